@@ -1,0 +1,76 @@
+#pragma once
+// The one seam through which the program asks the user anything: questions, message boxes, input
+// boxes, file dialogs and modal windows. The running program uses WidgetPrompter; tests install a
+// scripted prompter that answers in order and records what was asked.
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace kestrel {
+
+class Prompter
+{
+public:
+    enum Icon { Information, Warning, Critical, Question };
+
+    virtual ~Prompter() = default;
+
+    // Shows `text` with the given standard buttons; returns the button pressed
+    // (QMessageBox::Cancel when the box is closed without an answer and Cancel is offered).
+    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons, Icon icon = Question,
+                                            const QString& caption = {}) = 0;
+    virtual void inform(QWidget* parent, const QString& text, Icon icon = Information,
+                        const QString& caption = {}) = 0;
+    // An input box; nullopt when the user cancels.
+    virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                                             const QString& initial) = 0;
+    // File dialogs; an empty text when the user cancels.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    // Runs a modal window and returns its result code.
+    virtual int exec(QDialog& dialog) = 0;
+
+    static Prompter& instance();
+    // Installs `prompter` (not owned) in place of the widget one; nullptr restores it.
+    static void install(Prompter* prompter);
+};
+
+class WidgetPrompter : public Prompter
+{
+public:
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
+                                    Icon icon, const QString& caption) override;
+    void inform(QWidget* parent, const QString& text, Icon icon, const QString& caption) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
+                                     const QString& initial) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    int exec(QDialog& dialog) override;
+};
+
+// The application's general error display: the message of `e` in a box.
+void showError(const std::exception& e, QWidget* parent = nullptr);
+
+// Runs `action`, showing any exception through the general error display; returns false on failure.
+template <typename F>
+bool guarded(F&& action, QWidget* parent = nullptr)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        showError(e, parent);
+        return false;
+    }
+}
+
+} // namespace kestrel

@@ -1,0 +1,68 @@
+#pragma once
+// The program's database connection. Tables and queries name the connection ("aKestrel"), never a
+// folder; the folder is decided once, just before connecting.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+namespace kestrel::data {
+
+class Database
+{
+public:
+    static constexpr char DefaultName[] = "aKestrel";
+    // The one SQLite file inside a database folder.
+    static constexpr char FileName[] = "kestrel.sqlite";
+
+    explicit Database(QString name = QString::fromLatin1(DefaultName));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& name() const { return m_name; }
+    // The connection parameter "Path": the database folder.
+    QString path() const { return m_path; }
+    void setPath(const QString& folder) { m_path = folder; }
+    // Runs just before connecting; may set the path.
+    std::function<void(Database&)> beforeConnect;
+
+    // Connects to the database file in path(). Never creates a database: a missing folder or file fails.
+    void open();
+    void close();
+    bool isConnected() const { return m_connected; }
+    QSqlDatabase& sql();
+
+    // Creates a new database with the whole schema in `folder` (made if needed); refuses an existing one.
+    static void create(const QString& folder);
+    static QString fileIn(const QString& folder);
+
+    // The open connection of that name; throws when there is none.
+    static Database& byName(const QString& name);
+
+    // Registers the letter-case-blind collation on a raw connection.
+    static void prepareConnection(QSqlDatabase& db);
+
+private:
+    QString m_name;
+    QString m_path;
+    QSqlDatabase m_db;
+    bool m_connected = false;
+};
+
+// One write, all or nothing: commits explicitly, rolls back when left without commit().
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    QSqlDatabase& m_db;
+    bool m_open = false;
+};
+
+} // namespace kestrel::data

@@ -1,0 +1,266 @@
+#include "data/Field.h"
+
+#include "data/DataSet.h"
+#include "data/Error.h"
+#include "data/Format.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace kestrel::data {
+
+namespace {
+
+int defaultWidth(const FieldDef& d)
+{
+    switch (d.type) {
+    case FieldType::String: return qBound(1, d.size, 40);
+    case FieldType::Date: return 10;
+    case FieldType::Boolean: return 5;
+    case FieldType::Memo: return 20;
+    default: return 10;
+    }
+}
+
+QDate parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* fmt : {"yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy"}) {
+        QDate d = QDate::fromString(t, QString::fromLatin1(fmt));
+        if (d.isValid()) {
+            if (QString::fromLatin1(fmt).endsWith(u"yy"_qs) && !QString::fromLatin1(fmt).endsWith(u"yyyy"_qs) &&
+                d.year() < 1950)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    QDate d = QDate::fromString(t.left(10), u"yyyy-MM-dd"_qs);
+    return d;
+}
+
+} // namespace
+
+Field::Field(DataSet* owner, int index, FieldDef def, FieldKind kind)
+    : m_owner(owner), m_index(index), m_def(std::move(def)), m_kind(kind)
+{
+    m_displayWidth = defaultWidth(m_def);
+    if (isNumeric())
+        m_alignment = Qt::AlignRight;
+    if (m_def.type == FieldType::AutoInc)
+        m_readOnly = true;
+}
+
+bool Field::isNumeric() const
+{
+    switch (m_def.type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Money:
+    case FieldType::Float: return true;
+    default: return false;
+    }
+}
+
+bool Field::canModify() const
+{
+    return !m_readOnly && m_kind == FieldKind::Data;
+}
+
+QVariant Field::value() const
+{
+    return m_owner->activeValue(m_index);
+}
+
+void Field::setValue(const QVariant& v)
+{
+    m_owner->setFieldValue(*this, v);
+}
+
+bool Field::isNull() const
+{
+    return isNullValue(value());
+}
+
+QVariant Field::coerce(const QVariant& v) const
+{
+    if (isNullValue(v))
+        return {};
+    switch (m_def.type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            const qlonglong n = t.toLongLong(&ok);
+            if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                throw ConvertError::notInteger(t);
+            return QVariant(int(n));
+        }
+        if (v.metaType().id() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+                throw IntegerOverflowError();
+            return QVariant(int(std::llround(d)));
+        }
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok)
+            throw ConvertError::notInteger(v.toString());
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            throw IntegerOverflowError();
+        return QVariant(int(n));
+    }
+    case FieldType::Money:
+    case FieldType::Float: {
+        if (v.metaType().id() == QMetaType::QString) {
+            QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            double d = QLocale().toDouble(t, &ok);
+            if (!ok)
+                d = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+            if (!ok)
+                throw ConvertError::notFloat(t);
+            return QVariant(d);
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            throw ConvertError::notFloat(v.toString());
+        return QVariant(d);
+    }
+    case FieldType::Date: {
+        if (v.metaType().id() == QMetaType::QDate)
+            return v.toDate().isValid() ? v : QVariant();
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return QVariant(v.toDateTime().date());
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return {};
+        const QDate d = parseDate(t);
+        if (!d.isValid())
+            throw ConvertError::notDate(t);
+        return QVariant(d);
+    }
+    case FieldType::Boolean: {
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString t = v.toString().trimmed().toLower();
+            if (t.isEmpty())
+                return {};
+            return QVariant(t == u"true"_qs || t == u"1"_qs || t == u"да"_qs);
+        }
+        return QVariant(v.toBool());
+    }
+    case FieldType::String: {
+        QString t = v.toString();
+        if (m_def.size > 0 && t.size() > m_def.size)
+            t.truncate(m_def.size);
+        return QVariant(t);
+    }
+    case FieldType::Memo: return QVariant(v.toString());
+    case FieldType::Unknown: return v;
+    }
+    return v;
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return {};
+    switch (m_def.type) {
+    case FieldType::Date: return v.toDate().toString(u"dd.MM.yyyy"_qs);
+    case FieldType::Money:
+    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::Boolean: return v.toBool() ? u"True"_qs : u"False"_qs;
+    default: return v.toString();
+    }
+}
+
+void Field::setAsString(const QString& text)
+{
+    setValue(text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return 0;
+    return coerceToInt(v);
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return 0.0;
+    if (v.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        const double d = QLocale::c().toDouble(v.toString(), &ok);
+        if (!ok)
+            throw ConvertError::notFloat(v.toString());
+        return d;
+    }
+    return v.toDouble();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return parseDate(v.toString());
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    return !isNullValue(v) && v.toBool();
+}
+
+QString Field::displayText() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return {};
+    if (m_def.type == FieldType::Money)
+        return formatCurrency(v.toDouble());
+    return asString();
+}
+
+void Field::focusControl()
+{
+    m_owner->notifyFocus(this);
+}
+
+int Field::coerceToInt(const QVariant& v) const
+{
+    if (v.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw ConvertError::notInteger(v.toString());
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            throw IntegerOverflowError();
+        return int(n);
+    }
+    if (v.metaType().id() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+            throw IntegerOverflowError();
+        return int(std::llround(d));
+    }
+    const qlonglong n = v.toLongLong();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw IntegerOverflowError();
+    return int(n);
+}
+
+} // namespace kestrel::data

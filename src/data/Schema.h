@@ -1,0 +1,59 @@
+#pragma once
+// The eleven tables of the database, declared once as data. Creating a database and checking one
+// are both generated from these declarations.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace kestrel::data {
+
+enum class FieldType { AutoInc, Integer, String, Money, Float, Date, Memo, Boolean, Unknown };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;         // characters, for String
+    QString displayLabel; // empty: the name
+    bool required = false;
+};
+
+struct IndexDef
+{
+    QString name;  // as the program names it ("indEnterprise"); also the SQLite index name
+    QString field; // single-field indexes only
+    bool caseInsensitive = false;
+};
+
+struct TableDef
+{
+    QString name;     // storage name, e.g. "PLAT"
+    QString fileName; // the name the program uses, e.g. "PLAT.DB"
+    QList<FieldDef> fields;
+    QList<IndexDef> indexes; // secondary indexes
+    QString primaryKey;      // autoincrement key field, empty for tables without one
+
+    const FieldDef* field(const QString& name) const;
+    const IndexDef* indexNamed(const QString& name) const;
+    const IndexDef* indexOn(const QString& field) const;
+};
+
+const QList<TableDef>& schemaTables();
+// The table a program name refers to: letter case and a ".DB" extension do not matter.
+const TableDef* findTable(const QString& name);
+QString storageName(const QString& programName);
+
+// SQL that creates one table with its indexes.
+QStringList createStatements(const TableDef& table);
+// SQLite's declared column type for a field.
+QString declaredType(const FieldDef& f);
+// Everything of the schema that `db` lacks, one human-readable line per item; empty when complete.
+QStringList missingSchemaItems(QSqlDatabase& db);
+
+// The name of the collation that compares text without regard to letter case.
+inline constexpr char FoldCollation[] = "KFOLD";
+
+} // namespace kestrel::data

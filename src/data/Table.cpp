@@ -1,0 +1,618 @@
+#include "data/Table.h"
+
+#include "data/Database.h"
+#include "data/Error.h"
+#include "data/Format.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace kestrel::data {
+
+namespace {
+
+constexpr int BatchSize = 48;
+constexpr size_t WindowCap = 256;
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
+}
+
+QString collate()
+{
+    return u" COLLATE "_qs + QLatin1String(FoldCollation);
+}
+
+FieldType typeFromDeclared(const QString& declared)
+{
+    const QString t = declared.toUpper();
+    if (t.startsWith(u"VARCHAR"_qs) || t.startsWith(u"CHAR"_qs))
+        return FieldType::String;
+    if (t == u"INTEGER"_qs || t == u"INT"_qs)
+        return FieldType::Integer;
+    if (t == u"MONEY"_qs)
+        return FieldType::Money;
+    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs)
+        return FieldType::Float;
+    if (t == u"DATE"_qs)
+        return FieldType::Date;
+    if (t == u"BOOLEAN"_qs)
+        return FieldType::Boolean;
+    if (t == u"MEMO"_qs || t == u"TEXT"_qs)
+        return FieldType::Memo;
+    return FieldType::Unknown;
+}
+
+} // namespace
+
+// Storage values to field values and back.
+QVariant fromStorage(FieldType type, const QVariant& v)
+{
+    if (isNullValue(v))
+        return {};
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return QVariant(v.toInt());
+    case FieldType::Money:
+    case FieldType::Float: return QVariant(v.toDouble());
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(v.toString().left(10), u"yyyy-MM-dd"_qs);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Boolean: return QVariant(v.toInt() != 0);
+    case FieldType::String:
+    case FieldType::Memo: return QVariant(v.toString());
+    case FieldType::Unknown: break;
+    }
+    return v;
+}
+
+QVariant toStorage(const QVariant& v)
+{
+    if (isNullValue(v))
+        return QVariant(QMetaType::fromType<QString>());
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
+    case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
+    default: return v;
+    }
+}
+
+class Table::MasterLink : public DataLink
+{
+public:
+    explicit MasterLink(Table& t) : m_table(t) {}
+    void activeChanged() override { m_table.masterChanged(); }
+    void dataSetChanged() override { m_table.masterChanged(); }
+    void dataSetScrolled(int) override { m_table.masterChanged(); }
+    void recordChanged(Field*) override { m_table.masterChanged(); }
+
+private:
+    Table& m_table;
+};
+
+Table::Table(QString tableName, QString databaseName) : DataSet(std::move(databaseName))
+{
+    setTableName(tableName);
+}
+
+Table::~Table()
+{
+    m_masterLink.reset();
+    m_prepared.clear();
+}
+
+void Table::setTableName(const QString& name)
+{
+    if (active())
+        throw DatabaseError(u"Нельзя сменить таблицу открытого набора данных"_qs);
+    m_tableName = name;
+    m_def = findTable(name);
+    m_storage = m_def ? m_def->name : storageName(name);
+}
+
+void Table::setIndexName(const QString& name)
+{
+    if (name.isEmpty()) {
+        setIndexFieldNames({});
+        return;
+    }
+    const IndexDef* i = m_def ? m_def->indexNamed(name) : nullptr;
+    if (!i)
+        throw DatabaseError(u"Индекс '%1' таблицы %2 не найден"_qs.arg(name, m_tableName));
+    setIndexFieldNames(i->field);
+}
+
+void Table::setIndexFieldNames(const QString& fields)
+{
+    const QString f = fields.trimmed();
+    if (f.contains(QLatin1Char(';')))
+        throw DatabaseError(u"Упорядочение по нескольким полям не поддерживается: %1"_qs.arg(f));
+    if (active() && !f.isEmpty())
+        fieldByName(f);
+    m_orderField = f;
+    if (active()) {
+        checkBrowseMode();
+        invalidateCache();
+        notifyDataSetChanged();
+    }
+}
+
+void Table::setFilterField(const QString& booleanField)
+{
+    m_filterField = booleanField;
+    if (active()) {
+        checkBrowseMode();
+        invalidateCache();
+        reloadFirst();
+    }
+}
+
+void Table::setMasterSource(DataSet* master, const QString& masterField)
+{
+    m_masterLink.reset();
+    m_master = master;
+    m_masterField = masterField;
+    if (m_master) {
+        m_masterLink = std::make_unique<MasterLink>(*this);
+        m_master->attach(m_masterLink.get());
+    }
+    m_lastMasterValue = masterValue();
+    if (active()) {
+        invalidateCache();
+        reloadFirst();
+    }
+}
+
+QVariant Table::masterValue() const
+{
+    if (!m_master || !m_master->active() || (m_master->isEmpty() && m_master->state() != DataSetState::Insert))
+        return {};
+    const Field* f = m_master->findField(m_masterField);
+    return f ? f->value() : QVariant();
+}
+
+void Table::masterChanged()
+{
+    const QVariant v = masterValue();
+    if (v == m_lastMasterValue && isNullValue(v) == isNullValue(m_lastMasterValue))
+        return;
+    m_lastMasterValue = v;
+    if (!active())
+        return;
+    checkBrowseMode();
+    invalidateCache();
+    reloadFirst();
+}
+
+void Table::doOpen()
+{
+    QSqlDatabase& db = sqlDb();
+    QSqlQuery q(db);
+    q.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs);
+    q.addBindValue(m_storage);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    if (!q.next())
+        throw DatabaseError(u"Таблица не найдена: %1"_qs.arg(m_tableName));
+    m_storage = q.value(0).toString();
+    q.finish();
+
+    QSqlQuery info(db);
+    if (!info.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(m_storage))))
+        throw DatabaseError(info.lastError().text());
+    QStringList columns;
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        const FieldDef* known = m_def ? m_def->field(name) : nullptr;
+        FieldDef def = known ? *known : FieldDef{name, typeFromDeclared(info.value(2).toString()), 0, {}, false};
+        if (!known && def.type == FieldType::String) {
+            const QString decl = info.value(2).toString();
+            def.size = decl.mid(decl.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
+        }
+        addDataField(def, m_storage);
+        columns << quoted(name);
+    }
+    m_selectList = u"rowid, "_qs + columns.join(u", "_qs);
+    if (!m_orderField.isEmpty())
+        fieldByName(m_orderField);
+    if (!m_filterField.isEmpty())
+        fieldByName(m_filterField);
+    if (m_master) {
+        if (m_orderField.isEmpty())
+            throw DatabaseError(u"Для связи с главной таблицей у %1 не задан индекс"_qs.arg(m_tableName));
+        m_detailField = m_orderField;
+    }
+    m_lastMasterValue = masterValue();
+}
+
+void Table::doClose()
+{
+    m_window.clear();
+    m_prepared.clear();
+}
+
+void Table::invalidateCache()
+{
+    m_window.clear();
+}
+
+QString Table::rangeCondition(QList<QVariant>& binds) const
+{
+    QStringList c;
+    if (!m_filterField.isEmpty())
+        c << quoted(m_filterField) + u" = 1"_qs;
+    if (m_master) {
+        const QVariant mv = masterValue();
+        if (isNullValue(mv)) {
+            c << u"0 = 1"_qs;
+        } else {
+            c << quoted(m_detailField) + u" = ?"_qs;
+            binds << toStorage(mv);
+        }
+    }
+    return c.join(u" AND "_qs);
+}
+
+QString Table::orderFieldCollate() const
+{
+    const Field* f = findField(m_orderField);
+    return f && f->isString() ? collate() : QString();
+}
+
+QString Table::orderExpr(bool descending) const
+{
+    const QString dir = descending ? u" DESC"_qs : QString();
+    if (m_orderField.isEmpty())
+        return u"rowid"_qs + dir;
+    return quoted(m_orderField) + orderFieldCollate() + dir + u", rowid"_qs + dir;
+}
+
+Row Table::readRow(const QSqlQuery& q) const
+{
+    Row r;
+    r.rowid = q.value(0).toLongLong();
+    const int n = fieldCount();
+    r.values.reserve(n);
+    for (int i = 0; i < dataFieldCount(); ++i)
+        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(i + 1)));
+    while (r.values.size() < n)
+        r.values.append(QVariant());
+    return r;
+}
+
+std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& binds, const QString& order, int limit)
+{
+    QList<QVariant> all;
+    QString cond = rangeCondition(all);
+    if (!where.isEmpty())
+        cond = cond.isEmpty() ? where : cond + u" AND ("_qs + where + QLatin1Char(')');
+    all += binds;
+    QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage);
+    if (!cond.isEmpty())
+        sql += u" WHERE "_qs + cond;
+    if (!order.isEmpty())
+        sql += u" ORDER BY "_qs + order;
+    if (limit > 0)
+        sql += u" LIMIT "_qs + QString::number(limit);
+
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery q(sqlDb());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DatabaseError(q.lastError().text());
+        it = m_prepared.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery& q = it->second;
+    for (int i = 0; i < all.size(); ++i)
+        q.bindValue(i, all[i]);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back(readRow(q));
+    q.finish();
+    return rows;
+}
+
+bool Table::fetchBatch(const Row* from, bool forward, Row& out)
+{
+    std::vector<Row> rows;
+    if (!from) {
+        rows = runSelect({}, {}, orderExpr(!forward), BatchSize);
+    } else if (m_orderField.isEmpty()) {
+        rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward), BatchSize);
+    } else {
+        const Field& of = fieldByName(m_orderField);
+        const QVariant key = from->values.value(of.index());
+        const QString col = quoted(m_orderField) + orderFieldCollate();
+        if (isNullValue(key)) {
+            // Empty keys sort first.
+            rows = runSelect(col + u" IS NULL AND rowid "_qs + (forward ? u">"_qs : u"<"_qs) + u" ?"_qs,
+                             {from->rowid}, forward ? u"rowid"_qs : u"rowid DESC"_qs, BatchSize);
+            if (forward && int(rows.size()) < BatchSize) {
+                auto more = runSelect(col + u" IS NOT NULL"_qs, {}, orderExpr(false), BatchSize - int(rows.size()));
+                rows.insert(rows.end(), more.begin(), more.end());
+            }
+        } else {
+            const QVariant k = toStorage(key);
+            const QString cmp = forward ? u">"_qs : u"<"_qs;
+            rows = runSelect(col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
+                             {k, k, from->rowid}, orderExpr(!forward), BatchSize);
+            if (!forward && int(rows.size()) < BatchSize) {
+                auto more = runSelect(col + u" IS NULL"_qs, {}, u"rowid DESC"_qs, BatchSize - int(rows.size()));
+                rows.insert(rows.end(), more.begin(), more.end());
+            }
+        }
+    }
+    if (rows.empty())
+        return false;
+    out = rows.front();
+    // Keep the rows read, in table order, around the row we came from.
+    if (!forward)
+        std::reverse(rows.begin(), rows.end());
+    if (from) {
+        if (forward)
+            rows.insert(rows.begin(), *from);
+        else
+            rows.push_back(*from);
+    }
+    m_window = std::move(rows);
+    return true;
+}
+
+bool Table::fetchFirst(Row& out)
+{
+    return fetchBatch(nullptr, true, out);
+}
+
+bool Table::fetchLast(Row& out)
+{
+    return fetchBatch(nullptr, false, out);
+}
+
+bool Table::fetchNext(const Row& from, Row& out)
+{
+    for (size_t i = 0; i + 1 < m_window.size(); ++i)
+        if (m_window[i].rowid == from.rowid) {
+            out = m_window[i + 1];
+            return true;
+        }
+    return fetchBatch(&from, true, out);
+}
+
+bool Table::fetchPrior(const Row& from, Row& out)
+{
+    for (size_t i = m_window.size(); i-- > 1;)
+        if (m_window[i].rowid == from.rowid) {
+            out = m_window[i - 1];
+            return true;
+        }
+    return fetchBatch(&from, false, out);
+}
+
+bool Table::refetch(Row& row)
+{
+    if (row.rowid == 0)
+        return false;
+    auto rows = runSelect(u"rowid = ?"_qs, {row.rowid}, {}, 1);
+    if (rows.empty())
+        return false;
+    row = rows.front();
+    return true;
+}
+
+void Table::bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const
+{
+    for (const QString& c : columns)
+        q.addBindValue(toStorage(row.values.value(fieldByName(c).index())));
+}
+
+void Table::insertRow(Row& row)
+{
+    QStringList columns;
+    for (int i = 0; i < dataFieldCount(); ++i) {
+        const Field& f = *fields()[size_t(i)];
+        if (f.type() == FieldType::AutoInc && isNullValue(row.values.value(i)))
+            continue;
+        columns << f.fieldName();
+    }
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        names << quoted(c);
+        marks << u"?"_qs;
+    }
+    QSqlDatabase& db = sqlDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
+    const QString sql = columns.isEmpty()
+                            ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoted(m_storage))
+                            : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quoted(m_storage), names.join(u", "_qs),
+                                                                         marks.join(u", "_qs));
+    if (!q.prepare(sql))
+        throw DatabaseError(q.lastError().text());
+    bindRowValues(q, row, columns);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    const qint64 rowid = q.lastInsertId().toLongLong();
+    tx.commit();
+    invalidateCache();
+    QSqlQuery r(db);
+    r.prepare(u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs);
+    r.addBindValue(rowid);
+    if (!r.exec() || !r.next())
+        throw DatabaseError(u"Записанная строка не найдена: %1"_qs.arg(r.lastError().text()));
+    row = readRow(r);
+}
+
+void Table::updateRow(const Row& old, Row& row)
+{
+    QStringList columns, sets;
+    for (int i = 0; i < dataFieldCount(); ++i) {
+        const Field& f = *fields()[size_t(i)];
+        if (f.type() == FieldType::AutoInc)
+            continue;
+        columns << f.fieldName();
+        sets << quoted(f.fieldName()) + u" = ?"_qs;
+    }
+    QSqlDatabase& db = sqlDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
+    if (!q.prepare(u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoted(m_storage), sets.join(u", "_qs))))
+        throw DatabaseError(q.lastError().text());
+    bindRowValues(q, row, columns);
+    q.addBindValue(old.rowid);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    if (q.numRowsAffected() != 1)
+        throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+    tx.commit();
+    invalidateCache();
+    row.rowid = old.rowid;
+    QSqlQuery r(db);
+    r.prepare(u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs);
+    r.addBindValue(row.rowid);
+    if (r.exec() && r.next())
+        row = readRow(r);
+}
+
+void Table::deleteRow(const Row& row)
+{
+    QSqlDatabase& db = sqlDb();
+    Transaction tx(db);
+    QSqlQuery q(db);
+    q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quoted(m_storage)));
+    q.addBindValue(row.rowid);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    tx.commit();
+    invalidateCache();
+}
+
+void Table::initNewRow(Row& row)
+{
+    if (!m_master)
+        return;
+    if (const Field* f = findField(m_detailField))
+        row.values[f->index()] = f->coerce(masterValue());
+}
+
+bool Table::findKey(const QVariant& key)
+{
+    requireActive();
+    checkBrowseMode();
+    QString keyField = m_def ? m_def->primaryKey : QString();
+    if (keyField.isEmpty())
+        keyField = fieldByNumber(0).fieldName();
+    const Field& f = fieldByName(keyField);
+    auto rows = runSelect(quoted(f.fieldName()) + u" = ?"_qs, {toStorage(f.coerce(key))}, {}, 1);
+    if (rows.empty() || !acceptRow(rows.front()))
+        return false;
+    invalidateCache();
+    setBrowseRow(rows.front());
+    notifyDataSetChanged();
+    if (afterScroll)
+        afterScroll(*this);
+    return true;
+}
+
+int Table::recordCount()
+{
+    requireActive();
+    if (filtered())
+        return DataSet::recordCount();
+    QList<QVariant> binds;
+    const QString cond = rangeCondition(binds);
+    QSqlQuery q(sqlDb());
+    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) + (cond.isEmpty() ? QString() : u" WHERE "_qs + cond));
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec() || !q.next())
+        throw DatabaseError(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields)
+{
+    requireActive();
+    const QList<Field*> keys = fieldsByNames(keyFields);
+    const QList<Field*> results = fieldsByNames(resultFields);
+    bool dataOnly = keys.size() == 1 && !filtered();
+    for (Field* f : results)
+        dataOnly = dataOnly && f->kind() == FieldKind::Data;
+    if (!dataOnly || keys.first()->kind() != FieldKind::Data)
+        return DataSet::lookup(keyFields, keyValue, resultFields);
+    if (isNullValue(keyValue))
+        return {};
+    QVariant key;
+    try {
+        key = keys.first()->coerce(keyValue);
+    } catch (const ConvertError&) {
+        return {};
+    }
+    auto rows = runSelect(quoted(keys.first()->fieldName()) + u" = ?"_qs, {toStorage(key)}, orderExpr(false), 1);
+    if (rows.empty())
+        return {};
+    computeCalculated(rows.front());
+    if (results.size() == 1)
+        return rows.front().values.value(results.first()->index());
+    QList<QVariant> out;
+    for (Field* f : results)
+        out << rows.front().values.value(f->index());
+    return out;
+}
+
+bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
+{
+    if (!f.isString() || f.kind() != FieldKind::Data)
+        return DataSet::locateRow(f, text, o, out);
+    // Which order counts as "first": the searched field's own index when there is one that fits,
+    // else the current order.
+    const IndexDef* index = m_def ? m_def->indexOn(f.fieldName()) : nullptr;
+    const bool current = m_orderField.compare(f.fieldName(), Qt::CaseInsensitive) == 0;
+    const bool indexFits = index && (!o.caseInsensitive || index->caseInsensitive);
+    const bool byField = current || (indexFits && o.indexSwitch);
+
+    const QString col = quoted(f.fieldName());
+    QString where;
+    QList<QVariant> binds;
+    if (text.isEmpty() && !o.partial) {
+        where = col + u" IS NULL OR "_qs + col + u" = ''"_qs;
+    } else if (o.partial) {
+        where = u"substr("_qs + col + u", 1, ?) = ?"_qs + (o.caseInsensitive ? collate() : QString());
+        binds << int(text.size()) << text;
+        if (byField && o.caseInsensitive && !text.isEmpty()) {
+            // Bound the index range so a missing prefix costs a seek, not a scan.
+            where += u" AND "_qs + col + collate() + u" >= ? AND "_qs + col + collate() + u" < ?"_qs;
+            binds << text << text + QString::fromUcs4(U"\U0010FFFF", 1);
+        }
+    } else {
+        where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
+        binds << text;
+    }
+    const QString order = byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
+                                        u", rowid"_qs
+                                  : orderExpr(false);
+    if (!filtered()) {
+        auto rows = runSelect(where, binds, order, 1);
+        if (rows.empty())
+            return false;
+        out = rows.front();
+        computeCalculated(out);
+        invalidateCache();
+        return true;
+    }
+    // A filter callback decides row by row; the first accepted one wins.
+    auto rows = runSelect(where, binds, order, 0);
+    for (auto& r : rows)
+        if (acceptRow(r)) {
+            out = r;
+            invalidateCache();
+            return true;
+        }
+    return false;
+}
+
+} // namespace kestrel::data
