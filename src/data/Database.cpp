@@ -82,13 +82,18 @@ QString Database::fileIn(const QString& folder)
     return QDir(folder).filePath(QString::fromLatin1(FileName));
 }
 
+void Database::registerCollation(void* sqliteHandle)
+{
+    sqlite3_create_collation(static_cast<sqlite3*>(sqliteHandle), FoldCollation, SQLITE_UTF8, nullptr, &foldCompare);
+}
+
 void Database::prepareConnection(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     auto* raw = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
     if (!raw)
         throw DatabaseError(u"Нет соединения с SQLite"_qs);
-    sqlite3_create_collation(raw, FoldCollation, SQLITE_UTF8, nullptr, &foldCompare);
+    registerCollation(raw);
     // WAL lets a second copy of the program read while this one writes; FULL makes a committed row
     // reach the disk before the call returns.
     execOrThrow(db, u"PRAGMA journal_mode=WAL"_qs);

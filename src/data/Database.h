@@ -40,8 +40,10 @@ public:
     // The open connection of that name; throws when there is none.
     static Database& byName(const QString& name);
 
-    // Registers the letter-case-blind collation on a raw connection.
+    // Registers the letter-case-blind collation and sets the journal on a connection.
     static void prepareConnection(QSqlDatabase& db);
+    // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
+    static void registerCollation(void* sqliteHandle);
 
 private:
     QString m_name;

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/Statement.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -11,7 +12,9 @@ namespace kestrel::data {
 
 namespace {
 
-constexpr int BatchSize = 48;
+// Rows read per query: a jump (First, Last, a find) reads a few; reading on in one direction doubles it.
+constexpr int FirstBatch = 2;
+constexpr int MaxBatch = 64;
 constexpr size_t WindowCap = 256;
 
 QString quoted(const QString& name)
@@ -57,7 +60,7 @@ QVariant fromStorage(FieldType type, const QVariant& v)
     case FieldType::Money:
     case FieldType::Float: return QVariant(v.toDouble());
     case FieldType::Date: {
-        const QDate d = QDate::fromString(v.toString().left(10), u"yyyy-MM-dd"_qs);
+        const QDate d = parseIsoDate(v.toString());
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Boolean: return QVariant(v.toInt() != 0);
@@ -236,6 +239,7 @@ void Table::doClose()
 void Table::invalidateCache()
 {
     m_window.clear();
+    m_batch = FirstBatch;
 }
 
 QString Table::rangeCondition(QList<QVariant>& binds) const
@@ -269,14 +273,14 @@ QString Table::orderExpr(bool descending) const
     return quoted(m_orderField) + orderFieldCollate() + dir + u", rowid"_qs + dir;
 }
 
-Row Table::readRow(const QSqlQuery& q) const
+Row Table::readRow(const Statement& st) const
 {
     Row r;
-    r.rowid = q.value(0).toLongLong();
+    r.rowid = st.columnInt(0);
     const int n = fieldCount();
     r.values.reserve(n);
     for (int i = 0; i < dataFieldCount(); ++i)
-        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(i + 1)));
+        r.values.append(st.column(i + 1, fields()[size_t(i)]->type()));
     while (r.values.size() < n)
         r.values.append(QVariant());
     return r;
@@ -298,27 +302,26 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
         sql += u" LIMIT "_qs + QString::number(limit);
 
     auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
-        QSqlQuery q(sqlDb());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DatabaseError(q.lastError().text());
-        it = m_prepared.emplace(sql, std::move(q)).first;
-    }
-    QSqlQuery& q = it->second;
-    for (int i = 0; i < all.size(); ++i)
-        q.bindValue(i, all[i]);
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+    if (it == m_prepared.end())
+        it = m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql)).first;
+    Statement& st = it->second;
+    st.bind(all);
     std::vector<Row> rows;
-    while (q.next())
-        rows.push_back(readRow(q));
-    q.finish();
+    while (st.step())
+        rows.push_back(readRow(st));
+    st.reset();
     return rows;
 }
 
 bool Table::fetchBatch(const Row* from, bool forward, Row& out)
 {
+    // Reading on past the end of the rows read before, in the same direction, asks for more at once.
+    const bool continuing = from && !m_window.empty() &&
+                            (forward ? m_window.back().rowid == from->rowid : m_window.front().rowid == from->rowid) &&
+                            m_lastForward == forward;
+    m_batch = continuing ? std::min(m_batch * 2, MaxBatch) : FirstBatch;
+    m_lastForward = forward;
+    const int BatchSize = m_batch;
     std::vector<Row> rows;
     if (!from) {
         rows = runSelect({}, {}, orderExpr(!forward), BatchSize);
@@ -404,6 +407,21 @@ bool Table::refetch(Row& row)
     return true;
 }
 
+bool Table::readByRowid(qint64 rowid, Row& row)
+{
+    const QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs;
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end())
+        it = m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql)).first;
+    Statement& st = it->second;
+    st.bind({rowid});
+    const bool found = st.step();
+    if (found)
+        row = readRow(st);
+    st.reset();
+    return found;
+}
+
 void Table::bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const
 {
     for (const QString& c : columns)
@@ -439,12 +457,8 @@ void Table::insertRow(Row& row)
     const qint64 rowid = q.lastInsertId().toLongLong();
     tx.commit();
     invalidateCache();
-    QSqlQuery r(db);
-    r.prepare(u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs);
-    r.addBindValue(rowid);
-    if (!r.exec() || !r.next())
-        throw DatabaseError(u"Записанная строка не найдена: %1"_qs.arg(r.lastError().text()));
-    row = readRow(r);
+    if (!readByRowid(rowid, row))
+        throw DatabaseError(u"Записанная строка не найдена"_qs);
 }
 
 void Table::updateRow(const Row& old, Row& row)
@@ -471,11 +485,7 @@ void Table::updateRow(const Row& old, Row& row)
     tx.commit();
     invalidateCache();
     row.rowid = old.rowid;
-    QSqlQuery r(db);
-    r.prepare(u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs);
-    r.addBindValue(row.rowid);
-    if (r.exec() && r.next())
-        row = readRow(r);
+    readByRowid(old.rowid, row);
 }
 
 void Table::deleteRow(const Row& row)

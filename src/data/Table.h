@@ -3,6 +3,7 @@
 // small batches around the current one, in the order of the primary key or of a single-field index.
 
 #include "data/DataSet.h"
+#include "data/Statement.h"
 
 #include <QSqlQuery>
 #include <map>
@@ -60,7 +61,8 @@ private:
     QString orderExpr(bool descending) const;
     bool fetchBatch(const Row* from, bool forward, Row& out);
     std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order, int limit);
-    Row readRow(const QSqlQuery& q) const;
+    Row readRow(const Statement& st) const;
+    bool readByRowid(qint64 rowid, Row& row);
     void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
     QString orderFieldCollate() const;
     void masterChanged();
@@ -77,8 +79,10 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     QVariant m_lastMasterValue;
     QString m_selectList;
-    std::map<QString, QSqlQuery> m_prepared; // prepared statements by SQL text
+    std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window; // rows read ahead, in order, around the current row
+    int m_batch = 2;
+    bool m_lastForward = true;
 };
 
 } // namespace kestrel::data

@@ -1,0 +1,345 @@
+// Storage engine against plain SQLite statements on the same file, in the same run.
+// The database (1,000,000 orders, 100,000 enterprises, 10,000 banks) is generated once.
+// Ends with one line per operation: name median_us ratio_to_sqlite.
+
+#include "data/Engine.h"
+#include "data/Generator.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+
+using namespace kestrel;
+using namespace kestrel::data;
+
+namespace {
+
+constexpr int Orders = 1000000, Enterprises = 100000, Banks = 10000;
+QString g_folder;
+sqlite3* g_raw = nullptr;
+std::unique_ptr<Database> g_db;
+
+long residentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+struct Stmt
+{
+    explicit Stmt(const char* sql) { sqlite3_prepare_v2(g_raw, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    sqlite3_stmt* s = nullptr;
+};
+
+// Steps a statement to its end, reading every column as the engine does.
+int drain(sqlite3_stmt* s)
+{
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+    }
+    sqlite3_reset(s);
+    return rows;
+}
+
+std::mt19937 g_rng(42);
+int randomId(int max) { return std::uniform_int_distribution<int>(1, max)(g_rng); }
+
+const QStringList Prefixes{u"вос"_qs, u"Аль"_qs, u"кед"_qs, u"СИБ"_qs, u"пол"_qs, u"Юпи"_qs, u"нев"_qs, u"ТИТ"_qs};
+
+// ---- opening the orders cursor
+void kestrel_open_cursor(benchmark::State& st)
+{
+    for (auto _ : st) {
+        Table t(u"PLAT.DB"_qs);
+        t.open();
+        benchmark::DoNotOptimize(t.fieldByName(u"No"_qs).value());
+    }
+}
+void sqlite_open_cursor(benchmark::State& st)
+{
+    for (auto _ : st) {
+        Stmt info("PRAGMA table_info(\"PLAT\")");
+        drain(info.s);
+        Stmt first("SELECT rowid, * FROM PLAT ORDER BY rowid LIMIT 1");
+        drain(first.s);
+    }
+}
+
+// ---- First / Last
+void kestrel_first(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    for (auto _ : st) {
+        t.last(); // so that First has to read
+        t.first();
+        benchmark::DoNotOptimize(t.fieldByName(u"ID"_qs).value());
+    }
+}
+void sqlite_first(benchmark::State& st)
+{
+    Stmt a("SELECT rowid, * FROM PLAT ORDER BY rowid DESC LIMIT 1");
+    Stmt b("SELECT rowid, * FROM PLAT ORDER BY rowid LIMIT 1");
+    for (auto _ : st) {
+        drain(a.s);
+        drain(b.s);
+    }
+}
+void kestrel_last(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    for (auto _ : st) {
+        t.first();
+        t.last();
+        benchmark::DoNotOptimize(t.fieldByName(u"ID"_qs).value());
+    }
+}
+void sqlite_last(benchmark::State& st)
+{
+    sqlite_first(st);
+}
+
+// ---- Next / Prior, from random places
+void kestrel_next(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    for (auto _ : st) {
+        st.PauseTiming();
+        t.findKey(randomId(Orders - 100));
+        st.ResumeTiming();
+        for (int i = 0; i < 100; ++i)
+            t.next();
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+void sqlite_next(benchmark::State& st)
+{
+    // One statement stepped a hundred rows on.
+    Stmt s("SELECT rowid, * FROM PLAT WHERE rowid > ? ORDER BY rowid LIMIT 100");
+    for (auto _ : st) {
+        st.PauseTiming();
+        const int id = randomId(Orders - 100);
+        st.ResumeTiming();
+        sqlite3_bind_int(s.s, 1, id);
+        drain(s.s);
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+void kestrel_prior(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    for (auto _ : st) {
+        st.PauseTiming();
+        t.findKey(randomId(Orders - 200) + 100);
+        st.ResumeTiming();
+        for (int i = 0; i < 100; ++i)
+            t.prior();
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+void sqlite_prior(benchmark::State& st)
+{
+    Stmt s("SELECT rowid, * FROM PLAT WHERE rowid < ? ORDER BY rowid DESC LIMIT 100");
+    for (auto _ : st) {
+        st.PauseTiming();
+        const int id = randomId(Orders - 200) + 100;
+        st.ResumeTiming();
+        sqlite3_bind_int(s.s, 1, id);
+        drain(s.s);
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+
+// ---- find by ID
+void kestrel_find_id(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    for (auto _ : st)
+        benchmark::DoNotOptimize(t.findKey(randomId(Orders)));
+}
+void sqlite_find_id(benchmark::State& st)
+{
+    Stmt s("SELECT rowid, * FROM PLAT WHERE \"ID\" = ? LIMIT 1");
+    for (auto _ : st) {
+        sqlite3_bind_int(s.s, 1, randomId(Orders));
+        drain(s.s);
+    }
+}
+
+// ---- append + post (each a durable transaction)
+void kestrel_append_post(benchmark::State& st)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    t.last();
+    for (auto _ : st) {
+        t.append();
+        t.fieldByName(u"No"_qs).setValue(1);
+        t.fieldByName(u"SrcShortName"_qs).setValue(u"Восток"_qs);
+        t.fieldByName(u"Total"_qs).setValue(1234.56);
+        t.post();
+    }
+}
+void sqlite_append_post(benchmark::State& st)
+{
+    Stmt ins("INSERT INTO PLAT (No, SrcShortName, Total) VALUES (1, 'Восток', 1234.56)");
+    Stmt begin("BEGIN"), commit("COMMIT");
+    Stmt reread("SELECT rowid, * FROM PLAT WHERE rowid = ?");
+    for (auto _ : st) {
+        drain(begin.s);
+        drain(ins.s);
+        drain(commit.s);
+        sqlite3_bind_int64(reread.s, 1, sqlite3_last_insert_rowid(g_raw));
+        drain(reread.s);
+    }
+}
+
+// ---- the last order of one payer
+void kestrel_payer_last(benchmark::State& st)
+{
+    for (auto _ : st) {
+        Query q;
+        q.setSql(u"SELECT * FROM Plat WHERE Src="_qs + QString::number(randomId(Enterprises)));
+        q.open();
+        q.last();
+        benchmark::DoNotOptimize(q.fieldByName(u"No"_qs).asInteger());
+    }
+}
+void sqlite_payer_last(benchmark::State& st)
+{
+    for (auto _ : st) {
+        const QByteArray sql = "SELECT * FROM Plat WHERE Src=" + QByteArray::number(randomId(Enterprises));
+        Stmt s(sql.constData());
+        drain(s.s);
+    }
+}
+
+// ---- typing the first letters of a short name
+void kestrel_prefix_locate(benchmark::State& st)
+{
+    Table t(u"Enterprise.DB"_qs);
+    t.setFilterField(u"IsSrc"_qs);
+    t.open();
+    size_t i = 0;
+    for (auto _ : st) {
+        const QString p = Prefixes[int(i++ % Prefixes.size())];
+        benchmark::DoNotOptimize(t.locate(u"ShortName"_qs, p, LocateOptions{true, true, true}));
+    }
+}
+void sqlite_prefix_locate(benchmark::State& st)
+{
+    Stmt s("SELECT rowid, * FROM Enterprise WHERE \"IsSrc\" = 1 AND substr(\"ShortName\", 1, ?) = ? COLLATE KFOLD "
+           "AND \"ShortName\" COLLATE KFOLD >= ? AND \"ShortName\" COLLATE KFOLD < ? "
+           "ORDER BY \"ShortName\" COLLATE KFOLD, rowid LIMIT 1");
+    size_t i = 0;
+    for (auto _ : st) {
+        const QByteArray p = Prefixes[int(i++ % Prefixes.size())].toUtf8();
+        const QByteArray hi = p + QString::fromUcs4(U"\U0010FFFF", 1).toUtf8();
+        sqlite3_bind_int(s.s, 1, int(QString::fromUtf8(p).size()));
+        sqlite3_bind_text(s.s, 2, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.s, 3, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.s, 4, hi.constData(), int(hi.size()), SQLITE_TRANSIENT);
+        drain(s.s);
+    }
+}
+
+const char* const Operations[] = {"open_cursor", "first", "last", "next", "prior", "find_id",
+                                  "append_post", "payer_last", "prefix_locate"};
+
+class MedianCollector : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> medians; // per operation, microseconds per item
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.aggregate_name != "median")
+                continue;
+            std::string name = r.run_name.function_name;
+            double perItem = r.GetAdjustedRealTime();
+            if (name.find("next") != std::string::npos || name.find("prior") != std::string::npos)
+                perItem /= 100.0;
+            medians[name] = perItem;
+        }
+    }
+};
+
+} // namespace
+
+#define KESTREL_PAIR(op)                                                                                        \
+    BENCHMARK(kestrel_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);          \
+    BENCHMARK(sqlite_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+
+KESTREL_PAIR(open_cursor);
+KESTREL_PAIR(first);
+KESTREL_PAIR(last);
+KESTREL_PAIR(next);
+KESTREL_PAIR(prior);
+KESTREL_PAIR(find_id);
+KESTREL_PAIR(append_post);
+KESTREL_PAIR(payer_last);
+KESTREL_PAIR(prefix_locate);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    g_folder = qEnvironmentVariable("KESTREL_BENCH_DB", QString::fromUtf8(KESTREL_BENCH_DB));
+    if (!QFileInfo::exists(Database::fileIn(g_folder))) {
+        std::printf("generating %s ...\n", qPrintable(g_folder));
+        generateDatabase(g_folder, GeneratorOptions{Orders, Enterprises, Banks, 1});
+    }
+    const long before = residentKb();
+    g_db = std::make_unique<Database>();
+    g_db->setPath(g_folder);
+    g_db->open();
+    long growth = 0;
+    {
+        Table t(u"PLAT.DB"_qs);
+        t.open();
+        t.last();
+        growth = residentKb() - before;
+    }
+    if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return 1;
+    Database::registerCollation(g_raw);
+    sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+
+    benchmark::Initialize(&argc, argv);
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    // Keep the generated database as it was for the next run.
+    sqlite3_exec(g_raw, "DELETE FROM PLAT WHERE rowid > 1000000", nullptr, nullptr, nullptr);
+    sqlite3_close(g_raw);
+    g_db.reset();
+
+    std::printf("\nmemory growth opening the %d-order cursor: %.1f MB\n", Orders, growth / 1024.0);
+    std::printf("name median_us ratio_to_sqlite\n");
+    for (const char* op : Operations) {
+        const auto k = reporter.medians.find(std::string("kestrel_") + op);
+        const auto s = reporter.medians.find(std::string("sqlite_") + op);
+        if (k == reporter.medians.end() || s == reporter.medians.end())
+            continue;
+        std::printf("%s %.2f %.2f\n", op, k->second, s->second > 0 ? k->second / s->second : 0.0);
+    }
+    return 0;
+}
