@@ -77,6 +77,12 @@ public:
         sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         return *this;
     }
+    // Bytes that outlive the step (pre-encoded directory values).
+    Statement& utf8(int i, const QByteArray& v)
+    {
+        sqlite3_bind_text(m_stmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
+        return *this;
+    }
     Statement& integer(int i, qint64 v)
     {
         sqlite3_bind_int64(m_stmt, i, v);
@@ -117,6 +123,7 @@ void exec(sqlite3* db, const char* sql)
 struct Bank
 {
     QString name, bik, korAcc;
+    QByteArray u8name, u8bik, u8korAcc; // encoded once: every order copies them
 };
 
 struct Enterprise
@@ -124,6 +131,7 @@ struct Enterprise
     QString shortName, name, inn, kpp, okato, code;
     int bank;
     QString account;
+    QByteArray u8shortName, u8name, u8inn, u8kpp, u8code, u8account;
 };
 
 } // namespace
@@ -140,6 +148,10 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     exec(db, "PRAGMA journal_mode=OFF");
     exec(db, "PRAGMA synchronous=OFF");
     exec(db, "PRAGMA cache_size=-262144");
+    // Indexes are built once the rows are in: far quicker than keeping them up to date row by row.
+    for (const auto& t : schemaTables())
+        for (const auto& i : t.indexes)
+            exec(db, (u"DROP INDEX \""_qs + i.name + u"\""_qs).toUtf8().constData());
     exec(db, "BEGIN");
     Rng rng(o.seed);
 
@@ -177,8 +189,11 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             Bank b{u"%1 банк «%2» %3"_qs.arg(rng.chance(50) ? u"АО"_qs : u"ПАО"_qs, rng.pick(BankWords),
                                              rng.pick(Cities)) +
                        (i >= 100 ? u" филиал %1"_qs.arg(i) : QString()),
-                   u"04"_qs + rng.digits(7), u"30101810"_qs + rng.digits(12)};
+                   u"04"_qs + rng.digits(7), u"30101810"_qs + rng.digits(12), {}, {}, {}};
             ins.text(1, b.name).text(2, b.bik).text(3, b.korAcc).run();
+            b.u8name = b.name.toUtf8();
+            b.u8bik = b.bik.toUtf8();
+            b.u8korAcc = b.korAcc.toUtf8();
             banks.push_back(b);
         }
     }
@@ -217,6 +232,12 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                     e.account = no;
                 acc.integer(1, i + 1).text(2, no).run();
             }
+            e.u8shortName = e.shortName.toUtf8();
+            e.u8name = e.name.toUtf8();
+            e.u8inn = e.inn.toUtf8();
+            e.u8kpp = e.kpp.toUtf8();
+            e.u8code = e.code.toUtf8();
+            e.u8account = e.account.toUtf8();
             ents.push_back(std::move(e));
         }
     }
@@ -239,23 +260,27 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             const int d = rng.between(0, int(ents.size()) - 1);
             const Enterprise& src = ents[size_t(s)];
             const Enterprise& dst = ents[size_t(d)];
-            static const Bank noBank;
+            static const Bank noBank{};
             const Bank& sb = src.bank > 0 ? banks[size_t(src.bank - 1)] : noBank;
             const Bank& db2 = dst.bank > 0 ? banks[size_t(dst.bank - 1)] : noBank;
             const double total = rng.between(100, 5000000) + rng.between(0, 99) / 100.0;
             const int nds = rng.chance(60) ? 20 : (rng.chance(50) ? 10 : 0);
-            ins.integer(1, number).text(2, date.toString(u"yyyy-MM-dd"_qs)).real(3, total).text(4, u"01"_qs);
-            ins.text(5, date.addDays(rng.between(0, 5)).toString(u"yyyy-MM-dd"_qs)).text(6, u"5"_qs);
+            ins.integer(1, number).text(2, date.toString(Qt::ISODate)).real(3, total).text(4, u"01"_qs);
+            ins.text(5, date.addDays(rng.between(0, 5)).toString(Qt::ISODate)).text(6, u"5"_qs);
             ins.text(7, QString::fromUtf8(Purposes[i % std::size(Purposes)]).arg(rng.between(1, 999)));
-            ins.integer(8, s + 1).text(9, src.code).text(10, src.shortName).text(11, src.name).text(12, src.inn);
-            ins.text(13, sb.name).text(14, sb.bik).text(15, src.account).text(16, sb.korAcc);
-            ins.text(17, dst.code).integer(18, d + 1).text(19, dst.shortName).text(20, dst.name).text(21, dst.inn);
-            ins.text(22, db2.name).text(23, db2.bik).text(24, dst.account).text(25, db2.korAcc);
-            ins.integer(26, rng.between(1, 3)).text(27, u"0%1"_qs.arg(rng.between(1, 5))).real(28, nds);
-            ins.text(29, nds ? u"В т.ч. НДС %1%"_qs.arg(nds) : u"НДС не облагается"_qs);
-            ins.text(30, src.kpp).text(31, dst.kpp).run();
+            ins.integer(8, s + 1).utf8(9, src.u8code).utf8(10, src.u8shortName).utf8(11, src.u8name).utf8(12, src.u8inn);
+            ins.utf8(13, sb.u8name).utf8(14, sb.u8bik).utf8(15, src.u8account).utf8(16, sb.u8korAcc);
+            ins.utf8(17, dst.u8code).integer(18, d + 1).utf8(19, dst.u8shortName).utf8(20, dst.u8name);
+            ins.utf8(21, dst.u8inn).utf8(22, db2.u8name).utf8(23, db2.u8bik).utf8(24, dst.u8account);
+            ins.utf8(25, db2.u8korAcc).integer(26, rng.between(1, 3)).text(27, u"0%1"_qs.arg(rng.between(1, 5)));
+            ins.real(28, nds).text(29, nds ? u"В т.ч. НДС %1%"_qs.arg(nds) : u"НДС не облагается"_qs);
+            ins.utf8(30, src.u8kpp).utf8(31, dst.u8kpp).run();
         }
     }
+    for (const auto& t : schemaTables())
+        for (const QString& sql : createStatements(t))
+            if (sql.startsWith(u"CREATE INDEX"_qs))
+                exec(db, sql.toUtf8().constData());
     exec(db, "COMMIT");
     exec(db, "ANALYZE");
     exec(db, "PRAGMA journal_mode=WAL");
