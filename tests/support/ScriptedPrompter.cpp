@@ -27,9 +27,11 @@ std::optional<QString> ScriptedPrompter::inputText(QWidget*, const QString& capt
         ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
         return std::nullopt;
     }
-    auto r = m_inputs.front();
+    const std::optional<QString> r = m_inputs.front();
     m_inputs.pop_front();
-    return r;
+    if (!r)
+        return std::nullopt;
+    return *r;
 }
 
 QString ScriptedPrompter::openFileName(QWidget*, const QString& caption, const QString&, const QString&)

@@ -1,0 +1,124 @@
+#include "cli/SpellCommand.h"
+
+#include "data/Dirs.h"
+#include "data/Error.h"
+#include "data/IniFile.h"
+#include "words/Currency.h"
+#include "words/Dig2Str.h"
+#include "words/NumbSpellLoading.h"
+#include "words/PropsStorage.h"
+
+#include <QLocale>
+#include <cmath>
+#include <optional>
+
+namespace kestrel::cli {
+
+namespace {
+
+const char SpellUsage[] = "usage: kestrel-cli spell AMOUNT... [--template T]\n";
+
+struct SpellRequest
+{
+    QStringList amounts;
+    std::optional<QString> tmpl;
+};
+
+// nullopt (after telling why) on a usage error.
+std::optional<SpellRequest> parseArguments(const QStringList& args, QTextStream& err)
+{
+    SpellRequest request;
+    const QString option = QStringLiteral("--template");
+    bool optionsEnded = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (optionsEnded) {
+            request.amounts << a;
+        } else if (a == u"--") {
+            optionsEnded = true;
+        } else if (a == option) {
+            if (i + 1 >= args.size()) {
+                err << "--template needs a value\n" << SpellUsage;
+                return std::nullopt;
+            }
+            request.tmpl = args.at(++i);
+        } else if (a.startsWith(option + u'=')) {
+            request.tmpl = a.mid(option.size() + 1);
+        } else {
+            request.amounts << a;
+        }
+    }
+    if (request.amounts.isEmpty()) {
+        err << SpellUsage;
+        return std::nullopt;
+    }
+    return request;
+}
+
+// "1234.56", "1234,56", "-5", "1 234,56".
+std::optional<double> parseAmount(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(u' ');
+    t.remove(QChar(0x00A0));
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double value = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString spell(const QString& text, const std::optional<QString>& tmpl)
+{
+    const std::optional<double> value = parseAmount(text);
+    if (!value)
+        throw ConvertError(QStringLiteral("'%1' is not an amount").arg(text));
+    Currency amount;
+    try {
+        amount = Currency::fromDouble(*value);
+    } catch (const InvalidOperationError&) {
+        throw Error(QStringLiteral("'%1': the amount is too large").arg(text));
+    }
+    if (tmpl)
+        return CurToStr(*tmpl, amount);
+    if (amount.isNegative())
+        throw Error(QStringLiteral("'%1': a negative amount cannot be written in words").arg(text));
+    return CurToString(amount);
+}
+
+void restoreStoredMoneyWords(QTextStream& err)
+{
+    try {
+        PropsStorage::restoreMoneyWords(IniFile(PropsStorage::filePath()));
+    } catch (const ConvertError& e) {
+        // Like the program, go on with the values read before the bad one.
+        err << "kestrel-cli: " << PropsStorage::filePath() << ": " << e.message() << "\n";
+    }
+}
+
+} // namespace
+
+int spellCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const std::optional<SpellRequest> request = parseArguments(args, err);
+    if (!request)
+        return 2;
+
+    try {
+        NumbSpellLoading::fromFile(OriginDirFile(QStringLiteral("Numb.ini")));
+        restoreStoredMoneyWords(err);
+        // All or nothing: a script never gets lines that do not match its amounts.
+        QStringList lines;
+        for (const QString& amount : request->amounts)
+            lines << spell(amount, request->tmpl);
+        for (const QString& line : lines)
+            out << line << "\n";
+        return 0;
+    } catch (const Error& e) {
+        err << "kestrel-cli: " << e.message() << "\n";
+        return 1;
+    }
+}
+
+} // namespace kestrel::cli

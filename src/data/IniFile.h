@@ -1,0 +1,126 @@
+#pragma once
+// Ini files of settings and window placements: sections of "key=value" lines, section names and
+// keys compared without regard to letter case. The whole file is read when the object is made and
+// written back by save(); lines the layer does not touch (comments, foreign keys) are kept.
+//
+// Values are written as they are. A value that could not survive that way - one with a line break
+// or another control character, with blanks at either end, or one that begins with "@Text(" - is
+// written as @Text(...) with C-style escapes (\\ \n \r \t \xHH), so no value can ever add a line,
+// a key or a section to the file.
+//
+// Settings files live in settingsFolder(); their names are matched there without regard to case.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace kestrel {
+
+// $XDG_CONFIG_HOME (default ~/.config) followed by "/Kestrel"; created when missing.
+QString settingsFolder();
+// The path of the settings file `name` in settingsFolder(): an existing file whose name differs
+// only in letter case is taken, otherwise the name as given.
+QString settingsFile(const QString& name);
+
+// A window's normal (not maximised) geometry and whether it is maximised.
+struct WindowPlacement
+{
+    QRect geometry; // a null rectangle when only the state is kept
+    bool maximized = false;
+};
+
+class IniFile
+{
+public:
+    // Reads `path` when it exists; a missing file reads as an empty one. FileError when it exists
+    // but cannot be read.
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+    // Writes the file (UTF-8, the line ends it was read with, LF for a new file). FileError.
+    void save() const;
+
+    bool hasSection(const QString& section) const;
+    bool contains(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    // The stored value, or nullopt when the section or key is missing.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+
+    // Readers: `defaultValue` when the key is missing. A value that is present but cannot be read as
+    // the type asked for fails with ConvertError.
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    // Decimal point ".".
+    double readFloat(const QString& section, const QString& key, double defaultValue) const;
+    // "True" or "False" in any letter case, or an integer (non-zero is true).
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    // A list kept as "Count" and "Item0", "Item1", ... in its own section; empty when the section or
+    // its count is missing or 0. Missing items read as empty lines.
+    QStringList readStrings(const QString& section) const;
+    // nullopt when the section has no "State" key.
+    std::optional<WindowPlacement> readPlacement(const QString& section) const;
+
+    // Writers; a key that exists keeps its place and spelling, a new key goes after the section's
+    // last key, a new section to the end of the file. Invalid section or key names fail with Error.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeFloat(const QString& section, const QString& key, double value);
+    // "True" or "False".
+    void writeBool(const QString& section, const QString& key, bool value);
+    // Replaces the section by the list; an empty list erases the section.
+    void writeStrings(const QString& section, const QStringList& lines);
+    // "State" ("Normal" or "Maximized") and, when the geometry is not null, "Left", "Top", "Width"
+    // and "Height".
+    void writePlacement(const QString& section, const WindowPlacement& placement);
+
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+private:
+    struct Line
+    {
+        QString key;   // empty for a line that is not an entry (comment, blank, other text)
+        QString value; // the stored (possibly escaped) text of an entry, or the whole other line
+    };
+    struct Section
+    {
+        QString name;
+        bool hasHeader = true; // false for the lines before the first header
+        std::vector<Line> lines;
+    };
+
+    void parse(const QString& text);
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    Section& sectionForWriting(const QString& name);
+    static const Line* findLine(const Section& section, const QString& key);
+    static Line* findLine(Section& section, const QString& key);
+    static bool isBlank(const Line& line);
+
+    QString m_path;
+    QString m_lineEnd = QStringLiteral("\n");
+    std::vector<Section> m_sections;
+};
+
+// The placement of a top-level widget (any QWidget; a template so this layer needs no GUI module).
+template <typename Widget> WindowPlacement placementOf(const Widget& w, bool withGeometry = true)
+{
+    WindowPlacement p;
+    p.maximized = w.isMaximized();
+    if (withGeometry)
+        p.geometry = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    return p;
+}
+
+template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement& p)
+{
+    if (!p.geometry.isNull())
+        w.setGeometry(p.geometry);
+    w.setWindowState(p.maximized ? (w.windowState() | Qt::WindowMaximized)
+                                 : (w.windowState() & ~Qt::WindowMaximized));
+}
+
+} // namespace kestrel

@@ -1,0 +1,171 @@
+#pragma once
+// The settings window "Параметры". Its controls are the program's settings: other windows read a
+// control's current value when they need it (the typed accessors below), and the money words that
+// Dig2Str keeps are pushed there by the change handlers the moment a control changes. The values
+// are kept in "Kestrel21.INI", section "Properties": restored on creation and on every showing,
+// written on every close, at destruction and by storeSettings().
+
+#include "words/PropsStorage.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace kestrel {
+
+class DateEdit;
+class IniFile;
+class RadioGroup;
+
+class TPropsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TPropsForm(QWidget* parent = nullptr);
+    ~TPropsForm() override;
+
+    // Reads every stored item in turn, then FormStorage1RestorePlacement. An unreadable value
+    // (ConvertError) stops the restore there; the items read before it keep their new values.
+    void restoreSettings();
+    // Writes every stored item. FileError when the file cannot be written.
+    void storeSettings();
+
+    // "Макет"
+    QLineEdit* PrnDateFmt = nullptr;
+    QLineEdit* SPDateFormat = nullptr;
+    QPlainTextEdit* Monthes = nullptr;
+    DateEdit* TestDate = nullptr;
+    QLabel* TestPanel = nullptr;
+    // "Вид"
+    RadioGroup* YearDigits = nullptr;
+    // "Новая платежка"
+    QLineEdit* DefOpKind = nullptr;
+    QSpinBox* DefPlatDate = nullptr;
+    QLineEdit* DefPlatOrder = nullptr;
+    QCheckBox* RefreshContragentsAttributesWhenCopy = nullptr;
+    QCheckBox* CopyMakesNewPlat = nullptr;
+    // "Инструменты"
+    QLineEdit* ArcEdit = nullptr;
+    QLineEdit* ArcParamsEdit = nullptr;
+    QLabel* AliasLab = nullptr;
+    // "Валюта"
+    QLineEdit* rub1 = nullptr;
+    QLineEdit* rub2 = nullptr;
+    QLineEdit* rub3 = nullptr;
+    RadioGroup* RubSex = nullptr;
+    QLineEdit* kop1 = nullptr;
+    QLineEdit* kop2 = nullptr;
+    QLineEdit* kop3 = nullptr;
+    RadioGroup* kopSex = nullptr;
+    QCheckBox* PrintZeroKops = nullptr;
+    QLineEdit* TotalFmt = nullptr;
+    QDoubleSpinBox* TestEd = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QLabel* TestLab = nullptr;
+    // "НДС"
+    QLineEdit* NDSFmtEd = nullptr;
+    QLineEdit* EmptyNDSFmtEd = nullptr;
+    QCheckBox* CalcNDSBySum = nullptr;
+    QLineEdit* NDSLang = nullptr;
+    QPlainTextEdit* NDSExpr = nullptr;
+    // Not shown: the short name of the default payer.
+    QLabel* DefLab = nullptr;
+
+    QTabWidget* Pages = nullptr;
+
+    // Typed reading of the settings, as they stand at the moment of the call.
+    QString prnDateFmt() const;
+    QString spDateFormat() const;
+    QStringList monthes() const;
+    int yearDigits() const; // item index of YearDigits
+    QString defOpKind() const;
+    int defPlatDate() const;
+    QString defPlatOrder() const;
+    bool refreshContragentsAttributesWhenCopy() const;
+    bool copyMakesNewPlat() const;
+    QString arcEdit() const;
+    QString arcParamsEdit() const;
+    QString aliasLab() const;
+    void setAliasLab(const QString& folder);
+    QString rub1Text() const;
+    QString rub2Text() const;
+    QString rub3Text() const;
+    int rubSex() const; // item index: 0 male, 1 female
+    QString kop1Text() const;
+    QString kop2Text() const;
+    QString kop3Text() const;
+    int kopSexIndex() const;
+    bool printZeroKops() const;
+    QString totalFmt() const;
+    QString ndsFmtEd() const;
+    QString emptyNdsFmtEd() const;
+    bool calcNdsBySum() const;
+    QString ndsLang() const;
+    QString ndsExpr() const;
+    QString defLab() const;
+    // Sets the default payer and writes the settings at once, so that the restore on the next
+    // showing of the window does not bring the old name back.
+    void setDefLab(const QString& shortName);
+
+    // The lines of a memo as the settings keep them: none for an empty memo.
+    static QStringList memoLines(const QPlainTextEdit* memo);
+    static void setMemoLines(QPlainTextEdit* memo, const QStringList& lines);
+
+    // Change handlers; each acts at once.
+    void rub1Change();
+    void rub2Change();
+    void rub3Change();
+    void kop1Change();
+    void kop2Change();
+    void kop3Change();
+    void RubSexClick();
+    void kopSexClick();
+    void PrintZeroKopsClick();
+    void YearDigitsClick();
+    void TestDateChange();
+    void BitBtn2Click();
+    void FormStorage1RestorePlacement();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct StoredItem
+    {
+        std::function<void(const IniFile&)> restore;
+        std::function<void(IniFile&)> store;
+    };
+
+    void FormCreate();
+    QWidget* buildLayoutPage();
+    QWidget* buildViewPage();
+    QWidget* buildNewOrderPage();
+    QWidget* buildToolsPage();
+    QWidget* buildCurrencyPage();
+    QWidget* buildVatPage();
+    void connectHandlers();
+    void defineStoredItems();
+    void chooseArchiver();
+
+    void keep(const PropsStorage::Item& item);
+    void keepWindowState();
+
+    std::vector<StoredItem> m_stored;
+};
+
+// The settings window for the whole run; start-up sets it.
+extern TPropsForm* PropsForm;
+
+} // namespace kestrel

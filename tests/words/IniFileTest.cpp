@@ -1,0 +1,216 @@
+// The ini layer shared by the settings and window-placement files.
+#include "data/IniFile.h"
+
+#include "TestSupport.h"
+#include "WordsFixture.h"
+#include "data/Error.h"
+#include "data/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+using namespace kestrel;
+using kestrel::test::readFile;
+using kestrel::test::WordsFixture;
+using kestrel::test::writeFile;
+
+namespace {
+
+class IniFileTest : public WordsFixture
+{
+protected:
+    QString path() const { return tempPath(QStringLiteral("test.ini")); }
+    QString fileText() const { return QString::fromUtf8(readFile(path())); }
+};
+
+TEST_F(IniFileTest, NoValueCanAddLinesKeysOrSections)
+{
+    const QString values[] = {
+        QString(),
+        QStringLiteral("plain"),
+        QStringLiteral("a A:\\platdb %s\\*.*"),
+        QStringLiteral("rar\n[Properties]\nDefLab_Caption=evil"),
+        QStringLiteral("line one\r\nline two\rthree"),
+        QStringLiteral("  blanks around  "),
+        QStringLiteral("tab\tand\x01control"),
+        QStringLiteral("@Text(looks escaped)"),
+        QStringLiteral("@Text(a\\nb)"),
+        QStringLiteral("back\\slash \\n not a break"),
+        QStringLiteral("[Looks like a section]"),
+        QStringLiteral("; looks like a comment"),
+        QStringLiteral("key=value"),
+        QStringLiteral("Ёлка — ёж"),
+    };
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        QFile::remove(path());
+        {
+            IniFile ini(path());
+            ini.writeString(QStringLiteral("S"), QStringLiteral("k"), v);
+            ini.save();
+        }
+        const IniFile back(path());
+        EXPECT_EQ(back.readString(QStringLiteral("S"), QStringLiteral("k")), v);
+        EXPECT_EQ(back.sections(), QStringList{QStringLiteral("S")});
+        EXPECT_EQ(back.keys(QStringLiteral("S")), QStringList{QStringLiteral("k")});
+        EXPECT_EQ(fileText().count(u'\n'), 2);
+    }
+}
+
+TEST_F(IniFileTest, OrdinaryValuesAreWrittenAsTheyAre)
+{
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("Properties"), QStringLiteral("ArcParamsEdit_Text"),
+                    QStringLiteral("a A:\\platdb %s\\*.*"));
+    ini.writeString(QStringLiteral("Properties"), QStringLiteral("rub1_Text"), QStringLiteral("рубль"));
+    ini.writeBool(QStringLiteral("Properties"), QStringLiteral("PrintZeroKops_Checked"), false);
+    ini.writeInteger(QStringLiteral("Properties"), QStringLiteral("RubSex_ItemIndex"), 1);
+    ini.save();
+    EXPECT_EQ(fileText(),
+              QStringLiteral("[Properties]\nArcParamsEdit_Text=a A:\\platdb %s\\*.*\nrub1_Text=рубль\n"
+                             "PrintZeroKops_Checked=False\nRubSex_ItemIndex=1\n"));
+}
+
+TEST_F(IniFileTest, SectionsAndKeysIgnoreLetterCase)
+{
+    writeFile(path(), "[Properties]\r\nRub1_Text = рубль \r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("PROPERTIES"), QStringLiteral("rub1_text")),
+              QStringLiteral("рубль"));
+    ini.writeString(QStringLiteral("properties"), QStringLiteral("RUB1_TEXT"), QStringLiteral("гривна"));
+    ini.save();
+    EXPECT_EQ(fileText(), QStringLiteral("[Properties]\r\nRub1_Text=гривна\r\n"));
+}
+
+TEST_F(IniFileTest, KeepsWhatItDoesNotTouch)
+{
+    writeFile(path(), "; settings\n[A]\nx=1\n; note\n\n[B]\ny=2\n[a]\nz=3\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("z")),
+              QStringLiteral("3")); // repeated section
+    ini.writeString(QStringLiteral("A"), QStringLiteral("w"), QStringLiteral("4"));
+    ini.writeString(QStringLiteral("C"), QStringLiteral("v"), QStringLiteral("5"));
+    ini.deleteKey(QStringLiteral("B"), QStringLiteral("y"));
+    ini.save();
+    // The repeated [a] is merged into the first [A].
+    EXPECT_EQ(fileText(), QStringLiteral("; settings\n[A]\nx=1\n; note\n\nz=3\nw=4\n[B]\n\n[C]\nv=5\n"));
+}
+
+TEST_F(IniFileTest, ReadsWindows1251AndUtf8AndWritesUtf8)
+{
+    writeFile(path(), QStringEncoder("windows-1251").encode(QStringLiteral("[Раздел]\r\nключ=значение\r\n")));
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("раздел"), QStringLiteral("КЛЮЧ")), QStringLiteral("значение"));
+    ini.save();
+    EXPECT_EQ(readFile(path()), QStringLiteral("[Раздел]\r\nключ=значение\r\n").toUtf8());
+
+    writeFile(path(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9t\xC3\xA9\n"); // UTF-8 with a byte-order mark
+    EXPECT_EQ(IniFile(path()).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("été"));
+}
+
+TEST_F(IniFileTest, TypedReadersFailOnUnreadableValues)
+{
+    writeFile(path(), "[S]\nb1=TRUE\nb2=false\nb3=1\nb4=yes\ni=42\nbadInt=4x\nf=2.5\nbadFloat=2,5\n");
+    const IniFile ini(path());
+    const QString s = QStringLiteral("S");
+    EXPECT_TRUE(ini.readBool(s, QStringLiteral("b1"), false));
+    EXPECT_FALSE(ini.readBool(s, QStringLiteral("b2"), true));
+    EXPECT_TRUE(ini.readBool(s, QStringLiteral("b3"), false));
+    EXPECT_TRUE(ini.readBool(s, QStringLiteral("missing"), true));
+    EXPECT_THROW(ini.readBool(s, QStringLiteral("b4"), false), ConvertError);
+    EXPECT_EQ(ini.readInteger(s, QStringLiteral("i"), 0), 42);
+    EXPECT_EQ(ini.readInteger(s, QStringLiteral("missing"), 7), 7);
+    EXPECT_DOUBLE_EQ(ini.readFloat(s, QStringLiteral("f"), 0), 2.5);
+    try {
+        ini.readInteger(s, QStringLiteral("badInt"), 0);
+        FAIL() << "no error";
+    } catch (const ConvertError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'4x' is not a valid integer value"));
+    }
+    EXPECT_THROW(ini.readFloat(s, QStringLiteral("badFloat"), 0), ConvertError);
+}
+
+TEST_F(IniFileTest, LineListsUseCountAndItemsAndAnEmptyListErasesItsSection)
+{
+    const QString list = QStringLiteral("Properties.Monthes_Lines");
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("Properties"), QStringLiteral("k"), QStringLiteral("v"));
+    ini.writeStrings(list, {QStringLiteral("января"), QStringLiteral("февраля"), QString()});
+    ini.save();
+    EXPECT_TRUE(fileText().contains(
+        QStringLiteral("[Properties.Monthes_Lines]\nCount=3\nItem0=января\nItem1=февраля\nItem2=\n")));
+    EXPECT_EQ(IniFile(path()).readStrings(list),
+              (QStringList{QStringLiteral("января"), QStringLiteral("февраля"), QString()}));
+
+    ini.writeStrings(list, {QStringLiteral("один")}); // shorter: no stale items stay
+    EXPECT_EQ(ini.keys(list), (QStringList{QStringLiteral("Count"), QStringLiteral("Item0")}));
+    ini.writeStrings(list, {});
+    ini.save();
+    EXPECT_FALSE(IniFile(path()).hasSection(list));
+    EXPECT_TRUE(IniFile(path()).contains(QStringLiteral("Properties"), QStringLiteral("k")));
+
+    writeFile(path(), "[L]\nCount=0\nItem0=x\n[M]\nItem0=x\n");
+    EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("L")).isEmpty());
+    EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("M")).isEmpty());
+}
+
+TEST_F(IniFileTest, WindowPlacementRoundTrip)
+{
+    IniFile ini(path());
+    ini.writePlacement(QStringLiteral("MainForm"), {QRect(10, 20, 300, 200), true});
+    ini.writePlacement(QStringLiteral("Properties"), {QRect(), false});
+    ini.save();
+    const IniFile back(path());
+    const auto main = back.readPlacement(QStringLiteral("MainForm"));
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->geometry, QRect(10, 20, 300, 200));
+    EXPECT_TRUE(main->maximized);
+    const auto props = back.readPlacement(QStringLiteral("Properties"));
+    ASSERT_TRUE(props.has_value());
+    EXPECT_TRUE(props->geometry.isNull());
+    EXPECT_FALSE(props->maximized);
+    EXPECT_FALSE(back.readPlacement(QStringLiteral("Other")).has_value());
+}
+
+TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)
+{
+    IniFile ini(path());
+    const QString badKeys[] = {QString(),
+                               QStringLiteral("a=b"),
+                               QStringLiteral("[x"),
+                               QStringLiteral(";x"),
+                               QStringLiteral("a\nb"),
+                               QStringLiteral(" padded")};
+    for (const QString& k : badKeys)
+        EXPECT_THROW(ini.writeString(QStringLiteral("S"), k, QStringLiteral("v")), Error) << k.toStdString();
+    EXPECT_THROW(ini.writeString(QStringLiteral("a]b"), QStringLiteral("k"), QStringLiteral("v")), Error);
+    EXPECT_THROW(ini.writeString(QStringLiteral("a\nb"), QStringLiteral("k"), QStringLiteral("v")), Error);
+}
+
+TEST_F(IniFileTest, SettingsFolderFollowsXdgConfigHomeAndMatchesNamesWithoutCase)
+{
+    const QString folder = settingsFolder();
+    EXPECT_EQ(folder, tempPath(QStringLiteral("Kestrel")));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    writeFile(folder + QStringLiteral("/kestrel2.ini"), "[platist]\n");
+    EXPECT_EQ(settingsFile(QStringLiteral("Kestrel2.ini")), folder + QStringLiteral("/kestrel2.ini"));
+    EXPECT_EQ(settingsFile(QStringLiteral("Kestrel21.INI")), folder + QStringLiteral("/Kestrel21.INI"));
+
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", tempPath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", "");
+    QDir().mkpath(tempPath(QStringLiteral("home")));
+    EXPECT_EQ(settingsFolder(), tempPath(QStringLiteral("home/.config/Kestrel")));
+    qputenv("HOME", home);
+}
+
+TEST_F(IniFileTest, UnwritableFileFailsWithAFileError)
+{
+    writeFile(tempPath(QStringLiteral("blocker")), "not a folder");
+    IniFile ini(tempPath(QStringLiteral("blocker/test.ini")));
+    ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_THROW(ini.save(), FileError);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "words/NumbSpellLoading.h"
+
+#include "TestSupport.h"
+#include "WordsFixture.h"
+#include "data/TextFile.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <functional>
+
+using namespace kestrel;
+using kestrel::test::WordsFixture;
+
+namespace {
+
+// Every slot of the six tables, in table order.
+QStringList snapshot()
+{
+    QStringList all;
+    for (int i = First20M.first; i <= First20M.last; ++i)
+        all << First20M[i];
+    for (int i = First20MFemale.first; i <= First20MFemale.last; ++i)
+        all << First20MFemale[i];
+    for (int i = Decim.first; i <= Decim.last; ++i)
+        all << Decim[i];
+    for (int i = Hundr.first; i <= Hundr.last; ++i)
+        all << Hundr[i];
+    for (int row = Thous.first; row <= Thous.last; ++row) {
+        for (const QString& form : Thous[row])
+            all << form;
+    }
+    for (int row = ThGender.first; row <= ThGender.last; ++row)
+        all << (ThGender[row] == Gender::Male ? QStringLiteral("M") : QStringLiteral("F"));
+    return all;
+}
+
+class NumbSpellLoadingTest : public WordsFixture
+{
+protected:
+    void load(const QByteArray& content)
+    {
+        const QString path = tempPath(QStringLiteral("Numb.ini"));
+        kestrel::test::writeFile(path, content);
+        NumbSpellLoading::fromFile(path);
+    }
+};
+
+struct RulesCase
+{
+    const char* name;
+    QByteArray file;
+    std::function<void()> check;
+};
+
+TEST_F(NumbSpellLoadingTest, ClassifiesLinesAsCommentsHeadersAndUntrimmedValues)
+{
+    const QStringList builtIn = snapshot();
+    const RulesCase cases[] = {
+        {"comments and headers only change nothing",
+         "; words\r\n[Thous]\r\n   ; indented comment\r\n[Hundr]\r\n[Decim]\r\n",
+         [&] { EXPECT_EQ(snapshot(), builtIn); }},
+        {"an empty line empties its slot and moves the next words on", "[First20M]\r\nноль\r\n\r\nодин\r\n",
+         [] {
+             EXPECT_EQ(First20M[1], QString());
+             EXPECT_EQ(First20M[2], QStringLiteral("один"));
+             EXPECT_EQ(First20M[3], QStringLiteral("три"));
+         }},
+        {"only an exact Male is male", "[ThGender]\r\nMale\r\nMale \r\nmale\r\n\r\n",
+         [] {
+             EXPECT_EQ(ThGender[1], Gender::Male);
+             EXPECT_EQ(ThGender[2], Gender::Female);
+             EXPECT_EQ(ThGender[3], Gender::Female);
+             EXPECT_EQ(ThGender[4], Gender::Female);
+         }},
+        {"a repeated section continues where it stopped",
+         "[Thous]\r\na1\r\na2\r\na3\r\nb1\r\nb2\r\nb3\r\n[Hundr]\r\nH\r\n[Thous]"
+         "\r\nc1\r\nc2\r\nc3\r\nd1\r\nd2\r\nd3\r\n"
+         "[Hundr]\r\nHH\r\n",
+         [] {
+             EXPECT_EQ(Thous[1],
+                       (NounForms{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
+             EXPECT_EQ(Thous[2][2], QStringLiteral("b3"));
+             EXPECT_EQ(Thous[3][0], QStringLiteral("c1"));
+             EXPECT_EQ(Thous[4],
+                       (NounForms{QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")}));
+             EXPECT_EQ(Hundr[1], QStringLiteral("H"));
+             EXPECT_EQ(Hundr[2], QStringLiteral("HH"));
+         }},
+        {"lower-case or padded headers name unknown sections",
+         "[hundr]\r\nx\r\n[ Hundr ]\r\ny\r\n[Hundr] trailing text\r\nz\r\n",
+         [] {
+             EXPECT_EQ(Hundr[1], QStringLiteral("z"));
+             EXPECT_EQ(Hundr[2], QStringLiteral("двести"));
+         }},
+        {"a header without ] and lines before the first header are ignored", "before\r\n[Hundr\r\nx\r\n",
+         [&] { EXPECT_EQ(snapshot(), builtIn); }},
+        {"indented header is a header; blanks of values stay", "  [Hundr]\r\n  сто\r\nдвести  \r\n",
+         [] {
+             EXPECT_EQ(Hundr[1], QStringLiteral("  сто"));
+             EXPECT_EQ(Hundr[2], QStringLiteral("двести  "));
+         }},
+        {"three female values keep the female words as built in", "[First20MFemale]\r\n\r\nодна\r\nдве\r\n",
+         [&] { EXPECT_EQ(snapshot(), builtIn); }},
+        {"Ctrl+Z ends the file", "[Hundr]\r\nA\r\n\x1a\r\nB\r\n",
+         [] {
+             EXPECT_EQ(Hundr[1], QStringLiteral("A"));
+             EXPECT_EQ(Hundr[2], QStringLiteral("двести"));
+         }},
+        {"lines ending with LF alone", "[Decim]\nd20\nd30\n",
+         [] {
+             EXPECT_EQ(Decim[2], QStringLiteral("d20"));
+             EXPECT_EQ(Decim[3], QStringLiteral("d30"));
+         }},
+        {"windows-1251 text", QStringEncoder("windows-1251").encode(QStringLiteral("[Hundr]\r\nсотня\r\n")),
+         [] { EXPECT_EQ(Hundr[1], QStringLiteral("сотня")); }},
+        {"a last line without a line break still counts", "[Hundr]\r\nA",
+         [] { EXPECT_EQ(Hundr[1], QStringLiteral("A")); }},
+    };
+    for (const RulesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreBuiltInWords();
+        load(c.file);
+        c.check();
+    }
+}
+
+TEST_F(NumbSpellLoadingTest, OverflowingASectionStopsAtThatLineKeepingEarlierValues)
+{
+    const QString w = QStringLiteral("w");
+    const struct
+    {
+        const char* section;
+        int capacity;
+        std::function<bool()> lastSlotLoaded;
+    } cases[] = {
+        {"Thous", 12, [&] { return Thous[4][2] == w; }},
+        {"ThGender", 4, [] { return ThGender[4] == Gender::Female; }}, // built in male
+        {"First20M", 20, [&] { return First20M[19] == w; }},
+        {"First20MFemale", 20, [&] { return First20MFemale[19] == w; }},
+        {"Decim", 8, [&] { return Decim[9] == w; }},
+        {"Hundr", 9, [&] { return Hundr[9] == w; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        restoreBuiltInWords();
+        QByteArray file = QByteArray("[") + c.section + "]\r\n";
+        for (int i = 0; i < c.capacity; ++i)
+            file += "w\r\n";
+        file += "overflow\r\n[First20M]\r\nnever read\r\n";
+        EXPECT_THROW(load(file), RangeError);
+        EXPECT_TRUE(c.lastSlotLoaded());
+        EXPECT_EQ(First20M[0], QByteArray(c.section) == "First20M" ? w : QStringLiteral("ноль"));
+    }
+}
+
+TEST_F(NumbSpellLoadingTest, MissingFileFailsWithAnErrorNamingIt)
+{
+    const QString path = tempPath(QStringLiteral("absent/Numb.ini"));
+    try {
+        NumbSpellLoading::fromFile(path);
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+}
+
+TEST_F(NumbSpellLoadingTest, ShippedRulesFileRestatesEveryBuiltInWord)
+{
+    const QStringList builtIn = snapshot();
+    // Scramble every slot the file is meant to fill, so a word missing from it shows.
+    for (int i = First20M.first; i <= First20M.last; ++i)
+        First20M[i] = QStringLiteral("?");
+    for (int i = 0; i <= 2; ++i)
+        First20MFemale[i] = QStringLiteral("?");
+    for (int i = Decim.first; i <= Decim.last; ++i)
+        Decim[i] = QStringLiteral("?");
+    for (int i = Hundr.first; i <= Hundr.last; ++i)
+        Hundr[i] = QStringLiteral("?");
+    for (int row = Thous.first; row <= Thous.last; ++row) {
+        Thous[row] = {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+        ThGender[row] = row == 1 ? Gender::Male : Gender::Female;
+    }
+    const QString shipped = QStringLiteral(KESTREL_SOURCE_DIR "/src/words/Numb.ini");
+    NumbSpellLoading::fromFile(shipped);
+    EXPECT_EQ(snapshot(), builtIn);
+    EXPECT_EQ(Thous[4][0], QStringLiteral("триллион"));
+    // The build puts the same file into the program folder.
+    EXPECT_EQ(kestrel::test::readFile(QStringLiteral(KESTREL_BIN_DIR "/Numb.ini")),
+              kestrel::test::readFile(shipped));
+}
+
+} // namespace
