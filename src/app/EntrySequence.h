@@ -1,0 +1,58 @@
+#pragma once
+// The program's entry sequence: splash window, spelling rules, currency format, then the long-lived
+// objects in their fixed order, each step announced in the event log before it is taken. The wiring
+// code supplies how each object is made (and sets its global reference); the sequence owns what the
+// factories return and destroys it, newest first, when the message loop has returned.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kestrel {
+
+class EntrySequence
+{
+public:
+    // An owned long-lived object of any type (nullptr when the factory keeps it elsewhere).
+    using Owned = std::shared_ptr<void>;
+    using Factory = std::function<Owned()>;
+
+    struct Steps
+    {
+        std::function<void(const QString& rulesFile)> loadSpellingRules;
+        Factory createPropsForm;
+        Factory createDatabases;
+        Factory createMainForm;
+        Factory createEditTemplatesForm;
+        Factory createNaznPlatsForm;
+        Factory createAuthorStatusesForm;
+        Factory createPayBasesForm;
+        Factory createPayTypesForm;
+        // Shows the main window and runs the message loop; returns the program's exit code.
+        std::function<int()> run;
+    };
+
+    explicit EntrySequence(Steps steps);
+    ~EntrySequence();
+    EntrySequence(const EntrySequence&) = delete;
+    EntrySequence& operator=(const EntrySequence&) = delete;
+
+    // Runs every step. An error in a step is shown in a message box and ends the sequence with a
+    // non-zero exit code; the objects created so far are destroyed.
+    int exec();
+
+    // Destroys the long-lived objects, newest first (also done by the destructor).
+    void release();
+
+private:
+    void runSteps();
+    void create(const QString& logText, const Factory& factory);
+    static void prepareApplication();
+
+    Steps m_steps;
+    std::vector<Owned> m_owned;
+    int m_exitCode = 0;
+};
+
+} // namespace kestrel

@@ -1,0 +1,113 @@
+#include "app/SplashForm.h"
+
+#include "app/ProgramPicture.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kestrel {
+
+TSplashForm* SplashForm = nullptr;
+
+namespace {
+
+QLabel* titleLabel(QWidget* parent)
+{
+    auto* title = new QLabel(QStringLiteral("Kestrel"), parent);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(34);
+    font.setBold(true);
+    font.setItalic(true);
+    title->setFont(font);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    title->setPalette(palette);
+    return title;
+}
+
+QWidget* versionRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Версия"), row));
+    auto* version = new QLabel(QStringLiteral(KESTREL_VERSION), row);
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    layout->addWidget(version);
+    layout->addStretch();
+    return row;
+}
+
+} // namespace
+
+TSplashForm::TSplashForm(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    setFixedSize(289, 199);
+
+    auto* bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bevel->setLineWidth(2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bevel);
+
+    auto* picture = new QLabel(bevel);
+    picture->setPixmap(programPicture(96));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(titleLabel(bevel));
+    texts->addWidget(versionRow(bevel));
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+
+    Progress = new QProgressBar(bevel);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    Progress->setFixedHeight(16);
+
+    auto* inner = new QVBoxLayout(bevel);
+    inner->setContentsMargins(12, 12, 12, 10);
+    inner->addLayout(top, 1);
+    inner->addWidget(Progress);
+
+    centreOnScreen();
+}
+
+void TSplashForm::centreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void setSplashPos(int value)
+{
+    if (!SplashForm)
+        return;
+    SplashForm->Progress->setValue(std::clamp(value, SplashForm->Progress->minimum(), SplashForm->Progress->maximum()));
+    SplashForm->repaint();
+    QCoreApplication::processEvents();
+}
+
+void addSplashPos(int value)
+{
+    if (SplashForm)
+        setSplashPos(SplashForm->Progress->value() + value);
+}
+
+} // namespace kestrel

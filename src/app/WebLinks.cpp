@@ -1,0 +1,62 @@
+#include "app/WebLinks.h"
+
+#include "app/ProgramFolder.h"
+#include "data/IniFile.h"
+#include "data/TextFile.h"
+
+#include <QDesktopServices>
+
+namespace kestrel {
+
+namespace {
+
+std::function<void(const QUrl&)> g_opener;
+
+// A contact link of "web.ini"; the built-in one when the file, the section or the key is missing
+// or the file cannot be read.
+QString webLink(const QString& key, QStringView builtIn)
+{
+    try {
+        const IniFile ini(programFile(QStringLiteral("web.ini")));
+        return ini.readString(QStringLiteral("main"), key, builtIn.toString());
+    } catch (const FileError&) {
+        return builtIn.toString();
+    }
+}
+
+} // namespace
+
+QString MailAddr()
+{
+    return webLink(QStringLiteral("mail"), SupportMailAddr);
+}
+
+QString Homepage()
+{
+    return webLink(QStringLiteral("homepage"), HomePageAddr);
+}
+
+void openUrl(const QUrl& url)
+{
+    if (g_opener)
+        g_opener(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void openMailLink()
+{
+    openUrl(QUrl(QStringLiteral("mailto:") + MailAddr()));
+}
+
+void openReadMe()
+{
+    openUrl(QUrl::fromLocalFile(programFile(QStringLiteral("Readme.txt"))));
+}
+
+void test::setUrlOpener(std::function<void(const QUrl&)> opener)
+{
+    g_opener = std::move(opener);
+}
+
+} // namespace kestrel

@@ -1,0 +1,49 @@
+// The kestrel executable: wires the long-lived objects into the entry sequence.
+
+#include "app/Datab.h"
+#include "app/EntrySequence.h"
+#include "app/AboutBox.h"
+#include "app/KestrelApplication.h"
+#include "app/WebLinks.h"
+#include "editor/TMainForm.h"
+#include "words/NumbSpellLoading.h"
+#include "words/props/PropsForm.h"
+
+#include <QApplication>
+
+using namespace kestrel;
+
+int main(int argc, char** argv)
+{
+    KestrelApplication app(argc, argv);
+
+    EntrySequence::Steps s;
+    s.loadSpellingRules = [](const QString& file) { NumbSpellLoading::fromFile(file); };
+    s.createPropsForm = [] {
+        auto w = std::make_shared<TPropsForm>();
+        PropsForm = w.get();
+        return std::shared_ptr<void>(w, w.get());
+    };
+    s.createDatabases = [] {
+        auto d = std::make_shared<TDatabases>(QCoreApplication::arguments().mid(1));
+        Databases = d.get();
+        return std::shared_ptr<void>(d, d.get());
+    };
+    s.createMainForm = [] {
+        auto w = std::make_shared<TMainForm>();
+        MainForm = w.get();
+        QObject::connect(w.get(), &TMainForm::aboutRequested, w.get(), [] { TAboutBox::showAbout(MainForm); });
+        QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
+        QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
+        return std::shared_ptr<void>(w, w.get());
+    };
+    s.run = [] {
+        MainForm->show();
+        const int code = QApplication::exec();
+        if (PropsForm)
+            PropsForm->storeSettings();
+        return code;
+    };
+    EntrySequence sequence(std::move(s));
+    return sequence.exec();
+}

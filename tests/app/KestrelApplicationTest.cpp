@@ -1,0 +1,49 @@
+// Runs under the program's own application object, so it has its own entry point.
+#include "app/KestrelApplication.h"
+#include "data/Error.h"
+
+#include "ScriptedPrompter.h"
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+
+TEST(KestrelApplication, FailureInEventIsShownAndLoopGoesOn)
+{
+    test::ScriptedPrompter prompter;
+    QPushButton button(QStringLiteral("Сохранить"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1)
+            throw Error(QStringLiteral("Таблица не найдена"));
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(prompter.informed, QStringList{QStringLiteral("Таблица не найдена")});
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(button.isVisible());
+    EXPECT_EQ(prompter.informed.size(), 1);
+}
+
+TEST(KestrelApplication, StandardButtonsReadRussian)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kestrel"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto caption = [&](QMessageBox::StandardButton b) { return box.button(b)->text().remove(QLatin1Char('&')); };
+    EXPECT_EQ(caption(QMessageBox::Yes), QStringLiteral("Да"));
+    EXPECT_EQ(caption(QMessageBox::No), QStringLiteral("Нет"));
+    EXPECT_EQ(caption(QMessageBox::Cancel), QStringLiteral("Отмена"));
+}
+
+int main(int argc, char** argv)
+{
+    KestrelApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,98 @@
+#include "app/Logger.h"
+#include "app/ProgramFolder.h"
+#include "data/TextFile.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+
+namespace {
+
+class LoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        test::log_useFolder(m_dir.path());
+    }
+    void TearDown() override { test::log_useFolder(QString()); }
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    void switchOn() { test::writeFile(file(QStringLiteral("log.ini")), {}); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LoggerTest, WithoutSwitchFileNothingIsWritten)
+{
+    log_debug(QStringLiteral("Splash Create"));
+    log_add(QStringLiteral("line"));
+    EXPECT_FALSE(log_enabled());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("event.log.txt"))));
+}
+
+TEST_F(LoggerTest, EmptySwitchFileAppendsStampedLinesAcrossRuns)
+{
+    switchOn();
+    EXPECT_EQ(log_fileName(), file(QStringLiteral("event.log.txt")));
+    log_debug(QStringLiteral("Splash Create"));
+    log_reset(); // a later run
+    log_add(QStringLiteral("second"));
+
+    const QString text = QString::fromLatin1(test::readFile(log_fileName()));
+    static const QRegularExpression expected(
+        QStringLiteral(R"(^\[[^\[\]]+\]\[debug\]Splash Create\r\n\[[^\[\]]+\]second\r\n$)"));
+    EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(LoggerTest, SwitchIsLookedForOncePerRun)
+{
+    EXPECT_FALSE(log_enabled());
+    switchOn();
+    log_debug(QStringLiteral("too late"));
+    EXPECT_FALSE(QFile::exists(log_fileName()));
+
+    log_reset();
+    EXPECT_TRUE(log_enabled());
+    QFile::remove(file(QStringLiteral("log.ini")));
+    log_debug(QStringLiteral("still on"));
+    EXPECT_TRUE(test::readFile(log_fileName()).endsWith("[debug]still on\r\n"));
+}
+
+TEST_F(LoggerTest, TextIsWrittenInUtf8)
+{
+    switchOn();
+    log_debug(QStringLiteral("Платежка"));
+    EXPECT_TRUE(test::readFile(log_fileName()).endsWith(QByteArray("[debug]") + QStringLiteral("Платежка").toUtf8() + "\r\n"));
+}
+
+TEST_F(LoggerTest, FileErrorIsRaised)
+{
+    switchOn();
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("event.log.txt")));
+    try {
+        log_debug(QStringLiteral("Splash Create"));
+        FAIL() << "no error raised";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.message().contains(log_fileName())) << e.what();
+    }
+}
+
+TEST(LogTimeStamp, ShortDateLongTimeWithoutMidnight)
+{
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QDate day(2001, 11, 27);
+    EXPECT_EQ(log_timeStamp(QDateTime(day, QTime(10, 15, 30)), ru), QStringLiteral("27.11.2001 10:15:30"));
+    EXPECT_EQ(log_timeStamp(QDateTime(day, QTime(0, 0, 0)), ru), QStringLiteral("27.11.2001"));
+    EXPECT_EQ(log_timeStamp(QDateTime(day, QTime(0, 0, 1)), ru), QStringLiteral("27.11.2001 00:00:01"));
+    EXPECT_EQ(log_timeStamp(QDateTime(day, QTime(22, 5, 7)), us), QStringLiteral("11/27/01 10:05:07 PM"));
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "app/AboutBox.h"
+#include "app/ProgramFolder.h"
+#include "app/WebLinks.h"
+
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+
+namespace {
+
+class WebLinksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        test::setProgramFolder(m_dir.path());
+        test::setUrlOpener([this](const QUrl& url) { opened << url; });
+    }
+    void TearDown() override
+    {
+        test::setUrlOpener({});
+        test::setProgramFolder(QString());
+    }
+
+    void writeWebIni(const QByteArray& text) { test::writeFile(m_dir.filePath(QStringLiteral("web.ini")), text); }
+
+    QTemporaryDir m_dir;
+    QList<QUrl> opened;
+};
+
+TEST_F(WebLinksTest, ContactsFromWebIniOrBuiltIn)
+{
+    const struct
+    {
+        const char* ini; // nullptr: no file
+        QString mail;
+        QString homepage;
+    } cases[] = {
+        {nullptr, SupportMailAddr.toString(), HomePageAddr.toString()},
+        {"[other]\r\nmail=x@y.ru\r\n", SupportMailAddr.toString(), HomePageAddr.toString()},
+        {"[main]\r\nhomepage=http://orders.example.net/\r\n", SupportMailAddr.toString(),
+         QStringLiteral("http://orders.example.net/")},
+        {"[MAIN]\r\nMail=buh@firma.example.ru\r\nHomePage=http://firma.example.ru\r\n",
+         QStringLiteral("buh@firma.example.ru"), QStringLiteral("http://firma.example.ru")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "no file");
+        QFile::remove(m_dir.filePath(QStringLiteral("web.ini")));
+        if (c.ini)
+            writeWebIni(c.ini);
+        EXPECT_EQ(MailAddr(), c.mail);
+        EXPECT_EQ(Homepage(), c.homepage);
+    }
+}
+
+TEST_F(WebLinksTest, MailLinkAndReadMeOpenThroughDesktop)
+{
+    openMailLink();
+    writeWebIni("[main]\r\nmail=buh@firma.example.ru\r\n");
+    openMailLink();
+    openReadMe();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("mailto:") + SupportMailAddr.toString()));
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:buh@firma.example.ru")));
+    EXPECT_EQ(opened[2], QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Readme.txt"))));
+}
+
+TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
+{
+    {
+        TAboutBox box;
+        EXPECT_EQ(box.size(), QSize(413, 241));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
+        EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
+                  QStringLiteral("версия ") + QStringLiteral(KESTREL_VERSION));
+        EXPECT_EQ(box.RxSpeedButton1->text(), HomePageAddr.toString());
+    }
+    writeWebIni("[main]\r\nhomepage=http://firma.example.ru/\r\n");
+    TAboutBox box;
+    EXPECT_EQ(box.RxSpeedButton1->text(), QStringLiteral("http://firma.example.ru/"));
+
+    QTest::mouseClick(box.RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(box.Label2, Qt::LeftButton);
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("http://firma.example.ru/")), QUrl(HomePageAddr.toString())}));
+}
+
+TEST_F(WebLinksTest, AboutBoxHoverLookAndCredits)
+{
+    TAboutBox box;
+    box.show();
+    const auto look = [&] {
+        const QFont f = box.RxSpeedButton1->font();
+        return std::make_tuple(box.RxSpeedButton1->palette().color(QPalette::ButtonText), f.bold(), f.underline());
+    };
+    EXPECT_EQ(look(), std::make_tuple(QColor(0, 0, 128), true, false));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(box.RxSpeedButton1, &enter);
+    EXPECT_EQ(look(), std::make_tuple(QColor(Qt::blue), true, true));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box.RxSpeedButton1, &leave);
+    EXPECT_EQ(look(), std::make_tuple(QColor(0, 0, 128), true, false));
+
+    EXPECT_FALSE(box.creditsScrolling());
+    QTest::mouseDClick(box.ProgramIcon, Qt::LeftButton);
+    EXPECT_TRUE(box.creditsScrolling());
+    EXPECT_FALSE(box.ProgramIcon->isVisible()); // the scrolling lines take the panel's place
+
+    QTest::mouseClick(box.OKButton, Qt::LeftButton);
+    EXPECT_FALSE(box.creditsScrolling());
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+TEST_F(WebLinksTest, AboutCommandRunsBoxModally)
+{
+    test::ScriptedPrompter prompter;
+    QString shown;
+    prompter.onExec = [&](QDialog& dialog) {
+        shown = dialog.windowTitle();
+        return int(QDialog::Accepted);
+    };
+    TAboutBox::showAbout(nullptr);
+    EXPECT_EQ(shown, QStringLiteral("О программе"));
+}
+
+} // namespace
