@@ -1,0 +1,43 @@
+#pragma once
+// A memo of one text field, written as the user types. As a one-line memo it is one text line high,
+// without scroll bars, for long names that rarely hold a line break.
+
+#include "controls/DBFieldLink.h"
+
+#include <QPlainTextEdit>
+
+namespace kestrel {
+
+class DBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+
+    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    data::DataSet* dataSet() const { return m_link.dataSet(); }
+    const QString& dataField() const { return m_link.fieldName(); }
+    data::Field* field() const { return m_link.field(); }
+
+    void setOneLine(bool oneLine);
+    bool oneLine() const { return m_oneLine; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void showValue();
+    void userChanged();
+    int oneLineHeight() const;
+
+    DBFieldLink m_link;
+    bool m_loading = false;
+    bool m_oneLine = false;
+};
+
+} // namespace kestrel

@@ -1,0 +1,582 @@
+#include "editor/TMainForm.h"
+
+#include "controls/CalculatorDialog.h"
+#include "controls/DBDateEdit.h"
+#include "controls/DBEdit.h"
+#include "controls/DBLookupBox.h"
+#include "controls/DBMemo.h"
+#include "controls/DBNumberEdit.h"
+#include "controls/Prompter.h"
+#include "controls/RunAndWait.h"
+#include "data/Database.h"
+#include "data/Error.h"
+#include "data/Format.h"
+#include "data/IniFile.h"
+#include "editor/FloatFormat.h"
+#include "editor/Hints.h"
+#include "editor/TSpeedBar.h"
+#include "editor/TSpeedBarSetup.h"
+#include "words/Dig2Str.h"
+#include "words/props/PropsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTextCursor>
+#include <QToolButton>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrel {
+
+TMainForm* MainForm = nullptr;
+
+
+namespace {
+const QString SpeedBarLayoutKey = u"SpeedBar1_Layout"_s;
+const QString ColorItmKey = u"ColorItm_Down"_s;
+const QString ColorMIKey = u"ColorMI_Checked"_s;
+
+QString section()
+{
+    return QString::fromLatin1(TMainForm::SettingsSection);
+}
+
+QString speedBarSection()
+{
+    return section() + u'.' + SpeedBarLayoutKey;
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), Plat(u"PLAT.DB"_s), Plat2(u"PLAT.DB"_s), PlatKindTab(u"PlatKind.db"_s),
+      PlatNaznTab(u"PlatNazn.db"_s), AuthorStatusesTab(u"TAuthorStatus.DB"_s), PayBasesTab(u"TPayBase.DB"_s),
+      PayTypesTab(u"TPayType.DB"_s), SrcTab(u"Enterprise.DB"_s), SrcAccTab(u"Account.DB"_s),
+      DstTab(u"Enterprise.DB"_s), DstAccTab(u"Account.DB"_s)
+{
+    setObjectName(u"MainForm"_s);
+    setWindowTitle(u"Kestrel"_s);
+    connectHooks();
+    buildActions();
+    buildSpeedBar();
+    buildMenus();
+    buildForm();
+    connectCommands();
+    disableLaterCommands();
+    openTables();
+    guarded([this] { restoreSettings(); }, this);
+    TotalEdit1Change();
+}
+
+TMainForm::~TMainForm() = default;
+
+template <typename F>
+void TMainForm::command(F&& f)
+{
+    guarded(std::forward<F>(f), this);
+}
+
+data::Field& TMainForm::field(const char* name) const
+{
+    return Plat.fieldByName(QString::fromLatin1(name));
+}
+
+TPropsForm& TMainForm::settings()
+{
+    if (!PropsForm)
+        throw Error(u"Окно настроек не создано"_s);
+    return *PropsForm;
+}
+
+// ---------------------------------------------------------------- creation
+
+void TMainForm::openTables()
+{
+    SrcTab.setFilterField(u"IsSrc"_s);
+    DstTab.setFilterField(u"IsDst"_s);
+    SrcAccTab.setIndexName(u"indEnterprise"_s);
+    SrcAccTab.setMasterSource(&SrcTab);
+    DstAccTab.setIndexName(u"indEnterprise"_s);
+    DstAccTab.setMasterSource(&DstTab);
+    for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab, &SrcTab,
+                           &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
+        t->open();
+}
+
+void TMainForm::connectHooks()
+{
+    Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
+    Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
+    Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
+}
+
+void TMainForm::connectCommands()
+{
+    const auto on = [this](QAction* a, auto handler) {
+        connect(a, &QAction::triggered, this, [this, handler] { command([this, handler] { (this->*handler)(); }); });
+    };
+    on(NewPlat, &TMainForm::NewPlatClick);
+    on(N6, &TMainForm::N6Click);
+    for (QAction* a : {PostBut, PostItm})
+        on(a, &TMainForm::PostButClick);
+    for (QAction* a : {DelBut, DelItm})
+        on(a, &TMainForm::DelItmClick);
+    for (QAction* a : {FirstBut, FirstItm})
+        on(a, &TMainForm::FirstItmClick);
+    for (QAction* a : {PrevBut, PrevItm})
+        on(a, &TMainForm::PrevItmClick);
+    for (QAction* a : {NextBut, NextItm})
+        on(a, &TMainForm::NextItmClick);
+    for (QAction* a : {LastBut, LastItm})
+        on(a, &TMainForm::LastItmClick);
+    for (QAction* a : {NewNoBut, NewNoItm})
+        on(a, &TMainForm::NewNoClick);
+    for (QAction* a : {CalcBut, CalcItm})
+        on(a, &TMainForm::CalcCLick);
+    for (QAction* a : {ExitBut, ExitItm})
+        on(a, &TMainForm::ExitItmClick);
+    on(SpeedBarItm, &TMainForm::SpeedBar1DblClick);
+    on(PrintSetBut, &TMainForm::PrintSetButClick);
+    on(PropsN, &TMainForm::PropsNClick);
+    on(ArcItm, &TMainForm::ArcItmClick);
+    on(ShowReadMeItm, &TMainForm::ShowReadMeItmClick);
+    on(N11, &TMainForm::N11Click);
+    on(MailMeItm, &TMainForm::MailMeItmClick);
+
+    connect(ColorItm, &QAction::triggered, this, [this] { command([this] { ColorItmClick(ColorItm); }); });
+    connect(ColorMI, &QAction::triggered, this, [this](bool checked) {
+        // The menu item's mark is the handler's to toggle, after the tool item.
+        ColorMI->setChecked(!checked);
+        command([this] { ColorItmClick(ColorMI); });
+    });
+    connect(SpeedBar1, &TSpeedBar::doubleClicked, this, [this] { command([this] { SpeedBar1DblClick(); }); });
+    connect(TotalEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { TotalEdit1Change(); }); });
+    connect(NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
+}
+
+void TMainForm::disableLaterCommands()
+{
+    // Their windows and engines come with later work: directories, templates, the order list, the
+    // query window, printing, choosing and refreshing payer and recipient.
+    for (QAction* a : {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, ClientsBut, ClientsItm,
+                       BanksBut, BanksItm, PlatKindItm, PlatNaznItm, AuthorStatusesItm, PayBasesItm, PayTypesItm,
+                       EditTemplatesItem, PlatListBut, PlatListItm, CopyBut, CopyItm, RefreshContrsBut,
+                       RefreshContrsItm, FromTemplateBut, SelectSrcItm, SelectDstItm, QueryItm})
+        a->setEnabled(false);
+    FromTemplateItem->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
+                       static_cast<QWidget*>(SelectNaznPlatBtn)})
+        w->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- settings of the window
+
+void TMainForm::restoreSettings()
+{
+    const IniFile ini(settingsFile(QString::fromLatin1(SettingsFile)));
+    if (const auto placement = ini.readPlacement(section())) {
+        applyPlacement(*this, *placement);
+    } else {
+        // First run: centred, maximised.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(std::min(1024, screen.width()), std::min(740, screen.height()));
+        setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    if (ini.hasSection(speedBarSection()))
+        SpeedBar1->setLayoutNames(ini.readStrings(speedBarSection()));
+    ColorItm->setChecked(ini.readBool(section(), ColorItmKey, true));
+    ColorMI->setChecked(ini.readBool(section(), ColorMIKey, true));
+}
+
+void TMainForm::saveSettings()
+{
+    IniFile ini(settingsFile(QString::fromLatin1(SettingsFile)));
+    ini.writePlacement(section(), placementOf(*this));
+    ini.writeStrings(speedBarSection(), SpeedBar1->layoutNames());
+    ini.writeBool(section(), ColorItmKey, ColorItm->isChecked());
+    ini.writeBool(section(), ColorMIKey, ColorMI->isChecked());
+    ini.save();
+}
+
+// ---------------------------------------------------------------- events
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        OnAppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); }, this);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = false;
+    guarded([&] { mayClose = FormCloseQuery(); }, this);
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    guarded([this] { saveSettings(); }, this);
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel2 && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !Panel2->childAt(mouse->position().toPoint())) {
+            command([this] { Panel2DblClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the order's lifecycle
+
+void TMainForm::FormShow()
+{
+    Plat.append();
+    settings().setAliasLab(data::Database::byName(Plat.databaseName()).path());
+}
+
+void TMainForm::PlatAfterInsert()
+{
+    m_lastEditCancelled = false;
+    // A number that cannot follow the last one is reported; the order still gets its other defaults.
+    guarded([this] { setDefaultNumber(); }, this);
+    setDefaultDate();
+    checkDefaultPayer();
+    setDefaultPlatKind();
+    setDefaultOpKind();
+    setDefaultPlatDate();
+    setDefaultPlatOrder();
+}
+
+void TMainForm::setDefaultNumber()
+{
+    field("No").setValue(defaultNo());
+}
+
+void TMainForm::setDefaultDate()
+{
+    field("Date").setValue(QDate::currentDate());
+}
+
+void TMainForm::checkDefaultPayer()
+{
+    const QString name = settings().defLab();
+    if (name.isEmpty())
+        return;
+    SrcLkp->setFocus();
+    // Until the payer box checks typed text itself, the check is the plain search for a payer
+    // with exactly this short name. Copying the payer's details and the not-found dialog come with
+    // that box.
+    if (SrcTab.locate(u"ShortName"_s, name))
+        field("Src").setValue(SrcTab.fieldByName(u"ID"_s).value());
+    DstLkp->setFocus();
+}
+
+void TMainForm::setDefaultPlatKind()
+{
+    PlatKindTab.first();
+    field("PlatKind").setValue(PlatKindTab.isEmpty() ? QVariant() : PlatKindTab.fieldByName(u"PK_ID"_s).value());
+}
+
+void TMainForm::setDefaultOpKind()
+{
+    field("OpKind").setAsString(settings().defOpKind());
+}
+
+void TMainForm::setDefaultPlatDate()
+{
+    field("PlatDate").setValue(field("Date").asDate().addDays(settings().defPlatDate()));
+}
+
+void TMainForm::setDefaultPlatOrder()
+{
+    field("PlatOrder").setAsString(settings().defPlatOrder());
+}
+
+void TMainForm::PlatAfterPost()
+{
+    m_lastEditCancelled = false;
+}
+
+void TMainForm::PlatAfterCancel()
+{
+    m_lastEditCancelled = true;
+}
+
+void TMainForm::NewPlatClick()
+{
+    // The engine settles the shown order first: stored when modified (a new order always is),
+    // dropped otherwise.
+    Plat.append();
+}
+
+void TMainForm::PostButClick()
+{
+    if (Plat.inEditState())
+        Plat.post();
+}
+
+void TMainForm::DelItmClick()
+{
+    if (Prompter::instance().ask(this, u"Вы действительно хотите удалить эту платежку ?"_s,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        Plat.deleteRecord();
+}
+
+bool TMainForm::PromptedPost()
+{
+    if (!Plat.inEditState())
+        return true;
+    switch (Prompter::instance().ask(this, u"Платежка была изменена. Сохранить изменения"_s,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: Plat.post(); return true;
+    case QMessageBox::No: Plat.cancel(); return true;
+    default: return false;
+    }
+}
+
+void TMainForm::FirstItmClick()
+{
+    if (PromptedPost())
+        Plat.first();
+}
+
+void TMainForm::PrevItmClick()
+{
+    const bool wasNew = Plat.state() == data::DataSetState::Insert;
+    if (!PromptedPost())
+        return;
+    // Dropping a new order already leaves the cursor on the order before it.
+    if (wasNew && m_lastEditCancelled)
+        return;
+    Plat.prior();
+}
+
+void TMainForm::NextItmClick()
+{
+    if (PromptedPost())
+        Plat.next();
+}
+
+void TMainForm::LastItmClick()
+{
+    if (PromptedPost())
+        Plat.last();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (!Plat.inEditState())
+        return true;
+    switch (Prompter::instance().ask(
+        this, u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: Plat.post(); return true;
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+QString TMainForm::IDList()
+{
+    if (Plat.inEditState())
+        Plat.post();
+    return QString::number(field("ID").asInteger());
+}
+
+// ---------------------------------------------------------------- numbering
+
+QVariant TMainForm::defaultNo()
+{
+    Plat2.last();
+    if (Plat2.isEmpty())
+        return {};
+    return variantAdd(Plat2.fieldByName(u"No"_s).value(), QVariant(1));
+}
+
+int TMainForm::calcNewNo()
+{
+    const int payer = field("Src").asInteger();
+    if (payer == 0)
+        throw Error(u"Плательщик не задан"_s);
+    NewNoQ.close();
+    NewNoQ.setSql(u"SELECT * FROM Plat WHERE Src="_s + QString::number(payer));
+    NewNoQ.open();
+    struct Closer
+    {
+        data::Query& q;
+        ~Closer()
+        {
+            try {
+                q.close();
+            } catch (...) {
+            }
+        }
+    } closer{NewNoQ};
+    NewNoQ.last();
+    const int last = NewNoQ.fieldByName(u"No"_s).asInteger();
+    if (last == std::numeric_limits<int>::max())
+        throw IntegerOverflowError();
+    return last + 1;
+}
+
+void TMainForm::NewNoClick()
+{
+    if (!Plat.inEditState())
+        return;
+    const int no = calcNewNo();
+    field("No").setValue(no);
+}
+
+// ---------------------------------------------------------------- amount, VAT line, calculator
+
+void TMainForm::TotalEdit1Change()
+{
+    const double amount = TotalEd->value();
+    TotalEd->setStatusTip(amount != 0 ? CurToString(Currency::fromDouble(amount)) : u"Сумма платежа не задана"_s);
+    if (TotalEd->underMouse())
+        OnAppHint(TotalEd->statusTip());
+}
+
+void TMainForm::NDSEdChange()
+{
+    if (!Plat.inEditState())
+        return;
+    TPropsForm& props = settings();
+    data::Field& line = field("NDSSTR");
+    if (NDSEd->value() == 0) {
+        line.setAsString(props.emptyNdsFmtEd());
+        return;
+    }
+    if (props.calcNdsBySum())
+        return; // the line by script expression comes with the script host
+    line.setAsString(formatWithFloat(props.ndsFmtEd(), NDSEd->value()));
+}
+
+void TMainForm::CalcCLick()
+{
+    QWidget* active = focusWidget();
+    data::Field& total = field("Total");
+    std::optional<double> initial;
+    if (!total.isNull())
+        initial = total.asFloat();
+    const std::optional<double> result = CalculatorDialog::run(this, initial);
+    if (!result)
+        return;
+    if (active == RemarksMemo) {
+        const QString text = CurToStr(u"%Р-%к"_s, Currency::fromDouble(*result));
+        QTextCursor caret = RemarksMemo->textCursor();
+        caret.insertText(text);
+        RemarksMemo->setTextCursor(caret);
+        return;
+    }
+    if (!Plat.inEditState())
+        Plat.edit();
+    total.setValue(*result);
+}
+
+// ---------------------------------------------------------------- window commands
+
+void TMainForm::OnAppHint(const QString& hint)
+{
+    StatusText->setText(GetLongHint(hint));
+}
+
+QColor TMainForm::headerColor(bool marking)
+{
+    return QApplication::palette().color(marking ? QPalette::ToolTipBase : QPalette::Button);
+}
+
+QColor TMainForm::payerColor(bool marking)
+{
+    return marking ? QColor(192, 220, 192) : QApplication::palette().color(QPalette::Button);
+}
+
+QColor TMainForm::recipientColor(bool marking)
+{
+    return marking ? QColor(240, 202, 166) : QApplication::palette().color(QPalette::Button);
+}
+
+void TMainForm::paintPanel(QFrame* panel, const QColor& color)
+{
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, color);
+    panel->setPalette(p);
+}
+
+void TMainForm::setMarking(bool on)
+{
+    m_colorMarking = on;
+    paintPanel(HeaderPanel, headerColor(on));
+    paintPanel(Panel2, payerColor(on));
+    paintPanel(DstPanel, recipientColor(on));
+}
+
+void TMainForm::ColorItmClick(QAction* sender)
+{
+    if (sender == ColorItm) {
+        setMarking(ColorItm->isChecked()); // the tool item has toggled itself already
+    } else {
+        const bool wasDown = ColorItm->isChecked();
+        setMarking(!wasDown);
+        ColorItm->setChecked(!wasDown);
+    }
+    ColorMI->setChecked(!ColorMI->isChecked());
+}
+
+void TMainForm::Panel2DblClick()
+{
+    QColorDialog dialog(Panel2->palette().color(QPalette::Window), this);
+    if (Prompter::instance().exec(dialog) == QDialog::Accepted)
+        paintPanel(Panel2, dialog.currentColor());
+}
+
+void TMainForm::SpeedBar1DblClick()
+{
+    TSpeedBarSetup dialog(*SpeedBar1, this);
+    Prompter::instance().exec(dialog);
+    saveSettings();
+}
+
+void TMainForm::PrintSetButClick()
+{
+    QPrintDialog dialog(&m_printer, this);
+    Prompter::instance().exec(dialog);
+}
+
+void TMainForm::PropsNClick()
+{
+    Prompter::instance().exec(settings());
+}
+
+void TMainForm::ArcItmClick()
+{
+    TPropsForm& props = settings();
+    runArchive(props.arcEdit(), props.arcParamsEdit(), props.aliasLab(), this);
+}
+
+} // namespace kestrel

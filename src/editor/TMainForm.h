@@ -1,0 +1,239 @@
+#pragma once
+// The main window: one payment order laid out like the paper form, the menu bar, the sectioned
+// tool bar and the status bar. It edits the current row of its orders cursor Plat; from its first
+// showing on it always holds a new or a stored order.
+//
+// The window reads its settings from the settings window (PropsForm) at the moment of use, and
+// keeps its placement, the tool bar's layout and the colour toggles in "Kestrel2_1.ini", section
+// "MainForm". Commands whose windows come with later work (directories, templates, the order list,
+// the query window, printing, plugins) are in the menus and on the tool bar, disabled.
+
+#include "data/Query.h"
+#include "data/Table.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace kestrel {
+
+class DBDateEdit;
+class DBEdit;
+class DBLookupBox;
+class DBMemo;
+class DBNumberEdit;
+class TPropsForm;
+class TSpeedBar;
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr char SettingsFile[] = "Kestrel2_1.ini";
+    static constexpr char SettingsSection[] = "MainForm";
+
+    // Opens every table of the window; an engine error (missing table) propagates.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- cursors
+    data::Table Plat;  // the orders; the controls edit its current row
+    data::Table Plat2; // the same table, read only for the last stored number
+    data::Table PlatKindTab;
+    data::Table PlatNaznTab;
+    data::Table AuthorStatusesTab;
+    data::Table PayBasesTab;
+    data::Table PayTypesTab;
+    data::Table SrcTab;    // enterprises that may be payers
+    data::Table SrcAccTab; // accounts of SrcTab's enterprise
+    data::Table DstTab;
+    data::Table DstAccTab;
+    data::Query NewNoQ;
+
+    // --- panels and controls, in the order of the form
+    QFrame* HeaderPanel;
+    DBEdit* NoEd;
+    DBDateEdit* DateEd;
+    DBLookupBox* PlatKindLkp;
+    DBNumberEdit* TotalEd;
+    DBLookupBox* PayerStatusLkp;
+
+    QFrame* Panel2; // the payer
+    QPushButton* BitBtn1;
+    DBLookupBox* SrcLkp;
+    DBEdit* SrcKPPEd;
+    DBMemo* SrcNameMemo;
+    DBEdit* SrcINNEd;
+    DBEdit* SrcBankEd;
+    DBLookupBox* SrcAccLkp;
+    DBEdit* SrcBIKEd;
+
+    QFrame* DstPanel; // the recipient
+    QPushButton* BitBtn2;
+    DBLookupBox* DstLkp;
+    DBEdit* DstKPPEd;
+    DBMemo* DstNameMemo;
+    DBEdit* DstINNEd;
+    DBEdit* DstBankEd;
+    DBLookupBox* DstAccLkp;
+    DBEdit* DstBikEd;
+
+    QFrame* LowerPanel;
+    DBLookupBox* NazPlatEd;
+    DBEdit* OpKindEd;
+    DBEdit* PlatOrderEd;
+    DBDateEdit* PlatDateEd;
+    DBNumberEdit* NDSEd;
+    DBMemo* NDSSTRMemo;
+    DBEdit* KBKEd;
+    DBEdit* OKATOEd;
+    DBEdit* TaxPeriodEd;
+    DBEdit* DocNoEd;
+    DBDateEdit* DocDateEd;
+    DBLookupBox* PayBaseLkp;
+    DBLookupBox* PayTypeLkp;
+    QToolButton* SelectNaznPlatBtn;
+    DBMemo* RemarksMemo;
+
+    QLabel* StatusText; // the status bar's one text
+
+    // --- tool bar items, by section
+    TSpeedBar* SpeedBar1;
+    QAction *PreviewBut, *PrintSetBut, *PrintBut, *ExitBut;                 // "Файл"
+    QAction *ClientsBut, *BanksBut, *ColorItm, *EditFormBut;                // "Настройка"
+    QAction *NewPlat, *PlatListBut, *PostBut, *CopyBut, *FirstBut, *PrevBut, // "Платежки"
+        *NextBut, *LastBut, *DelBut, *NewNoBut, *RefreshContrsBut, *FromTemplateBut;
+    QAction* CalcBut; // "Инструменты"
+    QMenu* TemplatesPopup;
+
+    // --- menu items
+    QMenu *FileMenu, *SetupMenu, *PlatMenu, *ToolsMenu, *HelpMenu;
+    QAction *PreviewItm, *PrintSetItm, *PrintItm, *ExitItm;
+    QAction *ClientsItm, *BanksItm, *PlatKindItm, *PlatNaznItm, *AuthorStatusesItm, *PayBasesItm, *PayTypesItm,
+        *EditTemplatesItem, *SpeedBarItm, *ColorMI, *MacrosItm, *EditFormItm, *PropsN;
+    QAction *N6, *PlatListItm, *CopyItm, *PostItm, *DelItm, *NewNoItm, *RefreshContrsItm, *FirstItm, *PrevItm,
+        *NextItm, *LastItm, *SelectSrcItm, *SelectDstItm;
+    QMenu* FromTemplateItem;
+    QAction *CalcItm, *ArcItm, *QueryItm;
+    QAction *ShowReadMeItm, *N11, *MailMeItm;
+
+    // --- the order's lifecycle
+    void FormShow();
+    // Whether the window may close; asks when the order is in edit state.
+    bool FormCloseQuery();
+    void PlatAfterInsert();
+    void PlatAfterPost();
+    void PlatAfterCancel();
+    void NewPlatClick();
+    void N6Click() { NewPlatClick(); }
+    void PostButClick();
+    void DelItmClick();
+    void FirstItmClick();
+    void PrevItmClick();
+    void NextItmClick();
+    void LastItmClick();
+    // Asks about unsaved changes; true when the caller may go on.
+    bool PromptedPost();
+    // Stores the order when it is in edit state; its ID in decimal.
+    QString IDList();
+    bool lastEditCancelled() const { return m_lastEditCancelled; }
+
+    // --- numbering
+    // The default number of a new order: the last stored order's number plus one (empty stays empty).
+    QVariant defaultNo();
+    // The next number of the order's payer. Error "Плательщик не задан" without a payer;
+    // IntegerOverflowError after 2147483647.
+    int calcNewNo();
+    void NewNoClick();
+
+    // --- amount, VAT line, calculator
+    void TotalEdit1Change();
+    void NDSEdChange();
+    void CalcCLick();
+
+    // --- window commands
+    void OnAppHint(const QString& hint);
+    void ColorItmClick(QAction* sender);
+    bool colorMarking() const { return m_colorMarking; }
+    void Panel2DblClick();
+    void SpeedBar1DblClick();
+    void PrintSetButClick();
+    void PropsNClick();
+    void ArcItmClick();
+    void ShowReadMeItmClick() { emit readMeRequested(); }
+    void N11Click() { emit aboutRequested(); }
+    void MailMeItmClick() { emit mailMeRequested(); }
+    void ExitItmClick() { close(); }
+
+    QPrinter& printer() { return m_printer; }
+
+    // Marking-on and marking-off colours of the three panels.
+    static QColor headerColor(bool marking);
+    static QColor payerColor(bool marking);
+    static QColor recipientColor(bool marking);
+
+    // Writes placement, tool bar layout and colour toggles to the settings file.
+    void saveSettings();
+
+signals:
+    // Commands served by the application layer (About box, read-me, mail link).
+    void aboutRequested();
+    void readMeRequested();
+    void mailMeRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openTables();
+    void connectHooks();
+    void buildForm();
+    QFrame* buildHeader();
+    QFrame* buildPayer();
+    QFrame* buildRecipient();
+    QFrame* buildLower();
+    void alignSideColumns();
+    void buildActions();
+    void buildSpeedBar();
+    void buildMenus();
+    void connectCommands();
+    void disableLaterCommands();
+    void restoreSettings();
+
+    void setMarking(bool on);
+    static void paintPanel(QFrame* panel, const QColor& color);
+    // Runs a command; a failure goes to the general error display and stops the command.
+    template <typename F>
+    void command(F&& f);
+
+    // New-order defaults, one function per step.
+    void setDefaultNumber();
+    void setDefaultDate();
+    void checkDefaultPayer();
+    void setDefaultPlatKind();
+    void setDefaultOpKind();
+    void setDefaultPlatDate();
+    void setDefaultPlatOrder();
+
+    data::Field& field(const char* name) const;
+    static TPropsForm& settings();
+
+    bool m_lastEditCancelled = false;
+    bool m_colorMarking = true;
+    QPrinter m_printer;
+};
+
+// The application's main window, set by start-up.
+extern TMainForm* MainForm;
+
+} // namespace kestrel

@@ -1,0 +1,516 @@
+// The main window's layout, tool bar and menus.
+
+#include "editor/TMainForm.h"
+
+#include "controls/DBDateEdit.h"
+#include "controls/DBEdit.h"
+#include "controls/DBLookupBox.h"
+#include "controls/DBMemo.h"
+#include "controls/DBNumberEdit.h"
+#include "editor/Hints.h"
+#include "editor/TSpeedBar.h"
+#include "editor/ToolGlyphs.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrel {
+
+namespace {
+
+const QString CalendarHint =
+    u"Календарик|Нажмите на кнопку с изображением календаря для выбора даты из календарика"_s;
+
+QLabel* label(const QString& text, QWidget* buddy = nullptr, const QString& hint = {})
+{
+    auto* l = new QLabel(text);
+    if (buddy)
+        l->setBuddy(buddy);
+    if (!hint.isEmpty())
+        setHint(l, hint);
+    return l;
+}
+
+QFrame* panel(const QString& name)
+{
+    auto* f = new QFrame;
+    f->setObjectName(name);
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    f->setAutoFillBackground(true);
+    return f;
+}
+
+// A width for about `chars` characters of the edit's font.
+int charsWide(const QWidget* w, int chars)
+{
+    return w->fontMetrics().horizontalAdvance(u'0') * chars + 16;
+}
+
+template <typename Control>
+Control* bound(data::DataSet& dataSet, const QString& fieldName, const QString& hint = {})
+{
+    auto* c = new Control;
+    c->setObjectName(fieldName + u"Ed"_s);
+    c->setDataSet(&dataSet);
+    c->setDataField(fieldName);
+    if (!hint.isEmpty())
+        setHint(c, hint);
+    return c;
+}
+
+DBLookupBox* lookup(data::DataSet& dataSet, const QString& fieldName, data::DataSet& list, const QString& key,
+                    const QString& display, int dropDownWidth = 0, const QString& hint = {})
+{
+    auto* box = new DBLookupBox;
+    box->setObjectName(fieldName + u"Lkp"_s);
+    box->setDropDownWidth(dropDownWidth);
+    box->setLookupField(key);
+    box->setLookupDisplay(display);
+    box->setLookupSource(&list);
+    box->setDataSet(&dataSet);
+    box->setDataField(fieldName);
+    if (!hint.isEmpty())
+        setHint(box, hint);
+    return box;
+}
+
+DBDateEdit* dateEdit(data::DataSet& dataSet, const QString& fieldName, const QString& hint = {})
+{
+    DBDateEdit* d = bound<DBDateEdit>(dataSet, fieldName, hint);
+    setHint(d->calendarButton(), CalendarHint);
+    d->setFixedWidth(charsWide(d, 10) + 24);
+    return d;
+}
+
+} // namespace
+
+void TMainForm::buildForm()
+{
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+    column->addWidget(buildHeader());
+    column->addWidget(buildPayer());
+    column->addWidget(buildRecipient());
+    column->addWidget(buildLower(), 1);
+    setCentralWidget(central);
+    alignSideColumns();
+
+    StatusText = new QLabel;
+    StatusText->setObjectName(u"StatusText"_s);
+    statusBar()->addWidget(StatusText, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    setMarking(true);
+}
+
+void TMainForm::alignSideColumns()
+{
+    // The payer's and the recipient's fields start at one line, as on the paper form.
+    auto* payer = static_cast<QGridLayout*>(Panel2->layout());
+    auto* recipient = static_cast<QGridLayout*>(DstPanel->layout());
+    int width = 0;
+    for (QGridLayout* grid : {payer, recipient})
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+                width = std::max(width, item->widget()->sizeHint().width());
+    payer->setColumnMinimumWidth(0, width);
+    recipient->setColumnMinimumWidth(0, width);
+}
+
+QFrame* TMainForm::buildHeader()
+{
+    HeaderPanel = panel(u"HeaderPanel"_s);
+    NoEd = bound<DBEdit>(Plat, u"No"_s);
+    NoEd->setFixedWidth(charsWide(NoEd, 8));
+    DateEd = dateEdit(Plat, u"Date"_s, u"Дата платежки"_s);
+    PlatKindLkp = lookup(Plat, u"PlatKind"_s, PlatKindTab, u"PK_ID"_s, u"PK_Name"_s);
+    PlatKindLkp->setMinimumWidth(charsWide(PlatKindLkp, 14));
+    TotalEd = bound<DBNumberEdit>(Plat, u"Total"_s);
+    TotalEd->setObjectName(u"TotalEd"_s);
+    TotalEd->setDisplayFormat(u",0.00"_s);
+    TotalEd->setDecimals(2);
+    TotalEd->setFixedWidth(charsWide(TotalEd, 18) + 20);
+    PayerStatusLkp =
+        lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
+    PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 4) + 20);
+
+    auto* row = new QHBoxLayout(HeaderPanel);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(label(u"№"_s, NoEd));
+    row->addWidget(NoEd);
+    row->addSpacing(8);
+    row->addWidget(label(u"от"_s, DateEd));
+    row->addWidget(DateEd);
+    row->addSpacing(8);
+    row->addWidget(label(u"Вид пл.:"_s, PlatKindLkp));
+    row->addWidget(PlatKindLkp);
+    row->addSpacing(8);
+    row->addWidget(label(u"Сумма"_s, TotalEd));
+    row->addWidget(TotalEd);
+    row->addSpacing(8);
+    row->addWidget(label(u"Статус:"_s, PayerStatusLkp, u"Статус составителя расчетного документа"_s));
+    row->addWidget(PayerStatusLkp);
+    row->addStretch(1);
+    suppressToolTips(HeaderPanel);
+    return HeaderPanel;
+}
+
+QFrame* TMainForm::buildPayer()
+{
+    Panel2 = panel(u"Panel2"_s);
+    BitBtn1 = new QPushButton(u"&Плательщик"_s);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1->setFocusPolicy(Qt::ClickFocus);
+    SrcLkp = lookup(Plat, u"Src"_s, SrcTab, u"ID"_s, u"ShortName"_s, 0,
+                    u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s);
+    SrcLkp->setObjectName(u"SrcLkp"_s);
+    SrcKPPEd = bound<DBEdit>(Plat, u"SrcKPP"_s, u"КПП плательщика"_s);
+    SrcNameMemo = bound<DBMemo>(Plat, u"SrcName"_s);
+    SrcNameMemo->setOneLine(true);
+    SrcINNEd = bound<DBEdit>(Plat, u"SrcINN"_s, u"ИНН плательщика"_s);
+    SrcBankEd = bound<DBEdit>(Plat, u"SrcBank"_s);
+    SrcAccLkp = lookup(Plat, u"SrcAcc"_s, SrcAccTab, u"No"_s, u"No"_s, 0, u"Счет плательщика"_s);
+    SrcAccLkp->setObjectName(u"SrcAccLkp"_s);
+    SrcBIKEd = bound<DBEdit>(Plat, u"SrcBIK"_s, u"БИК плательщика"_s);
+
+    for (QWidget* w : {static_cast<QWidget*>(SrcKPPEd), static_cast<QWidget*>(SrcINNEd), static_cast<QWidget*>(SrcBIKEd)})
+        w->setFixedWidth(charsWide(w, 14));
+    SrcAccLkp->setMinimumWidth(charsWide(SrcAccLkp, 22));
+
+    auto* grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->addWidget(BitBtn1, 0, 0);
+    grid->addWidget(SrcLkp, 0, 1, 1, 3);
+    grid->addWidget(label(u"КПП:"_s, SrcKPPEd), 0, 4, Qt::AlignRight);
+    grid->addWidget(SrcKPPEd, 0, 5);
+    grid->addWidget(label(u"Наименование:"_s, SrcNameMemo), 1, 0);
+    grid->addWidget(SrcNameMemo, 1, 1, 1, 3);
+    grid->addWidget(label(u"ИНН:"_s, SrcINNEd), 1, 4, Qt::AlignRight);
+    grid->addWidget(SrcINNEd, 1, 5);
+    grid->addWidget(label(u"Банк плательщика:"_s, SrcBankEd), 2, 0);
+    grid->addWidget(SrcBankEd, 2, 1);
+    grid->addWidget(label(u"Счет:"_s, SrcAccLkp), 2, 2, Qt::AlignRight);
+    grid->addWidget(SrcAccLkp, 2, 3);
+    grid->addWidget(label(u"БИК:"_s, SrcBIKEd), 2, 4, Qt::AlignRight);
+    grid->addWidget(SrcBIKEd, 2, 5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+    Panel2->installEventFilter(this);
+    return Panel2;
+}
+
+QFrame* TMainForm::buildRecipient()
+{
+    DstPanel = panel(u"DstPanel"_s);
+    BitBtn2 = new QPushButton(u"Получатель"_s);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    DstLkp = lookup(Plat, u"Dst"_s, DstTab, u"ID"_s, u"ShortName"_s, 0, u"Краткое наименование получателя"_s);
+    DstLkp->setObjectName(u"DstLkp"_s);
+    DstKPPEd = bound<DBEdit>(Plat, u"DstKPP"_s, u"КПП получателя"_s);
+    DstNameMemo = bound<DBMemo>(Plat, u"DstName"_s);
+    DstNameMemo->setOneLine(true);
+    DstINNEd = bound<DBEdit>(Plat, u"DstINN"_s, u"ИНН получателя"_s);
+    DstBankEd = bound<DBEdit>(Plat, u"DstBank"_s, u"Банк получателя"_s);
+    DstAccLkp = lookup(Plat, u"DstAcc"_s, DstAccTab, u"No"_s, u"No"_s, 0, u"Счет получателя"_s);
+    DstAccLkp->setObjectName(u"DstAccLkp"_s);
+    DstBikEd = bound<DBEdit>(Plat, u"DstBik"_s, u"БИК получателя"_s);
+
+    for (QWidget* w : {static_cast<QWidget*>(DstKPPEd), static_cast<QWidget*>(DstINNEd), static_cast<QWidget*>(DstBikEd)})
+        w->setFixedWidth(charsWide(w, 14));
+    DstAccLkp->setMinimumWidth(charsWide(DstAccLkp, 22));
+
+    auto* grid = new QGridLayout(DstPanel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->addWidget(BitBtn2, 0, 0);
+    grid->addWidget(DstLkp, 0, 1, 1, 3);
+    grid->addWidget(label(u"КПП:"_s, DstKPPEd), 0, 4, Qt::AlignRight);
+    grid->addWidget(DstKPPEd, 0, 5);
+    grid->addWidget(label(u"Наименование:"_s, DstNameMemo), 1, 0);
+    grid->addWidget(DstNameMemo, 1, 1, 1, 3);
+    grid->addWidget(label(u"ИНН:"_s, DstINNEd), 1, 4, Qt::AlignRight);
+    grid->addWidget(DstINNEd, 1, 5);
+    grid->addWidget(label(u"Банк получателя:"_s, DstBankEd), 2, 0);
+    grid->addWidget(DstBankEd, 2, 1);
+    grid->addWidget(label(u"Счет:"_s, DstAccLkp), 2, 2, Qt::AlignRight);
+    grid->addWidget(DstAccLkp, 2, 3);
+    grid->addWidget(label(u"БИК:"_s, DstBikEd), 2, 4, Qt::AlignRight);
+    grid->addWidget(DstBikEd, 2, 5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+    return DstPanel;
+}
+
+QFrame* TMainForm::buildLower()
+{
+    LowerPanel = panel(u"LowerPanel"_s);
+    LowerPanel->setAutoFillBackground(false);
+    NazPlatEd = lookup(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
+                       u"Код назначения платежа"_s);
+    NazPlatEd->setObjectName(u"NazPlatEd"_s);
+    NazPlatEd->setFixedWidth(charsWide(NazPlatEd, 6) + 20);
+    OpKindEd = bound<DBEdit>(Plat, u"OpKind"_s, u"Вид операции"_s);
+    OpKindEd->setFixedWidth(charsWide(OpKindEd, 4));
+    PlatOrderEd = bound<DBEdit>(Plat, u"PlatOrder"_s, u"Очередность платежа"_s);
+    PlatOrderEd->setFixedWidth(charsWide(PlatOrderEd, 4));
+    PlatDateEd = dateEdit(Plat, u"PlatDate"_s, u"Дата окончания срока платежа"_s);
+    NDSEd = bound<DBNumberEdit>(Plat, u"NDS"_s);
+    NDSEd->setObjectName(u"NDSEd"_s);
+    NDSEd->setDecimals(15);
+    NDSEd->setFixedWidth(charsWide(NDSEd, 6) + 20);
+    NDSSTRMemo = bound<DBMemo>(Plat, u"NDSSTR"_s);
+    NDSSTRMemo->setOneLine(true);
+    KBKEd = bound<DBEdit>(Plat, u"KBK"_s);
+    KBKEd->setFixedWidth(charsWide(KBKEd, 12));
+    OKATOEd = bound<DBEdit>(Plat, u"OKATO"_s);
+    OKATOEd->setFixedWidth(charsWide(OKATOEd, 12));
+    TaxPeriodEd = bound<DBEdit>(Plat, u"TaxPeriod"_s);
+    TaxPeriodEd->setFixedWidth(charsWide(TaxPeriodEd, 11));
+    DocNoEd = bound<DBEdit>(Plat, u"DocNo"_s, u"Номер документа"_s);
+    DocNoEd->setFixedWidth(charsWide(DocNoEd, 10));
+    DocDateEd = dateEdit(Plat, u"DocDate"_s, u"Дата документа"_s);
+    PayBaseLkp = lookup(Plat, u"PayBase"_s, PayBasesTab, u"FCode"_s, u"FCode;FDesc"_s, 250);
+    PayBaseLkp->setDisplayIndex(1);
+    PayBaseLkp->setEmptyText(u"<нет>"_s);
+    PayBaseLkp->setMinimumWidth(charsWide(PayBaseLkp, 10));
+    PayTypeLkp = lookup(Plat, u"PayType"_s, PayTypesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
+    PayTypeLkp->setEmptyText(u"<нет>"_s);
+    PayTypeLkp->setMinimumWidth(charsWide(PayTypeLkp, 5) + 20);
+    SelectNaznPlatBtn = new QToolButton;
+    SelectNaznPlatBtn->setObjectName(u"SelectNaznPlatBtn"_s);
+    SelectNaznPlatBtn->setText(u"..."_s);
+    SelectNaznPlatBtn->setFocusPolicy(Qt::NoFocus);
+    setHint(SelectNaznPlatBtn, u"Выбрать назначение платежа из списка"_s);
+    RemarksMemo = bound<DBMemo>(Plat, u"Rem"_s);
+    RemarksMemo->setObjectName(u"RemarksMemo"_s);
+    RemarksMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* first = new QHBoxLayout;
+    first->addWidget(label(u"Назн. плат.:"_s, NazPlatEd));
+    first->addWidget(NazPlatEd);
+    first->addSpacing(6);
+    first->addWidget(label(u"Вид оп"_s, OpKindEd));
+    first->addWidget(OpKindEd);
+    first->addSpacing(6);
+    first->addWidget(label(u"Очер. пл."_s, PlatOrderEd));
+    first->addWidget(PlatOrderEd);
+    first->addSpacing(6);
+    first->addWidget(label(u"Срок плат:"_s, PlatDateEd));
+    first->addWidget(PlatDateEd);
+    first->addSpacing(6);
+    first->addWidget(label(u"НДС"_s, NDSEd));
+    first->addWidget(NDSEd);
+    first->addWidget(NDSSTRMemo, 1);
+
+    auto* second = new QHBoxLayout;
+    second->addWidget(label(u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s));
+    second->addWidget(KBKEd);
+    second->addSpacing(6);
+    second->addWidget(label(u"ОКАТО"_s, OKATOEd));
+    second->addWidget(OKATOEd);
+    second->addSpacing(6);
+    second->addWidget(label(u"Период"_s, TaxPeriodEd, u"Налоговый период"_s));
+    second->addWidget(TaxPeriodEd);
+    second->addSpacing(6);
+    second->addWidget(label(u"Док-т:"_s));
+    second->addWidget(label(u"№"_s, DocNoEd));
+    second->addWidget(DocNoEd);
+    second->addWidget(label(u"Дата"_s, DocDateEd));
+    second->addWidget(DocDateEd);
+    second->addSpacing(6);
+    second->addWidget(label(u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s));
+    second->addWidget(PayBaseLkp, 1);
+    second->addSpacing(6);
+    second->addWidget(label(u"Тип п."_s, PayTypeLkp, u"тип платежа"_s));
+    second->addWidget(PayTypeLkp);
+
+    auto* third = new QHBoxLayout;
+    third->addWidget(SelectNaznPlatBtn);
+    third->addWidget(label(u"Назначение платежа:"_s, RemarksMemo));
+    third->addStretch(1);
+
+    auto* rows = new QVBoxLayout(LowerPanel);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(3);
+    rows->addLayout(first);
+    rows->addLayout(second);
+    rows->addLayout(third);
+    rows->addWidget(RemarksMemo, 1);
+    return LowerPanel;
+}
+
+void TMainForm::buildActions()
+{
+    const auto tool = [this](const char* name, const QString& caption, const QString& hint, Glyph g) {
+        auto* a = new QAction(glyph(g), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        setHint(a, hint);
+        return a;
+    };
+    PreviewBut = tool("PreviewBut", u"Предварительный просмотр"_s,
+                      u"Предварительный просмотр|Посмотреть, как будет выглядеть напечатанная платежка"_s,
+                      Glyph::Preview);
+    PrintSetBut = tool("PrintSetBut", u"Настройка принтера"_s, u"Настройка принтера|"_s, Glyph::PrinterSetup);
+    PrintBut = tool("PrintBut", u"Печать"_s, u"Печать|Печать платежки на принтер"_s, Glyph::Print);
+    ExitBut = tool("ExitBut", u"Выход"_s, u"Выход|Завершить работу с программой"_s, Glyph::Exit);
+    ClientsBut = tool("ClientsBut", u"Предприятия"_s, u"Предприятия|Редактирование списка предприятий"_s,
+                      Glyph::Clients);
+    BanksBut = tool("BanksBut", u"Банки"_s, u"Банки|Редактирование списка банков"_s, Glyph::Banks);
+    ColorItm = tool("ColorItm", u"Цвет"_s,
+                    u"Цвет|Включить/Выключить выделение цветом плательщика и получателя"_s, Glyph::Color);
+    ColorItm->setCheckable(true);
+    ColorItm->setChecked(true);
+    EditFormBut = tool("EditFormBut", u"Настройка формы"_s, u"Настройка формы|Настроить форму печати платежки"_s,
+                       Glyph::EditForm);
+    NewPlat = tool("NewPlat", u"Новая"_s, u"Новая|Завести новую платежку"_s, Glyph::NewOrder);
+    PlatListBut = tool("PlatListBut", u"Выбор из списка"_s, u"Выбор из списка|Выбор платежки из списка"_s,
+                       Glyph::List);
+    PostBut = tool("PostBut", u"Записать"_s, u"Записать|Запись платежки в базу данных"_s, Glyph::Save);
+    CopyBut = tool("CopyBut", u"Копировать из списка"_s,
+                   u"Копировать из списка|Заведение новой платежки - копии выбранной"_s, Glyph::Copy);
+    FirstBut = tool("FirstBut", u"Первая"_s, u"Первая|Первая введенная платежка"_s, Glyph::First);
+    PrevBut = tool("PrevBut", u"Предыдущая"_s, u"Предыдущая|Перейти на предыдущую платежку"_s, Glyph::Prior);
+    NextBut = tool("NextBut", u"Следующая"_s, u"Следующая|Перейти на следующую платежку"_s, Glyph::Next);
+    LastBut = tool("LastBut", u"Последняя"_s, u"Последняя|Перейти на последнюю платежку"_s, Glyph::Last);
+    DelBut = tool("DelBut", u"Удалить"_s, u"Удалить|Удалить платежку"_s, Glyph::Delete);
+    NewNoBut = tool("NewNoBut", u"Новый Номер"_s, u"Новый Номер|Получить новый номер по плательщику"_s,
+                    Glyph::NewNumber);
+    RefreshContrsBut = tool("RefreshContrsBut",
+                            u"Обновить данный контрагентов|J,yjdbnm данные плательшика и получателя"_s,
+                            u"Обновить данный контрагентов|"_s, Glyph::Refresh);
+    FromTemplateBut = tool("FromTemplateBut", u"Из шаблона"_s, u"Из шаблона|Создание новой платежки по шаблону"_s,
+                           Glyph::FromTemplate);
+    TemplatesPopup = new QMenu(this);
+    TemplatesPopup->setObjectName(u"TemplatesPopup"_s);
+    FromTemplateBut->setMenu(TemplatesPopup);
+    CalcBut = tool("CalcBut", u"Калькулятор"_s, u"Калькулятор|Калькулятор с выводом в текущее поле"_s,
+                   Glyph::Calculator);
+}
+
+void TMainForm::buildSpeedBar()
+{
+    SpeedBar1 = new TSpeedBar(u"Линейка инструментов"_s, this);
+    SpeedBar1->setObjectName(u"SpeedBar1"_s);
+    SpeedBar1->addSection(u"Файл"_s);
+    SpeedBar1->addItem(PreviewBut);
+    SpeedBar1->addItem(PrintSetBut, false);
+    SpeedBar1->addItem(PrintBut);
+    SpeedBar1->addItem(ExitBut);
+    SpeedBar1->addSection(u"Настройка"_s);
+    for (QAction* a : {ClientsBut, BanksBut, ColorItm, EditFormBut})
+        SpeedBar1->addItem(a);
+    SpeedBar1->addSection(u"Платежки"_s);
+    for (QAction* a : {NewPlat, PlatListBut, PostBut, CopyBut, FirstBut, PrevBut, NextBut, LastBut, DelBut, NewNoBut,
+                       RefreshContrsBut, FromTemplateBut})
+        SpeedBar1->addItem(a);
+    SpeedBar1->addSection(u"Инструменты"_s);
+    SpeedBar1->addItem(CalcBut);
+    addToolBar(Qt::TopToolBarArea, SpeedBar1);
+}
+
+void TMainForm::buildMenus()
+{
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                             const QString& hint) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setStatusTip(hint);
+        a->setToolTip(GetShortHint(hint));
+        return a;
+    };
+    const QKeySequence none;
+
+    FileMenu = menuBar()->addMenu(u"&Файл"_s);
+    PreviewItm = item(FileMenu, "PreviewItm", u"Предварительный просмотр"_s, Qt::Key_F3,
+                      u"|Посмотреть, как будет выглядеть напечатанная платежка"_s);
+    PrintSetItm = item(FileMenu, "PrintSetItm", u"Настройка принтера"_s, none, {});
+    PrintSetItm->setVisible(false);
+    PrintItm = item(FileMenu, "PrintItm", u"Печать"_s, Qt::Key_F5, u"|Напечатать платежку"_s);
+    FileMenu->addSeparator();
+    ExitItm = item(FileMenu, "ExitItm", u"Вы&xод"_s, Qt::ALT | Qt::Key_X, u"Закончить работу с программой"_s);
+
+    SetupMenu = menuBar()->addMenu(u"&Настройка"_s);
+    ClientsItm = item(SetupMenu, "ClientsItm", u"&Предприятия"_s, Qt::Key_F9, u"Редактировние списка предприятий"_s);
+    BanksItm = item(SetupMenu, "BanksItm", u"&Банки"_s, none, u"Редактирование списка банков"_s);
+    PlatKindItm = item(SetupMenu, "PlatKindItm", u"Виды платежа"_s, none, {});
+    PlatNaznItm = item(SetupMenu, "PlatNaznItm", u"Справочник назначений платежа"_s, none,
+                       u"Редактирование справочника назначений платежа"_s);
+    AuthorStatusesItm =
+        item(SetupMenu, "AuthorStatusesItm", u"Статусы составителя платежного документа"_s, none, {});
+    PayBasesItm = item(SetupMenu, "PayBasesItm", u"Основания платежа"_s, none, {});
+    PayTypesItm = item(SetupMenu, "PayTypesItm", u"Типы платежа"_s, none, {});
+    EditTemplatesItem = item(SetupMenu, "EditTemplatesItem", u"Шаблоны"_s, none, u"Шаблоны|Шаблоны платежек"_s);
+    SetupMenu->addSeparator();
+    SpeedBarItm = item(SetupMenu, "SpeedBarItm", u"Линейка инструментов"_s, Qt::Key_F11,
+                       u"|Редактирование расположения кнопок на линейке инструментов"_s);
+    ColorMI = item(SetupMenu, "ColorMI", u"Цвет"_s, Qt::Key_F12,
+                   u"|Включить/Выключить выделение цветом плательщика и получателя"_s);
+    ColorMI->setCheckable(true);
+    ColorMI->setChecked(true);
+    MacrosItm = item(SetupMenu, "MacrosItm", u"Макросы..."_s, none, {});
+    EditFormItm = item(SetupMenu, "EditFormItm", u"Форма"_s, none, u"|Редактирование формы платежки"_s);
+    PropsN = item(SetupMenu, "PropsN", u"Остальные..."_s, none, u"|Остальные настройки"_s);
+
+    PlatMenu = menuBar()->addMenu(u"&Платежки"_s);
+    N6 = item(PlatMenu, "N6", u"&Ввод новой"_s, Qt::Key_F6, u"|Ввести новую платежку"_s);
+    FromTemplateItem = PlatMenu->addMenu(u"Из шаблона"_s);
+    FromTemplateItem->setObjectName(u"FromTemplateItem"_s);
+    FromTemplateItem->menuAction()->setStatusTip(u"|Создание новой платежки из шаблона"_s);
+    PlatListItm = item(PlatMenu, "PlatListItm", u"&Просмотр всех"_s, Qt::Key_F7, u"|Выбор платежки из списка"_s);
+    CopyItm = item(PlatMenu, "CopyItm", u"Копировать из списка"_s, none, u"|Создать новую платежку - копию выбранной"_s);
+    PostItm = item(PlatMenu, "PostItm", u"Записать"_s, Qt::Key_F2, u"|Записать платежку в базу данных"_s);
+    DelItm = item(PlatMenu, "DelItm", u"Удалить"_s, Qt::Key_F8,
+                  u"Удалить платежку|Удаление всех сведений о платежке из базы данных"_s);
+    NewNoItm = item(PlatMenu, "NewNoItm", u"Новый номер"_s, none, u"|Присвоить платежке новый номер по плательщику"_s);
+    RefreshContrsItm =
+        item(PlatMenu, "RefreshContrsItm", u"Обновить данные контрагентов"_s, none,
+             u"Обновить данные контрагентов|J,yjdbnm данные плательщика и получателя из справочника"_s);
+    PlatMenu->addSeparator();
+    FirstItm = item(PlatMenu, "FirstItm", u"Первая"_s, Qt::CTRL | Qt::Key_PageUp, u"|Перейти на первую платежку"_s);
+    PrevItm = item(PlatMenu, "PrevItm", u"Предыдущая"_s, Qt::CTRL | Qt::Key_Up, u"|Перейти на следующую платежку"_s);
+    NextItm = item(PlatMenu, "NextItm", u"Следующая"_s, Qt::CTRL | Qt::Key_Down, u"|Переход на следующую платежку"_s);
+    LastItm = item(PlatMenu, "LastItm", u"Последняя"_s, Qt::CTRL | Qt::Key_PageDown,
+                   u"|Переход на последнюю платежку"_s);
+    PlatMenu->addSeparator();
+    SelectSrcItm = item(PlatMenu, "SelectSrcItm", u"Выбрать плательщика"_s, Qt::ALT | Qt::Key_F1,
+                        u"|Выбор плательщика из списка"_s);
+    SelectDstItm = item(PlatMenu, "SelectDstItm", u"Выбрать получателя"_s, Qt::ALT | Qt::Key_F2,
+                        u"|Выьрать получателя из списка"_s);
+    // Ctrl+P opens the menu itself.
+    auto* openPlatMenu = new QAction(this);
+    openPlatMenu->setShortcut(Qt::CTRL | Qt::Key_P);
+    connect(openPlatMenu, &QAction::triggered, this,
+            [this] { menuBar()->setActiveAction(PlatMenu->menuAction()); });
+    addAction(openPlatMenu);
+
+    ToolsMenu = menuBar()->addMenu(u"Инструменты"_s);
+    CalcItm = item(ToolsMenu, "CalcItm", u"Калькулятор"_s, Qt::CTRL | Qt::Key_F9, {});
+    ArcItm = item(ToolsMenu, "ArcItm", u"Архивация"_s, Qt::CTRL | Qt::Key_F10, {});
+    QueryItm = item(ToolsMenu, "QueryItm", u"Запрос"_s, none, {});
+
+    HelpMenu = menuBar()->addMenu(u"&Справка"_s);
+    ShowReadMeItm = item(HelpMenu, "ShowReadMeItm", u"Документация"_s, none, {});
+    HelpMenu->addSeparator();
+    N11 = item(HelpMenu, "N11", u"&О программе..."_s, none, u"|Посмотрите обязательно"_s);
+    MailMeItm = item(HelpMenu, "MailMeItm", u"Спросить у автора"_s, none, u"|Отправить письмо к автору"_s);
+}
+
+} // namespace kestrel

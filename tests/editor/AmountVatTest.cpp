@@ -1,0 +1,214 @@
+// The amount's hint, the VAT line, the calculator and the money display of the main window.
+
+#include "EditorFixture.h"
+#include "controls/CalculatorDialog.h"
+#include "controls/DBEdit.h"
+#include "controls/DBMemo.h"
+#include "controls/DBNumberEdit.h"
+#include "data/Format.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+class AmountVatTest : public EditorFixture
+{
+protected:
+    // Replaces the box's text by typing, as the user does.
+    static void retype(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        typeText(box, text);
+    }
+
+    QString line() { return order(u"NDSSTR"_s).asString(); }
+
+    // The calculator answers `value` (confirmed) and reports the value it was started with.
+    void calculatorAnswers(std::optional<double> value, double* startedWith = nullptr)
+    {
+        prompter.onExec = [value, startedWith](QDialog& d) {
+            auto& calc = dynamic_cast<CalculatorDialog&>(d);
+            if (startedWith)
+                *startedWith = calc.value();
+            if (!value)
+                return int(QDialog::Rejected);
+            calc.setValue(*value);
+            return int(QDialog::Accepted);
+        };
+    }
+};
+
+TEST_F(AmountVatTest, TypingTheRateBuildsTheLineByTheFormat)
+{
+    TMainForm& f = openForm();
+    struct Typing
+    {
+        QString text;
+        QString line;
+    };
+    for (const Typing& t : {Typing{u"18"_s, u"НДС 18%"_s}, Typing{u"0"_s, u"Нет НДС"_s}, Typing{u"10"_s, u"НДС 10%"_s},
+                            Typing{QString(), u"Нет НДС"_s}, Typing{u"9.6"_s, u"НДС 10%"_s}}) {
+        SCOPED_TRACE(t.text.toStdString());
+        retype(f.NDSEd, t.text);
+        EXPECT_EQ(line(), t.line);
+        EXPECT_EQ(f.NDSSTRMemo->toPlainText(), t.line);
+    }
+    props->NDSFmtEd->setText(u"в т.ч. НДС %.2f%% - %0:1.0f"_s);
+    props->EmptyNDSFmtEd->setText(u"без налога"_s);
+    retype(f.NDSEd, u"20"_s);
+    EXPECT_EQ(line(), u"в т.ч. НДС 20"_s + QLocale().decimalPoint() + u"00% - 20"_s);
+    retype(f.NDSEd, u"0"_s);
+    EXPECT_EQ(line(), u"без налога"_s);
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(AmountVatTest, AFormatThatDoesNotFitANumberIsReportedAndTheLineKept)
+{
+    TMainForm& f = openForm();
+    retype(f.NDSEd, u"7"_s);
+    ASSERT_EQ(line(), u"НДС 7%"_s);
+    props->NDSFmtEd->setText(u"НДС %d"_s);
+    typeText(f.NDSEd, u"2"_s);
+    EXPECT_EQ(prompter.informed, QStringList{u"Format 'НДС %d' invalid or incompatible with argument"_s});
+    EXPECT_EQ(line(), u"НДС 7%"_s);
+    EXPECT_EQ(order(u"NDS"_s).asFloat(), 72.0);
+}
+
+TEST_F(AmountVatTest, ShowingOtherOrdersLeavesTheirLinesAlone)
+{
+    storeOrder(1, 0, {{u"NDS"_s, 10.0}, {u"NDSSTR"_s, u"особая строка"_s}});
+    storeOrder(2, 0, {{u"NDS"_s, 20.0}, {u"NDSSTR"_s, u"другая"_s}});
+    TMainForm& f = openForm();
+    prompter.answer(QMessageBox::No);
+    f.PrevBut->trigger();
+    EXPECT_EQ(f.NDSEd->value(), 20.0);
+    EXPECT_EQ(line(), u"другая"_s);
+    f.FirstBut->trigger();
+    EXPECT_EQ(f.NDSEd->value(), 10.0);
+    EXPECT_EQ(line(), u"особая строка"_s);
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
+}
+
+TEST_F(AmountVatTest, ANewOrderAfterARateGetsTheZeroText)
+{
+    storeOrder(1, 0, {{u"NDS"_s, 18.0}, {u"NDSSTR"_s, u"НДС 18%"_s}});
+    storeOrder(2);
+    TMainForm& f = openForm(); // the cursor opened on order 1, with its rate
+    EXPECT_EQ(line(), u"Нет НДС"_s);
+    prompter.answer(QMessageBox::No);
+    f.LastBut->trigger(); // order 2 has no rate
+    f.NewPlat->trigger();
+    EXPECT_TRUE(order(u"NDSSTR"_s).isNull());
+}
+
+TEST_F(AmountVatTest, TheAmountHintSpellsTheAmount)
+{
+    TMainForm& f = openForm();
+    const QString none = u"Сумма платежа не задана"_s;
+    EXPECT_EQ(f.TotalEd->statusTip(), none);
+    retype(f.TotalEd, u"1234.56"_s);
+    EXPECT_EQ(f.TotalEd->statusTip(), u"Одна тысяча двести тридцать четыре рубля 56 копеек"_s);
+    EXPECT_EQ(order(u"Total"_s).asFloat(), 1234.56);
+
+    QStatusTipEvent tip(f.TotalEd->statusTip());
+    QApplication::sendEvent(f.TotalEd, &tip);
+    EXPECT_EQ(f.StatusText->text(), f.TotalEd->statusTip());
+    EXPECT_TRUE(f.TotalEd->toolTip().isEmpty()); // the header shows no tooltips
+
+    retype(f.TotalEd, u"0"_s);
+    EXPECT_EQ(f.TotalEd->statusTip(), none);
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(AmountVatTest, AnAmountTooLargeForMoneyIsReportedAndTheHintKept)
+{
+    TMainForm& f = openForm();
+    retype(f.TotalEd, u"100000000000000"_s); // 10^14
+    const QString hint = f.TotalEd->statusTip();
+    ASSERT_TRUE(hint.startsWith(u"Сто триллионов"_s)) << hint.toStdString();
+    typeText(f.TotalEd, u"0"_s); // 10^15: beyond 922 337 203 685 477.5807
+    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(f.TotalEd->statusTip(), hint);
+    EXPECT_EQ(order(u"Total"_s).asFloat(), 1e15); // the amount itself is kept
+}
+
+TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)
+{
+    TMainForm& f = openForm();
+    f.RemarksMemo->setFocus();
+    typeText(f.RemarksMemo, u"Сумма XX руб."_s);
+    QTextCursor caret = f.RemarksMemo->textCursor();
+    caret.setPosition(6);
+    caret.setPosition(8, QTextCursor::KeepAnchor); // "XX"
+    f.RemarksMemo->setTextCursor(caret);
+
+    calculatorAnswers(1234.5);
+    f.CalcBut->trigger();
+    EXPECT_EQ(f.RemarksMemo->toPlainText(), u"Сумма 1234-50 руб."_s);
+    EXPECT_EQ(order(u"Rem"_s).asString(), u"Сумма 1234-50 руб."_s);
+    EXPECT_TRUE(order(u"Total"_s).isNull());
+
+    calculatorAnswers(1e18); // no currency amount
+    f.CalcItm->trigger();
+    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(f.RemarksMemo->toPlainText(), u"Сумма 1234-50 руб."_s);
+}
+
+TEST_F(AmountVatTest, TheCalculatorElsewhereSetsTheAmount)
+{
+    storeOrder(1, 0, {{u"Total"_s, 250.0}});
+    TMainForm& f = openForm();
+    prompter.answer(QMessageBox::No);
+    f.LastBut->trigger();
+    ASSERT_EQ(f.Plat.state(), data::DataSetState::Browse);
+    f.NoEd->setFocus();
+
+    double startedWith = 0;
+    calculatorAnswers(std::nullopt, &startedWith);
+    f.CalcBut->trigger();
+    EXPECT_EQ(startedWith, 250.0);
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse); // not confirmed: nothing happens
+
+    calculatorAnswers(99.5);
+    f.CalcBut->trigger();
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Edit);
+    EXPECT_EQ(order(u"Total"_s).asFloat(), 99.5);
+    EXPECT_EQ(f.TotalEd->text(), QLocale().toString(99.5, 'f', 2));
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
+{
+    const QLocale saved;
+    setCurrencyDecimals(2); // as start-up fixes it
+    for (const char* name : {"en_UG", "ar_TN"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        QLocale::setDefault(locale);
+        const QString currency = locale.toCurrencyString(1234.5);
+        const qsizetype point = currency.lastIndexOf(locale.decimalPoint());
+        ASSERT_NE(point < 0 ? 0 : currency.size() - point - 1, 2) << currency.toStdString(); // not 2 of its own
+        storeOrder(1, 0, {{u"Total"_s, 1234.5}});
+        TMainForm& f = openForm();
+        prompter.answer(QMessageBox::No);
+        f.LastBut->trigger();
+        const QString expected = u"1"_s + locale.groupSeparator() + u"234"_s + locale.decimalPoint() + u"50"_s;
+        EXPECT_EQ(f.TotalEd->text(), expected);
+        EXPECT_EQ(order(u"Total"_s).displayText(), expected);
+        form.reset();
+        exec(u"DELETE FROM PLAT"_s);
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// A fresh database in a temporary folder connected as "aKestrel", the settings window with its
+// defaults, a scripted prompter, and the main window on demand. Settings files are removed first,
+// so every test starts as a first run.
+
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+#include "data/Engine.h"
+#include "data/IniFile.h"
+#include "editor/TMainForm.h"
+#include "words/props/PropsForm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kestrel::test {
+
+using namespace Qt::StringLiterals;
+
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QFile::remove(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
+        QFile::remove(settingsFile(u"Kestrel21.INI"_s));
+        folder = m_dir.path() + u"/DB"_s;
+        data::Database::create(folder);
+        db = std::make_unique<data::Database>();
+        db->setPath(folder);
+        db->open();
+        props = std::make_unique<TPropsForm>();
+        PropsForm = props.get();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        PropsForm = nullptr;
+        props.reset();
+        db.reset();
+    }
+
+    // The main window, shown: it holds a new order from then on.
+    TMainForm& openForm()
+    {
+        form = std::make_unique<TMainForm>();
+        form->show();
+        return *form;
+    }
+
+    // Closes the window as the user would; true when it closed.
+    bool closeForm() { return form->close(); }
+
+    void exec(const QString& sql)
+    {
+        data::Query q;
+        q.setSql(sql);
+        q.execSql();
+    }
+
+    // Stores an order with this number (empty: none) and payer (0: none); returns its ID.
+    int storeOrder(const QVariant& no, int src = 0, const QVariantMap& more = {})
+    {
+        data::Table t(u"PLAT.DB"_s);
+        t.open();
+        t.append();
+        t.fieldByName(u"No"_s).setValue(no);
+        if (src)
+            t.fieldByName(u"Src"_s).setValue(src);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            t.fieldByName(it.key()).setValue(it.value());
+        t.post();
+        return t.fieldByName(u"ID"_s).asInteger();
+    }
+
+    int addEnterprise(const QString& shortName, bool isSrc = true, bool isDst = true)
+    {
+        data::Table t(u"Enterprise.DB"_s);
+        t.open();
+        t.append();
+        t.fieldByName(u"ShortName"_s).setValue(shortName);
+        t.fieldByName(u"IsSrc"_s).setValue(isSrc);
+        t.fieldByName(u"IsDst"_s).setValue(isDst);
+        t.post();
+        return t.fieldByName(u"ID"_s).asInteger();
+    }
+
+    int addRow(const QString& table, const QVariantMap& values)
+    {
+        data::Table t(table);
+        t.open();
+        t.append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            t.fieldByName(it.key()).setValue(it.value());
+        t.post();
+        const data::Field* id = t.findField(u"ID"_s) ? t.findField(u"ID"_s) : t.findField(u"PK_ID"_s);
+        return id ? id->asInteger() : 0;
+    }
+
+    int storedOrders()
+    {
+        data::Table t(u"PLAT.DB"_s);
+        t.open();
+        return t.recordCount();
+    }
+
+    data::Field& order(const QString& name) { return form->Plat.fieldByName(name); }
+
+    ScriptedPrompter prompter;
+    QString folder;
+    std::unique_ptr<data::Database> db;
+    std::unique_ptr<TPropsForm> props;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace kestrel::test

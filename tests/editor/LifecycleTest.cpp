@@ -1,0 +1,262 @@
+// The order's lifecycle in the main window: commands, the questions they ask, and what they leave.
+
+#include "EditorFixture.h"
+#include "controls/DBDateEdit.h"
+#include "controls/DBEdit.h"
+#include "controls/DBLookupBox.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+using namespace kestrel;
+using namespace kestrel::test;
+using data::DataSetState;
+using Button = QMessageBox::StandardButton;
+
+namespace {
+
+const QString Changed = u"Платежка была изменена. Сохранить изменения"_s;
+const QString DeleteQuestion = u"Вы действительно хотите удалить эту платежку ?"_s;
+const QString CloseQuestion = u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s;
+
+enum class Cmd {
+    New, Save, Delete, First, Prior, Next, Last, Close,
+    Type, // types "01" into the operation kind
+    Edit  // edit state without a change, as picking from the list leaves it
+};
+
+struct Step
+{
+    Cmd cmd;
+    std::vector<Button> answers = {};
+};
+
+struct Case
+{
+    const char* name;
+    int stored; // orders numbered 1..stored exist before the window opens
+    std::vector<Step> steps;
+    QStringList questions;
+    DataSetState state;
+    QString current;       // the shown order as "No" or "No/OpKind"
+    QStringList afterward; // the stored orders, the same way
+    bool closed = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Case Cases[] = {
+    {"NewOnAFreshOrderStoresItWithItsDefaults", 1, {{Cmd::New}, {Cmd::New}}, {}, DataSetState::Insert, u"4"_s,
+     {u"1"_s, u"2"_s, u"3"_s}},
+    {"NewStoresAnEditedStoredOrderWithoutAsking", 2, {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::New}},
+     {Changed}, DataSetState::Insert, u"3"_s, {u"1"_s, u"2/01"_s}},
+    {"SaveStoresTheNewOrderAndKeepsIt", 1, {{Cmd::Type}, {Cmd::Save}}, {}, DataSetState::Browse, u"2/01"_s,
+     {u"1"_s, u"2/01"_s}},
+    {"PreviousNoDropsTheNewOrderAndShowsTheLast", 2, {{Cmd::Prior, {Button::No}}}, {Changed},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
+    {"PreviousYesStoresTheNewOrderAndShowsTheOneBefore", 2, {{Cmd::Prior, {Button::Yes}}}, {Changed},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s, u"3"_s}},
+    {"PreviousCancelStays", 2, {{Cmd::Prior, {Button::Cancel}}}, {Changed}, DataSetState::Insert, u"3"_s,
+     {u"1"_s, u"2"_s}},
+    {"PreviousOnAStoredOrderMovesBack", 3, {{Cmd::Last, {Button::No}}, {Cmd::Prior}}, {Changed},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s, u"3"_s}},
+    {"NextOnTheLastOrderAsksNothingAndStays", 2, {{Cmd::Last, {Button::No}}, {Cmd::Next}}, {Changed},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
+    {"NextInEditStateAsksEvenWithoutAChange", 2, {{Cmd::Last, {Button::No}}, {Cmd::Edit}, {Cmd::Next, {Button::No}}},
+     {Changed, Changed}, DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
+    {"NextYesStoresTheChange", 2, {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::Next, {Button::Yes}}},
+     {Changed, Changed}, DataSetState::Browse, u"2/01"_s, {u"1"_s, u"2/01"_s}},
+    {"FirstYesStoresTheNewOrderThenMoves", 2, {{Cmd::Type}, {Cmd::First, {Button::Yes}}}, {Changed},
+     DataSetState::Browse, u"1"_s, {u"1"_s, u"2"_s, u"3/01"_s}},
+    {"DeleteNoChangesNothing", 1, {{Cmd::Delete, {Button::No}}}, {DeleteQuestion}, DataSetState::Insert, u"2"_s,
+     {u"1"_s}},
+    {"DeleteOnANewOrderDropsItAndShowsTheLast", 2, {{Cmd::Delete, {Button::Yes}}}, {DeleteQuestion},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
+    {"DeleteAStoredOrderShowsItsNeighbour", 3,
+     {{Cmd::First, {Button::No}}, {Cmd::Next}, {Cmd::Delete, {Button::Yes}}}, {Changed, DeleteQuestion},
+     DataSetState::Browse, u"3"_s, {u"1"_s, u"3"_s}},
+    {"CloseRightAfterStartAsksAndYesStores", 1, {{Cmd::Close, {Button::Yes}}}, {CloseQuestion},
+     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}, true},
+    {"CloseNoClosesWithoutStoring", 1, {{Cmd::Close, {Button::No}}}, {CloseQuestion}, DataSetState::Insert, u"2"_s,
+     {u"1"_s}, true},
+    {"CloseAfterSaveAsksNothing", 1, {{Cmd::Save}, {Cmd::Close}}, {}, DataSetState::Browse, u"2"_s,
+     {u"1"_s, u"2"_s}, true},
+    {"CancelOnCloseKeepsTheOrder", 1, {{Cmd::Type}, {Cmd::Close, {Button::Cancel}}}, {CloseQuestion},
+     DataSetState::Insert, u"2/01"_s, {u"1"_s}},
+};
+
+QString describe(const data::DataSet& d)
+{
+    const QString kind = d.fieldByName(u"OpKind"_s).asString();
+    return d.fieldByName(u"No"_s).asString() + (kind.isEmpty() ? QString() : u"/"_s + kind);
+}
+
+class LifecycleTest : public EditorFixture, public ::testing::WithParamInterface<Case>
+{
+protected:
+    QStringList stored()
+    {
+        data::Table t(u"PLAT.DB"_s);
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << describe(t);
+        return out;
+    }
+
+    bool run(TMainForm& f, const Step& step)
+    {
+        for (Button b : step.answers)
+            prompter.answer(b);
+        switch (step.cmd) {
+        case Cmd::New: f.NewPlat->trigger(); break;
+        case Cmd::Save: f.PostBut->trigger(); break;
+        case Cmd::Delete: f.DelBut->trigger(); break;
+        case Cmd::First: f.FirstBut->trigger(); break;
+        case Cmd::Prior: f.PrevBut->trigger(); break;
+        case Cmd::Next: f.NextBut->trigger(); break;
+        case Cmd::Last: f.LastBut->trigger(); break;
+        case Cmd::Close: return closeForm();
+        case Cmd::Type:
+            f.OpKindEd->setFocus();
+            f.OpKindEd->selectAll();
+            typeText(f.OpKindEd, u"01"_s);
+            break;
+        case Cmd::Edit: f.Plat.edit(); break;
+        }
+        return false;
+    }
+};
+
+TEST_P(LifecycleTest, CommandSequence)
+{
+    const Case& c = GetParam();
+    for (int no = 1; no <= c.stored; ++no)
+        storeOrder(no);
+    TMainForm& f = openForm();
+    bool closed = false;
+    for (const Step& step : c.steps)
+        closed = run(f, step) || closed;
+
+    EXPECT_EQ(prompter.asked, c.questions);
+    EXPECT_EQ(prompter.pendingAnswers(), 0);
+    EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
+    EXPECT_EQ(f.Plat.state(), c.state);
+    EXPECT_EQ(describe(f.Plat), c.current);
+    EXPECT_EQ(f.OpKindEd->text(), f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
+    EXPECT_EQ(stored(), c.afterward);
+    EXPECT_EQ(closed, c.closed);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& i)
+{
+    return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, LifecycleTest, ::testing::ValuesIn(Cases),
+                         caseName);
+
+class NewOrderTest : public EditorFixture
+{
+};
+
+TEST_F(NewOrderTest, FirstStartGetsDefaultsInOrder)
+{
+    const int kind = addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"почтой"_s}});
+    addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"электронно"_s}});
+    props->DefOpKind->setText(u"01"_s);
+    props->DefPlatDate->setValue(5);
+    props->DefPlatOrder->setText(u"6"_s);
+    TMainForm& f = openForm();
+
+    EXPECT_EQ(f.Plat.state(), DataSetState::Insert);
+    EXPECT_TRUE(order(u"No"_s).isNull());
+    EXPECT_EQ(order(u"Date"_s).asDate(), QDate::currentDate());
+    EXPECT_EQ(order(u"PlatKind"_s).asInteger(), kind);
+    EXPECT_EQ(f.PlatKindLkp->currentText(), u"почтой"_s);
+    EXPECT_EQ(order(u"OpKind"_s).asString(), u"01"_s);
+    EXPECT_EQ(order(u"PlatDate"_s).asDate(), QDate::currentDate().addDays(5));
+    EXPECT_EQ(order(u"PlatOrder"_s).asString(), u"6"_s);
+    for (const char* empty : {"Total", "Src", "Dst", "NDS", "NDSSTR", "PlatNazn", "Rem", "KBK", "PayBase"})
+        EXPECT_TRUE(order(QString::fromLatin1(empty)).isNull()) << empty;
+    EXPECT_EQ(props->aliasLab(), folder);
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(NewOrderTest, EmptySettingsAndEmptyKindsLeaveFieldsEmpty)
+{
+    openForm();
+    EXPECT_TRUE(order(u"PlatKind"_s).isNull());
+    EXPECT_TRUE(order(u"OpKind"_s).isNull());
+    EXPECT_TRUE(order(u"PlatOrder"_s).isNull());
+    EXPECT_EQ(order(u"PlatDate"_s).asDate(), QDate::currentDate());
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(NewOrderTest, DefaultPayerIsSetWhenItIsAPayerByExactlyThatName)
+{
+    addEnterprise(u"Восток"_s);
+    const int payer = addEnterprise(u"Восход"_s);
+    addEnterprise(u"Заря"_s, false, true);
+    struct Probe
+    {
+        QString defLab;
+        QVariant src;
+    };
+    for (const Probe& p : {Probe{u"Восход"_s, payer}, Probe{u"восход"_s, {}}, Probe{u"Вос"_s, {}},
+                           Probe{u"Заря"_s, {}}}) {
+        SCOPED_TRACE(p.defLab.toStdString());
+        props->DefLab->setText(p.defLab);
+        TMainForm& f = openForm();
+        EXPECT_EQ(order(u"Src"_s).value(), p.src);
+        EXPECT_EQ(f.SrcLkp->currentText(), p.src.isValid() ? p.defLab : QString());
+    }
+}
+
+TEST_F(NewOrderTest, ALastNumberOfTheLargestIntegerCannotBeFollowed)
+{
+    storeOrder(2147483647);
+    openForm();
+    EXPECT_EQ(prompter.informed, QStringList{IntegerOverflowError().message()});
+    EXPECT_TRUE(order(u"No"_s).isNull());
+    EXPECT_EQ(order(u"Date"_s).asDate(), QDate::currentDate()); // the other defaults still come
+}
+
+TEST_F(NewOrderTest, AFailedStoreStopsTheCommandAndKeepsTheOrder)
+{
+    storeOrder(1);
+    TMainForm& f = openForm();
+    f.DateEd->lineEdit()->setFocus();
+    f.DateEd->lineEdit()->selectAll();
+    typeText(f.DateEd->lineEdit(), u"99"_s);
+
+    prompter.answer(Button::Yes);
+    f.PrevBut->trigger();
+    EXPECT_EQ(prompter.informed, QStringList{ConvertError::notDate(u"99"_s).message()});
+    EXPECT_EQ(f.Plat.state(), DataSetState::Insert);
+    EXPECT_EQ(order(u"No"_s).asInteger(), 2);
+    EXPECT_EQ(storedOrders(), 1);
+
+    prompter.answer(Button::Yes);
+    EXPECT_FALSE(closeForm());
+    EXPECT_EQ(prompter.informed.size(), 2);
+    EXPECT_EQ(storedOrders(), 1);
+}
+
+TEST_F(NewOrderTest, IDListStoresTheOrderAndNamesIt)
+{
+    TMainForm& f = openForm();
+    const QString list = f.IDList();
+    EXPECT_EQ(f.Plat.state(), DataSetState::Browse);
+    EXPECT_EQ(list, QString::number(order(u"ID"_s).asInteger()));
+    EXPECT_EQ(storedOrders(), 1);
+    EXPECT_EQ(f.IDList(), list); // nothing more to store
+    EXPECT_EQ(storedOrders(), 1);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The main window's frame: colour marking, tool bar, hints, keys, dialogs, archive, placement.
+
+#include "EditorFixture.h"
+#include "controls/DBDateEdit.h"
+#include "controls/DBEdit.h"
+#include "editor/TSpeedBar.h"
+#include "editor/TSpeedBarSetup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+class MainWindowTest : public EditorFixture
+{
+protected:
+    using Colours = std::array<QColor, 3>;
+    Colours colours() const
+    {
+        return {form->HeaderPanel->palette().color(QPalette::Window), form->Panel2->palette().color(QPalette::Window),
+                form->DstPanel->palette().color(QPalette::Window)};
+    }
+    static Colours marked()
+    {
+        return {TMainForm::headerColor(true), QColor(192, 220, 192), QColor(240, 202, 166)};
+    }
+    static Colours plain()
+    {
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        return {face, face, face};
+    }
+    void expectToggles(bool down, bool checked, const Colours& c)
+    {
+        EXPECT_EQ(form->ColorItm->isChecked(), down);
+        EXPECT_EQ(form->ColorMI->isChecked(), checked);
+        EXPECT_EQ(colours(), c);
+    }
+    void reopen()
+    {
+        prompter.answer(QMessageBox::No);
+        ASSERT_TRUE(closeForm());
+        openForm();
+    }
+    QString statusAfterTip(QWidget* w)
+    {
+        QStatusTipEvent tip(w->statusTip());
+        QApplication::sendEvent(w, &tip);
+        return form->StatusText->text();
+    }
+};
+
+TEST_F(MainWindowTest, ColourMarkingTogglesFromToolAndMenu)
+{
+    TMainForm& f = openForm();
+    ASSERT_NE(marked(), plain());
+    expectToggles(true, true, marked());
+    f.ColorItm->trigger();
+    expectToggles(false, false, plain());
+    f.ColorItm->trigger(); // twice: back to the marking
+    expectToggles(true, true, marked());
+    f.ColorMI->trigger();
+    expectToggles(false, false, plain());
+    f.ColorMI->trigger();
+    expectToggles(true, true, marked());
+    f.ColorItm->trigger();
+    f.ColorMI->trigger();
+    expectToggles(true, true, marked());
+}
+
+TEST_F(MainWindowTest, StoredMarkingOffRestoresTheTogglesButNotTheColours)
+{
+    openForm().ColorItm->trigger();
+    reopen();
+    expectToggles(false, false, marked());
+    form->ColorItm->trigger(); // goes down: stays coloured
+    expectToggles(true, true, marked());
+    form->ColorItm->trigger();
+    expectToggles(false, false, plain());
+    reopen();
+    expectToggles(false, false, marked());
+}
+
+TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
+{
+    TMainForm& f = openForm();
+    int opened = 0;
+    QColor offered;
+    prompter.onExec = [&](QDialog& d) {
+        ++opened;
+        auto& dialog = dynamic_cast<QColorDialog&>(d);
+        offered = dialog.currentColor();
+        dialog.setCurrentColor(Qt::red);
+        return opened == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    QTest::mouseDClick(f.Panel2, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(offered, QColor(192, 220, 192));
+    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(f.Panel2, Qt::LeftButton, {}, QPoint(2, 2)); // cancelled
+    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(f.SrcKPPEd, Qt::LeftButton); // a control, not the panel
+    EXPECT_EQ(opened, 2);
+    f.ColorItm->trigger();
+    f.ColorItm->trigger();
+    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(192, 220, 192));
+}
+
+TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
+{
+    TMainForm& f = openForm();
+    EXPECT_EQ(f.SpeedBar1->sections(), (QStringList{u"Файл"_s, u"Настройка"_s, u"Платежки"_s, u"Инструменты"_s}));
+    EXPECT_EQ(f.SpeedBar1->sectionItems(u"Платежки"_s).size(), 12);
+    EXPECT_FALSE(f.SpeedBar1->isShown(f.PrintSetBut));
+    EXPECT_EQ(f.SpeedBar1->shownItems().size(), 20);
+    EXPECT_EQ(f.SpeedBar1->buttonOf(f.NewPlat)->size(), QSize(30, 23));
+    auto* fromTemplate = qobject_cast<QToolButton*>(f.SpeedBar1->buttonOf(f.FromTemplateBut));
+    EXPECT_EQ(fromTemplate->defaultAction()->menu(), f.TemplatesPopup);
+    EXPECT_EQ(fromTemplate->popupMode(), QToolButton::InstantPopup);
+
+    int opened = 0;
+    prompter.onExec = [&](QDialog& d) {
+        ++opened;
+        auto& setup = dynamic_cast<TSpeedBarSetup&>(d);
+        if (opened > 1)
+            return int(QDialog::Accepted);
+        setup.SectionList->setCurrentRow(0); // "Файл"
+        setup.ItemList->item(1)->setCheckState(Qt::Checked);   // "Настройка принтера"
+        setup.ItemList->item(3)->setCheckState(Qt::Unchecked); // "Выход"
+        setup.ShownList->setCurrentRow(setup.ShownList->count() - 1);
+        setup.UpBtn->click();
+        return int(QDialog::Accepted);
+    };
+    f.SpeedBarItm->trigger();
+    ASSERT_EQ(opened, 1);
+    QStringList expected = f.SpeedBar1->layoutNames();
+    EXPECT_FALSE(expected.contains(u"ExitBut"_s));
+    EXPECT_EQ(expected.at(expected.size() - 2), u"PrintSetBut"_s);
+    EXPECT_EQ(expected.last(), u"CalcBut"_s);
+
+    QTest::mouseDClick(f.SpeedBar1, Qt::LeftButton, {}, QPoint(f.SpeedBar1->width() - 3, 3));
+    EXPECT_EQ(opened, 2);
+    reopen();
+    EXPECT_EQ(form->SpeedBar1->layoutNames(), expected);
+}
+
+TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
+{
+    TMainForm& f = openForm();
+    f.PostItm->showStatusText(f.menuBar());
+    EXPECT_EQ(f.StatusText->text(), u"Записать платежку в базу данных"_s);
+    f.DelItm->showStatusText(f.menuBar());
+    EXPECT_EQ(f.StatusText->text(), u"Удаление всех сведений о платежке из базы данных"_s);
+
+    QWidget* post = f.SpeedBar1->buttonOf(f.PostBut);
+    EXPECT_EQ(post->toolTip(), u"Записать"_s);
+    EXPECT_EQ(statusAfterTip(post), u"Запись платежки в базу данных"_s);
+    EXPECT_EQ(statusAfterTip(f.SpeedBar1->buttonOf(f.RefreshContrsBut)), QString());
+    EXPECT_EQ(statusAfterTip(f.OpKindEd), u"Вид операции"_s);
+    EXPECT_EQ(f.OpKindEd->toolTip(), u"Вид операции"_s);
+    EXPECT_EQ(f.PlatDateEd->calendarButton()->toolTip(), u"Календарик"_s);
+    EXPECT_EQ(statusAfterTip(f.PlatDateEd->calendarButton()),
+              u"Нажмите на кнопку с изображением календаря для выбора даты из календарика"_s);
+    EXPECT_EQ(statusAfterTip(f.DateEd), u"Дата платежки"_s);
+
+    // Tooltips show below the header, never in it.
+    const auto tipShown = [](QWidget* w) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &help);
+        return QToolTip::isVisible() && QToolTip::text() == w->toolTip();
+    };
+    EXPECT_FALSE(tipShown(f.DateEd));
+    EXPECT_FALSE(tipShown(f.DateEd->calendarButton()));
+    EXPECT_TRUE(tipShown(f.OpKindEd));
+    QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, KeysReachTheirCommands)
+{
+    TMainForm& f = openForm();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.NoEd->setFocus();
+    int dialogs = 0;
+    prompter.onExec = [&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(&f, Qt::Key_F2);
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
+    QTest::keyClick(&f, Qt::Key_F6);
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Insert);
+    prompter.answer(QMessageBox::No);
+    QTest::keyClick(&f, Qt::Key_F8);
+    EXPECT_EQ(prompter.asked.value(0), u"Вы действительно хотите удалить эту платежку ?"_s);
+    QTest::keyClick(&f, Qt::Key_F12);
+    EXPECT_FALSE(f.ColorItm->isChecked());
+    QTest::keyClick(&f, Qt::Key_F11);
+    QTest::keyClick(&f, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+TEST_F(MainWindowTest, LaterCommandsArePresentButDisabled)
+{
+    TMainForm& f = openForm();
+    for (QAction* a : {f.PreviewBut, f.PrintBut, f.EditFormBut, f.ClientsBut, f.BanksBut, f.PlatListBut, f.CopyBut,
+                       f.RefreshContrsBut, f.FromTemplateBut, f.PreviewItm, f.PrintItm, f.ClientsItm, f.BanksItm,
+                       f.PlatKindItm, f.PlatNaznItm, f.AuthorStatusesItm, f.PayBasesItm, f.PayTypesItm,
+                       f.EditTemplatesItem, f.EditFormItm, f.PlatListItm, f.CopyItm, f.RefreshContrsItm,
+                       f.SelectSrcItm, f.SelectDstItm, f.QueryItm})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(f.FromTemplateItem->isEnabled());
+    EXPECT_FALSE(f.PrintSetItm->isVisible());
+    for (QAction* a : {f.NewPlat, f.PostBut, f.DelBut, f.FirstBut, f.PrevBut, f.NextBut, f.LastBut, f.NewNoBut,
+                       f.CalcBut, f.ColorItm, f.ExitBut, f.ArcItm, f.PropsN, f.SpeedBarItm, f.N11})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, DialogsAndApplicationCommandsGoThroughTheirSeams)
+{
+    TMainForm& f = openForm();
+    QStringList opened;
+    prompter.onExec = [&](QDialog& d) {
+        if (dynamic_cast<QPrintDialog*>(&d))
+            opened << u"printer"_s;
+        if (&d == props.get())
+            opened << u"settings"_s;
+        return int(QDialog::Rejected);
+    };
+    f.PrintSetBut->trigger();
+    f.PropsN->trigger();
+    EXPECT_EQ(opened, (QStringList{u"printer"_s, u"settings"_s}));
+
+    QSignalSpy about(&f, &TMainForm::aboutRequested);
+    QSignalSpy readMe(&f, &TMainForm::readMeRequested);
+    QSignalSpy mail(&f, &TMainForm::mailMeRequested);
+    f.N11->trigger();
+    f.ShowReadMeItm->trigger();
+    f.MailMeItm->trigger();
+    EXPECT_EQ(about.count(), 1);
+    EXPECT_EQ(readMe.count(), 1);
+    EXPECT_EQ(mail.count(), 1);
+}
+
+TEST_F(MainWindowTest, ArchiveRunsTheProgramOfTheSettingsOnTheDatabaseFolder)
+{
+    QTemporaryDir tools;
+    const QString script = tools.path() + u"/arc"_s;
+    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nexit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    props->ArcEdit->setText(script);
+    TMainForm& f = openForm();
+
+    f.ArcItm->trigger();
+    EXPECT_EQ(prompter.informed, QStringList{u"Архивация выполнена. Код завершения = 3"_s});
+    EXPECT_EQ(QString::fromUtf8(readFile(tools.path() + u"/args.txt"_s)),
+              u"a\nA:\\platdb\n"_s + folder + u"\\*.*\n"_s);
+
+    props->ArcEdit->setText(tools.path() + u"/missing"_s);
+    f.ArcItm->trigger();
+    EXPECT_EQ(prompter.informed.value(1), u"Ошибка запуска файла"_s);
+}
+
+TEST_F(MainWindowTest, PlacementIsStoredWithTheWindow)
+{
+    TMainForm& f = openForm();
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized); // first run
+    f.setWindowState(Qt::WindowNoState);
+    const QSize size = f.minimumSizeHint() + QSize(40, 30);
+    f.resize(size);
+    reopen();
+    EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form->size(), size);
+    const IniFile ini(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
+    EXPECT_EQ(ini.readString(u"MainForm"_s, u"ColorItm_Down"_s), u"True"_s);
+    EXPECT_EQ(ini.readString(u"MainForm"_s, u"ColorMI_Checked"_s), u"True"_s);
+}
+
+} // namespace

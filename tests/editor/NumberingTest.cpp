@@ -1,0 +1,97 @@
+// Numbers of new orders and the payer's next number.
+
+#include "EditorFixture.h"
+#include "controls/DBEdit.h"
+
+#include <QAction>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+enum Payer { None, A, B };
+
+struct NumberCase
+{
+    const char* name;
+    std::vector<std::pair<Payer, QVariant>> stored; // in order of creation
+    Payer payer;                                    // of the new order
+    QVariant defaultNo;
+    QVariant afterNewNo;
+    QString error;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NumberCase NumberCases[] = {
+    {"APayerWithoutOrdersGetsOne", {{B, 5}}, A, 6, 1, {}},
+    {"TheMostRecentNumberCountsNotTheLargest", {{A, 15}, {A, 16}, {A, 3}}, A, 4, 4, {}},
+    {"TheDefaultFollowsAnyPayerNewNumberOnlyItsOwn", {{A, 7}, {B, 100}}, A, 101, 8, {}},
+    {"AnEmptyTableGivesNoNumberThenOne", {}, A, {}, 1, {}},
+    {"ALastOrderWithoutNumberGivesNoneThenOne", {{A, {}}}, A, {}, 1, {}},
+    {"NoPayerIsAnError", {{A, 3}}, None, 4, 4, u"Плательщик не задан"_s},
+    {"TheLargestIntegerCannotBeFollowed", {{A, 2147483647}, {B, 1}}, A, 2, 2, IntegerOverflowError().message()},
+};
+
+class NumberingTest : public EditorFixture, public ::testing::WithParamInterface<NumberCase>
+{
+};
+
+TEST_P(NumberingTest, DefaultAndNewNumber)
+{
+    const NumberCase& c = GetParam();
+    const int ids[] = {0, addEnterprise(u"Альфа"_s), addEnterprise(u"Бета"_s)};
+    for (const auto& [payer, no] : c.stored)
+        storeOrder(no, ids[payer]);
+    TMainForm& f = openForm();
+    EXPECT_EQ(order(u"No"_s).value(), c.defaultNo);
+    if (c.payer != None)
+        order(u"Src"_s).setValue(ids[c.payer]);
+
+    f.NewNoBut->trigger();
+    EXPECT_EQ(order(u"No"_s).value(), c.afterNewNo);
+    EXPECT_EQ(prompter.informed, c.error.isEmpty() ? QStringList() : QStringList{c.error});
+    EXPECT_FALSE(f.NewNoQ.active());
+    if (c.payer != None) {
+        EXPECT_EQ(f.NewNoQ.sql(), u"SELECT * FROM Plat WHERE Src="_s + QString::number(ids[c.payer]));
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<NumberCase>& i)
+{
+    return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, NumberingTest, ::testing::ValuesIn(NumberCases),
+                         caseName);
+
+class NewNumberStateTest : public EditorFixture
+{
+};
+
+TEST_F(NewNumberStateTest, DoesNothingInBrowseStateAndWorksAfterAChange)
+{
+    const int payer = addEnterprise(u"Альфа"_s);
+    storeOrder(3, payer);
+    TMainForm& f = openForm();
+    prompter.answer(QMessageBox::No);
+    f.LastBut->trigger();
+    ASSERT_EQ(f.Plat.state(), data::DataSetState::Browse);
+
+    f.NewNoItm->trigger();
+    EXPECT_EQ(order(u"No"_s).asInteger(), 3);
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
+
+    f.OpKindEd->setFocus();
+    typeText(f.OpKindEd, u"1"_s);
+    f.NewNoItm->trigger();
+    EXPECT_EQ(order(u"No"_s).asInteger(), 4); // its own number plus one: it is the payer's latest
+    EXPECT_EQ(f.NoEd->text(), u"4"_s);
+    EXPECT_TRUE(prompter.informed.isEmpty());
+}
+
+} // namespace
