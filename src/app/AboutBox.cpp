@@ -135,20 +135,6 @@ QStringList creditsLines()
     };
 }
 
-QLabel* titleLabel(QWidget* parent)
-{
-    auto* title = new QLabel(QStringLiteral("Kestrel"), parent);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPixelSize(30);
-    font.setBold(true);
-    font.setItalic(true);
-    title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    title->setPalette(palette);
-    return title;
-}
-
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
@@ -204,7 +190,7 @@ void TAboutBox::buildPanel(QWidget* panel)
     Label2->installEventFilter(this);
 
     auto* texts = new QVBoxLayout;
-    texts->addWidget(titleLabel(panel));
+    texts->addWidget(productTitle(panel, 30));
     texts->addWidget(version);
     texts->addStretch();
     texts->addWidget(RxSpeedButton1, 0, Qt::AlignLeft);

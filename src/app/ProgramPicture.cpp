@@ -1,5 +1,6 @@
 #include "app/ProgramPicture.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,6 +48,20 @@ QPixmap programPicture(int side)
     drawSheet(p, sheet);
     drawStamp(p, sheet);
     return pixmap;
+}
+
+QLabel* productTitle(QWidget* parent, int pixelSize)
+{
+    auto* title = new QLabel(QStringLiteral("Kestrel"), parent);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    font.setItalic(true);
+    title->setFont(font);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    title->setPalette(palette);
+    return title;
 }
 
 } // namespace kestrel

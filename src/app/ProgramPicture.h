@@ -3,8 +3,13 @@
 
 #include <QPixmap>
 
+class QLabel;
+class QWidget;
+
 namespace kestrel {
 
 QPixmap programPicture(int side);
+// The product title "Kestrel" in blue bold italic, `pixelSize` high.
+QLabel* productTitle(QWidget* parent, int pixelSize);
 
 } // namespace kestrel

@@ -18,20 +18,6 @@ TSplashForm* SplashForm = nullptr;
 
 namespace {
 
-QLabel* titleLabel(QWidget* parent)
-{
-    auto* title = new QLabel(QStringLiteral("Kestrel"), parent);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPixelSize(34);
-    font.setBold(true);
-    font.setItalic(true);
-    title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    title->setPalette(palette);
-    return title;
-}
-
 QWidget* versionRow(QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -63,7 +49,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     auto* picture = new QLabel(bevel);
     picture->setPixmap(programPicture(96));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(titleLabel(bevel));
+    texts->addWidget(productTitle(bevel, 34));
     texts->addWidget(versionRow(bevel));
     texts->addStretch();
     auto* top = new QHBoxLayout;
