@@ -562,6 +562,8 @@ void DataSet::deleteRecord()
         m_eof = true;
     } else
         setEmpty();
+    // Rows read on the way to the neighbour were anchored at the deleted one.
+    invalidateCache();
     notifyDataSetChanged();
     if (afterDelete)
         afterDelete(*this);
@@ -586,6 +588,7 @@ void DataSet::refresh()
             setBrowseRow(n);
         else
             setEmpty();
+        invalidateCache();
     }
     notifyDataSetChanged();
 }

@@ -170,11 +170,19 @@ TEST_F(TableTest, CancelAndDelete)
     EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]);
 
     plat.first();
+    plat.next();
     plat.deleteRecord();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[1]) << "delete moves to the next row";
+    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "delete moves to the next row";
+    plat.prior();
+    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]) << "the deleted row is gone from the cursor";
+    storeOrders({2});
+    plat.refresh();
+    plat.first();
+    plat.deleteRecord();
+    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]);
     plat.last();
     plat.deleteRecord();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[1]) << "at the end, to the previous one";
+    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "at the end, to the previous one";
     plat.deleteRecord();
     EXPECT_TRUE(plat.isEmpty());
     EXPECT_THROW(plat.deleteRecord(), DatabaseError);
