@@ -1,0 +1,605 @@
+#include "controls/TSearchForm.h"
+
+#include "controls/Prompter.h"
+#include "controls/QuietCursor.h"
+#include "data/Field.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int TopHeight = 65;
+constexpr int BottomHeight = 28;
+constexpr int MiddleBorder = 6;
+constexpr int VisibleValues = 10;
+
+struct Hourglass
+{
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+};
+
+QCollator& valueCollator()
+{
+    static QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// Rows of fixed height: the font's text height plus 2, the text one pixel in from the left and top.
+class ValueDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(option.rect.width(), option.fontMetrics.height() + 2);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        const QRect r = option.rect.adjusted(0, 0, 0, 1);
+        painter->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+        painter->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
+        painter->drawText(r.left() + 1, r.top() + 1 + option.fontMetrics.ascent(), index.data().toString());
+    }
+};
+
+// The field whose type decides which characters a template may hold.
+const data::Field* typedField(const data::Field* field)
+{
+    if (field->kind() == data::FieldKind::Lookup && field->lookup().dataSet && field->lookup().dataSet->active())
+        if (const data::Field* result = field->lookup().dataSet->findField(field->lookup().resultField))
+            return result;
+    return field;
+}
+
+bool validChar(const data::Field* field, QChar ch)
+{
+    switch (typedField(field)->type()) {
+    case data::FieldType::AutoInc:
+    case data::FieldType::Integer: return ch.isDigit() || ch == u'+' || ch == u'-';
+    case data::FieldType::Money:
+    case data::FieldType::Float:
+        return ch.isDigit() || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E' ||
+               QString(ch) == QLocale().decimalPoint();
+    default: return true;
+    }
+}
+
+// The field's edit mask ("mask;save;blank") as an input mask of the edit.
+QString inputMaskOf(const data::Field* field)
+{
+    const QStringList parts = field->editMask().split(u';');
+    if (parts.value(0).isEmpty())
+        return {};
+    return parts.size() >= 3 ? parts[0] + u';' + parts[2] : parts[0];
+}
+
+QFont labelFont(QFont font)
+{
+    font.setFamily(u"Arial"_qs);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+// What lbFindValues shows: values sorted without regard to case by the user's locale.
+class TSearchForm::Values : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void assign(std::vector<Value> values)
+    {
+        std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+        keys.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            keys.emplace_back(valueCollator().sortKey(values[i].text), i);
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        beginResetModel();
+        m_values.clear();
+        m_values.reserve(values.size());
+        for (const auto& k : keys)
+            m_values.push_back(std::move(values[k.second]));
+        endResetModel();
+    }
+    void clear() { assign({}); }
+    int size() const { return int(m_values.size()); }
+    const Value& at(int row) const { return m_values[size_t(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : size(); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < size())
+            return at(index.row()).text;
+        return {};
+    }
+
+private:
+    std::vector<Value> m_values;
+};
+
+// ---------------------------------------------------------------- creation
+
+std::unique_ptr<TSearchForm> TSearchForm::CreateWithDataSet(QWidget* owner, data::DataSet* dataSet,
+                                                            const QList<data::Field*>& fields, data::Field* field)
+{
+    std::unique_ptr<TSearchForm> form(new TSearchForm(owner, dataSet));
+    if (!form->CreateFieldList(fields, field))
+        return nullptr;
+    return form;
+}
+
+TSearchForm::TSearchForm(QWidget* owner, data::DataSet* dataSet) : QDialog(owner), m_dataSet(dataSet)
+{
+    FormCreate(owner);
+    FBookMark = m_dataSet->bookmark();
+    m_field = nullptr;
+}
+
+TSearchForm::~TSearchForm() = default;
+
+void TSearchForm::FormCreate(QWidget* owner)
+{
+    if (owner)
+        setFont(owner->window()->font());
+    setWindowTitle(u"Поиск"_qs);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    paTop = new QWidget(this);
+    paTop->setFixedHeight(TopHeight);
+    laFields = new QLabel(u"Поле:"_qs, paTop);
+    laFields->setFont(labelFont(font()));
+    laFields->move(8, 6);
+    cbFields = new QComboBox(paTop);
+    cbFields->setEditable(false);
+    cbFields->setGeometry(8, 26, 161, 24);
+    QPalette face = cbFields->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    cbFields->setPalette(face);
+    laTemplate = new QLabel(u"Образец:"_qs, paTop);
+    laTemplate->setFont(labelFont(font()));
+    laTemplate->move(180, 6);
+    edTemplate = new QLineEdit(paTop);
+    edTemplate->setGeometry(180, 26, 229, 24);
+    laFields->setBuddy(cbFields);
+    laTemplate->setBuddy(edTemplate);
+    layout->addWidget(paTop);
+
+    paMiddle = new QWidget(this);
+    auto* middle = new QVBoxLayout(paMiddle);
+    middle->setContentsMargins(MiddleBorder, MiddleBorder, MiddleBorder, MiddleBorder);
+    lbFindValues = new QListView(paMiddle);
+    m_shown = new Values(this);
+    lbFindValues->setModel(m_shown);
+    lbFindValues->setItemDelegate(new ValueDelegate(lbFindValues));
+    lbFindValues->setUniformItemSizes(true);
+    lbFindValues->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbFindValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbFindValues->setPalette(face);
+    middle->addWidget(lbFindValues);
+    paMiddle->hide();
+    layout->addWidget(paMiddle, 1);
+
+    paBottom = new QWidget(this);
+    paBottom->setFixedHeight(BottomHeight);
+    ckExtendedSearch = new QCheckBox(u"Расширенный поиск"_qs, paBottom);
+    ckExtendedSearch->setFocusPolicy(Qt::NoFocus);
+    ckExtendedSearch->move(8, 5);
+    ckContext = new QCheckBox(u"Контекстный поиск"_qs, paBottom);
+    ckContext->setFocusPolicy(Qt::NoFocus);
+    ckContext->move(ckExtendedSearch->x() + ckExtendedSearch->sizeHint().width() + 10, 5);
+    ckContext->hide();
+    btOk = new QPushButton(u"O&k"_qs, paBottom);
+    btCancel = new QPushButton(u"Отмена"_qs, paBottom);
+    for (QPushButton* b : {btOk, btCancel}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+    }
+    btOk->setDefault(true);
+    btOk->setGeometry(417 - 2 * 78 - 4, 2, 75, 24);
+    btCancel->setGeometry(417 - 78 - 2, 2, 75, 24);
+    layout->addWidget(paBottom);
+
+    setFixedSize(417, 92);
+
+    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cbFields, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { cbFieldsChange(); }, this); });
+    connect(ckExtendedSearch, &QCheckBox::toggled, this, [this] { guarded([this] { ckExtendedSearchClick(); }, this); });
+    connect(ckContext, &QCheckBox::toggled, this, [this] { guarded([this] { ckContextClick(); }, this); });
+    connect(edTemplate, &QLineEdit::textChanged, this, [this] {
+        if (!m_templateQuiet)
+            guarded([this] { edTemplateChange(); }, this);
+    });
+    connect(lbFindValues->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { guarded([&] { followSelection(current.row()); }, this); });
+    connect(lbFindValues, &QListView::doubleClicked, btOk, &QPushButton::click);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbFields, edTemplate, lbFindValues, ckExtendedSearch, ckContext, btOk, btCancel})
+        w->installEventFilter(this);
+    edTemplate->setFocus();
+}
+
+bool TSearchForm::CreateFieldList(const QList<data::Field*>& fields, data::Field* field)
+{
+    m_fieldList.clear();
+    if (!fields.isEmpty()) {
+        m_fieldList = fields;
+    } else {
+        for (const auto& f : m_dataSet->fields()) {
+            const bool blob = f->type() == data::FieldType::Memo || f->type() == data::FieldType::Unknown;
+            if (!blob && f->visible())
+                m_fieldList << f.get();
+        }
+    }
+    if (m_fieldList.isEmpty())
+        return false;
+    {
+        const QSignalBlocker quiet(cbFields);
+        for (const data::Field* f : m_fieldList)
+            cbFields->addItem(f->displayLabel());
+        cbFields->setCurrentIndex(std::max(0, int(m_fieldList.indexOf(field))));
+    }
+    cbFieldsChange();
+    cbFields->setMaxVisibleItems(cbFields->count());
+    return true;
+}
+
+// ---------------------------------------------------------------- kinds and fields
+
+bool TSearchForm::extended() const
+{
+    return ckExtendedSearch->isChecked();
+}
+
+bool TSearchForm::context() const
+{
+    return extended() && ckContext->isChecked();
+}
+
+bool TSearchForm::plainSearchable(const data::Field* field) const
+{
+    // Stored fields and lookup fields; no field of the engine has a get-text handler of its own.
+    return field && (field->kind() == data::FieldKind::Data || field->kind() == data::FieldKind::Lookup);
+}
+
+void TSearchForm::cbFieldsChange()
+{
+    m_field = m_fieldList.value(cbFields->currentIndex());
+    const bool plain = plainSearchable(m_field);
+    ckExtendedSearch->setEnabled(plain);
+    if (!plain && !ckExtendedSearch->isChecked()) {
+        ckExtendedSearch->setChecked(true); // runs this again through its click handling
+        return;
+    }
+    edTemplate->setInputMask(m_field ? inputMaskOf(m_field) : QString());
+    if (extended()) {
+        buildValues();
+    } else {
+        setTemplateQuietly(QString());
+    }
+    if (isVisible() && !cbFields->view()->isVisible())
+        edTemplate->setFocus();
+    SetDefaultButton();
+}
+
+int TSearchForm::fixedClientHeight() const
+{
+    if (!extended())
+        return TopHeight + BottomHeight;
+    const int row = lbFindValues->fontMetrics().height() + 2;
+    return (row + 1) * VisibleValues + TopHeight + BottomHeight + 2 * MiddleBorder;
+}
+
+void TSearchForm::ckExtendedSearchClick()
+{
+    ckContext->setVisible(extended());
+    paMiddle->setVisible(extended());
+    setFixedSize(width(), fixedClientHeight());
+    cbFieldsChange();
+}
+
+void TSearchForm::ckContextClick()
+{
+    if (isVisible())
+        edTemplate->setFocus();
+    else
+        setTemplateQuietly(QString());
+    SetFilter(edTemplate->text());
+    edTemplate->selectAll();
+    SetDefaultButton();
+}
+
+// Every record gives one value, in data-set order; the list shows them sorted.
+void TSearchForm::buildValues()
+{
+    std::vector<Value> values;
+    FRecords.clear();
+    m_values.clear();
+    m_shown->clear();
+    if (m_field && m_dataSet->active()) {
+        Hourglass hourglass;
+        m_dataSet->disableControls();
+        try {
+            for (m_dataSet->first(); !m_dataSet->eof(); m_dataSet->next()) {
+                FRecords.push_back(bookmarkOf(keyOf(m_dataSet->bookmark().row)));
+                m_values.push_back(Value{m_field->asString(), int(FRecords.size()) - 1});
+            }
+            m_dataSet->first();
+        } catch (...) {
+            m_dataSet->enableControls();
+            try {
+                m_dataSet->first();
+            } catch (...) {
+            }
+            throw;
+        }
+        m_dataSet->enableControls();
+    }
+    m_shown->assign(m_values);
+    if (context())
+        setTemplateQuietly(QString());
+    else if (m_shown->size() > 0)
+        setTemplateQuietly(m_shown->at(0).text);
+    if (m_shown->size() > 0)
+        selectValue(0);
+}
+
+// ---------------------------------------------------------------- the template and the list
+
+void TSearchForm::setTemplateQuietly(const QString& text)
+{
+    m_templateQuiet = true;
+    edTemplate->setText(text);
+    m_templateQuiet = false;
+}
+
+bool TSearchForm::edTemplateKeyPress(QChar key) const
+{
+    if (extended() && m_shown->size() == 0)
+        return true;
+    if (key.unicode() < 32 || !m_field)
+        return true;
+    return validChar(m_field, key);
+}
+
+void TSearchForm::edTemplateChange()
+{
+    if (!extended())
+        return;
+    if (context()) {
+        SetFilter(edTemplate->text());
+    } else {
+        const int found = FindValue(edTemplate->text());
+        if (found >= 0)
+            selectValue(found);
+    }
+    SetDefaultButton();
+}
+
+int TSearchForm::FindValue(const QString& text) const
+{
+    if (text.isEmpty())
+        return -1;
+    int low = 0;
+    int high = m_shown->size() - 1;
+    bool found = false;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const QString entry = m_shown->at(middle).text.left(text.size());
+        if (valueCollator().compare(entry, text) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+            found = true;
+        }
+    }
+    return found ? low : -1;
+}
+
+void TSearchForm::SetFilter(const QString& text)
+{
+    if (!extended())
+        return;
+    std::vector<Value> shown;
+    const bool narrow = context() && !text.isEmpty();
+    const QString wanted = text.toUpper();
+    for (const Value& v : m_values)
+        if (!narrow || v.text.toUpper().contains(wanted))
+            shown.push_back(v);
+    m_shown->assign(std::move(shown));
+    if (!context() && m_shown->size() > 0)
+        setTemplateQuietly(m_shown->at(0).text);
+    if (m_shown->size() > 0)
+        selectValue(0);
+    SetDefaultButton();
+}
+
+QStringList TSearchForm::values() const
+{
+    QStringList out;
+    for (int i = 0; i < m_shown->size(); ++i)
+        out << m_shown->at(i).text;
+    return out;
+}
+
+int TSearchForm::selectedValue() const
+{
+    const QModelIndex current = lbFindValues->currentIndex();
+    return current.isValid() && lbFindValues->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void TSearchForm::selectValue(int row)
+{
+    const QModelIndex index = m_shown->index(row, 0);
+    lbFindValues->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    lbFindValues->scrollTo(index);
+}
+
+// The data set always stands on the record of the selected value.
+void TSearchForm::followSelection(int row)
+{
+    if (!extended() || row < 0 || row >= m_shown->size())
+        return;
+    const data::Bookmark& record = FRecords[size_t(m_shown->at(row).record)];
+    if (keyOf(m_dataSet->bookmark().row) != keyOf(record.row))
+        m_dataSet->gotoBookmark(record);
+    if (lbFindValues->hasFocus()) {
+        if (!context())
+            setTemplateQuietly(m_shown->at(row).text);
+        edTemplate->selectAll();
+    }
+    SetDefaultButton();
+}
+
+void TSearchForm::SetDefaultButton()
+{
+    if (!extended()) {
+        btOk->setDefault(true);
+        return;
+    }
+    const int selected = selectedValue();
+    btOk->setDefault(selected >= 0 && (edTemplate->text() == m_shown->at(selected).text || context()));
+}
+
+// ---------------------------------------------------------------- keys and closing
+
+bool TSearchForm::CMChildKey(QObject* watched, QKeyEvent* event)
+{
+    if (watched == cbFields) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            edTemplate->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (!extended())
+        return false;
+    int key = event->key();
+    if (key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Up && key != Qt::Key_Down) {
+        SetDefaultButton();
+        return false;
+    }
+    if (event->modifiers() == Qt::ControlModifier) {
+        if (key == Qt::Key_PageDown)
+            key = Qt::Key_End;
+        else if (key == Qt::Key_PageUp)
+            key = Qt::Key_Home;
+    }
+    QKeyEvent sent(QEvent::KeyPress, key, Qt::NoModifier);
+    m_forwarding = true;
+    QCoreApplication::sendEvent(lbFindValues, &sent);
+    m_forwarding = false;
+    QCoreApplication::processEvents();
+    const int selected = selectedValue();
+    if (!context() && selected >= 0) {
+        setTemplateQuietly(m_shown->at(selected).text);
+        edTemplate->selectAll();
+    }
+    SetDefaultButton();
+    return true;
+}
+
+bool TSearchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && !m_forwarding) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == edTemplate) {
+            const QString text = key->text();
+            if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                !edTemplateKeyPress(text.at(0))) {
+                QApplication::beep();
+                return true;
+            }
+        }
+        if (CMChildKey(watched, key))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSearchForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    edTemplate->setFocus();
+}
+
+bool TSearchForm::locateLookupValue(const data::Field* field, const QString& text)
+{
+    const data::LookupDef& def = field->lookup();
+    if (!def.dataSet || !def.dataSet->active())
+        return false;
+    data::LocateOptions whole;
+    whole.caseInsensitive = true;
+    if (!def.dataSet->locate(def.resultField, text, whole))
+        return false;
+    const QString key = def.dataSet->fieldByName(def.lookupKeyFields).asString();
+    return m_dataSet->locate(def.keyFields, key, {});
+}
+
+bool TSearchForm::ValidText()
+{
+    Hourglass hourglass;
+    if (!plainSearchable(m_field))
+        return true;
+    if (m_field->kind() == data::FieldKind::Lookup)
+        return locateLookupValue(m_field, edTemplate->text());
+    data::LocateOptions whole;
+    whole.caseInsensitive = true;
+    return m_dataSet->locate(m_field->fieldName(), edTemplate->text(), whole);
+}
+
+void TSearchForm::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (!extended()) {
+            bool found = false;
+            if (!guarded([&] { found = ValidText(); }, this))
+                return;
+            if (!found) {
+                QApplication::beep();
+                Prompter::instance().inform(this, u"Record not found"_qs, Prompter::Critical);
+                return;
+            }
+        }
+        QDialog::done(result);
+        return;
+    }
+    guarded(
+        [this] {
+            if (m_dataSet->active() && FBookMark.valid && m_dataSet->bookmarkValid(FBookMark))
+                m_dataSet->gotoBookmark(FBookMark);
+        },
+        this);
+    QDialog::done(result);
+}
+
+} // namespace kestrel

@@ -1,0 +1,314 @@
+// The lookup combo box over one directory table whose display values are, in locate order,
+// «Восток» and «Восход» (and «Альфа», an unrelated payer to start from).
+
+#include "LookupFixture.h"
+#include "controls/TMyList.h"
+#include "controls/TZfDBLookupComboBox.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+class LookupComboTest : public LookupFixture
+{
+protected:
+    void SetUp() override
+    {
+        LookupFixture::SetUp();
+        vostok = addEnterprise(u"Восток"_qs);
+        voshod = addEnterprise(u"Восход"_qs);
+        alfa = addEnterprise(u"Альфа"_qs);
+        addEnterprise(u"Бета, не плательщик"_qs, {}, false);
+    }
+
+    // An order with payer `payer` (0: none) in browse state, the payer box bound to it.
+    void open(int payer)
+    {
+        orderId = addOrder(payer);
+        plat = std::make_unique<data::Table>(u"PLAT.DB"_qs);
+        plat->open();
+        ASSERT_TRUE(plat->locate(u"ID"_qs, orderId, {}));
+        src = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
+        src->setFilterField(u"IsSrc"_qs);
+        src->open();
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        combo = new TZfDBLookupComboBox(window.get());
+        next = new QLineEdit(window.get());
+        layout->addWidget(combo);
+        layout->addWidget(next);
+        combo->setDataSource(plat.get());
+        combo->setDataField(u"Src"_qs);
+        combo->setLookupSource(src.get());
+        combo->setLookupField(u"ID"_qs);
+        combo->setLookupDisplay(u"ShortName"_qs);
+        combo->OnFound = [this](TZfDBLookupComboBox* sender) {
+            EXPECT_EQ(sender, combo);
+            ++found;
+        };
+        combo->OnNotFound = [this](TZfDBLookupComboBox* sender) {
+            EXPECT_EQ(sender, combo);
+            ++notFound;
+        };
+        activate(*window);
+        combo->setFocus();
+        ASSERT_TRUE(combo->hasFocus());
+    }
+
+    void retype(const QString& text)
+    {
+        combo->selectAll();
+        typeText(combo, text);
+    }
+    void leave() { QTest::keyClick(combo, Qt::Key_Tab); }
+    QVariant payer() const { return plat->fieldByName(u"Src"_qs).value(); }
+
+    int vostok = 0, voshod = 0, alfa = 0, orderId = 0;
+    int found = 0, notFound = 0;
+    std::unique_ptr<data::Table> plat, src;
+    std::unique_ptr<QWidget> window;
+    TZfDBLookupComboBox* combo = nullptr;
+    QLineEdit* next = nullptr;
+};
+
+TEST_F(LookupComboTest, TypingCompletesFromTheRecordReached)
+{
+    open(vostok);
+    EXPECT_EQ(combo->text(), u"Восток"_qs) << "the text follows the data field's key";
+
+    combo->clear();
+    typeText(combo, u"В"_qs);
+    EXPECT_EQ(combo->text(), u"Восток"_qs);
+    EXPECT_EQ(combo->selectedText(), u"осток"_qs);
+    EXPECT_EQ(combo->cursorPosition(), 1) << "the caret stays after the typed part";
+    typeText(combo, u"ос"_qs);
+    EXPECT_EQ(combo->selectedText(), u"ток"_qs);
+    EXPECT_EQ(shortName(*src), u"Восток"_qs);
+
+    typeText(combo, u"х"_qs);
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    EXPECT_EQ(combo->selectedText(), u"од"_qs);
+    EXPECT_EQ(shortName(*src), u"Восход"_qs);
+    EXPECT_EQ(payer().toInt(), vostok) << "typing does not write the data field";
+    EXPECT_EQ(found + notFound, 0);
+}
+
+TEST_F(LookupComboTest, LowerCaseLocatesWithoutCompleting)
+{
+    open(alfa);
+    retype(u"в"_qs);
+    EXPECT_EQ(shortName(*src), u"Восток"_qs);
+    EXPECT_EQ(combo->text(), u"в"_qs);
+    EXPECT_FALSE(combo->hasSelectedText());
+}
+
+TEST_F(LookupComboTest, BackspaceTakesTheCompletionAndOneCharacterWithoutSearching)
+{
+    open(0);
+    typeText(combo, u"Восх"_qs);
+    ASSERT_EQ(combo->text(), u"Восход"_qs);
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->text(), u"Вос"_qs) << "a search would have completed «Вос» again";
+    EXPECT_EQ(shortName(*src), u"Восход"_qs);
+
+    combo->clear();
+    typeText(combo, u"В"_qs);
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->text(), QString());
+}
+
+TEST_F(LookupComboTest, LeavingWithTheWholeNameFindsIt)
+{
+    open(alfa);
+    retype(u"Восход"_qs);
+    leave();
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(notFound, 0);
+    EXPECT_EQ(payer().toInt(), voshod);
+    EXPECT_EQ(plat->state(), data::DataSetState::Edit);
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+}
+
+TEST_F(LookupComboTest, APrefixIsNotFoundAndKeepsTheOldKey)
+{
+    open(alfa);
+    retype(u"Вос"_qs);
+    ASSERT_EQ(combo->selectedText(), u"ток"_qs);
+    QTest::keyClick(combo, Qt::Key_Delete);
+    ASSERT_EQ(combo->text(), u"Вос"_qs);
+    leave();
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(combo->text(), u"Вос"_qs);
+    EXPECT_EQ(payer().toInt(), alfa);
+    EXPECT_EQ(shortName(*src), u"Восток"_qs);
+    EXPECT_EQ(plat->state(), data::DataSetState::Edit) << "edit state is entered on every check";
+}
+
+TEST_F(LookupComboTest, TextThatIsNoWholeNameIsNotFound)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* why;
+    };
+    const Case cases[] = {{"", "an empty text"}, {"восход", "another letter case"}, {"Восходы", "a longer text"}};
+    open(vostok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        combo->setFocus();
+        combo->setText(QString::fromUtf8(c.typed));
+        found = notFound = 0;
+        leave();
+        EXPECT_EQ(notFound, 1);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(payer().toInt(), vostok);
+    }
+}
+
+TEST_F(LookupComboTest, LeavingUnchangedWritesTheSameKeyAgain)
+{
+    open(voshod);
+    ASSERT_EQ(plat->state(), data::DataSetState::Browse);
+    leave();
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(plat->state(), data::DataSetState::Edit);
+    EXPECT_TRUE(plat->modified()) << "the key was written again";
+    EXPECT_EQ(payer().toInt(), voshod);
+}
+
+TEST_F(LookupComboTest, CheckRunByTheHostFindsTextPutInByCode)
+{
+    open(0);
+    plat->edit();
+    combo->setText(u"Восток"_qs);
+    combo->Check();
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(payer().toInt(), vostok);
+}
+
+TEST_F(LookupComboTest, ARecordThatCannotBeEditedRaisesNoEvent)
+{
+    open(vostok);
+    data::Query readOnly;
+    readOnly.setSql(u"SELECT * FROM PLAT"_qs);
+    readOnly.open();
+    combo->setDataSource(&readOnly);
+    combo->setText(u"Восход"_qs);
+    leave();
+    EXPECT_EQ(found + notFound, 0);
+    ASSERT_EQ(prompter.informed.size(), 1) << "the engine's refusal reaches the error display";
+    combo->setDataSource(plat.get());
+}
+
+TEST_F(LookupComboTest, ChoosingInThePopupWritesAtOnceAndFindsOnLeaving)
+{
+    open(alfa);
+    combo->ButtonCLick();
+    ASSERT_TRUE(combo->listVisible());
+    TMyList* list = combo->popupList();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(combo->hasFocus()) << "the popup never takes the focus";
+    // Rows in table order: Восток, Восход, Альфа.
+    const QPoint second(10, list->clientRect().top() + list->rowHeight() + list->rowHeight() / 2);
+    QTest::mouseClick(list, Qt::LeftButton, {}, second);
+    EXPECT_FALSE(combo->listVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(payer().toInt(), voshod);
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    EXPECT_EQ(found + notFound, 0) << "a selection raises no event";
+    EXPECT_TRUE(combo->hasFocus());
+    leave();
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(LookupComboTest, ArrowKeysMoveThePopupSelection)
+{
+    open(0);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_FALSE(combo->listVisible());
+    EXPECT_TRUE(payer().isNull()) << "with the list hidden the arrows do nothing";
+
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->listVisible()) << "Alt+Down opens the list";
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(payer().toInt(), vostok) << "an empty key: the first record";
+    EXPECT_EQ(combo->text(), u"Восток"_qs);
+    EXPECT_FALSE(combo->listVisible());
+
+    combo->ButtonCLick();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(payer().toInt(), voshod) << "the record after the key's";
+    combo->ButtonCLick();
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(payer().toInt(), vostok);
+    EXPECT_EQ(found + notFound, 0);
+}
+
+TEST_F(LookupComboTest, PopupWidthRule)
+{
+    open(vostok);
+    combo->setFixedWidth(105);
+    struct Case
+    {
+        int dropDownWidth;
+        int expected; // -1: the natural width
+    };
+    for (const Case c : {Case{300, 300}, Case{0, 105}, Case{-1, -1}}) {
+        combo->setDropDownWith(c.dropDownWidth);
+        combo->wrListVisible(true);
+        TMyList* list = combo->popupList();
+        const int expected = c.expected >= 0 ? c.expected : std::max(105, list->GetWIndowWidth());
+        EXPECT_EQ(list->width(), expected) << c.dropDownWidth;
+        EXPECT_EQ(list->pos(), combo->mapToGlobal(QPoint(0, combo->height())));
+        combo->wrListVisible(false);
+    }
+    const int m = combo->popupList()->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    EXPECT_EQ(combo->popupList()->GetWIndowWidth(),
+              src->fieldByName(u"ShortName"_qs).displayWidth() * m + 4 +
+                  combo->popupList()->scrollBar()->sizeHint().width());
+}
+
+TEST_F(LookupComboTest, TheTextFollowsTheEditedRecord)
+{
+    const int second = addOrder(voshod);
+    open(vostok);
+    const int third = addOrder(0);
+    plat->refresh();
+    retype(u"Аль"_qs);
+    ASSERT_TRUE(plat->locate(u"ID"_qs, second, {}));
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    ASSERT_TRUE(plat->locate(u"ID"_qs, third, {}));
+    EXPECT_EQ(combo->text(), QString()) << "a null key shows an empty text";
+}
+
+TEST_F(LookupComboTest, AFocusRequestForTheFieldFocusesTheCombo)
+{
+    open(vostok);
+    next->setFocus();
+    found = 0;
+    plat->fieldByName(u"Src"_qs).focusControl();
+    EXPECT_TRUE(combo->hasFocus());
+}
+
+TEST_F(LookupComboTest, LeavingClosesTheList)
+{
+    open(vostok);
+    combo->ButtonCLick();
+    ASSERT_TRUE(combo->listVisible());
+    combo->ButtonCLick();
+    EXPECT_FALSE(combo->listVisible()) << "the button toggles";
+    combo->ButtonCLick();
+    leave();
+    EXPECT_FALSE(combo->listVisible());
+    EXPECT_FALSE(combo->popupList()->isVisible());
+    EXPECT_EQ(found, 1);
+}
+
+} // namespace

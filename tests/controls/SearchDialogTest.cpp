@@ -1,0 +1,272 @@
+// The record search dialog over the enterprises whose short names are, in data-set order,
+// «Восход», «Альфа», «Восток».
+
+#include "LookupFixture.h"
+#include "controls/TRaDBSearch.h"
+#include "controls/TSearchForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+class SearchDialogTest : public LookupFixture
+{
+protected:
+    void SetUp() override
+    {
+        LookupFixture::SetUp();
+        voshod = addEnterprise(u"Восход"_qs);
+        alfa = addEnterprise(u"Альфа"_qs);
+        vostok = addEnterprise(u"Восток"_qs);
+        clients = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
+        clients->open();
+    }
+
+    // Runs the dialog of `kind` starting on ShortName; `script` plays the user.
+    bool run(TSearchKind kind, const std::function<void(TSearchForm&)>& script)
+    {
+        bool shown = false;
+        prompter.onExec = [&](QDialog& d) {
+            shown = true;
+            auto& form = static_cast<TSearchForm&>(d);
+            form.show();
+            script(form);
+            const int result = form.isVisible() ? QDialog::Rejected : form.result();
+            form.hide();
+            return result;
+        };
+        const bool ok = DBSearch(clients.get(), {}, &clients->fieldByName(u"ShortName"_qs), nullptr, kind);
+        EXPECT_TRUE(shown);
+        return ok;
+    }
+    static void retype(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        typeText(edit, text);
+    }
+    int id() const { return clients->fieldByName(u"ID"_qs).asInteger(); }
+
+    int voshod = 0, alfa = 0, vostok = 0;
+    std::unique_ptr<data::Table> clients;
+};
+
+const QStringList Sorted{u"Альфа"_qs, u"Восток"_qs, u"Восход"_qs};
+
+TEST_F(SearchDialogTest, ExtendedListsTheValuesSortedAndFollowsTheSelection)
+{
+    const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
+        EXPECT_EQ(form.windowTitle(), u"Поиск"_qs);
+        EXPECT_EQ(form.cbFields->currentText(), u"ShortName"_qs);
+        EXPECT_EQ(form.values(), Sorted);
+        EXPECT_EQ(form.edTemplate->text(), u"Альфа"_qs);
+        EXPECT_EQ(form.selectedValue(), 0);
+        EXPECT_EQ(id(), alfa);
+        EXPECT_TRUE(form.btOk->isDefault());
+
+        retype(form.edTemplate, u"Вос"_qs);
+        EXPECT_EQ(form.selectedValue(), 1);
+        EXPECT_EQ(id(), vostok);
+        EXPECT_EQ(form.edTemplate->text(), u"Вос"_qs);
+        EXPECT_FALSE(form.btOk->isDefault()) << "the template is no whole value";
+        typeText(form.edTemplate, u"ход"_qs);
+        EXPECT_EQ(form.selectedValue(), 2);
+        EXPECT_EQ(id(), voshod);
+        EXPECT_TRUE(form.btOk->isDefault());
+        QTest::keyClick(form.edTemplate, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(id(), voshod);
+}
+
+TEST_F(SearchDialogTest, FindValueTakesTheFirstValueNotLess)
+{
+    run(TSearchKind::skExtended, [&](TSearchForm& form) {
+        struct Case
+        {
+            const char* text;
+            int expected;
+        };
+        for (const Case c : {Case{"Б", 1}, Case{"вос", 1}, Case{"Восх", 2}, Case{"альфа", 0}, Case{"Я", -1}, Case{"", -1}})
+            EXPECT_EQ(form.FindValue(QString::fromUtf8(c.text)), c.expected) << c.text;
+        retype(form.edTemplate, u"Б"_qs);
+        EXPECT_EQ(form.selectedValue(), 1) << "the next value, though it does not begin with «Б»";
+        retype(form.edTemplate, u"Я"_qs);
+        EXPECT_EQ(form.selectedValue(), 1) << "beyond the last value the selection stays";
+        EXPECT_EQ(id(), vostok);
+    });
+}
+
+TEST_F(SearchDialogTest, ContextNarrowsToValuesContainingTheTemplate)
+{
+    const bool ok = run(TSearchKind::skContext, [&](TSearchForm& form) {
+        EXPECT_TRUE(form.ckContext->isVisible());
+        EXPECT_EQ(form.edTemplate->text(), QString());
+        EXPECT_EQ(form.values(), Sorted) << "an empty template keeps every value";
+        typeText(form.edTemplate, u"ХОД"_qs);
+        EXPECT_EQ(form.values(), QStringList{u"Восход"_qs}) << "contained anywhere, any letter case";
+        EXPECT_EQ(form.selectedValue(), 0);
+        EXPECT_EQ(id(), voshod);
+        EXPECT_TRUE(form.btOk->isDefault()) << "in context mode a partial template is accepted";
+        QTest::keyClick(form.edTemplate, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(id(), voshod);
+}
+
+TEST_F(SearchDialogTest, PlainWantsTheWholeValueInAnyCase)
+{
+    const bool ok = run(TSearchKind::skNormal, [&](TSearchForm& form) {
+        EXPECT_FALSE(form.lbFindValues->isVisibleTo(&form));
+        EXPECT_FALSE(form.ckContext->isVisibleTo(&form));
+        typeText(form.edTemplate, u"Вос"_qs);
+        form.btOk->click();
+        EXPECT_TRUE(form.isVisible()) << "nothing found: the dialog stays";
+        EXPECT_EQ(prompter.informed, QStringList{u"Record not found"_qs});
+        EXPECT_EQ(form.edTemplate->text(), u"Вос"_qs);
+        retype(form.edTemplate, u"восток"_qs);
+        form.btOk->click();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(id(), vostok);
+}
+
+TEST_F(SearchDialogTest, CancelGoesBackToTheStartingRecord)
+{
+    ASSERT_TRUE(clients->locate(u"ID"_qs, vostok, {}));
+    const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
+        QTest::keyClick(form.edTemplate, Qt::Key_Down);
+        EXPECT_EQ(form.selectedValue(), 1);
+        EXPECT_EQ(form.edTemplate->text(), u"Восток"_qs) << "outside context mode the template follows";
+        EXPECT_EQ(form.edTemplate->selectedText(), u"Восток"_qs);
+        QTest::keyClick(form.edTemplate, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(form.selectedValue(), 2) << "Ctrl+Page Down: the last value";
+        EXPECT_EQ(id(), voshod);
+        QTest::keyClick(form.edTemplate, Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_EQ(form.selectedValue(), 0) << "Ctrl+Page Up: the first value";
+        EXPECT_EQ(id(), alfa);
+        form.btCancel->click();
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(id(), vostok);
+}
+
+TEST_F(SearchDialogTest, EqualValuesAreSeparateEntries)
+{
+    const int secondAlfa = addEnterprise(u"Альфа"_qs);
+    clients->refresh();
+    run(TSearchKind::skExtended, [&](TSearchForm& form) {
+        EXPECT_EQ(form.values(), (QStringList{u"Альфа"_qs, u"Альфа"_qs, u"Восток"_qs, u"Восход"_qs}));
+        QSet<int> ids;
+        for (int row : {0, 1}) {
+            form.selectValue(row);
+            ids << id();
+        }
+        EXPECT_EQ(ids, (QSet<int>{alfa, secondAlfa}));
+    });
+}
+
+TEST_F(SearchDialogTest, FieldsWithoutPlainSearchForceExtendedSearch)
+{
+    clients->close();
+    clients->addCalculatedField(u"Upper"_qs, data::FieldType::String, 40);
+    clients->onCalcFields = [](data::DataSet& ds) {
+        ds.fieldByName(u"Upper"_qs).setValue(ds.fieldByName(u"ShortName"_qs).asString().toUpper());
+    };
+    clients->open();
+    bool shown = false;
+    prompter.onExec = [&](QDialog& d) {
+        shown = true;
+        auto& form = static_cast<TSearchForm&>(d);
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Upper"_qs));
+        EXPECT_TRUE(form.ckExtendedSearch->isChecked());
+        EXPECT_FALSE(form.ckExtendedSearch->isEnabled());
+        EXPECT_EQ(form.values(), (QStringList{u"АЛЬФА"_qs, u"ВОСТОК"_qs, u"ВОСХОД"_qs}));
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ShortName"_qs));
+        EXPECT_TRUE(form.ckExtendedSearch->isEnabled());
+        return int(QDialog::Rejected);
+    };
+    DBSearch(clients.get(), {}, nullptr, nullptr, TSearchKind::skNormal);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(SearchDialogTest, TemplateTakesOnlyCharactersOfTheFieldsType)
+{
+    prompter.onExec = [&](QDialog& d) {
+        auto& form = static_cast<TSearchForm&>(d);
+        form.show();
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ID"_qs));
+        typeText(form.edTemplate, u"1a-"_qs);
+        EXPECT_EQ(form.edTemplate->text(), u"1-"_qs);
+        form.hide();
+        return int(QDialog::Rejected);
+    };
+    DBSearch(clients.get(), {}, nullptr, nullptr, TSearchKind::skNormal);
+}
+
+TEST_F(SearchDialogTest, NoEligibleFieldMeansNoDialog)
+{
+    for (const auto& f : clients->fields())
+        f->setVisible(f->type() == data::FieldType::Memo);
+    EXPECT_FALSE(DBSearch(clients.get(), {}, nullptr, nullptr, TSearchKind::skExtended));
+    EXPECT_FALSE(DBSearch(nullptr, {}, nullptr, nullptr, TSearchKind::skExtended));
+}
+
+TEST_F(SearchDialogTest, TheComponentOffersItsFieldsAndKeepsItsKind)
+{
+    TRaDBSearch searcher;
+    searcher.setDataSet(clients.get());
+    searcher.setSearchKind(TSearchKind::skExtended);
+    searcher.loadFields({u"Name"_qs, u"NoSuchField"_qs, u"ShortName"_qs});
+    EXPECT_EQ(searcher.storedFields(), (QStringList{u"Name"_qs, u"NoSuchField"_qs, u"ShortName"_qs}));
+    prompter.onExec = [&](QDialog& d) {
+        auto& form = static_cast<TSearchForm&>(d);
+        EXPECT_EQ(form.cbFields->count(), 2);
+        EXPECT_EQ(form.cbFields->currentText(), u"Name"_qs);
+        EXPECT_TRUE(form.ckExtendedSearch->isChecked());
+        form.ckExtendedSearch->setChecked(false);
+        return int(QDialog::Rejected);
+    };
+    searcher.Execute(&clients->fieldByName(u"Name"_qs));
+    EXPECT_EQ(searcher.SearchKind(), TSearchKind::skExtended);
+}
+
+TEST_F(SearchDialogTest, LookupTextComesFromTheLookupDataSet)
+{
+    exec(u"INSERT INTO BANK (Name) VALUES ('Северный банк')"_qs);
+    exec(u"UPDATE Enterprise SET Bank = 1 WHERE ID = %1"_qs.arg(alfa));
+    data::Table banks(u"BANK.DB"_qs);
+    banks.open();
+    data::Table withBank(u"Enterprise.DB"_qs);
+    withBank.addLookupField(u"BankName"_qs, data::FieldType::String,
+                            data::LookupDef{u"Bank"_qs, &banks, u"ID"_qs, u"Name"_qs}, 100);
+    withBank.open();
+    ASSERT_TRUE(withBank.locate(u"ID"_qs, alfa, {}));
+    QString text = u"unchanged"_qs;
+    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_qs), text, true);
+    EXPECT_EQ(text, u"Северный банк"_qs);
+    ASSERT_TRUE(withBank.locate(u"ID"_qs, vostok, {}));
+    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_qs), text, true);
+    EXPECT_EQ(text, QString()) << "no bank: an empty text";
+
+    // Plain search on the lookup field goes through the bank's key.
+    prompter.onExec = [&](QDialog& d) {
+        auto& form = static_cast<TSearchForm&>(d);
+        form.show();
+        typeText(form.edTemplate, u"северный БАНК"_qs);
+        form.btOk->click();
+        const int result = form.result();
+        form.hide();
+        return result;
+    };
+    EXPECT_TRUE(DBSearch(&withBank, {}, &withBank.fieldByName(u"BankName"_qs), nullptr, TSearchKind::skNormal));
+    EXPECT_EQ(withBank.fieldByName(u"ID"_qs).asInteger(), alfa);
+}
+
+} // namespace
