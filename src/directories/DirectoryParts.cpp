@@ -1,0 +1,37 @@
+#include "directories/DirectoryParts.h"
+
+#include "controls/DBGrid.h"
+#include "controls/DBNavigator.h"
+
+#include <QLabel>
+
+namespace kestrel {
+
+using namespace Qt::StringLiterals;
+
+QStringList directoryNavigatorHints()
+{
+    return {u"Перейти на первый"_s,   u"Перейти на предыдущий"_s, u"Перейти на следующий"_s,
+            u"Перейти на последний"_s, u"Добавить"_s,               u"Удалить"_s,
+            u"Изменить"_s,            u"Подвердить изменения"_s,  u"Отменить изменения"_s,
+            u"Обновить содержимое"_s};
+}
+
+DBNavigator* directoryNavigator(QWidget* parent, DBGrid* grid)
+{
+    auto* nav = new DBNavigator(parent);
+    nav->setDataSource(grid->dataSource());
+    nav->setHints(directoryNavigatorHints());
+    return nav;
+}
+
+QLabel* directoryHeading(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace kestrel

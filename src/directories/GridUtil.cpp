@@ -1,0 +1,126 @@
+#include "directories/GridUtil.h"
+
+#include "controls/DBGrid.h"
+#include "controls/DBGridModel.h"
+#include "data/Field.h"
+#include "data/Query.h"
+
+#include <QHeaderView>
+#include <vector>
+
+namespace kestrel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a window sets on its fields; kept across a reopening of the data set.
+struct FieldLook
+{
+    QString name;
+    QString label;
+    int width = 0;
+    bool visible = true;
+    Qt::Alignment alignment;
+    QString editMask;
+};
+
+std::vector<FieldLook> lookOf(const data::DataSet& ds)
+{
+    std::vector<FieldLook> looks;
+    for (const auto& f : ds.fields())
+        looks.push_back({f->fieldName(), f->displayLabel(), f->displayWidth(), f->visible(), f->alignment(),
+                         f->editMask()});
+    return looks;
+}
+
+void applyLook(data::DataSet& ds, const std::vector<FieldLook>& looks)
+{
+    for (const FieldLook& l : looks) {
+        data::Field* f = ds.findField(l.name);
+        if (!f)
+            continue;
+        f->setDisplayLabel(l.label);
+        f->setDisplayWidth(l.width);
+        f->setVisible(l.visible);
+        f->setAlignment(l.alignment);
+        f->setEditMask(l.editMask);
+    }
+}
+
+bool isMarker(QChar c)
+{
+    return c == u'+' || c == u'-';
+}
+
+// Lets the controls repaint however the steps in between end.
+struct FrozenControls
+{
+    explicit FrozenControls(data::DataSet& ds) : dataSet(ds) { dataSet.disableControls(); }
+    ~FrozenControls() { dataSet.enableControls(); }
+    data::DataSet& dataSet;
+};
+
+} // namespace
+
+void PerformTitleClick(DBGrid& grid, const data::Field& column, data::Query& query)
+{
+    {
+        FrozenControls frozen(query);
+        const QString current = query.macro(u"ORDER"_s);
+        const QString name = column.fieldName();
+        const bool descending = current == name;
+        const QString clause = descending ? name + u" DESC"_s : name;
+        const QChar marker = descending ? u'-' : u'+';
+
+        for (int c = 0; c < grid.recordModel()->columnCount(); ++c) {
+            data::Field* f = grid.columnField(c);
+            const QString title = f ? f->displayLabel() : QString();
+            if (!title.isEmpty() && isMarker(title.front()))
+                f->setDisplayLabel(title.mid(1));
+        }
+        const QString label = marker + column.displayLabel();
+
+        const std::vector<FieldLook> looks = lookOf(query);
+        query.close();
+        query.setMacro(u"ORDER"_s, clause);
+        query.open();
+        applyLook(query, looks);
+        query.fieldByName(name).setDisplayLabel(label);
+    }
+    grid.updateColumns();
+}
+
+QString columnLayout(const DBGrid& grid)
+{
+    const QHeaderView* header = grid.horizontalHeader();
+    QStringList items;
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (const data::Field* f = grid.columnField(logical))
+            items << f->fieldName() + u':' + QString::number(header->sectionSize(logical));
+    }
+    return items.join(u',');
+}
+
+void applyColumnLayout(DBGrid& grid, const QString& layout)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    int visual = 0;
+    for (const QString& item : layout.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = item.section(u':', 0, 0).trimmed();
+        bool ok = false;
+        const int width = item.section(u':', 1, 1).toInt(&ok);
+        for (int logical = 0; logical < header->count(); ++logical) {
+            const data::Field* f = grid.columnField(logical);
+            if (!f || f->fieldName().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (ok && width > 0)
+                header->resizeSection(logical, width);
+            header->moveSection(header->visualIndex(logical), visual++);
+            break;
+        }
+    }
+}
+
+} // namespace kestrel

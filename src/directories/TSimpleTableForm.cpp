@@ -1,0 +1,126 @@
+#include "directories/TSimpleTableForm.h"
+
+#include "controls/DBGrid.h"
+#include "controls/DBNavigator.h"
+#include "controls/Prompter.h"
+#include "data/Field.h"
+#include "directories/DirectoryParts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrel {
+
+using namespace Qt::StringLiterals;
+
+TAuthorStatusesForm* AuthorStatusesForm = nullptr;
+TPayBasesForm* PayBasesForm = nullptr;
+TPayTypesForm* PayTypesForm = nullptr;
+
+TSimpleTableForm::TSimpleTableForm(QWidget* parent, const QString& caption, const QString& table,
+                                   const QList<Column>& columns)
+    : QDialog(parent), Table(table), OKBtn(new QPushButton(u"ОК"_s, this)), Grid(new DBGrid(this))
+{
+    setWindowTitle(caption);
+    if (!Table.active())
+        Table.open();
+    setupFields(columns);
+    Grid->setDataSource(&Table);
+    Grid->setMultiSelect(true);
+    Grid->setRowSelect(true);
+    Navigator = directoryNavigator(this, Grid);
+    connect(OKBtn, &QPushButton::clicked, this, &TSimpleTableForm::OKBtnClick);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Navigator);
+    top->addStretch();
+    top->addWidget(OKBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Grid, 1);
+    resize(520, 360);
+}
+
+TSimpleTableForm::~TSimpleTableForm()
+{
+    if (Table.active() && Table.inEditState())
+        Table.cancel();
+    Table.close(); // the controls let go of the fields before the table goes
+}
+
+void TSimpleTableForm::setupFields(const QList<Column>& columns)
+{
+    for (const auto& f : Table.fields())
+        f->setVisible(false);
+    for (const Column& c : columns) {
+        data::Field& f = Table.fieldByName(c.field);
+        f.setVisible(true);
+        f.setDisplayLabel(c.label);
+        f.setDisplayWidth(c.width);
+    }
+}
+
+void TSimpleTableForm::setHeading(const QString& text)
+{
+    if (!m_heading) {
+        m_heading = directoryHeading(this, text);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_heading);
+    }
+    m_heading->setText(text);
+}
+
+QPushButton* TSimpleTableForm::addCancelButton(const QString& hint)
+{
+    auto* cancel = new QPushButton(u"Отмена"_s, this);
+    cancel->setToolTip(hint);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* top = static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
+    top->addWidget(cancel);
+    return cancel;
+}
+
+void TSimpleTableForm::OKBtnClick()
+{
+    const bool stored = guarded(
+        [this] {
+            if (Table.inEditState())
+                Table.post();
+        },
+        this);
+    if (stored)
+        accept();
+}
+
+void TSimpleTableForm::ShowBeside()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+namespace {
+QList<TSimpleTableForm::Column> codeAndDescription(const char* descField)
+{
+    return {{u"FCode"_s, u"Код"_s, 4}, {QString::fromLatin1(descField), u"Описание"_s, 50}};
+}
+} // namespace
+
+TAuthorStatusesForm::TAuthorStatusesForm(QWidget* parent)
+    : TSimpleTableForm(parent, u"Статусы составителя платежного документа"_s, u"TAuthorStatus.db"_s,
+                       codeAndDescription("FDesc"))
+{
+}
+
+TPayBasesForm::TPayBasesForm(QWidget* parent)
+    : TSimpleTableForm(parent, u"Основания платежа"_s, u"TPayBase.DB"_s, codeAndDescription("FDesc"))
+{
+}
+
+TPayTypesForm::TPayTypesForm(QWidget* parent)
+    : TSimpleTableForm(parent, u"Типы платежа"_s, u"TPayType.DB"_s, codeAndDescription("Fdesc"))
+{
+}
+
+} // namespace kestrel

@@ -1,0 +1,173 @@
+#include "directories/TscExcelExport.h"
+
+#include "controls/Prompter.h"
+#include "controls/QuietCursor.h"
+#include "data/DataSet.h"
+#include "data/Error.h"
+#include "data/Field.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <xlsxwriter.h>
+
+namespace kestrel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A spreadsheet cell holds at most this many characters.
+constexpr qsizetype MaxCellText = 32767;
+
+struct Formats
+{
+    lxw_format* header = nullptr;
+    lxw_format* money = nullptr;
+    lxw_format* date = nullptr;
+};
+
+class Workbook
+{
+public:
+    explicit Workbook(const QString& fileName) : m_fileName(fileName)
+    {
+        const QByteArray name = QFile::encodeName(fileName);
+        m_book = workbook_new(name.constData());
+        if (!m_book)
+            fail(u"не удалось создать файл"_s);
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book); // only after a failure; the file is incomplete then
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    lxw_worksheet* addSheet(const QString& name)
+    {
+        const QByteArray utf8 = name.toUtf8();
+        if (const lxw_error e = workbook_validate_sheet_name(m_book, utf8.constData()); e != LXW_NO_ERROR)
+            throw Error(u"Недопустимое имя листа \"%1\": %2"_s.arg(name, QString::fromUtf8(lxw_strerror(e))));
+        return workbook_add_worksheet(m_book, utf8.constData());
+    }
+
+    Formats formats()
+    {
+        Formats f;
+        f.header = workbook_add_format(m_book);
+        format_set_bold(f.header);
+        f.money = workbook_add_format(m_book);
+        format_set_num_format(f.money, "#,##0.00");
+        f.date = workbook_add_format(m_book);
+        format_set_num_format(f.date, "dd.mm.yyyy");
+        return f;
+    }
+
+    void close()
+    {
+        const lxw_error e = workbook_close(m_book);
+        m_book = nullptr;
+        if (e != LXW_NO_ERROR)
+            fail(QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    void check(lxw_error e) const
+    {
+        if (e != LXW_NO_ERROR)
+            fail(QString::fromUtf8(lxw_strerror(e)));
+    }
+
+private:
+    [[noreturn]] void fail(const QString& why) const
+    {
+        throw Error(u"Не удалось записать файл \"%1\": %2"_s.arg(m_fileName, why));
+    }
+
+    QString m_fileName;
+    lxw_workbook* m_book = nullptr;
+};
+
+bool inSpreadsheetRange(const QDate& d)
+{
+    return d.isValid() && d.year() >= 1900 && d.year() <= 9999;
+}
+
+lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format)
+{
+    const QByteArray utf8 = text.left(MaxCellText).toUtf8();
+    return worksheet_write_string(sheet, row, col, utf8.constData(), format);
+}
+
+lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const data::Field& field,
+                    const Formats& formats)
+{
+    const QVariant v = field.value();
+    if (v.isNull())
+        return LXW_NO_ERROR;
+    switch (field.type()) {
+    case data::FieldType::AutoInc:
+    case data::FieldType::Integer:
+    case data::FieldType::Float: return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+    case data::FieldType::Money: return worksheet_write_number(sheet, row, col, v.toDouble(), formats.money);
+    case data::FieldType::Boolean: return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
+    case data::FieldType::Date: {
+        const QDate d = v.toDate();
+        if (!inSpreadsheetRange(d))
+            return writeText(sheet, row, col, field.displayText(), nullptr);
+        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        return worksheet_write_datetime(sheet, row, col, &dt, formats.date);
+    }
+    case data::FieldType::String:
+    case data::FieldType::Memo:
+    case data::FieldType::Unknown: break;
+    }
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+    return writeText(sheet, row, col, field.asString(), nullptr);
+}
+
+} // namespace
+
+void TscExcelExport::saveToFile(const QString& fileName)
+{
+    if (!m_dataSet || !m_dataSet->active())
+        throw Error(u"Нет данных для экспорта"_s);
+    m_dataSet->checkBrowseMode();
+    QList<const data::Field*> columns;
+    for (const auto& f : m_dataSet->fields())
+        if (f->visible())
+            columns << f.get();
+
+    Workbook book(fileName);
+    lxw_worksheet* sheet = book.addSheet(m_worksheetName);
+    const Formats formats = book.formats();
+    for (int c = 0; c < columns.size(); ++c)
+        book.check(writeText(sheet, 0, lxw_col_t(c), columns[c]->displayLabel(), formats.header));
+
+    m_rows = 0;
+    {
+        QuietCursor keep(*m_dataSet);
+        for (m_dataSet->first(); !m_dataSet->eof(); m_dataSet->next()) {
+            ++m_rows;
+            for (int c = 0; c < columns.size(); ++c)
+                book.check(writeCell(sheet, lxw_row_t(m_rows), lxw_col_t(c), *columns[c], formats));
+        }
+    }
+    book.close();
+}
+
+bool TscExcelExport::ExportDataset(QWidget* parent)
+{
+    QString fileName = Prompter::instance().saveFileName(parent, u"Экспорт в Excel"_s, QString(),
+                                                         u"Книга Excel (*.xlsx)"_s);
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += u".xlsx"_s;
+    saveToFile(fileName);
+    return true;
+}
+
+} // namespace kestrel

@@ -1,0 +1,186 @@
+#include "directories/TNaznPlatsForm.h"
+#include "directories/TPlatKindForm.h"
+#include "directories/TPlatNaznEdForm.h"
+#include "directories/TSimpleTableForm.h"
+
+#include "DirectoriesFixture.h"
+#include "controls/DBGrid.h"
+#include "controls/DBNavigator.h"
+#include "directories/DirectoryParts.h"
+
+#include <QPushButton>
+
+using namespace kestrel;
+using kestrel::test::DirectoriesFixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ClassifierFormsTest : public DirectoriesFixture
+{
+protected:
+    static QStringList titles(DBGrid* grid)
+    {
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            out << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return out;
+    }
+};
+
+struct Window
+{
+    const char* name;
+    std::function<std::unique_ptr<TSimpleTableForm>()> make;
+    QString caption;
+    QString table;
+    QStringList titles;
+    QString okHint;
+    QString firstField; // written to add a row
+    bool ownHints;
+};
+
+template <typename T> std::function<std::unique_ptr<TSimpleTableForm>()> maker()
+{
+    return [] { return std::make_unique<T>(); };
+}
+
+const Window Windows[] = {
+    {"payer statuses", maker<TAuthorStatusesForm>(), u"Статусы составителя платежного документа"_s,
+     u"TAuthorStatus.db"_s, {u"Код"_s, u"Описание"_s}, {}, u"FCode"_s, true},
+    {"payment bases", maker<TPayBasesForm>(), u"Основания платежа"_s, u"TPayBase.DB"_s, {u"Код"_s, u"Описание"_s},
+     {}, u"FCode"_s, true},
+    {"payment types", maker<TPayTypesForm>(), u"Типы платежа"_s, u"TPayType.DB"_s, {u"Код"_s, u"Описание"_s}, {},
+     u"FCode"_s, true},
+    {"payment kinds", maker<TPlatKindForm>(), u"Справочник видов платежа - Kestrel"_s, u"PlatKind.db"_s,
+     {u"Название"_s}, u"Подтвердить изменения"_s, u"PK_Name"_s, false},
+    {"purpose codes", maker<TPlatNaznEdForm>(), u"Справочник назначений платежа"_s, u"PlatNazn.db"_s,
+     {u"Код"_s, u"Описание"_s}, u"Подтвердить изменения"_s, u"Code"_s, true},
+    {"purpose texts", maker<TNaznPlatsForm>(), u"Назначения платежа"_s, u"NaznPlat.db"_s, {u"Назначение платежа"_s},
+     u"Выбрать назначение платежа"_s, u"Descr"_s, true},
+};
+
+TEST_F(ClassifierFormsTest, EachWindowShowsItsTableAndAsksBeforeDeletingARow)
+{
+    for (const Window& w : Windows) {
+        SCOPED_TRACE(w.name);
+        addRow(w.table, {{w.firstField, u"01"_s}});
+        const auto form = w.make();
+        EXPECT_EQ(form->windowTitle(), w.caption);
+        EXPECT_EQ(form->Table.tableName(), w.table);
+        EXPECT_EQ(titles(form->Grid), w.titles);
+        EXPECT_EQ(form->OKBtn->toolTip(), w.okHint);
+        EXPECT_EQ(form->Navigator->hints(), w.ownHints ? directoryNavigatorHints() : QStringList(10, QString()));
+        EXPECT_TRUE(form->Grid->multiSelect());
+        EXPECT_FALSE(form->Grid->isReadOnly());
+
+        prompter.answer(QMessageBox::No);
+        EXPECT_FALSE(form->Grid->deleteCurrent());
+        EXPECT_EQ(form->Table.recordCount(), 1);
+        prompter.answer(QMessageBox::Yes);
+        EXPECT_TRUE(form->Grid->deleteCurrent());
+        EXPECT_EQ(rows(u"SELECT * FROM "_s + data::storageName(w.table)), QStringList());
+        EXPECT_EQ(prompter.asked.size(), 2);
+        prompter.asked.clear();
+    }
+}
+
+TEST_F(ClassifierFormsTest, TheKeysOfKindsAndTextsAreHiddenAndReadOnly)
+{
+    TPlatKindForm kinds;
+    TNaznPlatsForm texts;
+    for (const data::Field* f : {&kinds.Table.fieldByName(u"PK_ID"_s), &texts.Table.fieldByName(u"ID"_s)}) {
+        EXPECT_FALSE(f->visible()) << f->fieldName().toStdString();
+        EXPECT_TRUE(f->readOnly()) << f->fieldName().toStdString();
+    }
+}
+
+// A kept window is only hidden by closing: its pending edit waits for the next showing.
+TEST_F(ClassifierFormsTest, AKeptWindowKeepsItsPendingEditBetweenShowings)
+{
+    TAuthorStatusesForm form;
+    form.ShowBeside();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isModal());
+    form.Navigator->BtnClick(DBNavigator::nbInsert);
+    form.Table.fieldByName(u"FCode"_s).setValue(u"01"_s);
+    form.Table.fieldByName(u"FDesc"_s).setValue(u"руководитель"_s);
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(rows(u"SELECT * FROM TAuthorStatus"_s).isEmpty());
+
+    form.ShowBeside();
+    EXPECT_EQ(form.Table.state(), data::DataSetState::Insert);
+    EXPECT_EQ(form.Table.fieldByName(u"FDesc"_s).asString(), u"руководитель"_s);
+    form.Navigator->BtnClick(DBNavigator::nbFirst); // leaving the row stores it
+    EXPECT_EQ(rows(u"SELECT FCode, FDesc FROM TAuthorStatus"_s), QStringList{u"01|руководитель"_s});
+
+    form.Table.edit();
+    form.Table.fieldByName(u"FCode"_s).setValue(u"02"_s);
+    form.OKBtn->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(rows(u"SELECT FCode FROM TAuthorStatus"_s), QStringList{u"02"_s});
+}
+
+TEST_F(ClassifierFormsTest, OkStoresThePendingEditAndCancelDropsIt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        QString table;
+        QString field;
+        bool ok;
+    } cases[] = {
+        {"kinds, OK", [] { EditPlatKinds(); }, u"PlatKind"_s, u"PK_Name"_s, true},
+        {"kinds, Cancel", [] { EditPlatKinds(); }, u"PlatKind"_s, u"PK_Name"_s, false},
+        {"purpose codes, OK", [] { EditPlatNazns(); }, u"PlatNazn"_s, u"Code"_s, true},
+        {"purpose codes, close box", [] { EditPlatNazns(); }, u"PlatNazn"_s, u"Code"_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectDialog<TSimpleTableForm>([&](TSimpleTableForm& f) {
+            f.Table.append();
+            f.Table.fieldByName(c.field).setValue(u"Срочно"_s);
+            if (c.ok)
+                return clickAndResult(f, f.OKBtn);
+            if (auto* kinds = dynamic_cast<TPlatKindForm*>(&f))
+                return clickAndResult(f, kinds->CancelBtn);
+            f.setResult(QDialog::Rejected); // as a modal run starts
+            f.close();
+            return f.result();
+        });
+        c.open();
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(c.field, c.table)), c.ok ? QStringList{u"Срочно"_s} : QStringList());
+        data::Query clear;
+        clear.setSql(u"DELETE FROM "_s + c.table);
+        clear.execSql();
+    }
+}
+
+TEST_F(ClassifierFormsTest, ThePurposeTextWindowGivesTheChosenTextOnlyAfterOk)
+{
+    addRow(u"NaznPlat.db"_s, {{u"Descr"_s, u"Оплата по счету 1"_s}});
+    addRow(u"NaznPlat.db"_s, {{u"Descr"_s, u"Оплата по счету 2"_s}});
+    TNaznPlatsForm form;
+    const struct
+    {
+        const char* name;
+        bool ok;
+        std::optional<QString> chosen;
+    } cases[] = {{"OK", true, u"Оплата по счету 2"_s}, {"close box", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectDialog<TNaznPlatsForm>([&](TNaznPlatsForm& f) {
+            f.Table.last();
+            if (c.ok)
+                return clickAndResult(f, f.OKBtn);
+            f.setResult(QDialog::Rejected); // as a modal run starts
+            f.close();
+            return f.result();
+        });
+        EXPECT_EQ(form.Choose(), c.chosen);
+    }
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+#include "directories/TClientForm.h"
+
+#include "DirectoriesFixture.h"
+#include "controls/DBEdit.h"
+#include "controls/DBGrid.h"
+#include "controls/DBMemo.h"
+#include "controls/DBNavigator.h"
+#include "controls/TSearchForm.h"
+#include "controls/TZfDBLookupComboBox.h"
+#include "controls/TZfDBSearchEdit.h"
+#include "directories/DBCheckBox.h"
+#include "directories/DirectoryParts.h"
+#include "directories/TAddBankForm.h"
+#include "directories/TAddClientForm.h"
+#include "directories/TBanksForm.h"
+#include "directories/TNotFoundForm.h"
+#include "words/props/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace kestrel;
+using kestrel::test::DirectoriesFixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ClientFormTest : public DirectoriesFixture
+{
+protected:
+    void SetUp() override
+    {
+        DirectoriesFixture::SetUp();
+        alfaBank = addBank(u"Альфа-Банк"_s, u"044"_s);
+        vostokBank = addBank(u"Восток-Банк"_s, u"045"_s);
+        voskhod = addEnterprise(u"Восход"_s, u"ООО Восход"_s);
+        alfa = addEnterprise(u"Альфа"_s, u"ООО Альфа"_s, alfaBank);
+        vostok = addEnterprise(u"Восток"_s, u"ООО Восток"_s);
+        addRow(u"Account.DB"_s, {{u"Enterprise"_s, vostok}, {u"No"_s, u"40702810000000000001"_s}});
+        addRow(u"Account.DB"_s, {{u"Enterprise"_s, vostok}, {u"No"_s, u"40702810000000000002"_s}});
+    }
+
+    static void go(TClientForm& form, const QString& shortName)
+    {
+        ASSERT_TRUE(form.ClientTab.locate(u"ShortName"_s, shortName)) << shortName.toStdString();
+    }
+    static QStringList titles(DBGrid* grid)
+    {
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            out << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return out;
+    }
+    // Answers the not-found dialog: `item` chosen (-1 none), then "Далее".
+    void expectNotFound(int item, const QString& sample)
+    {
+        expectDialog<TNotFoundForm>([item, sample](TNotFoundForm& f) {
+            EXPECT_EQ(f.windowTitle(), u"Банк не найден"_s);
+            EXPECT_EQ(f.EntyNameLab->text(), u"Банк"_s);
+            EXPECT_EQ(f.SampleNameLab->text(), sample);
+            if (item >= 0)
+                f.RadioGroup1->button(item)->click();
+            return clickAndResult(f, f.NextBtn);
+        });
+    }
+    void expectBanksWindow(const QString& pick, bool ok)
+    {
+        expectDialog<TBanksForm>([pick, ok](TBanksForm& f) {
+            f.Qry.locate(u"Name"_s, pick);
+            return clickAndResult(f, ok ? f.OKBtn : f.CancelBtn);
+        });
+    }
+    void expectAddBank(bool ok)
+    {
+        expectDialog<TAddBankForm>([ok](TAddBankForm& f) { return clickAndResult(f, ok ? f.OKBtn : f.CancelBtn); });
+    }
+
+    int alfaBank = 0, vostokBank = 0, voskhod = 0, alfa = 0, vostok = 0;
+};
+
+TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
+{
+    TClientForm form;
+    EXPECT_EQ(form.windowTitle(), u"Клиенты"_s);
+    ASSERT_EQ(form.Pages->count(), 2);
+    EXPECT_EQ(form.Pages->tabText(0), u"Свойства"_s);
+    EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
+    EXPECT_EQ(form.Pages->currentIndex(), 0);
+    EXPECT_EQ(titles(form.Grid), (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"KPP"_s,
+                                              u"OKATO"_s}));
+    EXPECT_EQ(titles(form.AccGrid), QStringList{u"Номер"_s});
+    EXPECT_EQ(form.Navigator->hints(), directoryNavigatorHints());
+    EXPECT_EQ(form.AccNavigator->hints(), directoryNavigatorHints());
+    EXPECT_EQ(form.OKBtn->toolTip(), u"Записать изменения и выйти"_s);
+    EXPECT_EQ(form.CancelBtn->toolTip(), u"Не записывать изменений и выйти"_s);
+    EXPECT_EQ(form.SearchEd->toolTip(), u"Наберите первые буквы краткого имени предприятия для его поиска"_s);
+    EXPECT_EQ(form.ClientTab.fieldByName(u"ShortName"_s).asString(), u"Альфа"_s);
+    EXPECT_EQ(form.BankLkp->text(), u"Альфа-Банк"_s);
+
+    go(form, u"Восток"_s);
+    EXPECT_EQ(form.Accounts.recordCount(), 2);
+    kestrel::test::typeText(form.SearchEd, u"восх"_s);
+    EXPECT_EQ(form.ClientTab.fieldByName(u"ShortName"_s).asString(), u"Восход"_s);
+}
+
+TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
+{
+    const struct
+    {
+        const char* name;
+        QString stored; // the default payer before the window opens
+        std::function<void(TClientForm&)> act;
+        bool checked;
+        QString defLab;
+    } cases[] = {
+        {"checking stores the short name", {},
+         [](TClientForm& f) {
+             go(f, u"Восток"_s);
+             f.DefaultCh->click();
+         },
+         true, u"Восток"_s},
+        {"another enterprise shows it unchecked, and moving there stores nothing", u"Восток"_s,
+         [](TClientForm& f) { go(f, u"Восход"_s); }, false, u"Восток"_s},
+        {"moving back shows it checked again", {},
+         [](TClientForm& f) {
+             go(f, u"Восток"_s);
+             f.DefaultCh->click();
+             go(f, u"Альфа"_s);
+             go(f, u"Восток"_s);
+         },
+         true, u"Восток"_s},
+        {"unchecking clears the default payer", u"Восток"_s,
+         [](TClientForm& f) {
+             go(f, u"Восток"_s);
+             EXPECT_TRUE(f.DefaultCh->isChecked());
+             f.DefaultCh->click();
+         },
+         false, QString()},
+        {"no default payer is no enterprise's, not even a new one's", {},
+         [](TClientForm& f) { f.Navigator->BtnClick(DBNavigator::nbInsert); }, false, QString()},
+        {"the names are compared with their letter case", u"восток"_s, [](TClientForm& f) { go(f, u"Восток"_s); },
+         false, u"восток"_s},
+        {"a change of the short name counts", u"Альфа"_s,
+         [](TClientForm& f) {
+             go(f, u"Восход"_s);
+             f.ClientTab.edit();
+             f.ClientTab.fieldByName(u"ShortName"_s).setValue(u"Альфа"_s);
+         },
+         true, u"Альфа"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropsForm->setDefLab(c.stored);
+        TClientForm form;
+        c.act(form);
+        EXPECT_EQ(form.DefaultCh->isChecked(), c.checked);
+        EXPECT_EQ(PropsForm->defLab(), c.defLab);
+        // stored at once: a settings window made now reads it back
+        EXPECT_EQ(TPropsForm().defLab(), c.defLab);
+    }
+}
+
+TEST_F(ClientFormTest, TwoEnterprisesWithTheDefaultShortNameBothShowIt)
+{
+    addEnterprise(u"Восток"_s, u"ЗАО Восток"_s);
+    PropsForm->setDefLab(u"Восток"_s);
+    TClientForm form;
+    int checked = 0;
+    for (form.ClientTab.first(); !form.ClientTab.eof(); form.ClientTab.next())
+        checked += form.DefaultCh->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 2);
+}
+
+// Rows left by the user are stored as they are left; OK stores what is still being edited, Cancel
+// drops it.
+TEST_F(ClientFormTest, OkStoresThePendingEditsAndCancelDropsThem)
+{
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        const QString inn = ok ? u"7701"_s : u"7702"_s;
+        {
+            TClientForm form;
+            go(form, u"Альфа"_s);
+            form.ClientTab.edit();
+            form.ClientTab.fieldByName(u"INN"_s).setValue(inn);
+            go(form, u"Восход"_s); // leaving the row stores it
+            form.ClientTab.edit();
+            form.ClientTab.fieldByName(u"KPP"_s).setValue(inn);
+            form.AccNavigator->BtnClick(DBNavigator::nbInsert);
+            form.Accounts.fieldByName(u"No"_s).setValue(inn + u"000"_s);
+            (ok ? form.OKBtn : form.CancelBtn)->click();
+            EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+        }
+        EXPECT_EQ(rows(u"SELECT INN FROM Enterprise WHERE ID = %1"_s.arg(alfa)), QStringList{inn});
+        EXPECT_EQ(rows(u"SELECT KPP FROM Enterprise WHERE ID = %1"_s.arg(voskhod)),
+                  QStringList{ok ? inn : QString()});
+        EXPECT_EQ(rows(u"SELECT Enterprise FROM Account WHERE No = '"_s + inn + u"000'"_s),
+                  ok ? QStringList{QString::number(voskhod)} : QStringList{});
+    }
+}
+
+TEST_F(ClientFormTest, ANewAccountBelongsToTheEnterpriseCurrentWhenItIsStored)
+{
+    TClientForm form;
+    go(form, u"Восход"_s);
+    form.AccNavigator->BtnClick(DBNavigator::nbInsert);
+    form.Accounts.fieldByName(u"No"_s).setValue(u"111"_s);
+    form.AccNavigator->BtnClick(DBNavigator::nbPost);
+
+    // A new enterprise is stored first, so that its account has an enterprise to belong to.
+    form.Navigator->BtnClick(DBNavigator::nbInsert);
+    form.ClientTab.fieldByName(u"ShortName"_s).setValue(u"Гамма"_s);
+    form.ClientTab.fieldByName(u"Name"_s).setValue(u"ООО Гамма"_s);
+    form.AccNavigator->BtnClick(DBNavigator::nbInsert);
+    form.Accounts.fieldByName(u"No"_s).setValue(u"222"_s);
+    form.AccNavigator->BtnClick(DBNavigator::nbPost);
+    form.CancelBtn->click();
+
+    const QString gamma = rows(u"SELECT ID FROM Enterprise WHERE ShortName = 'Гамма'"_s).value(0);
+    ASSERT_FALSE(gamma.isEmpty());
+    EXPECT_EQ(rows(u"SELECT No, Enterprise FROM Account WHERE No IN ('111', '222') ORDER BY No"_s),
+              (QStringList{u"111|%1"_s.arg(voskhod), u"222|"_s + gamma}));
+}
+
+TEST_F(ClientFormTest, AsAPickerItGivesTheCurrentEnterpriseAndAccount)
+{
+    const struct
+    {
+        const char* name;
+        QString pick;
+        int account; // rows to move down in the accounts
+        bool ok;
+        int id;
+        QString no;
+    } cases[] = {
+        {"second account", u"Восток"_s, 1, true, vostok, u"40702810000000000002"_s},
+        {"no account", u"Альфа"_s, 0, true, alfa, QString()},
+        {"cancelled", u"Восток"_s, 0, false, -7, u"-"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectDialog<TClientForm>([&](TClientForm& f) {
+            go(f, c.pick);
+            f.Accounts.moveBy(c.account);
+            return clickAndResult(f, c.ok ? f.OKBtn : f.CancelBtn);
+        });
+        int id = -7;
+        QString no = u"-"_s;
+        EXPECT_EQ(ChooseClient(nullptr, id, no), c.ok);
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(no, c.no);
+    }
+}
+
+// The bank box and button work alike in the enterprise window and the add-enterprise window.
+TEST_F(ClientFormTest, TheBankIsPickedOrAddedWhenTheTypedNameIsNotFound)
+{
+    const struct
+    {
+        const char* name;
+        QString typed; // empty with `button`: the bank button
+        int choice;
+        bool banksOk;
+        int addBank; // -1 no add window, 0 cancelled, 1 OK
+        QString bank;  // the bank shown afterwards, "" for the one before
+    } cases[] = {
+        {"button, OK", {}, -2, true, -1, u"Восток-Банк"_s},
+        {"button, Cancel", {}, -2, false, -1, {}},
+        {"nothing chosen", u"Новый банк"_s, -1, false, -1, {}},
+        {"no action", u"Новый банк"_s, 0, false, -1, {}},
+        {"add, OK", u"Новый банк"_s, 1, false, 1, u"Новый банк"_s},
+        {"add, Cancel", u"Новый банк"_s, 1, false, 0, {}},
+        {"view the list", u"Новый банк"_s, 2, true, -1, u"Восток-Банк"_s},
+    };
+    for (const bool addWindow : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (addWindow ? "add window: " : "enterprise window: ") << c.name);
+            std::unique_ptr<TClientForm> clients;
+            std::unique_ptr<TAddClientForm> adding;
+            data::DataSet* enterprise = nullptr;
+            TZfDBLookupComboBox* box = nullptr;
+            QPushButton* button = nullptr;
+            if (addWindow) {
+                adding = std::make_unique<TAddClientForm>();
+                adding->Clients.append();
+                enterprise = &adding->Clients;
+                box = adding->BankLkp;
+                button = adding->BankBtn;
+            } else {
+                clients = std::make_unique<TClientForm>();
+                enterprise = &clients->ClientTab;
+                box = clients->BankLkp;
+                button = clients->BankBtn;
+            }
+            const QVariant before = enterprise->fieldByName(u"Bank"_s).value();
+            const int banks = int(rows(u"SELECT ID FROM Bank"_s).size());
+            if (c.choice >= -1)
+                expectNotFound(c.choice, c.typed);
+            if (c.choice == -2 || c.choice == 2)
+                expectBanksWindow(u"Восток-Банк"_s, c.banksOk);
+            if (c.addBank >= 0)
+                expectAddBank(c.addBank == 1);
+
+            if (c.typed.isEmpty()) {
+                button->click();
+            } else {
+                box->setText(c.typed);
+                box->Check();
+            }
+            const QVariant after = enterprise->fieldByName(u"Bank"_s).value();
+            if (c.bank.isEmpty()) {
+                EXPECT_EQ(after, before);
+            } else {
+                EXPECT_TRUE(enterprise->inEditState());
+                EXPECT_EQ(after.toString(), rows(u"SELECT ID FROM Bank WHERE Name = '%1'"_s.arg(c.bank)).value(0));
+                EXPECT_EQ(box->text(), c.bank);
+            }
+            EXPECT_EQ(int(rows(u"SELECT ID FROM Bank"_s).size()), banks + (c.addBank == 1 ? 1 : 0));
+            data::Query drop;
+            drop.setSql(u"DELETE FROM Bank WHERE Name = 'Новый банк'"_s);
+            drop.execSql();
+        }
+    }
+}
+
+TEST_F(ClientFormTest, LeavingTheBankBoxEmptyAsksNothing)
+{
+    TClientForm form;
+    go(form, u"Восход"_s);
+    form.BankLkp->setText(QString());
+    form.BankLkp->Check();
+    EXPECT_TRUE(form.ClientTab.fieldByName(u"Bank"_s).isNull());
+}
+
+TEST_F(ClientFormTest, AddClientPresetsBothNamesAndStoresOnlyOnOk)
+{
+    const struct
+    {
+        const char* name;
+        bool src, dst, ok;
+    } cases[] = {{"payer only", true, false, true},
+                 {"recipient only", false, true, true},
+                 {"both", true, true, true},
+                 {"cancelled", true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = u"Нов %1"_s.arg(QString::fromLatin1(c.name));
+        expectDialog<TAddClientForm>([&](TAddClientForm& f) {
+            EXPECT_EQ(f.windowTitle(), u"Добавление клиентов"_s);
+            EXPECT_EQ(f.ShortNameEd->text(), typed);
+            EXPECT_EQ(f.NameEd->text(), typed);
+            if (c.src)
+                f.IsSrcCh->click();
+            if (c.dst)
+                f.IsDstCh->click();
+            return clickAndResult(f, c.ok ? f.OKBtn : f.CancelBtn);
+        });
+        const int id = AddCLient(typed);
+        const QStringList stored =
+            rows(u"SELECT ID, ShortName, Name, IsSrc, IsDst FROM Enterprise WHERE ShortName = '%1'"_s.arg(typed));
+        if (!c.ok) {
+            EXPECT_EQ(id, -1);
+            EXPECT_TRUE(stored.isEmpty());
+            continue;
+        }
+        const auto flag = [](bool on) { return on ? u"True"_s : QString(); }; // never clicked: empty
+        EXPECT_EQ(stored, QStringList{u"%1|%2|%2|%3|%4"_s.arg(id).arg(typed, flag(c.src), flag(c.dst))});
+    }
+}
+
+TEST_F(ClientFormTest, SearchExportAndPlacement)
+{
+    TClientForm form;
+    expectDialog<TSearchForm>([](TSearchForm& f) {
+        EXPECT_TRUE(f.extended());
+        EXPECT_EQ(f.currentField()->fieldName(), u"Name"_s);
+        return int(QDialog::Rejected);
+    });
+    form.SearchBtn->click();
+
+    const QString file = tempPath(u"clients.xlsx"_s);
+    prompter.answerFile(file);
+    form.ExportBtn->click();
+    EXPECT_TRUE(kestrel::test::readFile(file).startsWith("PK")) << "not a spreadsheet file";
+
+    form.setGeometry(50, 60, 900, 500);
+    form.CancelBtn->click();
+    const auto placement = IniFile(iniPath()).readPlacement(u"ClientsForm"_s);
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->geometry.size(), QSize(900, 500));
+    EXPECT_EQ(TClientForm().size(), QSize(900, 500));
+}
+
+} // namespace
