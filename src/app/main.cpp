@@ -5,6 +5,8 @@
 #include "app/AboutBox.h"
 #include "app/KestrelApplication.h"
 #include "app/WebLinks.h"
+#include "directories/TNaznPlatsForm.h"
+#include "directories/TSimpleTableForm.h"
 #include "editor/TMainForm.h"
 #include "words/NumbSpellLoading.h"
 #include "words/props/PropsForm.h"
@@ -12,6 +14,19 @@
 #include <QApplication>
 
 using namespace kestrel;
+
+namespace {
+
+// A window owned by the main window: the global reference is set here and cleared when it goes.
+template <typename Window>
+std::shared_ptr<void> kept(Window*& global, Window* window)
+{
+    global = window;
+    QObject::connect(window, &QObject::destroyed, [&global] { global = nullptr; });
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,6 +52,11 @@ int main(int argc, char** argv)
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
         return std::shared_ptr<void>(w, w.get());
     };
+    // The classifier windows belong to the main window, so closing it ends the program.
+    s.createNaznPlatsForm = [] { return kept(NaznPlatsForm, new TNaznPlatsForm(MainForm)); };
+    s.createAuthorStatusesForm = [] { return kept(AuthorStatusesForm, new TAuthorStatusesForm(MainForm)); };
+    s.createPayBasesForm = [] { return kept(PayBasesForm, new TPayBasesForm(MainForm)); };
+    s.createPayTypesForm = [] { return kept(PayTypesForm, new TPayTypesForm(MainForm)); };
     s.run = [] {
         MainForm->show();
         const int code = QApplication::exec();

@@ -8,6 +8,7 @@
 #include "controls/DBNumberEdit.h"
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -71,6 +72,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildSpeedBar();
     buildMenus();
     buildForm();
+    connectLookups();
     connectCommands();
     disableLaterCommands();
     openTables();
@@ -102,6 +104,8 @@ TPropsForm& TMainForm::settings()
 
 void TMainForm::openTables()
 {
+    ClientsQry.setSql(QStringList{u"SELECT *"_s, u"FROM Enterprise, BANK"_s,
+                                  u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_s});
     SrcTab.setFilterField(u"IsSrc"_s);
     DstTab.setFilterField(u"IsDst"_s);
     SrcAccTab.setIndexName(u"indEnterprise"_s);
@@ -118,6 +122,20 @@ void TMainForm::connectHooks()
     Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
     Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
     Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
+}
+
+void TMainForm::connectLookups()
+{
+    const auto on = [this](std::function<void(TZfDBLookupComboBox*)>& event, void (TMainForm::*handler)()) {
+        event = [this, handler](TZfDBLookupComboBox*) { command([this, handler] { (this->*handler)(); }); };
+    };
+    on(SrcLkp->OnFound, &TMainForm::SrcLkpFound);
+    on(SrcLkp->OnNotFound, &TMainForm::SrcLkpNotFound);
+    on(DstLkp->OnFound, &TMainForm::DstLkpFound);
+    on(DstLkp->OnNotFound, &TMainForm::DstLkpNotFound);
+    on(SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
+    on(DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
+    on(NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
 }
 
 void TMainForm::connectCommands()
@@ -152,6 +170,25 @@ void TMainForm::connectCommands()
     on(ShowReadMeItm, &TMainForm::ShowReadMeItmClick);
     on(N11, &TMainForm::N11Click);
     on(MailMeItm, &TMainForm::MailMeItmClick);
+    for (QAction* a : {ClientsBut, ClientsItm})
+        on(a, &TMainForm::ClientsClick);
+    for (QAction* a : {BanksBut, BanksItm})
+        on(a, &TMainForm::BanksClick);
+    on(PlatKindItm, &TMainForm::PlatKindItmClick);
+    on(PlatNaznItm, &TMainForm::PlatNaznItmClick);
+    on(AuthorStatusesItm, &TMainForm::AuthorStatusesItmClick);
+    on(PayBasesItm, &TMainForm::PayBasesItmClick);
+    on(PayTypesItm, &TMainForm::PayTypesItmClick);
+    on(SelectSrcItm, &TMainForm::BitBtn1Click);
+    on(SelectDstItm, &TMainForm::BitBtn2Click);
+    for (QAction* a : {RefreshContrsBut, RefreshContrsItm})
+        on(a, &TMainForm::RefreshContrsDataClick);
+    const auto click = [this](QAbstractButton* b, void (TMainForm::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler] { command([this, handler] { (this->*handler)(); }); });
+    };
+    click(BitBtn1, &TMainForm::BitBtn1Click);
+    click(BitBtn2, &TMainForm::BitBtn2Click);
+    click(SelectNaznPlatBtn, &TMainForm::SelectNaznPlatClick);
 
     connect(ColorItm, &QAction::triggered, this, [this] { command([this] { ColorItmClick(ColorItm); }); });
     connect(ColorMI, &QAction::triggered, this, [this](bool checked) {
@@ -166,17 +203,12 @@ void TMainForm::connectCommands()
 
 void TMainForm::disableLaterCommands()
 {
-    // Their windows and engines come with later work: directories, templates, the order list, the
-    // query window, printing, choosing and refreshing payer and recipient.
-    for (QAction* a : {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, ClientsBut, ClientsItm,
-                       BanksBut, BanksItm, PlatKindItm, PlatNaznItm, AuthorStatusesItm, PayBasesItm, PayTypesItm,
-                       EditTemplatesItem, PlatListBut, PlatListItm, CopyBut, CopyItm, RefreshContrsBut,
-                       RefreshContrsItm, FromTemplateBut, SelectSrcItm, SelectDstItm, QueryItm})
+    // Their windows and engines come with later work: templates, the order list, the query window,
+    // printing.
+    for (QAction* a : {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
+                       PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
         a->setEnabled(false);
     FromTemplateItem->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
-                       static_cast<QWidget*>(SelectNaznPlatBtn)})
-        w->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- settings of the window
@@ -288,11 +320,8 @@ void TMainForm::checkDefaultPayer()
     if (name.isEmpty())
         return;
     SrcLkp->setFocus();
-    // Until the payer box checks typed text itself, the check is the plain search for a payer
-    // with exactly this short name. Copying the payer's details and the not-found dialog come with
-    // that box.
-    if (SrcTab.locate(u"ShortName"_s, name))
-        field("Src").setValue(SrcTab.fieldByName(u"ID"_s).value());
+    SrcLkp->setText(name);
+    SrcLkp->Check(); // found fills the payer; not found opens the payer-not-found dialog
     DstLkp->setFocus();
 }
 

@@ -27,6 +27,7 @@ namespace kestrel {
 class DBDateEdit;
 class DBEdit;
 class DBLookupBox;
+class TZfDBLookupComboBox;
 class DBMemo;
 class DBNumberEdit;
 class TPropsForm;
@@ -56,6 +57,7 @@ public:
     data::Table DstTab;
     data::Table DstAccTab;
     data::Query NewNoQ;
+    data::Query ClientsQry; // one enterprise joined with its bank
 
     // --- panels and controls, in the order of the form
     QFrame* HeaderPanel;
@@ -67,26 +69,26 @@ public:
 
     QFrame* Panel2; // the payer
     QPushButton* BitBtn1;
-    DBLookupBox* SrcLkp;
+    TZfDBLookupComboBox* SrcLkp;
     DBEdit* SrcKPPEd;
     DBMemo* SrcNameMemo;
     DBEdit* SrcINNEd;
     DBEdit* SrcBankEd;
-    DBLookupBox* SrcAccLkp;
+    TZfDBLookupComboBox* SrcAccLkp;
     DBEdit* SrcBIKEd;
 
     QFrame* DstPanel; // the recipient
     QPushButton* BitBtn2;
-    DBLookupBox* DstLkp;
+    TZfDBLookupComboBox* DstLkp;
     DBEdit* DstKPPEd;
     DBMemo* DstNameMemo;
     DBEdit* DstINNEd;
     DBEdit* DstBankEd;
-    DBLookupBox* DstAccLkp;
+    TZfDBLookupComboBox* DstAccLkp;
     DBEdit* DstBikEd;
 
     QFrame* LowerPanel;
-    DBLookupBox* NazPlatEd;
+    TZfDBLookupComboBox* NazPlatEd;
     DBEdit* OpKindEd;
     DBEdit* PlatOrderEd;
     DBDateEdit* PlatDateEd;
@@ -153,6 +155,30 @@ public:
     int calcNewNo();
     void NewNoClick();
 
+    // --- payer and recipient
+    void FillSrc();
+    void FillDst();
+    void SrcLkpFound();
+    void DstLkpFound();
+    void SrcLkpNotFound();
+    void DstLkpNotFound();
+    void SrcAccLkpNotFound();
+    void DstAccLkpNotFound();
+    void NazPlatEdNotFound();
+    void BitBtn1Click(); // choose the payer in the enterprises window
+    void BitBtn2Click(); // choose the recipient
+    void RefreshContrsDataClick();
+    void SelectNaznPlatClick();
+
+    // --- directory windows
+    void ClientsClick();
+    void BanksClick();
+    void PlatKindItmClick();
+    void PlatNaznItmClick();
+    void AuthorStatusesItmClick();
+    void PayBasesItmClick();
+    void PayTypesItmClick();
+
     // --- amount, VAT line, calculator
     void TotalEdit1Change();
     void NDSEdChange();
@@ -197,6 +223,7 @@ protected:
 private:
     void openTables();
     void connectHooks();
+    void connectLookups();
     void buildForm();
     QFrame* buildHeader();
     QFrame* buildPayer();
@@ -226,6 +253,12 @@ private:
     void setDefaultPlatOrder();
 
     data::Field& field(const char* name) const;
+    // Copies one side from the directory: client field, prefix, account list and account field.
+    void fillSide(const char* clientField, const QString& prefix, data::Table& accounts, const char* accountField);
+    void sideNotFound(TZfDBLookupComboBox* box, bool payer);
+    void chooseSide(bool payer);
+    void accountNotFound(TZfDBLookupComboBox* box, data::Table& clients, data::Table& accounts,
+                         const char* accountField);
     static TPropsForm& settings();
 
     bool m_lastEditCancelled = false;

@@ -5,6 +5,7 @@
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "controls/DBMemo.h"
 #include "controls/DBNumberEdit.h"
 #include "editor/Hints.h"
@@ -68,6 +69,23 @@ Control* bound(data::DataSet& dataSet, const QString& fieldName, const QString& 
     if (!hint.isEmpty())
         setHint(c, hint);
     return c;
+}
+
+// The payer, recipient, account and purpose-code boxes: typing completes, leaving checks.
+TZfDBLookupComboBox* combo(data::DataSet& dataSet, const QString& fieldName, data::DataSet& list,
+                           const QString& key, const QString& display, int dropDownWidth, const QString& hint)
+{
+    auto* box = new TZfDBLookupComboBox;
+    box->setObjectName(fieldName + u"Lkp"_s);
+    box->setDropDownWith(dropDownWidth);
+    box->setLookupSource(&list);
+    box->setLookupField(key);
+    box->setLookupDisplay(display);
+    box->setDataSource(&dataSet);
+    box->setDataField(fieldName);
+    if (!hint.isEmpty())
+        setHint(box, hint);
+    return box;
 }
 
 DBLookupBox* lookup(data::DataSet& dataSet, const QString& fieldName, data::DataSet& list, const QString& key,
@@ -175,7 +193,7 @@ QFrame* TMainForm::buildPayer()
     BitBtn1 = new QPushButton(u"&Плательщик"_s);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn1->setFocusPolicy(Qt::ClickFocus);
-    SrcLkp = lookup(Plat, u"Src"_s, SrcTab, u"ID"_s, u"ShortName"_s, 0,
+    SrcLkp = combo(Plat, u"Src"_s, SrcTab, u"ID"_s, u"ShortName"_s, 0,
                     u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s);
     SrcLkp->setObjectName(u"SrcLkp"_s);
     SrcKPPEd = bound<DBEdit>(Plat, u"SrcKPP"_s, u"КПП плательщика"_s);
@@ -183,7 +201,7 @@ QFrame* TMainForm::buildPayer()
     SrcNameMemo->setOneLine(true);
     SrcINNEd = bound<DBEdit>(Plat, u"SrcINN"_s, u"ИНН плательщика"_s);
     SrcBankEd = bound<DBEdit>(Plat, u"SrcBank"_s);
-    SrcAccLkp = lookup(Plat, u"SrcAcc"_s, SrcAccTab, u"No"_s, u"No"_s, 0, u"Счет плательщика"_s);
+    SrcAccLkp = combo(Plat, u"SrcAcc"_s, SrcAccTab, u"No"_s, u"No"_s, 0, u"Счет плательщика"_s);
     SrcAccLkp->setObjectName(u"SrcAccLkp"_s);
     SrcBIKEd = bound<DBEdit>(Plat, u"SrcBIK"_s, u"БИК плательщика"_s);
 
@@ -220,14 +238,14 @@ QFrame* TMainForm::buildRecipient()
     DstPanel = panel(u"DstPanel"_s);
     BitBtn2 = new QPushButton(u"Получатель"_s);
     BitBtn2->setObjectName(u"BitBtn2"_s);
-    DstLkp = lookup(Plat, u"Dst"_s, DstTab, u"ID"_s, u"ShortName"_s, 0, u"Краткое наименование получателя"_s);
+    DstLkp = combo(Plat, u"Dst"_s, DstTab, u"ID"_s, u"ShortName"_s, 0, u"Краткое наименование получателя"_s);
     DstLkp->setObjectName(u"DstLkp"_s);
     DstKPPEd = bound<DBEdit>(Plat, u"DstKPP"_s, u"КПП получателя"_s);
     DstNameMemo = bound<DBMemo>(Plat, u"DstName"_s);
     DstNameMemo->setOneLine(true);
     DstINNEd = bound<DBEdit>(Plat, u"DstINN"_s, u"ИНН получателя"_s);
     DstBankEd = bound<DBEdit>(Plat, u"DstBank"_s, u"Банк получателя"_s);
-    DstAccLkp = lookup(Plat, u"DstAcc"_s, DstAccTab, u"No"_s, u"No"_s, 0, u"Счет получателя"_s);
+    DstAccLkp = combo(Plat, u"DstAcc"_s, DstAccTab, u"No"_s, u"No"_s, 0, u"Счет получателя"_s);
     DstAccLkp->setObjectName(u"DstAccLkp"_s);
     DstBikEd = bound<DBEdit>(Plat, u"DstBik"_s, u"БИК получателя"_s);
 
@@ -262,7 +280,7 @@ QFrame* TMainForm::buildLower()
 {
     LowerPanel = panel(u"LowerPanel"_s);
     LowerPanel->setAutoFillBackground(false);
-    NazPlatEd = lookup(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
+    NazPlatEd = combo(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
                        u"Код назначения платежа"_s);
     NazPlatEd->setObjectName(u"NazPlatEd"_s);
     NazPlatEd->setFixedWidth(charsWide(NazPlatEd, 6) + 20);

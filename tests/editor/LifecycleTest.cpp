@@ -1,6 +1,7 @@
 // The order's lifecycle in the main window: commands, the questions they ask, and what they leave.
 
 #include "EditorFixture.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
@@ -198,23 +199,37 @@ TEST_F(NewOrderTest, EmptySettingsAndEmptyKindsLeaveFieldsEmpty)
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 
-TEST_F(NewOrderTest, DefaultPayerIsSetWhenItIsAPayerByExactlyThatName)
+TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
 {
     addEnterprise(u"Восток"_s);
     const int payer = addEnterprise(u"Восход"_s);
     addEnterprise(u"Заря"_s, false, true);
+    exec(u"UPDATE Enterprise SET Bank = %1"_s.arg(addRow(u"BANK"_s, {{u"Name"_s, u"Северный банк"_s}})));
     struct Probe
     {
         QString defLab;
-        QVariant src;
+        QVariant src; // null: the payer-not-found dialog opens
     };
     for (const Probe& p : {Probe{u"Восход"_s, payer}, Probe{u"восход"_s, {}}, Probe{u"Вос"_s, {}},
                            Probe{u"Заря"_s, {}}}) {
         SCOPED_TRACE(p.defLab.toStdString());
         props->DefLab->setText(p.defLab);
+        QStringList dialogs;
+        prompter.onExec = [&](QDialog& d) {
+            dialogs << d.windowTitle();
+            return int(QDialog::Rejected);
+        };
         TMainForm& f = openForm();
         EXPECT_EQ(order(u"Src"_s).value(), p.src);
-        EXPECT_EQ(f.SrcLkp->currentText(), p.src.isValid() ? p.defLab : QString());
+        if (p.src.isValid()) {
+            EXPECT_EQ(order(u"SrcShortName"_s).asString(), p.defLab) << "the payer is filled";
+            EXPECT_EQ(prompter.informed, QStringList{});
+            EXPECT_TRUE(dialogs.isEmpty());
+        } else {
+            EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден"_s});
+        }
+        EXPECT_TRUE(f.DstLkp->hasFocus() || !f.isActiveWindow()) << "the focus moves on to the recipient";
+        prompter.onExec = nullptr;
     }
 }
 

@@ -1,0 +1,47 @@
+#include "editor/PlatUtils.h"
+
+#include "data/DataSet.h"
+
+namespace kestrel {
+
+namespace {
+
+struct CopyItem
+{
+    const char* suffix;
+    const char* source;
+};
+
+// Fixed, in this order; the bank's name is the join's second "Name".
+constexpr CopyItem CopyMap[] = {{"Code", "Code"}, {"ShortName", "ShortName"}, {"Name", "Name"},
+                                {"INN", "INN"},   {"Bank", "Name_1"},         {"BIK", "BIK"},
+                                {"KorAcc", "KorAcc"}, {"KPP", "KPP"}};
+
+QVariant sourceValue(data::DataSet& query, const char* column)
+{
+    if (query.isEmpty())
+        return {};
+    const data::Field* f = query.findField(QString::fromLatin1(column));
+    return f ? f->value() : QVariant();
+}
+
+} // namespace
+
+void SetPlatClient(data::DataSet& table, data::DataSet& query, const QString& prefix)
+{
+    for (const CopyItem& item : CopyMap)
+        if (data::Field* f = table.findField(prefix + QString::fromLatin1(item.suffix)))
+            f->setValue(sourceValue(query, item.source));
+    if (prefix.compare(u"Dst"_qs, Qt::CaseInsensitive) == 0) {
+        data::Field& rem = table.fieldByName(u"REM"_qs);
+        if (rem.asString().isEmpty())
+            rem.setValue(sourceValue(query, "PlatAIM"));
+    }
+}
+
+bool IsBlankPlat(data::DataSet& table)
+{
+    return table.fieldByName(u"DstName"_qs).asString().isEmpty();
+}
+
+} // namespace kestrel
