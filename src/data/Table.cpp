@@ -574,10 +574,35 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
+// A whole-value search of a number, date or flag: the storage compares, in the current order.
+bool Table::locateValue(const Field& f, const QString& text, Row& out)
+{
+    QVariant value;
+    try {
+        value = f.coerce(text);
+    } catch (const Error&) {
+        return false; // a text that is no value of this type finds nothing
+    }
+    const QString col = quoted(f.fieldName());
+    const bool empty = isNullValue(value);
+    auto rows = runSelect(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
+                          empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false),
+                          filtered() ? 0 : 1);
+    for (auto& r : rows)
+        if (acceptRow(r)) {
+            out = r;
+            invalidateCache();
+            return true;
+        }
+    return false;
+}
+
 bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
-    if (!f.isString() || f.kind() != FieldKind::Data)
+    if (f.kind() != FieldKind::Data || (!f.isString() && o.partial))
         return DataSet::locateRow(f, text, o, out);
+    if (!f.isString())
+        return locateValue(f, text, out);
     // Which order counts as "first": the searched field's own index when there is one that fits,
     // else the current order.
     const IndexDef* index = m_def ? m_def->indexOn(f.fieldName()) : nullptr;

@@ -66,6 +66,7 @@ private:
     void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
     QString orderFieldCollate() const;
     void masterChanged();
+    bool locateValue(const Field& f, const QString& text, Row& out);
     QVariant masterValue() const;
 
     QString m_tableName;
