@@ -158,6 +158,9 @@ void TZfDBLookupComboBox::PopupChanged()
         setText(QString());
     else
         setText(display ? display->asString() : QString());
+    // A long name shown while the user is elsewhere reads from its beginning.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 // Backspace takes the selected completion away first; a printable character replaces the selection
