@@ -7,11 +7,14 @@
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Engine.h"
 #include "data/Generator.h"
+#include "directories/TClientForm.h"
+#include "words/props/PropsForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -146,9 +149,28 @@ void grid_page_down(benchmark::State& st)
     }
 }
 
+// ---- the enterprises window itself over 100,000 enterprises: created, shown and painted once
+void open_clients_window(benchmark::State& st)
+{
+    std::vector<double>& samples = g_samples["open_clients_window"];
+    for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
+        auto window = std::make_unique<TClientForm>();
+        window->show();
+        benchmark::DoNotOptimize(window->grab());
+        const double ms = since(start);
+        st.SetIterationTime(ms / 1000.0);
+        samples.push_back(ms);
+        st.PauseTiming();
+        window.reset();
+        st.ResumeTiming();
+    }
+}
+
 BENCHMARK(payer_box_keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3 * 200);
 BENCHMARK(open_enterprise_grid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(grid_page_down)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(open_clients_window)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 double percentile(std::vector<double> v, double p)
 {
@@ -171,6 +193,10 @@ int main(int argc, char** argv)
     g_db = std::make_unique<data::Database>();
     g_db->setPath(folder);
     g_db->open();
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    TPropsForm props; // the enterprises window shows the default payer from the settings
+    PropsForm = &props;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -180,6 +206,7 @@ int main(int argc, char** argv)
     for (const auto& [name, samples] : g_samples)
         std::printf("%s %.3f %.3f %.3f\n", name.c_str(), percentile(samples, 0.5), percentile(samples, 0.9),
                     percentile(samples, 1.0));
+    PropsForm = nullptr;
     g_db.reset();
     return 0;
 }
