@@ -1,5 +1,6 @@
 #include "controls/DBNavigator.h"
 
+#include "controls/NavigationGlyph.h"
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
 #include "data/DataSet.h"
@@ -22,20 +23,7 @@ QIcon glyph(DBNavigator::Button b)
     const QColor ink(40, 40, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    auto triangle = [&](qreal x, bool left) {
-        QPainterPath path;
-        if (left) {
-            path.moveTo(x + 5, 3);
-            path.lineTo(x, 8);
-            path.lineTo(x + 5, 13);
-        } else {
-            path.moveTo(x, 3);
-            path.lineTo(x + 5, 8);
-            path.lineTo(x, 13);
-        }
-        path.closeSubpath();
-        p.drawPath(path);
-    };
+    auto triangle = [&](qreal x, bool left) { p.drawPath(navigationTriangle(x, left)); };
     switch (b) {
     case DBNavigator::nbFirst:
         p.drawRect(QRectF(3, 3, 2, 10));

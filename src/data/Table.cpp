@@ -585,9 +585,14 @@ bool Table::locateValue(const Field& f, const QString& text, Row& out)
     }
     const QString col = quoted(f.fieldName());
     const bool empty = isNullValue(value);
-    auto rows = runSelect(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
-                          empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false),
-                          filtered() ? 0 : 1);
+    return firstAccepted(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
+                         empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false), out);
+}
+
+bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out)
+{
+    // Without a filter callback the first row is the answer; with one, the first it accepts.
+    auto rows = runSelect(where, binds, order, filtered() ? 0 : 1);
     for (auto& r : rows)
         if (acceptRow(r)) {
             out = r;
@@ -630,24 +635,7 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     const QString order = byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
                                         u", rowid"_qs
                                   : orderExpr(false);
-    if (!filtered()) {
-        auto rows = runSelect(where, binds, order, 1);
-        if (rows.empty())
-            return false;
-        out = rows.front();
-        computeCalculated(out);
-        invalidateCache();
-        return true;
-    }
-    // A filter callback decides row by row; the first accepted one wins.
-    auto rows = runSelect(where, binds, order, 0);
-    for (auto& r : rows)
-        if (acceptRow(r)) {
-            out = r;
-            invalidateCache();
-            return true;
-        }
-    return false;
+    return firstAccepted(where, binds, order, out);
 }
 
 } // namespace kestrel::data

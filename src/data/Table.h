@@ -67,6 +67,7 @@ private:
     QString orderFieldCollate() const;
     void masterChanged();
     bool locateValue(const Field& f, const QString& text, Row& out);
+    bool firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out);
     QVariant masterValue() const;
 
     QString m_tableName;

@@ -1,5 +1,7 @@
 #include "editor/ToolGlyphs.h"
 
+#include "controls/NavigationGlyph.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -35,20 +37,9 @@ void printer(QPainter& p)
 
 void triangle(QPainter& p, int x, bool left)
 {
-    QPainterPath path;
-    if (left) {
-        path.moveTo(x + 5, 3);
-        path.lineTo(x, 8);
-        path.lineTo(x + 5, 13);
-    } else {
-        path.moveTo(x, 3);
-        path.lineTo(x + 5, 8);
-        path.lineTo(x, 13);
-    }
-    path.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(30, 80, 160));
-    p.drawPath(path);
+    p.drawPath(navigationTriangle(x, left));
 }
 
 void draw(QPainter& p, Glyph g)
