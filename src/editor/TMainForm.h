@@ -228,6 +228,10 @@ private:
     QFrame* buildHeader();
     QFrame* buildPayer();
     QFrame* buildRecipient();
+    struct SidePanel;
+    QFrame* buildSide(const SidePanel& side, const QString& prefix, const QString& panelName,
+                      const QString& buttonText, const QString& lookupHint, const QString& whose,
+                      const QString& bankLabel, bool bankHint);
     QFrame* buildLower();
     void alignSideColumns();
     void buildActions();

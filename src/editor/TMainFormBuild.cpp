@@ -187,93 +187,85 @@ QFrame* TMainForm::buildHeader()
     return HeaderPanel;
 }
 
-QFrame* TMainForm::buildPayer()
+// The payer's and the recipient's panels have one layout; their fields differ only in the prefix.
+struct TMainForm::SidePanel
 {
-    Panel2 = panel(u"Panel2"_s);
-    BitBtn1 = new QPushButton(u"&Плательщик"_s);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
-    BitBtn1->setFocusPolicy(Qt::ClickFocus);
-    SrcLkp = combo(Plat, u"Src"_s, SrcTab, u"ID"_s, u"ShortName"_s, 0,
-                    u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s);
-    SrcLkp->setObjectName(u"SrcLkp"_s);
-    SrcKPPEd = bound<DBEdit>(Plat, u"SrcKPP"_s, u"КПП плательщика"_s);
-    SrcNameMemo = bound<DBMemo>(Plat, u"SrcName"_s);
-    SrcNameMemo->setOneLine(true);
-    SrcINNEd = bound<DBEdit>(Plat, u"SrcINN"_s, u"ИНН плательщика"_s);
-    SrcBankEd = bound<DBEdit>(Plat, u"SrcBank"_s);
-    SrcAccLkp = combo(Plat, u"SrcAcc"_s, SrcAccTab, u"No"_s, u"No"_s, 0, u"Счет плательщика"_s);
-    SrcAccLkp->setObjectName(u"SrcAccLkp"_s);
-    SrcBIKEd = bound<DBEdit>(Plat, u"SrcBIK"_s, u"БИК плательщика"_s);
+    QFrame*& panel;
+    QPushButton*& button;
+    TZfDBLookupComboBox*& lookup;
+    DBEdit*& kpp;
+    DBMemo*& name;
+    DBEdit*& inn;
+    DBEdit*& bank;
+    TZfDBLookupComboBox*& account;
+    DBEdit*& bik;
+};
 
-    for (QWidget* w : {static_cast<QWidget*>(SrcKPPEd), static_cast<QWidget*>(SrcINNEd), static_cast<QWidget*>(SrcBIKEd)})
+QFrame* TMainForm::buildSide(const SidePanel& side, const QString& prefix, const QString& panelName,
+                             const QString& buttonText, const QString& lookupHint, const QString& whose,
+                             const QString& bankLabel, bool bankHint)
+{
+    const bool payer = prefix == u"Src"_s;
+    side.panel = panel(panelName);
+    side.button = new QPushButton(buttonText);
+    side.button->setObjectName(payer ? u"BitBtn1"_s : u"BitBtn2"_s);
+    if (payer)
+        side.button->setFocusPolicy(Qt::ClickFocus);
+    side.lookup = combo(Plat, prefix, payer ? SrcTab : DstTab, u"ID"_s, u"ShortName"_s, 0, lookupHint);
+    side.lookup->setObjectName(prefix + u"Lkp"_s);
+    side.kpp = bound<DBEdit>(Plat, prefix + u"KPP"_s, u"КПП "_s + whose);
+    side.name = bound<DBMemo>(Plat, prefix + u"Name"_s);
+    side.name->setOneLine(true);
+    side.inn = bound<DBEdit>(Plat, prefix + u"INN"_s, u"ИНН "_s + whose);
+    side.bank = bound<DBEdit>(Plat, prefix + u"Bank"_s, bankHint ? u"Банк "_s + whose : QString());
+    side.account = combo(Plat, prefix + u"Acc"_s, payer ? SrcAccTab : DstAccTab, u"No"_s, u"No"_s, 0,
+                         u"Счет "_s + whose);
+    side.account->setObjectName(prefix + u"AccLkp"_s);
+    side.bik = bound<DBEdit>(Plat, payer ? u"SrcBIK"_s : u"DstBik"_s, u"БИК "_s + whose);
+
+    for (QWidget* w : {static_cast<QWidget*>(side.kpp), static_cast<QWidget*>(side.inn), static_cast<QWidget*>(side.bik)})
         w->setFixedWidth(charsWide(w, 14));
-    SrcAccLkp->setMinimumWidth(charsWide(SrcAccLkp, 22));
+    side.account->setMinimumWidth(charsWide(side.account, 22));
 
-    auto* grid = new QGridLayout(Panel2);
+    auto* grid = new QGridLayout(side.panel);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
-    grid->addWidget(BitBtn1, 0, 0);
-    grid->addWidget(SrcLkp, 0, 1, 1, 3);
-    grid->addWidget(label(u"КПП:"_s, SrcKPPEd), 0, 4, Qt::AlignRight);
-    grid->addWidget(SrcKPPEd, 0, 5);
-    grid->addWidget(label(u"Наименование:"_s, SrcNameMemo), 1, 0);
-    grid->addWidget(SrcNameMemo, 1, 1, 1, 3);
-    grid->addWidget(label(u"ИНН:"_s, SrcINNEd), 1, 4, Qt::AlignRight);
-    grid->addWidget(SrcINNEd, 1, 5);
-    grid->addWidget(label(u"Банк плательщика:"_s, SrcBankEd), 2, 0);
-    grid->addWidget(SrcBankEd, 2, 1);
-    grid->addWidget(label(u"Счет:"_s, SrcAccLkp), 2, 2, Qt::AlignRight);
-    grid->addWidget(SrcAccLkp, 2, 3);
-    grid->addWidget(label(u"БИК:"_s, SrcBIKEd), 2, 4, Qt::AlignRight);
-    grid->addWidget(SrcBIKEd, 2, 5);
+    grid->addWidget(side.button, 0, 0);
+    grid->addWidget(side.lookup, 0, 1, 1, 3);
+    grid->addWidget(label(u"КПП:"_s, side.kpp), 0, 4, Qt::AlignRight);
+    grid->addWidget(side.kpp, 0, 5);
+    grid->addWidget(label(u"Наименование:"_s, side.name), 1, 0);
+    grid->addWidget(side.name, 1, 1, 1, 3);
+    grid->addWidget(label(u"ИНН:"_s, side.inn), 1, 4, Qt::AlignRight);
+    grid->addWidget(side.inn, 1, 5);
+    grid->addWidget(label(bankLabel, side.bank), 2, 0);
+    grid->addWidget(side.bank, 2, 1);
+    grid->addWidget(label(u"Счет:"_s, side.account), 2, 2, Qt::AlignRight);
+    grid->addWidget(side.account, 2, 3);
+    grid->addWidget(label(u"БИК:"_s, side.bik), 2, 4, Qt::AlignRight);
+    grid->addWidget(side.bik, 2, 5);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
+    return side.panel;
+}
+
+QFrame* TMainForm::buildPayer()
+{
+    buildSide(SidePanel{Panel2, BitBtn1, SrcLkp, SrcKPPEd, SrcNameMemo, SrcINNEd, SrcBankEd, SrcAccLkp, SrcBIKEd},
+              u"Src"_s, u"Panel2"_s, u"&Плательщик"_s,
+              u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s, u"плательщика"_s,
+              u"Банк плательщика:"_s, false);
     Panel2->installEventFilter(this);
     return Panel2;
 }
 
 QFrame* TMainForm::buildRecipient()
 {
-    DstPanel = panel(u"DstPanel"_s);
-    BitBtn2 = new QPushButton(u"Получатель"_s);
-    BitBtn2->setObjectName(u"BitBtn2"_s);
-    DstLkp = combo(Plat, u"Dst"_s, DstTab, u"ID"_s, u"ShortName"_s, 0, u"Краткое наименование получателя"_s);
-    DstLkp->setObjectName(u"DstLkp"_s);
-    DstKPPEd = bound<DBEdit>(Plat, u"DstKPP"_s, u"КПП получателя"_s);
-    DstNameMemo = bound<DBMemo>(Plat, u"DstName"_s);
-    DstNameMemo->setOneLine(true);
-    DstINNEd = bound<DBEdit>(Plat, u"DstINN"_s, u"ИНН получателя"_s);
-    DstBankEd = bound<DBEdit>(Plat, u"DstBank"_s, u"Банк получателя"_s);
-    DstAccLkp = combo(Plat, u"DstAcc"_s, DstAccTab, u"No"_s, u"No"_s, 0, u"Счет получателя"_s);
-    DstAccLkp->setObjectName(u"DstAccLkp"_s);
-    DstBikEd = bound<DBEdit>(Plat, u"DstBik"_s, u"БИК получателя"_s);
-
-    for (QWidget* w : {static_cast<QWidget*>(DstKPPEd), static_cast<QWidget*>(DstINNEd), static_cast<QWidget*>(DstBikEd)})
-        w->setFixedWidth(charsWide(w, 14));
-    DstAccLkp->setMinimumWidth(charsWide(DstAccLkp, 22));
-
-    auto* grid = new QGridLayout(DstPanel);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
-    grid->addWidget(BitBtn2, 0, 0);
-    grid->addWidget(DstLkp, 0, 1, 1, 3);
-    grid->addWidget(label(u"КПП:"_s, DstKPPEd), 0, 4, Qt::AlignRight);
-    grid->addWidget(DstKPPEd, 0, 5);
-    grid->addWidget(label(u"Наименование:"_s, DstNameMemo), 1, 0);
-    grid->addWidget(DstNameMemo, 1, 1, 1, 3);
-    grid->addWidget(label(u"ИНН:"_s, DstINNEd), 1, 4, Qt::AlignRight);
-    grid->addWidget(DstINNEd, 1, 5);
-    grid->addWidget(label(u"Банк получателя:"_s, DstBankEd), 2, 0);
-    grid->addWidget(DstBankEd, 2, 1);
-    grid->addWidget(label(u"Счет:"_s, DstAccLkp), 2, 2, Qt::AlignRight);
-    grid->addWidget(DstAccLkp, 2, 3);
-    grid->addWidget(label(u"БИК:"_s, DstBikEd), 2, 4, Qt::AlignRight);
-    grid->addWidget(DstBikEd, 2, 5);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 2);
-    return DstPanel;
+    return buildSide(SidePanel{DstPanel, BitBtn2, DstLkp, DstKPPEd, DstNameMemo, DstINNEd, DstBankEd, DstAccLkp,
+                               DstBikEd},
+                     u"Dst"_s, u"DstPanel"_s, u"Получатель"_s, u"Краткое наименование получателя"_s,
+                     u"получателя"_s, u"Банк получателя:"_s, true);
 }
 
 QFrame* TMainForm::buildLower()
