@@ -605,6 +605,13 @@ void TMainForm::PropsNClick()
 void TMainForm::ArcItmClick()
 {
     TPropsForm& props = settings();
+    // The window keeps working while the archiver runs; a second start must wait for the first.
+    ArcItm->setEnabled(false);
+    struct Reenable
+    {
+        QAction* item;
+        ~Reenable() { item->setEnabled(true); }
+    } reenable{ArcItm};
     runArchive(props.arcEdit(), props.arcParamsEdit(), props.aliasLab(), this);
 }
 

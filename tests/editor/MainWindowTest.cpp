@@ -7,6 +7,7 @@
 #include "editor/TSpeedBarSetup.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFrame>
@@ -269,7 +270,11 @@ TEST_F(MainWindowTest, ArchiveRunsTheProgramOfTheSettingsOnTheDatabaseFolder)
     props->ArcEdit->setText(script);
     TMainForm& f = openForm();
 
+    bool enabledWhileRunning = true;
+    QTimer::singleShot(0, &f, [&] { enabledWhileRunning = f.ArcItm->isEnabled(); });
     f.ArcItm->trigger();
+    EXPECT_FALSE(enabledWhileRunning) << "no second archiver while the first runs";
+    EXPECT_TRUE(f.ArcItm->isEnabled());
     EXPECT_EQ(prompter.informed, QStringList{u"Архивация выполнена. Код завершения = 3"_s});
     EXPECT_EQ(QString::fromUtf8(readFile(tools.path() + u"/args.txt"_s)),
               u"a\nA:\\platdb\n"_s + folder + u"\\*.*\n"_s);
