@@ -65,7 +65,7 @@ void execOrThrow(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
 }
 
 } // namespace
@@ -119,7 +119,7 @@ void Database::open()
         throw DatabaseError(u"Соединение %1 уже открыто"_qs.arg(m_name));
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_name);
     m_db.setDatabaseName(file);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_qs);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_qs + QString::number(m_busyTimeout));
     if (!m_db.open()) {
         const QString err = m_db.lastError().text();
         m_db = QSqlDatabase();
@@ -178,7 +178,7 @@ void Database::create(const QString& folder)
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, conn);
         db.setDatabaseName(file);
         if (!db.open())
-            throw DatabaseError(db.lastError().text());
+            throw DatabaseError::fromSql(db.lastError().text());
         try {
             prepareConnection(db);
             Transaction tx(db);
@@ -201,7 +201,7 @@ void Database::create(const QString& folder)
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
     if (!m_db.transaction())
-        throw DatabaseError(m_db.lastError().text());
+        throw DatabaseError::fromSql(m_db.lastError().text());
     m_open = true;
 }
 
@@ -217,7 +217,7 @@ void Transaction::commit()
         const QString err = m_db.lastError().text();
         m_db.rollback();
         m_open = false;
-        throw DatabaseError(err);
+        throw DatabaseError::fromSql(err);
     }
     m_open = false;
 }

@@ -24,6 +24,8 @@ public:
     // The connection parameter "Path": the database folder.
     QString path() const { return m_path; }
     void setPath(const QString& folder) { m_path = folder; }
+    // How long a write waits for another copy of the program to finish its own (milliseconds).
+    void setBusyTimeout(int ms) { m_busyTimeout = ms; }
     // Runs just before connecting; may set the path.
     std::function<void(Database&)> beforeConnect;
 
@@ -50,6 +52,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     bool m_connected = false;
+    int m_busyTimeout = 5000;
 };
 
 // One write, all or nothing: commits explicitly, rolls back when left without commit().

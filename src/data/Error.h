@@ -65,6 +65,16 @@ class DatabaseError : public Error
 {
 public:
     using Error::Error;
+    // An error text of SQLite; a database busy with another copy of the program says so plainly.
+    static DatabaseError fromSql(const QString& engineText)
+    {
+        if (engineText.contains(QStringLiteral("database is locked")) ||
+            engineText.contains(QStringLiteral("database is busy")))
+            return DatabaseError(QStringLiteral("База данных занята другой копией программы. Повторите действие "
+                                                "позже (%1)")
+                                     .arg(engineText));
+        return DatabaseError(engineText);
+    }
 };
 
 } // namespace kestrel

@@ -121,7 +121,7 @@ void Query::bindParams(QSqlQuery& q, const QString& text) const
     QStringList names;
     const QString sql = positionalSql(text, names);
     if (!q.prepare(sql))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     for (const QString& n : names)
         q.addBindValue(toStorage(m_params.value(n.toUpper())));
 }
@@ -131,7 +131,7 @@ int Query::execSql()
     QSqlQuery q(sqlDb());
     bindParams(q, expandedSql());
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     return q.numRowsAffected();
 }
 
@@ -167,7 +167,7 @@ void Query::doOpen()
     if (!m_cursor->exec()) {
         const QString err = m_cursor->lastError().text();
         m_cursor.reset();
-        throw DatabaseError(err);
+        throw DatabaseError::fromSql(err);
     }
     m_exhausted = false;
     m_rows.clear();
@@ -235,7 +235,7 @@ bool Query::fetchUpTo(qint64 pos)
             m_rows.push_back(std::move(c));
         } else {
             if (m_cursor->lastError().isValid() && m_cursor->lastError().type() != QSqlError::NoError)
-                throw DatabaseError(m_cursor->lastError().text());
+                throw DatabaseError::fromSql(m_cursor->lastError().text());
             m_exhausted = true;
             m_cursor->finish();
         }
@@ -325,7 +325,7 @@ Row Query::reread(qint64 rowid, qint64 pos) const
     q.prepare(u"SELECT %1, rowid FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quotedName(m_updateTable)));
     q.addBindValue(rowid);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     Row r;
     if (!q.next())
         return r;
@@ -377,7 +377,7 @@ void Query::insertRow(Row& row)
     for (const QString& c : cols)
         q.addBindValue(toStorage(row.values.value(fieldByName(c).index())));
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     const qint64 rowid = q.lastInsertId().toLongLong();
     tx.commit();
     Row stored = reread(rowid, row.pos);
@@ -419,7 +419,7 @@ void Query::updateRow(const Row& old, Row& row)
             q.addBindValue(toStorage(row.values.value(fieldByName(col).index())));
         q.addBindValue(old.rowid);
         if (!q.exec())
-            throw DatabaseError(q.lastError().text());
+            throw DatabaseError::fromSql(q.lastError().text());
         if (q.numRowsAffected() != 1)
             throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
         tx.commit();
@@ -457,7 +457,7 @@ void Query::deleteRow(const Row& row)
     q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quotedName(m_updateTable)));
     q.addBindValue(row.rowid);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     tx.commit();
     c.gone = true;
 }
@@ -476,7 +476,7 @@ void Query::runUpdate(const QString& sql, const Row& row, const Row& original)
     const QString text = positionalSql(sql, names);
     QSqlQuery q(sqlDb());
     if (!q.prepare(text))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     for (const QString& n : names) {
         const bool old = n.startsWith(u"OLD_"_qs, Qt::CaseInsensitive);
         const QString fieldName = old ? n.mid(4) : n;
@@ -486,7 +486,7 @@ void Query::runUpdate(const QString& sql, const Row& row, const Row& original)
         q.addBindValue(toStorage((old ? original : row).values.value(f->index())));
     }
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
 }
 
 void Query::applyUpdates()

@@ -184,7 +184,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);
         if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(t.name))))
-            throw DatabaseError(q.lastError().text());
+            throw DatabaseError::fromSql(q.lastError().text());
         QHash<QString, QString> columns; // folded name -> declared type
         while (q.next())
             columns.insert(q.value(1).toString().toLower(), q.value(2).toString());
@@ -201,7 +201,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
         }
         QSqlQuery iq(db);
         if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoted(t.name))))
-            throw DatabaseError(iq.lastError().text());
+            throw DatabaseError::fromSql(iq.lastError().text());
         QStringList present;
         while (iq.next())
             present << iq.value(1).toString().toLower();

@@ -43,7 +43,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 Statement::~Statement()
@@ -96,7 +96,7 @@ bool Statement::step()
         return false;
     const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
-    throw DatabaseError(err);
+    throw DatabaseError::fromSql(err);
 }
 
 void Statement::reset()

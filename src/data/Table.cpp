@@ -196,7 +196,7 @@ void Table::doOpen()
     q.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs);
     q.addBindValue(m_storage);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     if (!q.next())
         throw DatabaseError(u"Таблица не найдена: %1"_qs.arg(m_tableName));
     m_storage = q.value(0).toString();
@@ -204,7 +204,7 @@ void Table::doOpen()
 
     QSqlQuery info(db);
     if (!info.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(m_storage))))
-        throw DatabaseError(info.lastError().text());
+        throw DatabaseError::fromSql(info.lastError().text());
     QStringList columns;
     while (info.next()) {
         const QString name = info.value(1).toString();
@@ -450,10 +450,10 @@ void Table::insertRow(Row& row)
                             : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quoted(m_storage), names.join(u", "_qs),
                                                                          marks.join(u", "_qs));
     if (!q.prepare(sql))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     bindRowValues(q, row, columns);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     const qint64 rowid = q.lastInsertId().toLongLong();
     tx.commit();
     invalidateCache();
@@ -475,11 +475,11 @@ void Table::updateRow(const Row& old, Row& row)
     Transaction tx(db);
     QSqlQuery q(db);
     if (!q.prepare(u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoted(m_storage), sets.join(u", "_qs))))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     bindRowValues(q, row, columns);
     q.addBindValue(old.rowid);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     if (q.numRowsAffected() != 1)
         throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
     tx.commit();
@@ -496,7 +496,7 @@ void Table::deleteRow(const Row& row)
     q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quoted(m_storage)));
     q.addBindValue(row.rowid);
     if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     tx.commit();
     invalidateCache();
 }
@@ -540,7 +540,7 @@ int Table::recordCount()
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec() || !q.next())
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError::fromSql(q.lastError().text());
     return q.value(0).toInt();
 }
 

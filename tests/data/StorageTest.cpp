@@ -338,4 +338,35 @@ TEST_F(TableTest, DurableAcrossConnections)
     EXPECT_EQ(mine.fieldByName(u"No"_qs).asInteger(), 2);
 }
 
+TEST_F(TableTest, ABusyDatabaseFailsWithAPlainMessageAndKeepsTheRow)
+{
+    storeOrders({1});
+    Database other(u"other"_qs);
+    other.setPath(folder);
+    other.open();
+    Query lock(u"other"_qs);
+    lock.setSql(u"BEGIN IMMEDIATE"_qs); // another copy of the program in the middle of a write
+    lock.execSql();
+
+    Database mine(u"mine"_qs);
+    mine.setPath(folder);
+    mine.setBusyTimeout(100);
+    mine.open();
+    Table t(u"PLAT"_qs, u"mine"_qs);
+    t.open();
+    t.edit();
+    t.fieldByName(u"No"_qs).setValue(2);
+    try {
+        t.post();
+        FAIL() << "posted into a locked database";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"База данных занята другой копией программы"_qs)) << e.what();
+    }
+    EXPECT_EQ(t.state(), DataSetState::Edit) << "the row stays in edit state, nothing is lost";
+    lock.setSql(u"COMMIT"_qs);
+    lock.execSql();
+    t.post();
+    EXPECT_EQ(t.fieldByName(u"No"_qs).asInteger(), 2);
+}
+
 } // namespace
