@@ -20,10 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        data::Database::create(m_dir.path() + u"/DB"_qs);
-        db = std::make_unique<data::Database>();
-        db->setPath(m_dir.path() + u"/DB"_qs);
-        db->open();
+        db = kestrel::test::freshDatabase(m_dir.path() + u"/DB"_qs);
     }
     void TearDown() override { db.reset(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh database in a temporary folder, connected as "aKestrel".
 
+#include "TestSupport.h"
 #include "data/Engine.h"
 
 #include <QTemporaryDir>
@@ -16,10 +17,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         folder = m_dir.path() + u"/DB"_qs;
-        data::Database::create(folder);
-        db = std::make_unique<data::Database>();
-        db->setPath(folder);
-        db->open();
+        db = kestrel::test::freshDatabase(folder);
     }
     void TearDown() override { db.reset(); }
 

@@ -36,10 +36,7 @@ protected:
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", (m_dir.path() + u"/config"_s).toUtf8());
         folder = m_dir.path() + u"/DB"_s;
-        data::Database::create(folder);
-        db = std::make_unique<data::Database>();
-        db->setPath(folder);
-        db->open();
+        db = kestrel::test::freshDatabase(folder);
         props = std::make_unique<TPropsForm>();
         PropsForm = props.get();
         prompter.onExec = [this](QDialog& d) { return nextDialog(d); };

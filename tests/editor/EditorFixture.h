@@ -28,10 +28,7 @@ protected:
         QFile::remove(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
         QFile::remove(settingsFile(u"Kestrel21.INI"_s));
         folder = m_dir.path() + u"/DB"_s;
-        data::Database::create(folder);
-        db = std::make_unique<data::Database>();
-        db->setPath(folder);
-        db->open();
+        db = kestrel::test::freshDatabase(folder);
         props = std::make_unique<TPropsForm>();
         PropsForm = props.get();
     }

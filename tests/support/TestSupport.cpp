@@ -9,6 +9,15 @@
 
 namespace kestrel::test {
 
+std::unique_ptr<data::Database> freshDatabase(const QString& folder)
+{
+    data::Database::create(folder);
+    auto db = std::make_unique<data::Database>();
+    db->setPath(folder);
+    db->open();
+    return db;
+}
+
 void typeText(QWidget* w, const QString& text)
 {
     for (const QChar ch : text) {

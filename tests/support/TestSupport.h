@@ -1,12 +1,18 @@
 #pragma once
 // Shared helpers for the tests: temporary folders, typing non-Latin text into widgets.
 
+#include "data/Database.h"
+
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 class QWidget;
 
 namespace kestrel::test {
+
+// A new empty database in `folder`, connected as "aKestrel".
+std::unique_ptr<data::Database> freshDatabase(const QString& folder);
 
 // Types `text` into `w` one character at a time (QTest::keyClicks cannot send Cyrillic).
 void typeText(QWidget* w, const QString& text);
