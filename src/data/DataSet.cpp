@@ -375,6 +375,24 @@ int DataSet::moveBy(int distance)
         return 0;
     int moved = 0;
     const bool forward = distance > 0;
+    // A long way is skipped by the storage when no callback has to see every row on it.
+    if (!m_filter && std::abs(distance) > LongMove) {
+        Row r;
+        const int skipped = skipRows(m_current, distance, r);
+        if (skipped != 0) {
+            m_current = std::move(r);
+            m_bof = m_eof = false;
+            moved = skipped;
+            distance -= skipped;
+        }
+        if (distance != 0 && skipped != 0)
+            (forward ? m_eof : m_bof) = true; // the storage went to the end of the rows
+        if (skipped != 0 || distance == 0) {
+            notifyScrolled(moved);
+            afterMove();
+            return moved;
+        }
+    }
     for (int i = 0; i < std::abs(distance); ++i) {
         Row r;
         const bool ok = forward ? acceptedNext(m_current, r) : acceptedPrior(m_current, r);

@@ -154,6 +154,14 @@ protected:
     virtual void deleteRow(const Row& row) = 0;
     // A locate in storage order; the default scans with fetchNext.
     virtual bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out);
+    // Moves `distance` rows from `from` in one step of the storage; returns how far it got (0 when
+    // the data set cannot skip, and the rows are then stepped one by one).
+    virtual int skipRows(const Row& from, int distance, Row& out)
+    {
+        (void)from, (void)distance, (void)out;
+        return 0;
+    }
+    static constexpr int LongMove = 16;
     // Called when a new row is appended (a detail table puts the master's value in).
     virtual void initNewRow(Row&) {}
     // The data set's rows changed under it (filter, range): forget cached rows.

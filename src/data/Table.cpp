@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <optional>
 
 namespace kestrel::data {
 
@@ -364,6 +365,81 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
     }
     m_window = std::move(rows);
     return true;
+}
+
+// The rows after (before) `from` in the current order, as consecutive parts each of which an index
+// can serve: empty keys sort first, so they form a part of their own.
+std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
+{
+    const QString cmp = forward ? u">"_qs : u"<"_qs;
+    const QString byRowid = forward ? u"rowid"_qs : u"rowid DESC"_qs;
+    if (m_orderField.isEmpty())
+        return {{u"rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid}};
+    const Field& of = fieldByName(m_orderField);
+    const QVariant key = from.values.value(of.index());
+    const QString col = quoted(m_orderField) + orderFieldCollate();
+    const Segment nulls{col + u" IS NULL AND rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid};
+    if (isNullValue(key)) {
+        if (!forward)
+            return {nulls};
+        return {nulls, {col + u" IS NOT NULL"_qs, {}, orderExpr(false)}};
+    }
+    const QVariant k = toStorage(key);
+    const Segment keyed{col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
+                        {k, k, from.rowid}, orderExpr(!forward)};
+    if (forward)
+        return {keyed};
+    return {keyed, {col + u" IS NULL"_qs, {}, byRowid}};
+}
+
+int Table::countRows(const Segment& part)
+{
+    QList<QVariant> binds;
+    const QString range = rangeCondition(binds);
+    QSqlQuery q(sqlDb());
+    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) + u" WHERE ("_qs + part.where + u")"_qs +
+              (range.isEmpty() ? QString() : u" AND "_qs + range));
+    for (const QVariant& b : part.binds + binds)
+        q.addBindValue(b);
+    if (!q.exec() || !q.next())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+int Table::skipRows(const Row& from, int distance, Row& out)
+{
+    const bool forward = distance > 0;
+    int remaining = std::abs(distance);
+    std::optional<std::pair<Segment, int>> lastSeen; // the last part with rows, and its count
+    for (const Segment& part : beyond(from, forward)) {
+        // The offset is bound last, after the part's own values.
+        auto rows = runSelect(part.where, part.binds + QList<QVariant>{remaining - 1},
+                              part.order + u" LIMIT 1 OFFSET ?"_qs, 0);
+        if (!rows.empty()) {
+            out = rows.front();
+            remaining = 0;
+            break;
+        }
+        const int count = countRows(part);
+        remaining -= count;
+        if (count > 0)
+            lastSeen = std::make_pair(part, count);
+    }
+    if (remaining > 0) {
+        // Fewer rows than asked: go to the last of them.
+        if (!lastSeen)
+            return 0;
+        const auto& [part, count] = *lastSeen;
+        auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1}, part.order + u" LIMIT 1 OFFSET ?"_qs,
+                              0);
+        if (rows.empty())
+            return 0;
+        out = rows.front();
+    }
+    invalidateCache();
+    computeCalculated(out);
+    const int moved = std::abs(distance) - remaining;
+    return forward ? moved : -moved;
 }
 
 bool Table::fetchFirst(Row& out)

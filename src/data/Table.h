@@ -52,12 +52,21 @@ protected:
     void deleteRow(const Row& row) override;
     bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void initNewRow(Row& row) override;
+    int skipRows(const Row& from, int distance, Row& out) override;
     void invalidateCache() override;
 
 private:
     class MasterLink;
     struct Batch;
     QString rangeCondition(QList<QVariant>& binds) const;
+    struct Segment
+    {
+        QString where;
+        QList<QVariant> binds;
+        QString order;
+    };
+    std::vector<Segment> beyond(const Row& from, bool forward) const;
+    int countRows(const Segment& part);
     QString orderExpr(bool descending) const;
     bool fetchBatch(const Row* from, bool forward, Row& out);
     std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order, int limit);

@@ -338,6 +338,44 @@ TEST_F(TableTest, DurableAcrossConnections)
     EXPECT_EQ(mine.fieldByName(u"No"_qs).asInteger(), 2);
 }
 
+TEST_F(TableTest, LongMovesLandWhereSteppingWould)
+{
+    // Names with repeats and empty ones, so the order has ties and a null block at its start.
+    for (int i = 0; i < 120; ++i)
+        addEnterprise(i % 7 == 0 ? QString() : u"Фирма %1"_qs.arg(i % 23, 2, 10, QLatin1Char('0')));
+    for (const QString& order : {QString(), u"ShortName"_qs}) {
+        SCOPED_TRACE(order.toStdString());
+        Table stepped(u"Enterprise"_qs), skipped(u"Enterprise"_qs);
+        for (Table* t : {&stepped, &skipped}) {
+            t->setIndexFieldNames(order);
+            t->open();
+        }
+        QList<qint64> walk; // row ids in order
+        for (stepped.first(); !stepped.eof(); stepped.next())
+            walk << stepped.fieldByName(u"ID"_qs).asInteger();
+        ASSERT_EQ(walk.size(), 120);
+        struct Move
+        {
+            int from, by;
+        };
+        for (const Move m : {Move{0, 50}, Move{10, 109}, Move{10, 200}, Move{119, -60}, Move{40, -40}, Move{40, -90},
+                             Move{3, 17}}) {
+            skipped.first();
+            skipped.moveBy(m.from);
+            const int moved = skipped.moveBy(m.by);
+            const int landed = std::clamp(m.from + m.by, 0, 119);
+            EXPECT_EQ(moved, landed - m.from) << m.from << " by " << m.by;
+            EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed]) << m.from << " by " << m.by;
+            EXPECT_EQ(skipped.eof(), m.from + m.by > 119);
+            EXPECT_EQ(skipped.bof(), m.from + m.by < 0);
+            skipped.next();
+            if (landed < 119) {
+                EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed + 1]) << "reading on after a skip";
+            }
+        }
+    }
+}
+
 TEST_F(TableTest, ABusyDatabaseFailsWithAPlainMessageAndKeepsTheRow)
 {
     storeOrders({1});
