@@ -13,10 +13,10 @@ namespace kestrel::data {
 
 namespace {
 
-// Rows read per query: a jump (First, Last, a find) reads a few; reading on in one direction doubles it.
+// Rows read per query: a jump (First, Last, a find) reads a few; reading on in one direction reads
+// four times as many each time, up to a limit.
 constexpr int FirstBatch = 2;
 constexpr int MaxBatch = 64;
-constexpr size_t WindowCap = 256;
 
 QString quoted(const QString& name)
 {
@@ -320,7 +320,7 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
     const bool continuing = from && !m_window.empty() &&
                             (forward ? m_window.back().rowid == from->rowid : m_window.front().rowid == from->rowid) &&
                             m_lastForward == forward;
-    m_batch = continuing ? std::min(m_batch * 2, MaxBatch) : FirstBatch;
+    m_batch = continuing ? std::min(m_batch * 4, MaxBatch) : FirstBatch;
     m_lastForward = forward;
     const int BatchSize = m_batch;
     std::vector<Row> rows;
