@@ -67,7 +67,8 @@ void payer_box_keystroke(benchmark::State& st)
     window.show();
     combo->setFocus();
     std::vector<double>& samples = g_samples["payer_box_keystroke"];
-    std::vector<double>* byLetter[] = {&g_samples["payer_box_keystroke_1st"], &g_samples["payer_box_keystroke_2nd"],
+    std::vector<double>* byLetter[] = {&g_samples["payer_box_keystroke_1st"],
+                                       &g_samples["payer_box_keystroke_2nd"],
                                        &g_samples["payer_box_keystroke_3rd"]};
     std::mt19937 rng(7);
     int n = 0;

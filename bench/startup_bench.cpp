@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double a = reporter.medians["startup_empty"], b = reporter.medians["startup_million"];
-    std::printf("\nname median_ms\nstartup_empty %.1f\nstartup_million %.1f\nratio %.2f\n", a, b, a > 0 ? b / a : 0.0);
+    std::printf("\nname median_ms\nstartup_empty %.1f\nstartup_million %.1f\nratio %.2f\n", a, b,
+                a > 0 ? b / a : 0.0);
     return 0;
 }

@@ -55,9 +55,13 @@ int drain(sqlite3_stmt* s)
 }
 
 std::mt19937 g_rng(42);
-int randomId(int max) { return std::uniform_int_distribution<int>(1, max)(g_rng); }
+int randomId(int max)
+{
+    return std::uniform_int_distribution<int>(1, max)(g_rng);
+}
 
-const QStringList Prefixes{u"вос"_qs, u"Аль"_qs, u"кед"_qs, u"СИБ"_qs, u"пол"_qs, u"Юпи"_qs, u"нев"_qs, u"ТИТ"_qs};
+const QStringList Prefixes{u"вос"_qs, u"Аль"_qs, u"кед"_qs, u"СИБ"_qs,
+                           u"пол"_qs, u"Юпи"_qs, u"нев"_qs, u"ТИТ"_qs};
 
 // ---- opening the orders cursor
 void kestrel_open_cursor(benchmark::State& st)
@@ -245,7 +249,8 @@ void kestrel_prefix_locate(benchmark::State& st)
 }
 void sqlite_prefix_locate(benchmark::State& st)
 {
-    Stmt s("SELECT rowid, * FROM Enterprise WHERE \"IsSrc\" = 1 AND substr(\"ShortName\", 1, ?) = ? COLLATE KFOLD "
+    Stmt s("SELECT rowid, * FROM Enterprise WHERE \"IsSrc\" = 1 AND substr(\"ShortName\", 1, ?) = ? COLLATE "
+           "KFOLD "
            "AND \"ShortName\" COLLATE KFOLD >= ? AND \"ShortName\" COLLATE KFOLD < ? "
            "ORDER BY \"ShortName\" COLLATE KFOLD, rowid LIMIT 1");
     size_t i = 0;
@@ -260,8 +265,8 @@ void sqlite_prefix_locate(benchmark::State& st)
     }
 }
 
-const char* const Operations[] = {"open_cursor", "first", "last", "next", "prior", "find_id",
-                                  "append_post", "payer_last", "prefix_locate"};
+const char* const Operations[] = {"open_cursor", "first",       "last",       "next",         "prior",
+                                  "find_id",     "append_post", "payer_last", "prefix_locate"};
 
 class MedianCollector : public benchmark::ConsoleReporter
 {
@@ -284,8 +289,8 @@ public:
 
 } // namespace
 
-#define KESTREL_PAIR(op)                                                                                        \
-    BENCHMARK(kestrel_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);          \
+#define KESTREL_PAIR(op)                                                                                     \
+    BENCHMARK(kestrel_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);      \
     BENCHMARK(sqlite_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
 
 KESTREL_PAIR(open_cursor);
@@ -317,8 +322,8 @@ int main(int argc, char** argv)
         t.last();
         growth = residentKb() - before;
     }
-    if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK)
         return 1;
     Database::registerCollation(g_raw);
     sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);

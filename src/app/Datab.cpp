@@ -38,7 +38,8 @@ std::unique_ptr<data::Query> TDatabases::getPlatByID(int id)
     auto q = createSQL(u"select * from plat where id="_qs + QString::number(id));
     q->first();
     if (q->isEmpty())
-        throw Error(u"Не найдена платежка с идентификатором "_qs + QString::number(id) + u" возможно она была удалена"_qs);
+        throw Error(u"Не найдена платежка с идентификатором "_qs + QString::number(id) +
+                    u" возможно она была удалена"_qs);
     return q;
 }
 

@@ -70,11 +70,14 @@ void EntrySequence::runSteps()
     create(QStringLiteral("Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"),
            m_steps.createEditTemplatesForm);
     addSplashPos(30);
-    create(QStringLiteral("Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"), m_steps.createNaznPlatsForm);
+    create(QStringLiteral("Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"),
+           m_steps.createNaznPlatsForm);
     create(QStringLiteral("Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"),
            m_steps.createAuthorStatusesForm);
-    create(QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"), m_steps.createPayBasesForm);
-    create(QStringLiteral("Application.CreateForm(TPayTypesForm, PayTypesForm);"), m_steps.createPayTypesForm);
+    create(QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"),
+           m_steps.createPayBasesForm);
+    create(QStringLiteral("Application.CreateForm(TPayTypesForm, PayTypesForm);"),
+           m_steps.createPayTypesForm);
     log_debug(QStringLiteral("addSplashPos(30);"));
     addSplashPos(30);
 

@@ -62,7 +62,8 @@ QString log_timeStamp(const QDateTime& at, const QLocale& locale)
 {
     QString stamp = locale.toString(at.date(), QLocale::ShortFormat);
     if (at.time() != QTime(0, 0))
-        stamp += QLatin1Char(' ') + locale.toString(at.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+        stamp += QLatin1Char(' ') +
+                 locale.toString(at.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
     return stamp;
 }
 

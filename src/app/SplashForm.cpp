@@ -33,8 +33,7 @@ QWidget* versionRow(QWidget* parent)
 
 } // namespace
 
-TSplashForm::TSplashForm(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("SplashForm"));
     setFixedSize(289, 199);
@@ -85,7 +84,8 @@ void setSplashPos(int value)
 {
     if (!SplashForm)
         return;
-    SplashForm->Progress->setValue(std::clamp(value, SplashForm->Progress->minimum(), SplashForm->Progress->maximum()));
+    SplashForm->Progress->setValue(
+        std::clamp(value, SplashForm->Progress->minimum(), SplashForm->Progress->maximum()));
     SplashForm->repaint();
     QCoreApplication::processEvents();
 }

@@ -1,8 +1,8 @@
 // The kestrel executable: wires the long-lived objects into the entry sequence.
 
+#include "app/AboutBox.h"
 #include "app/Datab.h"
 #include "app/EntrySequence.h"
-#include "app/AboutBox.h"
 #include "app/KestrelApplication.h"
 #include "app/WebLinks.h"
 #include "directories/TNaznPlatsForm.h"
@@ -18,8 +18,7 @@ using namespace kestrel;
 namespace {
 
 // A window owned by the main window: the global reference is set here and cleared when it goes.
-template <typename Window>
-std::shared_ptr<void> kept(Window*& global, Window* window)
+template <typename Window> std::shared_ptr<void> kept(Window*& global, Window* window)
 {
     global = window;
     QObject::connect(window, &QObject::destroyed, [&global] { global = nullptr; });
@@ -47,7 +46,8 @@ int main(int argc, char** argv)
     s.createMainForm = [] {
         auto w = std::make_shared<TMainForm>();
         MainForm = w.get();
-        QObject::connect(w.get(), &TMainForm::aboutRequested, w.get(), [] { TAboutBox::showAbout(MainForm); });
+        QObject::connect(w.get(), &TMainForm::aboutRequested, w.get(),
+                         [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
         return std::shared_ptr<void>(w, w.get());

@@ -59,9 +59,8 @@ void CalculatorDialog::buildButtons()
             auto* button = new QPushButton(caption, this);
             button->setFocusPolicy(Qt::NoFocus);
             button->setAutoDefault(false);
-            connect(button, &QPushButton::clicked, this, [this, key] {
-                handleKey(key == QStringLiteral("←") ? QStringLiteral("\b") : key);
-            });
+            connect(button, &QPushButton::clicked, this,
+                    [this, key] { handleKey(key == QStringLiteral("←") ? QStringLiteral("\b") : key); });
             grid->addWidget(button, row, col);
         }
     }
@@ -112,11 +111,21 @@ void CalculatorDialog::keyPressEvent(QKeyEvent* event)
     QString key;
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: confirm(); return;
-    case Qt::Key_Escape: reject(); return;
-    case Qt::Key_Backspace: key = QStringLiteral("\b"); break;
-    case Qt::Key_Delete: key = QStringLiteral("C"); break;
-    default: key = event->text(); break;
+    case Qt::Key_Enter:
+        confirm();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Backspace:
+        key = QStringLiteral("\b");
+        break;
+    case Qt::Key_Delete:
+        key = QStringLiteral("C");
+        break;
+    default:
+        key = event->text();
+        break;
     }
     if (!handleKey(key))
         QDialog::keyPressEvent(event);
@@ -198,10 +207,18 @@ void CalculatorDialog::equals()
     }
     double result = m_accumulator;
     switch (op.unicode()) {
-    case '+': result += operand; break;
-    case '-': result -= operand; break;
-    case '*': result *= operand; break;
-    case '/': result /= operand; break;
+    case '+':
+        result += operand;
+        break;
+    case '-':
+        result -= operand;
+        break;
+    case '*':
+        result *= operand;
+        break;
+    case '/':
+        result /= operand;
+        break;
     }
     showResult(result);
 }

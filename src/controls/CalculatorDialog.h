@@ -43,9 +43,9 @@ private:
     QLabel* m_display = nullptr;
     QString m_entry = QStringLiteral("0"); // the shown number, with '.' as decimal point
     double m_accumulator = 0;
-    QChar m_pending;        // operation waiting for its second operand
-    bool m_fresh = true;    // the next digit starts a new number
-    bool m_error = false;   // division by zero shown until cleared
+    QChar m_pending;      // operation waiting for its second operand
+    bool m_fresh = true;  // the next digit starts a new number
+    bool m_error = false; // division by zero shown until cleared
 };
 
 } // namespace kestrel

@@ -39,7 +39,8 @@ void DBEdit::showValue()
     const data::Field* f = m_link.field();
     m_pending = false;
     setMaxLength(f && f->type() == data::FieldType::String && f->size() > 0 ? f->size() : 32767);
-    const bool integral = f && (f->type() == data::FieldType::Integer || f->type() == data::FieldType::AutoInc);
+    const bool integral =
+        f && (f->type() == data::FieldType::Integer || f->type() == data::FieldType::AutoInc);
     if (integral && !validator())
         setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d*")), this));
     else if (!integral && validator())

@@ -105,10 +105,13 @@ bool isChangingKey(const QKeyEvent* event, bool multiLine)
 {
     switch (event->key()) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: return true;
+    case Qt::Key_Delete:
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return multiLine;
-    default: break;
+    case Qt::Key_Enter:
+        return multiLine;
+    default:
+        break;
     }
     for (const auto key : {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo})
         if (event->matches(key))

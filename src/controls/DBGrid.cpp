@@ -35,9 +35,8 @@ DBGrid::DBGrid(QWidget* parent)
     });
     connect(m_model, &DBGridModel::currentRowChanged, this, &DBGrid::followModel);
     connect(m_model, &DBGridModel::modelReset, this, &DBGrid::applyColumnWidths);
-    connect(m_model, &DBGridModel::rowsShifted, this, [this](int delta) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
-    });
+    connect(m_model, &DBGridModel::rowsShifted, this,
+            [this](int delta) { verticalScrollBar()->setValue(verticalScrollBar()->value() + delta); });
     applyEditTriggers();
 }
 
@@ -99,7 +98,8 @@ void DBGrid::applyColumnWidths()
     const int digit = cells.horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const data::Field* f = m_model->columnField(c);
-        const int width = std::max(f->displayWidth() * digit + 4, title.horizontalAdvance(f->displayLabel()) + 4);
+        const int width =
+            std::max(f->displayWidth() * digit + 4, title.horizontalAdvance(f->displayLabel()) + 4);
         setColumnWidth(c, width + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
     }
 }
@@ -125,11 +125,12 @@ void DBGrid::followModel(int row)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     } else {
         const int column = std::max(currentIndex().column(), 0);
-        const QModelIndex index = m_model->index(row, std::min(column, std::max(0, m_model->columnCount() - 1)));
+        const QModelIndex index =
+            m_model->index(row, std::min(column, std::max(0, m_model->columnCount() - 1)));
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
         if (!m_multiSelect)
-            flags = QItemSelectionModel::ClearAndSelect | (m_rowSelect ? QItemSelectionModel::Rows
-                                                                       : QItemSelectionModel::NoUpdate);
+            flags = QItemSelectionModel::ClearAndSelect |
+                    (m_rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
         selectionModel()->setCurrentIndex(index, flags);
         scrollTo(index);
     }
@@ -139,12 +140,14 @@ void DBGrid::followModel(int row)
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_syncing || m_model->reshaping() || !current.isValid() || current.row() == previous.row() || current.row() == m_model->currentRow())
+    if (m_syncing || m_model->reshaping() || !current.isValid() || current.row() == previous.row() ||
+        current.row() == m_model->currentRow())
         return;
     m_model->moveTo(current.row());
 }
 
-QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
+QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex& index,
+                                                             const QEvent* event) const
 {
     if (!m_multiSelect || !event)
         return QTableView::selectionCommand(index, event);
@@ -195,8 +198,8 @@ bool DBGrid::deleteCurrent()
     data::DataSet* ds = dataSource();
     if (!editable() || ds->isEmpty())
         return false;
-    if (m_confirmDelete &&
-        Prompter::instance().ask(this, m_deleteQuestion, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (m_confirmDelete && Prompter::instance().ask(this, m_deleteQuestion,
+                                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     return guarded([ds] { ds->deleteRecord(); }, this);
 }
@@ -234,7 +237,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (event->key() == Qt::Key_Up && plain && ds->state() == data::DataSetState::Insert && !ds->modified()) {
+        if (event->key() == Qt::Key_Up && plain && ds->state() == data::DataSetState::Insert &&
+            !ds->modified()) {
             guarded([ds] { ds->cancel(); }, this);
             event->accept();
             return;

@@ -20,10 +20,10 @@ struct Reshaping
     bool m_was;
 };
 
-constexpr int Chunk = 64;          // rows read at once for the grid
-constexpr int Hop = 1024;          // rows passed per step on the way to rows far away
+constexpr int Chunk = 64;           // rows read at once for the grid
+constexpr int Hop = 1024;           // rows passed per step on the way to rows far away
 constexpr int ResolveBudget = 2048; // rows read each way to find where a jump landed
-constexpr size_t CacheCap = 4096;  // rows whose values are kept
+constexpr size_t CacheCap = 4096;   // rows whose values are kept
 } // namespace
 
 class DBGridModel::Link : public data::DataLink
@@ -41,7 +41,9 @@ private:
     DBGridModel& m_model;
 };
 
-DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent), m_link(std::make_unique<Link>(*this)) {}
+DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent), m_link(std::make_unique<Link>(*this))
+{
+}
 
 DBGridModel::~DBGridModel()
 {
@@ -823,9 +825,12 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
     if (section != m_current || !dataSet())
         return QString();
     switch (dataSet()->state()) {
-    case data::DataSetState::Insert: return u"*"_qs;
-    case data::DataSetState::Edit: return u"I"_qs;
-    default: return u"\u25B8"_qs;
+    case data::DataSetState::Insert:
+        return u"*"_qs;
+    case data::DataSetState::Edit:
+        return u"I"_qs;
+    default:
+        return u"\u25B8"_qs;
     }
 }
 

@@ -29,8 +29,12 @@ QIcon glyph(DBNavigator::Button b)
         p.drawRect(QRectF(3, 3, 2, 10));
         triangle(6, true);
         break;
-    case DBNavigator::nbPrior: triangle(5, true); break;
-    case DBNavigator::nbNext: triangle(6, false); break;
+    case DBNavigator::nbPrior:
+        triangle(5, true);
+        break;
+    case DBNavigator::nbNext:
+        triangle(6, false);
+        break;
     case DBNavigator::nbLast:
         triangle(5, false);
         p.drawRect(QRectF(11, 3, 2, 10));
@@ -39,7 +43,9 @@ QIcon glyph(DBNavigator::Button b)
         p.drawRect(QRectF(7, 3, 2, 10));
         p.drawRect(QRectF(3, 7, 10, 2));
         break;
-    case DBNavigator::nbDelete: p.drawRect(QRectF(3, 7, 10, 2)); break;
+    case DBNavigator::nbDelete:
+        p.drawRect(QRectF(3, 7, 10, 2));
+        break;
     case DBNavigator::nbEdit: {
         QPainterPath path;
         path.moveTo(3, 12);
@@ -178,21 +184,39 @@ void DBNavigator::BtnClick(Button b)
     guarded(
         [&] {
             switch (b) {
-            case nbFirst: ds->first(); break;
-            case nbPrior: ds->prior(); break;
-            case nbNext: ds->next(); break;
-            case nbLast: ds->last(); break;
-            case nbInsert: ds->append(); break;
+            case nbFirst:
+                ds->first();
+                break;
+            case nbPrior:
+                ds->prior();
+                break;
+            case nbNext:
+                ds->next();
+                break;
+            case nbLast:
+                ds->last();
+                break;
+            case nbInsert:
+                ds->append();
+                break;
             case nbDelete:
-                if (!m_confirmDelete || Prompter::instance().ask(this, m_deleteQuestion,
-                                                                  QMessageBox::Yes | QMessageBox::No) ==
-                                            QMessageBox::Yes)
+                if (!m_confirmDelete ||
+                    Prompter::instance().ask(this, m_deleteQuestion, QMessageBox::Yes | QMessageBox::No) ==
+                        QMessageBox::Yes)
                     ds->deleteRecord();
                 break;
-            case nbEdit: ds->edit(); break;
-            case nbPost: ds->post(); break;
-            case nbCancel: ds->cancel(); break;
-            case nbRefresh: ds->refresh(); break;
+            case nbEdit:
+                ds->edit();
+                break;
+            case nbPost:
+                ds->post();
+                break;
+            case nbCancel:
+                ds->cancel();
+                break;
+            case nbRefresh:
+                ds->refresh();
+                break;
             }
         },
         this);

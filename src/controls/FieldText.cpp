@@ -13,11 +13,15 @@ QString valueText(const data::Field& field, const QVariant& value)
     if (isNullValue(value))
         return {};
     switch (field.type()) {
-    case data::FieldType::Date: return value.toDate().toString(u"dd.MM.yyyy"_qs);
+    case data::FieldType::Date:
+        return value.toDate().toString(u"dd.MM.yyyy"_qs);
     case data::FieldType::Money:
-    case data::FieldType::Float: return QLocale().toString(value.toDouble(), 'g', 15);
-    case data::FieldType::Boolean: return value.toBool() ? u"True"_qs : u"False"_qs;
-    default: return value.toString();
+    case data::FieldType::Float:
+        return QLocale().toString(value.toDouble(), 'g', 15);
+    case data::FieldType::Boolean:
+        return value.toBool() ? u"True"_qs : u"False"_qs;
+    default:
+        return value.toString();
     }
 }
 

@@ -15,10 +15,14 @@ Prompter* g_installed = nullptr;
 QMessageBox::Icon boxIcon(Prompter::Icon icon)
 {
     switch (icon) {
-    case Prompter::Information: return QMessageBox::Information;
-    case Prompter::Warning: return QMessageBox::Warning;
-    case Prompter::Critical: return QMessageBox::Critical;
-    case Prompter::Question: return QMessageBox::Question;
+    case Prompter::Information:
+        return QMessageBox::Information;
+    case Prompter::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Critical:
+        return QMessageBox::Critical;
+    case Prompter::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -57,8 +61,8 @@ void WidgetPrompter::inform(QWidget* parent, const QString& text, Icon icon, con
     box.exec();
 }
 
-std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString& caption, const QString& prompt,
-                                                 const QString& initial)
+std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString& caption,
+                                                 const QString& prompt, const QString& initial)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);

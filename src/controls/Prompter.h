@@ -45,8 +45,9 @@ public:
 class WidgetPrompter : public Prompter
 {
 public:
-    QMessageBox::StandardButton ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
-                                    Icon icon, const QString& caption) override;
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
+                                    QMessageBox::StandardButtons buttons, Icon icon,
+                                    const QString& caption) override;
     void inform(QWidget* parent, const QString& text, Icon icon, const QString& caption) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
                                      const QString& initial) override;
@@ -61,8 +62,7 @@ public:
 void showError(const std::exception& e, QWidget* parent = nullptr);
 
 // Runs `action`, showing any exception through the general error display; returns false on failure.
-template <typename F>
-bool guarded(F&& action, QWidget* parent = nullptr)
+template <typename F> bool guarded(F&& action, QWidget* parent = nullptr)
 {
     try {
         action();

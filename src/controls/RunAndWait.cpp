@@ -174,10 +174,9 @@ void runArchive(const QString& program, const QString& parameters, const QString
         return;
     }
     if (exitCode)
-        Prompter::instance().inform(parent,
-                                    QStringLiteral("Архивация выполнена. Код завершения = ") +
-                                        QString::number(*exitCode),
-                                    Prompter::Information);
+        Prompter::instance().inform(
+            parent, QStringLiteral("Архивация выполнена. Код завершения = ") + QString::number(*exitCode),
+            Prompter::Information);
 }
 
 } // namespace kestrel

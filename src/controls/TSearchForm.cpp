@@ -68,7 +68,8 @@ public:
 // The field whose type decides which characters a template may hold.
 const data::Field* typedField(const data::Field* field)
 {
-    if (field->kind() == data::FieldKind::Lookup && field->lookup().dataSet && field->lookup().dataSet->active())
+    if (field->kind() == data::FieldKind::Lookup && field->lookup().dataSet &&
+        field->lookup().dataSet->active())
         if (const data::Field* result = field->lookup().dataSet->findField(field->lookup().resultField))
             return result;
     return field;
@@ -78,12 +79,14 @@ bool validChar(const data::Field* field, QChar ch)
 {
     switch (typedField(field)->type()) {
     case data::FieldType::AutoInc:
-    case data::FieldType::Integer: return ch.isDigit() || ch == u'+' || ch == u'-';
+    case data::FieldType::Integer:
+        return ch.isDigit() || ch == u'+' || ch == u'-';
     case data::FieldType::Money:
     case data::FieldType::Float:
         return ch.isDigit() || ch == u'+' || ch == u'-' || ch == u'e' || ch == u'E' ||
                QString(ch) == QLocale().decimalPoint();
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -117,7 +120,8 @@ public:
         keys.reserve(values.size());
         for (size_t i = 0; i < values.size(); ++i)
             keys.emplace_back(valueCollator().sortKey(values[i].text), i);
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
         beginResetModel();
         m_values.clear();
         m_values.reserve(values.size());
@@ -144,7 +148,8 @@ private:
 // ---------------------------------------------------------------- creation
 
 std::unique_ptr<TSearchForm> TSearchForm::CreateWithDataSet(QWidget* owner, data::DataSet* dataSet,
-                                                            const QList<data::Field*>& fields, data::Field* field)
+                                                            const QList<data::Field*>& fields,
+                                                            data::Field* field)
 {
     std::unique_ptr<TSearchForm> form(new TSearchForm(owner, dataSet));
     if (!form->CreateFieldList(fields, field))
@@ -231,8 +236,10 @@ void TSearchForm::FormCreate(QWidget* owner)
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cbFields, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { cbFieldsChange(); }, this); });
-    connect(ckExtendedSearch, &QCheckBox::toggled, this, [this] { guarded([this] { ckExtendedSearchClick(); }, this); });
+    connect(cbFields, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { cbFieldsChange(); }, this); });
+    connect(ckExtendedSearch, &QCheckBox::toggled, this,
+            [this] { guarded([this] { ckExtendedSearchClick(); }, this); });
     connect(ckContext, &QCheckBox::toggled, this, [this] { guarded([this] { ckContextClick(); }, this); });
     connect(edTemplate, &QLineEdit::textChanged, this, [this] {
         if (!m_templateQuiet)
@@ -241,7 +248,8 @@ void TSearchForm::FormCreate(QWidget* owner)
     connect(lbFindValues->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { guarded([&] { followSelection(current.row()); }, this); });
     connect(lbFindValues, &QListView::doubleClicked, btOk, &QPushButton::click);
-    for (QWidget* w : std::initializer_list<QWidget*>{cbFields, edTemplate, lbFindValues, ckExtendedSearch, ckContext, btOk, btCancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{cbFields, edTemplate, lbFindValues, ckExtendedSearch,
+                                                      ckContext, btOk, btCancel})
         w->installEventFilter(this);
     edTemplate->setFocus();
 }

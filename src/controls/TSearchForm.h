@@ -27,7 +27,8 @@ class TSearchForm : public QDialog
 public:
     // Null when the data set has no field that can be searched (no dialog then).
     static std::unique_ptr<TSearchForm> CreateWithDataSet(QWidget* owner, data::DataSet* dataSet,
-                                                          const QList<data::Field*>& fields, data::Field* field);
+                                                          const QList<data::Field*>& fields,
+                                                          data::Field* field);
     ~TSearchForm() override;
 
     // The position of the first value not less than `text` (compared up to its length, any case);

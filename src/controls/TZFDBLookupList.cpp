@@ -86,7 +86,9 @@ void TZFDBLookupList::setSingleBorder(bool single)
 {
     m_singleBorder = single;
     const int rows = m_rowCount;
-    setFrameStyle(!single ? QFrame::NoFrame : m_3d ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+    setFrameStyle(!single ? QFrame::NoFrame
+                  : m_3d  ? (QFrame::StyledPanel | QFrame::Sunken)
+                          : (QFrame::Box | QFrame::Plain));
     setLineWidth(1);
     SetRowCount(rows);
 }
@@ -267,14 +269,27 @@ void TZFDBLookupList::KeyDown(int key, Qt::KeyboardModifiers)
     bool end = false;
     switch (key) {
     case Qt::Key_Up:
-    case Qt::Key_Left: delta = -1; break;
+    case Qt::Key_Left:
+        delta = -1;
+        break;
     case Qt::Key_Down:
-    case Qt::Key_Right: delta = 1; break;
-    case Qt::Key_PageUp: delta = 1 - (m_rowCount - e); break;
-    case Qt::Key_PageDown: delta = (m_rowCount - e) - 1; break;
-    case Qt::Key_Home: home = true; break;
-    case Qt::Key_End: end = true; break;
-    default: return;
+    case Qt::Key_Right:
+        delta = 1;
+        break;
+    case Qt::Key_PageUp:
+        delta = 1 - (m_rowCount - e);
+        break;
+    case Qt::Key_PageDown:
+        delta = (m_rowCount - e) - 1;
+        break;
+    case Qt::Key_Home:
+        home = true;
+        break;
+    case Qt::Key_End:
+        end = true;
+        break;
+    default:
+        return;
     }
     if (delta == 0 && !home && !end)
         return;
@@ -358,7 +373,8 @@ void TZFDBLookupList::keyPressEvent(QKeyEvent* event)
         guarded([&] { ProcessSearchKey(QChar(8)); }, this);
         event->accept();
         return;
-    default: break;
+    default:
+        break;
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() >= 32 &&
@@ -491,10 +507,18 @@ void TZFDBLookupList::scrollAction(int action)
     guarded(
         [&] {
             switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: moveList(-(m_recordIndex + 1)); break;
-            case QAbstractSlider::SliderSingleStepAdd: moveList(m_recordCount - m_recordIndex); break;
-            case QAbstractSlider::SliderPageStepSub: moveList(1 - m_recordIndex - m_recordCount); break;
-            case QAbstractSlider::SliderPageStepAdd: moveList(2 * m_recordCount - m_recordIndex - 2); break;
+            case QAbstractSlider::SliderSingleStepSub:
+                moveList(-(m_recordIndex + 1));
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                moveList(m_recordCount - m_recordIndex);
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                moveList(1 - m_recordIndex - m_recordCount);
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                moveList(2 * m_recordCount - m_recordIndex - 2);
+                break;
             case QAbstractSlider::SliderToMinimum:
                 if (listActive())
                     listDataSet()->first();
@@ -503,7 +527,8 @@ void TZFDBLookupList::scrollAction(int action)
                 if (listActive())
                     listDataSet()->last();
                 break;
-            default: return; // dragging the thumb counts when it is let go
+            default:
+                return; // dragging the thumb counts when it is let go
             }
         },
         this);
@@ -520,13 +545,18 @@ void TZFDBLookupList::thumbReleased()
                 if (listActive())
                     listDataSet()->first();
                 break;
-            case 1: moveList(1 - m_recordIndex - m_recordCount); break;
-            case 3: moveList(2 * m_recordCount - m_recordIndex - 2); break;
+            case 1:
+                moveList(1 - m_recordIndex - m_recordCount);
+                break;
+            case 3:
+                moveList(2 * m_recordCount - m_recordIndex - 2);
+                break;
             case 4:
                 if (listActive())
                     listDataSet()->last();
                 break;
-            default: break;
+            default:
+                break;
             }
         },
         this);
@@ -623,8 +653,9 @@ void TZFDBLookupList::DrawItemText(QPainter& painter, const QRect& rect, bool is
         return;
     }
     const int m = fm.horizontalAdvance(QLatin1Char('M'));
-    const QColor lineColor = background == palette().color(QPalette::Button) ? palette().color(QPalette::Dark)
-                                                                             : palette().color(QPalette::Button);
+    const QColor lineColor = background == palette().color(QPalette::Button)
+                                 ? palette().color(QPalette::Dark)
+                                 : palette().color(QPalette::Button);
     int x = rect.left();
     const int right = rect.left() + rect.width();
     const auto& fields = listFields();

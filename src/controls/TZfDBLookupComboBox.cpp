@@ -311,8 +311,11 @@ bool TZfDBLookupComboBox::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Hide:
-        case QEvent::WindowDeactivate: wrListVisible(false); break;
-        default: break;
+        case QEvent::WindowDeactivate:
+            wrListVisible(false);
+            break;
+        default:
+            break;
         }
     }
     return QLineEdit::eventFilter(watched, event);

@@ -99,7 +99,8 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
 {
     if (active())
         throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_qs.arg(name));
-    m_declared.push_back(std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Calculated));
+    m_declared.push_back(
+        std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Calculated));
     return *m_declared.back();
 }
 
@@ -107,7 +108,8 @@ Field& DataSet::addLookupField(const QString& name, FieldType type, const Lookup
 {
     if (active())
         throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_qs.arg(name));
-    m_declared.push_back(std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Lookup));
+    m_declared.push_back(
+        std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Lookup));
     m_declared.back()->setLookup(def);
     return *m_declared.back();
 }
@@ -620,17 +622,22 @@ QString textOf(const Field& f, const QVariant& v)
     if (isNullValue(v))
         return {};
     switch (f.type()) {
-    case FieldType::Date: return v.toDate().toString(u"dd.MM.yyyy"_qs);
+    case FieldType::Date:
+        return v.toDate().toString(u"dd.MM.yyyy"_qs);
     case FieldType::Money:
-    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
-    case FieldType::Boolean: return v.toBool() ? u"True"_qs : u"False"_qs;
-    default: return v.toString();
+    case FieldType::Float:
+        return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::Boolean:
+        return v.toBool() ? u"True"_qs : u"False"_qs;
+    default:
+        return v.toString();
     }
 }
 
 } // namespace
 
-bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text, const LocateOptions& o) const
+bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
+                      const LocateOptions& o) const
 {
     if (f.isString() || f.type() == FieldType::Unknown) {
         QString s = isNullValue(fieldValue) ? QString() : fieldValue.toString();
@@ -683,7 +690,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
     Field& f = fieldByName(fieldName);
     if (m_empty)
         return false;
-    const QString text = isNullValue(value)                              ? QString()
+    const QString text = isNullValue(value)                            ? QString()
                          : value.metaType().id() == QMetaType::QString ? value.toString()
                                                                        : textOf(f, value);
     if (matches(f, m_current.values.value(f.index()), text, options))

@@ -127,7 +127,8 @@ public:
 
     // --- hooks
     std::function<void(DataSet&)> afterOpen, beforeClose, beforeInsert, afterInsert, beforeEdit, afterEdit,
-        beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, afterScroll, onCalcFields;
+        beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, afterScroll,
+        onCalcFields;
 
     // --- used by Field
     const QVariant& activeValue(int index) const;
@@ -142,13 +143,13 @@ public:
 
 protected:
     // --- what a subclass provides
-    virtual void doOpen() = 0;  // builds the data fields (addDataField) and prepares reading
+    virtual void doOpen() = 0; // builds the data fields (addDataField) and prepares reading
     virtual void doClose() = 0;
     virtual bool fetchFirst(Row& out) = 0;
     virtual bool fetchLast(Row& out) = 0;
     virtual bool fetchNext(const Row& from, Row& out) = 0;
     virtual bool fetchPrior(const Row& from, Row& out) = 0;
-    virtual bool refetch(Row& row) = 0; // re-reads a row by its identity; false when it is gone
+    virtual bool refetch(Row& row) = 0;   // re-reads a row by its identity; false when it is gone
     virtual void insertRow(Row& row) = 0; // stores; sets the identity and re-reads the values
     virtual void updateRow(const Row& old, Row& row) = 0;
     virtual void deleteRow(const Row& row) = 0;
@@ -171,10 +172,11 @@ protected:
     int dataFieldCount() const { return m_dataFieldCount; }
     void setBrowseRow(const Row& r); // makes r current in browse state
     void setEmpty();
-    void reloadFirst();              // re-reads from the first row, notifying the controls
-    bool matches(const Field& f, const QVariant& fieldValue, const QString& text, const LocateOptions& o) const;
+    void reloadFirst(); // re-reads from the first row, notifying the controls
+    bool matches(const Field& f, const QVariant& fieldValue, const QString& text,
+                 const LocateOptions& o) const;
     void computeCalculated(Row& row);
-    bool acceptRow(Row& row);        // runs calc fields and the filter on row
+    bool acceptRow(Row& row); // runs calc fields and the filter on row
     QSqlDatabase& sqlDb() const;
     void notifyDataSetChanged();
     void notifyRecordChanged(Field* f);

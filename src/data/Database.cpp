@@ -84,7 +84,8 @@ QString Database::fileIn(const QString& folder)
 
 void Database::registerCollation(void* sqliteHandle)
 {
-    sqlite3_create_collation(static_cast<sqlite3*>(sqliteHandle), FoldCollation, SQLITE_UTF8, nullptr, &foldCompare);
+    sqlite3_create_collation(static_cast<sqlite3*>(sqliteHandle), FoldCollation, SQLITE_UTF8, nullptr,
+                             &foldCompare);
 }
 
 void Database::prepareConnection(QSqlDatabase& db)
@@ -112,7 +113,8 @@ void Database::open()
         throw DatabaseError(u"Папка базы данных не найдена: %1"_qs.arg(m_path));
     const QString file = fileIn(m_path);
     if (!QFileInfo::exists(file))
-        throw DatabaseError(u"В папке %1 нет базы данных (нет файла %2)"_qs.arg(m_path, QString::fromLatin1(FileName)));
+        throw DatabaseError(
+            u"В папке %1 нет базы данных (нет файла %2)"_qs.arg(m_path, QString::fromLatin1(FileName)));
 
     const QString key = connectionKey(m_name);
     if (registry().contains(key))

@@ -1,8 +1,8 @@
 #pragma once
 // The storage engine in one include: connection, tables, queries, fields, links.
-#include "data/Database.h"
 #include "data/DataLink.h"
 #include "data/DataSet.h"
+#include "data/Database.h"
 #include "data/Error.h"
 #include "data/Field.h"
 #include "data/Format.h"

@@ -70,9 +70,10 @@ public:
     {
         if (engineText.contains(QStringLiteral("database is locked")) ||
             engineText.contains(QStringLiteral("database is busy")))
-            return DatabaseError(QStringLiteral("База данных занята другой копией программы. Повторите действие "
-                                                "позже (%1)")
-                                     .arg(engineText));
+            return DatabaseError(
+                QStringLiteral("База данных занята другой копией программы. Повторите действие "
+                               "позже (%1)")
+                    .arg(engineText));
         return DatabaseError(engineText);
     }
 };

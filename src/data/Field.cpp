@@ -15,11 +15,16 @@ namespace {
 int defaultWidth(const FieldDef& d)
 {
     switch (d.type) {
-    case FieldType::String: return qBound(1, d.size, 40);
-    case FieldType::Date: return 10;
-    case FieldType::Boolean: return 5;
-    case FieldType::Memo: return 20;
-    default: return 10;
+    case FieldType::String:
+        return qBound(1, d.size, 40);
+    case FieldType::Date:
+        return 10;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::Memo:
+        return 20;
+    default:
+        return 10;
     }
 }
 
@@ -29,8 +34,8 @@ QDate parseDate(const QString& text)
     for (const char* fmt : {"yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy"}) {
         QDate d = QDate::fromString(t, QString::fromLatin1(fmt));
         if (d.isValid()) {
-            if (QString::fromLatin1(fmt).endsWith(u"yy"_qs) && !QString::fromLatin1(fmt).endsWith(u"yyyy"_qs) &&
-                d.year() < 1950)
+            if (QString::fromLatin1(fmt).endsWith(u"yy"_qs) &&
+                !QString::fromLatin1(fmt).endsWith(u"yyyy"_qs) && d.year() < 1950)
                 d = d.addYears(100);
             return d;
         }
@@ -57,8 +62,10 @@ bool Field::isNumeric() const
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::Money:
-    case FieldType::Float: return true;
-    default: return false;
+    case FieldType::Float:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -101,7 +108,8 @@ QVariant Field::coerce(const QVariant& v) const
         }
         if (v.metaType().id() == QMetaType::Double) {
             const double d = v.toDouble();
-            if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+            if (!std::isfinite(d) || d < std::numeric_limits<int>::min() ||
+                d > std::numeric_limits<int>::max())
                 throw IntegerOverflowError();
             return QVariant(int(std::llround(d)));
         }
@@ -161,8 +169,10 @@ QVariant Field::coerce(const QVariant& v) const
             t.truncate(m_def.size);
         return QVariant(t);
     }
-    case FieldType::Memo: return QVariant(v.toString());
-    case FieldType::Unknown: return v;
+    case FieldType::Memo:
+        return QVariant(v.toString());
+    case FieldType::Unknown:
+        return v;
     }
     return v;
 }
@@ -173,11 +183,15 @@ QString Field::asString() const
     if (isNullValue(v))
         return {};
     switch (m_def.type) {
-    case FieldType::Date: return v.toDate().toString(u"dd.MM.yyyy"_qs);
+    case FieldType::Date:
+        return v.toDate().toString(u"dd.MM.yyyy"_qs);
     case FieldType::Money:
-    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
-    case FieldType::Boolean: return v.toBool() ? u"True"_qs : u"False"_qs;
-    default: return v.toString();
+    case FieldType::Float:
+        return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::Boolean:
+        return v.toBool() ? u"True"_qs : u"False"_qs;
+    default:
+        return v.toString();
     }
 }
 

@@ -15,9 +15,9 @@ enum class FieldKind { Data, Calculated, Lookup };
 
 struct LookupDef
 {
-    QString keyFields;        // fields of this data set, ";"-separated
+    QString keyFields; // fields of this data set, ";"-separated
     DataSet* dataSet = nullptr;
-    QString lookupKeyFields;  // fields of the lookup data set
+    QString lookupKeyFields; // fields of the lookup data set
     QString resultField;
 };
 
@@ -64,8 +64,8 @@ public:
 
     QString asString() const;
     void setAsString(const QString& text);
-    int asInteger() const;   // null reads 0; a value outside 32 bits is an error
-    double asFloat() const;  // null reads 0
+    int asInteger() const;  // null reads 0; a value outside 32 bits is an error
+    double asFloat() const; // null reads 0
     QDate asDate() const;
     bool asBoolean() const;
     // Text as controls and grids show it (money with the currency decimals).

@@ -17,24 +17,25 @@ namespace kestrel::data {
 namespace {
 
 const char* const Roots[] = {
-    "Восток",  "Восход",   "Альфа",   "Берёзка", "Вектор",  "Гранит",   "Дельта",  "Енисей",  "Жемчуг",
-    "Заря",    "Изумруд",  "Кедр",    "Ладога",  "Магистраль", "Нева",  "Омега",   "Полюс",   "Рассвет",
-    "Сибирь",  "Таймыр",   "Урал",    "Фрегат",  "Хлебозавод", "Цемент", "Чайка",  "Шторм",   "Электрон",
-    "Юпитер",  "Янтарь",   "Агроторг", "Балтика", "Волга",  "Горизонт", "Дон",     "Ермак",   "Звезда",
-    "Импульс", "Кристалл", "Луч",     "Меридиан", "Новатор", "Орион",   "Прогресс", "Ромашка", "Спектр",
-    "Титан",   "Уют",      "Феникс",  "Холод",   "Штурман", "Эталон",  "Ясень"};
+    "Восток",   "Восход",  "Альфа",    "Берёзка", "Вектор",  "Гранит",     "Дельта",     "Енисей",
+    "Жемчуг",   "Заря",    "Изумруд",  "Кедр",    "Ладога",  "Магистраль", "Нева",       "Омега",
+    "Полюс",    "Рассвет", "Сибирь",   "Таймыр",  "Урал",    "Фрегат",     "Хлебозавод", "Цемент",
+    "Чайка",    "Шторм",   "Электрон", "Юпитер",  "Янтарь",  "Агроторг",   "Балтика",    "Волга",
+    "Горизонт", "Дон",     "Ермак",    "Звезда",  "Импульс", "Кристалл",   "Луч",        "Меридиан",
+    "Новатор",  "Орион",   "Прогресс", "Ромашка", "Спектр",  "Титан",      "Уют",        "Феникс",
+    "Холод",    "Штурман", "Эталон",   "Ясень"};
 const char* const Kinds[] = {"ООО", "АО", "ПАО", "ЗАО", "ИП"};
 const char* const KindNames[] = {"Общество с ограниченной ответственностью", "Акционерное общество",
                                  "Публичное акционерное общество", "Закрытое акционерное общество",
                                  "Индивидуальный предприниматель"};
-const char* const BankWords[] = {"Сбережений", "Развития", "Кредит", "Инвест", "Торговый", "Промышленный",
-                                 "Народный", "Северный", "Южный", "Земельный", "Деловой", "Столичный"};
-const char* const Cities[] = {"г. Москва", "г. Санкт-Петербург", "г. Новосибирск", "г. Екатеринбург",
-                              "г. Казань", "г. Нижний Новгород", "г. Самара", "г. Омск", "г. Ростов-на-Дону"};
-const char* const Purposes[] = {
-    "Оплата по счету №%1 за товары. ", "Предоплата по договору поставки №%1. ",
-    "Оплата услуг связи по счету №%1. ", "Аренда помещения по договору №%1. ",
-    "Возврат займа по договору №%1. ", "Оплата транспортных услуг, счет №%1. "};
+const char* const BankWords[] = {"Сбережений", "Развития", "Кредит", "Инвест",    "Торговый", "Промышленный",
+                                 "Народный",   "Северный", "Южный",  "Земельный", "Деловой",  "Столичный"};
+const char* const Cities[] = {"г. Москва",        "г. Санкт-Петербург", "г. Новосибирск", "г. Екатеринбург",
+                              "г. Казань",        "г. Нижний Новгород", "г. Самара",      "г. Омск",
+                              "г. Ростов-на-Дону"};
+const char* const Purposes[] = {"Оплата по счету №%1 за товары. ",   "Предоплата по договору поставки №%1. ",
+                                "Оплата услуг связи по счету №%1. ", "Аренда помещения по договору №%1. ",
+                                "Возврат займа по договору №%1. ",   "Оплата транспортных услуг, счет №%1. "};
 
 class Rng
 {
@@ -49,8 +50,7 @@ public:
             s[i] = QLatin1Char(char('0' + between(0, 9)));
         return s;
     }
-    template <size_t N>
-    QString pick(const char* const (&list)[N])
+    template <size_t N> QString pick(const char* const (&list)[N])
     {
         return QString::fromUtf8(list[between(0, int(N) - 1)]);
     }
@@ -157,28 +157,45 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
 
     for (const char* k : {"Почтой", "Телеграфом", "Электронно", "Срочно"})
         Statement(db, u"INSERT INTO PlatKind (PK_Name) VALUES (?)"_qs).text(1, QString::fromUtf8(k)).run();
-    const char* statuses[][2] = {{"01", "Налогоплательщик - юридическое лицо"}, {"02", "Налоговый агент"},
-                                 {"08", "Плательщик страховых взносов"}, {"09", "Индивидуальный предприниматель"}};
+    const char* statuses[][2] = {{"01", "Налогоплательщик - юридическое лицо"},
+                                 {"02", "Налоговый агент"},
+                                 {"08", "Плательщик страховых взносов"},
+                                 {"09", "Индивидуальный предприниматель"}};
     for (auto& s : statuses)
         Statement(db, u"INSERT INTO TAuthorStatus (FCode, FDesc) VALUES (?, ?)"_qs)
-            .text(1, QString::fromUtf8(s[0])).text(2, QString::fromUtf8(s[1])).run();
-    const char* bases[][2] = {{"ТП", "Платежи текущего года"}, {"ЗД", "Добровольное погашение задолженности"},
-                              {"ТР", "Погашение по требованию"}, {"АП", "Погашение по акту проверки"}};
+            .text(1, QString::fromUtf8(s[0]))
+            .text(2, QString::fromUtf8(s[1]))
+            .run();
+    const char* bases[][2] = {{"ТП", "Платежи текущего года"},
+                              {"ЗД", "Добровольное погашение задолженности"},
+                              {"ТР", "Погашение по требованию"},
+                              {"АП", "Погашение по акту проверки"}};
     for (auto& s : bases)
         Statement(db, u"INSERT INTO TPayBase (FCode, FDesc) VALUES (?, ?)"_qs)
-            .text(1, QString::fromUtf8(s[0])).text(2, QString::fromUtf8(s[1])).run();
-    const char* types[][2] = {{"НС", "Уплата налога или сбора"}, {"ПЕ", "Уплата пени"}, {"ПЦ", "Уплата процентов"},
+            .text(1, QString::fromUtf8(s[0]))
+            .text(2, QString::fromUtf8(s[1]))
+            .run();
+    const char* types[][2] = {{"НС", "Уплата налога или сбора"},
+                              {"ПЕ", "Уплата пени"},
+                              {"ПЦ", "Уплата процентов"},
                               {"ШТ", "Уплата штрафа"}};
     for (auto& s : types)
         Statement(db, u"INSERT INTO TPayType (FCode, FDesc) VALUES (?, ?)"_qs)
-            .text(1, QString::fromUtf8(s[0])).text(2, QString::fromUtf8(s[1])).run();
-    const char* purposes[][2] = {{"01", "Оплата товаров"}, {"02", "Оплата услуг"}, {"03", "Заработная плата"},
-                                 {"04", "Налоги и сборы"}, {"05", "Возврат займа"}};
+            .text(1, QString::fromUtf8(s[0]))
+            .text(2, QString::fromUtf8(s[1]))
+            .run();
+    const char* purposes[][2] = {{"01", "Оплата товаров"},
+                                 {"02", "Оплата услуг"},
+                                 {"03", "Заработная плата"},
+                                 {"04", "Налоги и сборы"},
+                                 {"05", "Возврат займа"}};
     for (auto& s : purposes)
         Statement(db, u"INSERT INTO PlatNazn (Code, Description) VALUES (?, ?)"_qs)
-            .text(1, QString::fromUtf8(s[0])).text(2, QString::fromUtf8(s[1])).run();
-    for (const char* t : {"Оплата по счету", "Предоплата по договору", "Возврат излишне перечисленных средств",
-                          "Оплата аренды", "НДС не облагается"})
+            .text(1, QString::fromUtf8(s[0]))
+            .text(2, QString::fromUtf8(s[1]))
+            .run();
+    for (const char* t : {"Оплата по счету", "Предоплата по договору",
+                          "Возврат излишне перечисленных средств", "Оплата аренды", "НДС не облагается"})
         Statement(db, u"INSERT INTO NaznPlat (Descr) VALUES (?)"_qs).text(1, QString::fromUtf8(t)).run();
 
     std::vector<Bank> banks;
@@ -189,7 +206,11 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             Bank b{u"%1 банк «%2» %3"_qs.arg(rng.chance(50) ? u"АО"_qs : u"ПАО"_qs, rng.pick(BankWords),
                                              rng.pick(Cities)) +
                        (i >= 100 ? u" филиал %1"_qs.arg(i) : QString()),
-                   u"04"_qs + rng.digits(7), u"30101810"_qs + rng.digits(12), {}, {}, {}};
+                   u"04"_qs + rng.digits(7),
+                   u"30101810"_qs + rng.digits(12),
+                   {},
+                   {},
+                   {}};
             ins.text(1, b.name).text(2, b.bik).text(3, b.korAcc).run();
             b.u8name = b.name.toUtf8();
             b.u8bik = b.bik.toUtf8();
@@ -201,8 +222,9 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     std::vector<Enterprise> ents;
     ents.reserve(size_t(std::max(o.enterprises, 0)));
     {
-        Statement ins(db, u"INSERT INTO Enterprise (Bank, ShortName, INN, Name, IsDst, IsSrc, Code, PlatAIm, KPP, "
-                          "OKATO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
+        Statement ins(
+            db, u"INSERT INTO Enterprise (Bank, ShortName, INN, Name, IsDst, IsSrc, Code, PlatAIm, KPP, "
+                "OKATO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
         Statement acc(db, u"INSERT INTO Account (Enterprise, No) VALUES (?, ?)"_qs);
         constexpr int rootCount = int(std::size(Roots));
         for (int i = 0; i < o.enterprises; ++i) {
@@ -243,11 +265,12 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     }
 
     if (o.orders > 0 && !ents.empty()) {
-        Statement ins(db, u"INSERT INTO PLAT (No, Date, Total, OpKind, PlatDate, PlatOrder, Rem, Src, SrcCode, "
-                          "SrcShortName, SrcName, SrcINN, SrcBank, SrcBIK, SrcAcc, SrcKorAcc, DstCode, Dst, "
-                          "DstShortName, DstName, DstINN, DstBank, DstBik, DstAcc, DstKorAcc, PlatKind, PlatNazn, "
-                          "NDS, NDSSTR, SrcKPP, DstKPP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                          "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
+        Statement ins(
+            db, u"INSERT INTO PLAT (No, Date, Total, OpKind, PlatDate, PlatOrder, Rem, Src, SrcCode, "
+                "SrcShortName, SrcName, SrcINN, SrcBank, SrcBIK, SrcAcc, SrcKorAcc, DstCode, Dst, "
+                "DstShortName, DstName, DstINN, DstBank, DstBik, DstAcc, DstKorAcc, PlatKind, PlatNazn, "
+                "NDS, NDSSTR, SrcKPP, DstKPP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
         const QDate start(2021, 1, 11);
         const int span = int(start.daysTo(QDate(2026, 12, 18)));
         int number = 0;
@@ -268,11 +291,17 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.integer(1, number).text(2, date.toString(Qt::ISODate)).real(3, total).text(4, u"01"_qs);
             ins.text(5, date.addDays(rng.between(0, 5)).toString(Qt::ISODate)).text(6, u"5"_qs);
             ins.text(7, QString::fromUtf8(Purposes[i % std::size(Purposes)]).arg(rng.between(1, 999)));
-            ins.integer(8, s + 1).utf8(9, src.u8code).utf8(10, src.u8shortName).utf8(11, src.u8name).utf8(12, src.u8inn);
+            ins.integer(8, s + 1)
+                .utf8(9, src.u8code)
+                .utf8(10, src.u8shortName)
+                .utf8(11, src.u8name)
+                .utf8(12, src.u8inn);
             ins.utf8(13, sb.u8name).utf8(14, sb.u8bik).utf8(15, src.u8account).utf8(16, sb.u8korAcc);
             ins.utf8(17, dst.u8code).integer(18, d + 1).utf8(19, dst.u8shortName).utf8(20, dst.u8name);
             ins.utf8(21, dst.u8inn).utf8(22, db2.u8name).utf8(23, db2.u8bik).utf8(24, dst.u8account);
-            ins.utf8(25, db2.u8korAcc).integer(26, rng.between(1, 3)).text(27, u"0%1"_qs.arg(rng.between(1, 5)));
+            ins.utf8(25, db2.u8korAcc)
+                .integer(26, rng.between(1, 3))
+                .text(27, u"0%1"_qs.arg(rng.between(1, 5)));
             ins.real(28, nds).text(29, nds ? u"В т.ч. НДС %1%"_qs.arg(nds) : u"НДС не облагается"_qs);
             ins.utf8(30, src.u8kpp).utf8(31, dst.u8kpp).run();
         }

@@ -53,9 +53,12 @@ FieldType typeOfValue(const QSqlField& f)
 {
     switch (f.metaType().id()) {
     case QMetaType::Int:
-    case QMetaType::LongLong: return FieldType::Integer;
-    case QMetaType::Double: return FieldType::Float;
-    default: return FieldType::Unknown;
+    case QMetaType::LongLong:
+        return FieldType::Integer;
+    case QMetaType::Double:
+        return FieldType::Float;
+    default:
+        return FieldType::Unknown;
     }
 }
 
@@ -190,8 +193,8 @@ void Query::doOpen()
         FieldDef def = known ? *known : FieldDef{name, typeOfValue(col), 0, {}, false};
         def.name = name;
         Field& f = addDataField(def, origin ? origin->name : col.tableName());
-        if (m_rowidColumn >= 0 && (!origin || origin->name.compare(m_updateTable, Qt::CaseInsensitive) != 0 ||
-                                   name != col.name()))
+        if (m_rowidColumn >= 0 &&
+            (!origin || origin->name.compare(m_updateTable, Qt::CaseInsensitive) != 0 || name != col.name()))
             f.setReadOnly(true);
     }
     if (!m_updateTable.isEmpty() && m_rowidColumn < 0)
@@ -322,7 +325,8 @@ Row Query::reread(qint64 rowid, qint64 pos) const
         cols << (own ? quotedName(f.fieldName()) : u"NULL"_qs);
     }
     QSqlQuery q(sqlDb());
-    q.prepare(u"SELECT %1, rowid FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quotedName(m_updateTable)));
+    q.prepare(
+        u"SELECT %1, rowid FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quotedName(m_updateTable)));
     q.addBindValue(rowid);
     if (!q.exec())
         throw DatabaseError::fromSql(q.lastError().text());
@@ -343,7 +347,8 @@ QStringList Query::writableColumns(const Row& row, bool forInsert) const
     QStringList cols;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
-        if (f.readOnly() || (f.type() == FieldType::AutoInc && (!forInsert || isNullValue(row.values.value(i)))))
+        if (f.readOnly() ||
+            (f.type() == FieldType::AutoInc && (!forInsert || isNullValue(row.values.value(i)))))
             continue;
         cols << f.fieldName();
     }
@@ -372,8 +377,8 @@ void Query::insertRow(Row& row)
     Transaction tx(db);
     QSqlQuery q(db);
     q.prepare(cols.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quotedName(m_updateTable))
-                             : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quotedName(m_updateTable),
-                                                                          names.join(u", "_qs), marks.join(u", "_qs)));
+                             : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(
+                                   quotedName(m_updateTable), names.join(u", "_qs), marks.join(u", "_qs)));
     for (const QString& c : cols)
         q.addBindValue(toStorage(row.values.value(fieldByName(c).index())));
     if (!q.exec())
@@ -502,10 +507,17 @@ void Query::applyUpdates()
             if (c.gone)
                 continue;
             switch (c.change) {
-            case Change::Inserted: runUpdate(m_insertSql, c.row, c.row); break;
-            case Change::Modified: runUpdate(m_modifySql, c.row, c.original); break;
-            case Change::Deleted: runUpdate(m_deleteSql, c.row, c.original); break;
-            case Change::None: break;
+            case Change::Inserted:
+                runUpdate(m_insertSql, c.row, c.row);
+                break;
+            case Change::Modified:
+                runUpdate(m_modifySql, c.row, c.original);
+                break;
+            case Change::Deleted:
+                runUpdate(m_deleteSql, c.row, c.original);
+                break;
+            case Change::None:
+                break;
             }
         }
         tx.commit();
@@ -525,10 +537,16 @@ void Query::cancelUpdates()
         cancel();
     for (Cached& c : m_rows) {
         switch (c.change) {
-        case Change::Inserted: c.gone = true; break;
-        case Change::Modified: c.row = c.original; break;
-        case Change::Deleted: break;
-        case Change::None: break;
+        case Change::Inserted:
+            c.gone = true;
+            break;
+        case Change::Modified:
+            c.row = c.original;
+            break;
+        case Change::Deleted:
+            break;
+        case Change::None:
+            break;
         }
         c.change = Change::None;
         c.original = Row();

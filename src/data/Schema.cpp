@@ -28,30 +28,56 @@ IndexDef I(const char* name, const char* field, bool ci = false)
 QList<TableDef> buildSchema()
 {
     QList<TableDef> t;
-    t.append(TableDef{
-        u"PLAT"_qs, u"PLAT.DB"_qs,
-        {F("ID", T::AutoInc), F("No", T::Integer, 0, u"Номер"_qs), F("Date", T::Date, 0, u"Дата"_qs),
-         F("Total", T::Money, 0, u"Сумма"_qs), S("OpKind", 4, u"ВидПлат"_qs),
-         F("PlatDate", T::Date, 0, u"ДатаПлат"_qs), S("PlatOrder", 4, u"ОчерПлат"_qs),
-         F("Rem", T::Memo, 0, u"Прим"_qs), F("Src", T::Integer, 0, u"Плат"_qs), S("SrcCode", 15),
-         S("SrcShortName", 40, u"ПлатСокр"_qs), S("SrcName", 250), S("SrcINN", 40, u"ПлатИНН"_qs),
-         S("SrcBank", 100, u"ПлатБанк"_qs), S("SrcBIK", 22, u"ПлатБИК"_qs), S("SrcAcc", 22, u"ПлатСчет"_qs),
-         S("SrcKorAcc", 22, u"ПлатКорСчет"_qs), S("DstCode", 22), F("Dst", T::Integer, 0, u"Получ"_qs),
-         S("DstShortName", 100, u"ПолучСокр"_qs), S("DstName", 250, u"ПолучНазв"_qs),
-         S("DstINN", 40, u"ПолучИнн"_qs), S("DstBank", 100, u"ПолучБанк"_qs), S("DstBik", 22, u"ПолучБИК"_qs),
-         S("DstAcc", 22, u"ПолучСчет"_qs), S("DstKorAcc", 22, u"ПолучКорСчет"_qs),
-         F("PlatKind", T::Integer, 0, u"ВидПлат"_qs), S("PlatNazn", 10, u"Назначение платежа"_qs),
-         F("NDS", T::Float), S("NDSSTR", 250), S("SrcKPP", 9), S("DstKPP", 9), S("PayerStatus", 2),
-         S("OKATO", 11), S("PayBase", 2), S("TaxPeriod", 10), S("DocNo", 12), F("DocDate", T::Date),
-         S("PayType", 2), S("KBK", 10)},
-        // Src serves "the payer's last order"; the others keep the order list's sorts quick.
-        {I("PLAT_Src", "Src"), I("PLAT_Date", "Date")},
-        u"ID"_qs});
+    t.append(TableDef{u"PLAT"_qs,
+                      u"PLAT.DB"_qs,
+                      {F("ID", T::AutoInc),
+                       F("No", T::Integer, 0, u"Номер"_qs),
+                       F("Date", T::Date, 0, u"Дата"_qs),
+                       F("Total", T::Money, 0, u"Сумма"_qs),
+                       S("OpKind", 4, u"ВидПлат"_qs),
+                       F("PlatDate", T::Date, 0, u"ДатаПлат"_qs),
+                       S("PlatOrder", 4, u"ОчерПлат"_qs),
+                       F("Rem", T::Memo, 0, u"Прим"_qs),
+                       F("Src", T::Integer, 0, u"Плат"_qs),
+                       S("SrcCode", 15),
+                       S("SrcShortName", 40, u"ПлатСокр"_qs),
+                       S("SrcName", 250),
+                       S("SrcINN", 40, u"ПлатИНН"_qs),
+                       S("SrcBank", 100, u"ПлатБанк"_qs),
+                       S("SrcBIK", 22, u"ПлатБИК"_qs),
+                       S("SrcAcc", 22, u"ПлатСчет"_qs),
+                       S("SrcKorAcc", 22, u"ПлатКорСчет"_qs),
+                       S("DstCode", 22),
+                       F("Dst", T::Integer, 0, u"Получ"_qs),
+                       S("DstShortName", 100, u"ПолучСокр"_qs),
+                       S("DstName", 250, u"ПолучНазв"_qs),
+                       S("DstINN", 40, u"ПолучИнн"_qs),
+                       S("DstBank", 100, u"ПолучБанк"_qs),
+                       S("DstBik", 22, u"ПолучБИК"_qs),
+                       S("DstAcc", 22, u"ПолучСчет"_qs),
+                       S("DstKorAcc", 22, u"ПолучКорСчет"_qs),
+                       F("PlatKind", T::Integer, 0, u"ВидПлат"_qs),
+                       S("PlatNazn", 10, u"Назначение платежа"_qs),
+                       F("NDS", T::Float),
+                       S("NDSSTR", 250),
+                       S("SrcKPP", 9),
+                       S("DstKPP", 9),
+                       S("PayerStatus", 2),
+                       S("OKATO", 11),
+                       S("PayBase", 2),
+                       S("TaxPeriod", 10),
+                       S("DocNo", 12),
+                       F("DocDate", T::Date),
+                       S("PayType", 2),
+                       S("KBK", 10)},
+                      // Src serves "the payer's last order"; the others keep the order list's sorts quick.
+                      {I("PLAT_Src", "Src"), I("PLAT_Date", "Date")},
+                      u"ID"_qs});
     t.append(TableDef{u"Enterprise"_qs,
                       u"Enterprise.DB"_qs,
-                      {F("ID", T::AutoInc), F("Bank", T::Integer), S("ShortName", 40), S("INN", 40), S("Name", 250),
-                       F("IsDst", T::Boolean), F("IsSrc", T::Boolean), S("Code", 15), F("PlatAIm", T::Memo),
-                       S("KPP", 9), S("OKATO", 11)},
+                      {F("ID", T::AutoInc), F("Bank", T::Integer), S("ShortName", 40), S("INN", 40),
+                       S("Name", 250), F("IsDst", T::Boolean), F("IsSrc", T::Boolean), S("Code", 15),
+                       F("PlatAIm", T::Memo), S("KPP", 9), S("OKATO", 11)},
                       // ShortName serves typing the first letters of a payer or recipient.
                       {I("Enterprise_Name", "Name", true), I("Enterprise_ShortName", "ShortName", true)},
                       u"ID"_qs});
@@ -66,15 +92,24 @@ QList<TableDef> buildSchema()
                        S("KorAcc", 30, u"Корсчет"_qs)},
                       {I("BANK_Name", "Name", true)},
                       u"ID"_qs});
-    TableDef kind{u"PlatKind"_qs, u"PlatKind.db"_qs, {F("PK_ID", T::AutoInc), S("PK_Name", 40)}, {}, u"PK_ID"_qs};
+    TableDef kind{
+        u"PlatKind"_qs, u"PlatKind.db"_qs, {F("PK_ID", T::AutoInc), S("PK_Name", 40)}, {}, u"PK_ID"_qs};
     kind.fields[0].required = true;
     t.append(kind);
-    t.append(TableDef{u"PlatNazn"_qs, u"PlatNazn.db"_qs, {S("Code", 10), S("Description", 100)},
-                      {I("PlatNazn_Code", "Code", true)}, {}});
-    t.append(TableDef{u"NaznPlat"_qs, u"NaznPlat.db"_qs, {F("ID", T::AutoInc), S("Descr", 250)}, {}, u"ID"_qs});
+    t.append(TableDef{u"PlatNazn"_qs,
+                      u"PlatNazn.db"_qs,
+                      {S("Code", 10), S("Description", 100)},
+                      {I("PlatNazn_Code", "Code", true)},
+                      {}});
+    t.append(
+        TableDef{u"NaznPlat"_qs, u"NaznPlat.db"_qs, {F("ID", T::AutoInc), S("Descr", 250)}, {}, u"ID"_qs});
     for (const char* name : {"TAuthorStatus", "TPayBase", "TPayType"}) {
         const QString n = QString::fromLatin1(name);
-        t.append(TableDef{n, n + u".DB"_qs, {S("FCode", 2), S("FDesc", 50)}, {I((n + u"_FCode"_qs).toLatin1().constData(), "FCode", true)}, {}});
+        t.append(TableDef{n,
+                          n + u".DB"_qs,
+                          {S("FCode", 2), S("FDesc", 50)},
+                          {I((n + u"_FCode"_qs).toLatin1().constData(), "FCode", true)},
+                          {}});
     }
     t.append(TableDef{u"TTemplates"_qs,
                       u"TTemplates.db"_qs,
@@ -143,15 +178,24 @@ const TableDef* findTable(const QString& name)
 QString declaredType(const FieldDef& f)
 {
     switch (f.type) {
-    case T::AutoInc: return u"INTEGER"_qs;
-    case T::Integer: return u"INTEGER"_qs;
-    case T::String: return u"VARCHAR(%1)"_qs.arg(f.size);
-    case T::Money: return u"MONEY"_qs;
-    case T::Float: return u"FLOAT"_qs;
-    case T::Date: return u"DATE"_qs;
-    case T::Memo: return u"MEMO"_qs;
-    case T::Boolean: return u"BOOLEAN"_qs;
-    case T::Unknown: break;
+    case T::AutoInc:
+        return u"INTEGER"_qs;
+    case T::Integer:
+        return u"INTEGER"_qs;
+    case T::String:
+        return u"VARCHAR(%1)"_qs.arg(f.size);
+    case T::Money:
+        return u"MONEY"_qs;
+    case T::Float:
+        return u"FLOAT"_qs;
+    case T::Date:
+        return u"DATE"_qs;
+    case T::Memo:
+        return u"MEMO"_qs;
+    case T::Boolean:
+        return u"BOOLEAN"_qs;
+    case T::Unknown:
+        break;
     }
     return {};
 }
@@ -197,7 +241,8 @@ QStringList missingSchemaItems(QSqlDatabase& db)
             if (it == columns.constEnd())
                 missing << u"field %1.%2"_qs.arg(t.fileName, f.name);
             else if (it->compare(declaredType(f), Qt::CaseInsensitive) != 0)
-                missing << u"field %1.%2 of type %3 (found %4)"_qs.arg(t.fileName, f.name, declaredType(f), *it);
+                missing << u"field %1.%2 of type %3 (found %4)"_qs.arg(t.fileName, f.name, declaredType(f),
+                                                                       *it);
         }
         QSqlQuery iq(db);
         if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoted(t.name))))

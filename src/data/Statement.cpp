@@ -71,9 +71,15 @@ void Statement::bind(const QList<QVariant>& values)
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: sqlite3_bind_int64(m_stmt, at, v.toLongLong()); break;
-        case QMetaType::Bool: sqlite3_bind_int(m_stmt, at, v.toBool() ? 1 : 0); break;
-        case QMetaType::Double: sqlite3_bind_double(m_stmt, at, v.toDouble()); break;
+        case QMetaType::ULongLong:
+            sqlite3_bind_int64(m_stmt, at, v.toLongLong());
+            break;
+        case QMetaType::Bool:
+            sqlite3_bind_int(m_stmt, at, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(m_stmt, at, v.toDouble());
+            break;
         case QMetaType::QDate: {
             const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
             sqlite3_bind_text(m_stmt, at, d.constData(), int(d.size()), SQLITE_TRANSIENT);
@@ -120,22 +126,30 @@ QVariant Statement::column(int i, FieldType type) const
     };
     switch (type) {
     case FieldType::AutoInc:
-    case FieldType::Integer: return QVariant(int(sqlite3_column_int64(m_stmt, i)));
+    case FieldType::Integer:
+        return QVariant(int(sqlite3_column_int64(m_stmt, i)));
     case FieldType::Money:
-    case FieldType::Float: return QVariant(sqlite3_column_double(m_stmt, i));
-    case FieldType::Boolean: return QVariant(sqlite3_column_int(m_stmt, i) != 0);
+    case FieldType::Float:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case FieldType::Boolean:
+        return QVariant(sqlite3_column_int(m_stmt, i) != 0);
     case FieldType::Date: {
         const QDate d = parseIsoDate(text());
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::String:
-    case FieldType::Memo: return QVariant(text());
-    case FieldType::Unknown: break;
+    case FieldType::Memo:
+        return QVariant(text());
+    case FieldType::Unknown:
+        break;
     }
     switch (kind) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, i));
-    default: return QVariant(text());
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    default:
+        return QVariant(text());
     }
 }
 

@@ -57,17 +57,22 @@ QVariant fromStorage(FieldType type, const QVariant& v)
         return {};
     switch (type) {
     case FieldType::AutoInc:
-    case FieldType::Integer: return QVariant(v.toInt());
+    case FieldType::Integer:
+        return QVariant(v.toInt());
     case FieldType::Money:
-    case FieldType::Float: return QVariant(v.toDouble());
+    case FieldType::Float:
+        return QVariant(v.toDouble());
     case FieldType::Date: {
         const QDate d = parseIsoDate(v.toString());
         return d.isValid() ? QVariant(d) : QVariant();
     }
-    case FieldType::Boolean: return QVariant(v.toInt() != 0);
+    case FieldType::Boolean:
+        return QVariant(v.toInt() != 0);
     case FieldType::String:
-    case FieldType::Memo: return QVariant(v.toString());
-    case FieldType::Unknown: break;
+    case FieldType::Memo:
+        return QVariant(v.toString());
+    case FieldType::Unknown:
+        break;
     }
     return v;
 }
@@ -77,9 +82,12 @@ QVariant toStorage(const QVariant& v)
     if (isNullValue(v))
         return QVariant(QMetaType::fromType<QString>());
     switch (v.metaType().id()) {
-    case QMetaType::QDate: return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
-    case QMetaType::Bool: return QVariant(v.toBool() ? 1 : 0);
-    default: return v;
+    case QMetaType::QDate:
+        return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    default:
+        return v;
     }
 }
 
@@ -171,7 +179,8 @@ void Table::setMasterSource(DataSet* master, const QString& masterField)
 
 QVariant Table::masterValue() const
 {
-    if (!m_master || !m_master->active() || (m_master->isEmpty() && m_master->state() != DataSetState::Insert))
+    if (!m_master || !m_master->active() ||
+        (m_master->isEmpty() && m_master->state() != DataSetState::Insert))
         return {};
     const Field* f = m_master->findField(m_masterField);
     return f ? f->value() : QVariant();
@@ -210,7 +219,8 @@ void Table::doOpen()
     while (info.next()) {
         const QString name = info.value(1).toString();
         const FieldDef* known = m_def ? m_def->field(name) : nullptr;
-        FieldDef def = known ? *known : FieldDef{name, typeFromDeclared(info.value(2).toString()), 0, {}, false};
+        FieldDef def =
+            known ? *known : FieldDef{name, typeFromDeclared(info.value(2).toString()), 0, {}, false};
         if (!known && def.type == FieldType::String) {
             const QString decl = info.value(2).toString();
             def.size = decl.mid(decl.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
@@ -287,7 +297,8 @@ Row Table::readRow(const Statement& st) const
     return r;
 }
 
-std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& binds, const QString& order, int limit)
+std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
+                                  int limit)
 {
     QList<QVariant> all;
     QString cond = rangeCondition(all);
@@ -317,9 +328,10 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
 bool Table::fetchBatch(const Row* from, bool forward, Row& out)
 {
     // Reading on past the end of the rows read before, in the same direction, asks for more at once.
-    const bool continuing = from && !m_window.empty() &&
-                            (forward ? m_window.back().rowid == from->rowid : m_window.front().rowid == from->rowid) &&
-                            m_lastForward == forward;
+    const bool continuing =
+        from && !m_window.empty() &&
+        (forward ? m_window.back().rowid == from->rowid : m_window.front().rowid == from->rowid) &&
+        m_lastForward == forward;
     m_batch = continuing ? std::min(m_batch * 4, MaxBatch) : FirstBatch;
     m_lastForward = forward;
     const int BatchSize = m_batch;
@@ -327,7 +339,8 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
     if (!from) {
         rows = runSelect({}, {}, orderExpr(!forward), BatchSize);
     } else if (m_orderField.isEmpty()) {
-        rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward), BatchSize);
+        rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward),
+                         BatchSize);
     } else {
         const Field& of = fieldByName(m_orderField);
         const QVariant key = from->values.value(of.index());
@@ -337,7 +350,8 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
             rows = runSelect(col + u" IS NULL AND rowid "_qs + (forward ? u">"_qs : u"<"_qs) + u" ?"_qs,
                              {from->rowid}, forward ? u"rowid"_qs : u"rowid DESC"_qs, BatchSize);
             if (forward && int(rows.size()) < BatchSize) {
-                auto more = runSelect(col + u" IS NOT NULL"_qs, {}, orderExpr(false), BatchSize - int(rows.size()));
+                auto more =
+                    runSelect(col + u" IS NOT NULL"_qs, {}, orderExpr(false), BatchSize - int(rows.size()));
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         } else {
@@ -346,7 +360,8 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
             rows = runSelect(col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
                              {k, k, from->rowid}, orderExpr(!forward), BatchSize);
             if (!forward && int(rows.size()) < BatchSize) {
-                auto more = runSelect(col + u" IS NULL"_qs, {}, u"rowid DESC"_qs, BatchSize - int(rows.size()));
+                auto more =
+                    runSelect(col + u" IS NULL"_qs, {}, u"rowid DESC"_qs, BatchSize - int(rows.size()));
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         }
@@ -386,7 +401,8 @@ std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
     }
     const QVariant k = toStorage(key);
     const Segment keyed{col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
-                        {k, k, from.rowid}, orderExpr(!forward)};
+                        {k, k, from.rowid},
+                        orderExpr(!forward)};
     if (forward)
         return {keyed};
     return {keyed, {col + u" IS NULL"_qs, {}, byRowid}};
@@ -430,8 +446,8 @@ int Table::skipRows(const Row& from, int distance, Row& out)
         if (!lastSeen)
             return 0;
         const auto& [part, count] = *lastSeen;
-        auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1}, part.order + u" LIMIT 1 OFFSET ?"_qs,
-                              0);
+        auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1},
+                              part.order + u" LIMIT 1 OFFSET ?"_qs, 0);
         if (rows.empty())
             return 0;
         out = rows.front();
@@ -485,7 +501,8 @@ bool Table::refetch(Row& row)
 
 bool Table::readByRowid(qint64 rowid, Row& row)
 {
-    const QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs;
+    const QString sql =
+        u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs;
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end())
         it = m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql)).first;
@@ -521,10 +538,10 @@ void Table::insertRow(Row& row)
     QSqlDatabase& db = sqlDb();
     Transaction tx(db);
     QSqlQuery q(db);
-    const QString sql = columns.isEmpty()
-                            ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoted(m_storage))
-                            : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quoted(m_storage), names.join(u", "_qs),
-                                                                         marks.join(u", "_qs));
+    const QString sql =
+        columns.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoted(m_storage))
+                          : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quoted(m_storage), names.join(u", "_qs),
+                                                                      marks.join(u", "_qs));
     if (!q.prepare(sql))
         throw DatabaseError::fromSql(q.lastError().text());
     bindRowValues(q, row, columns);
@@ -612,7 +629,8 @@ int Table::recordCount()
     QList<QVariant> binds;
     const QString cond = rangeCondition(binds);
     QSqlQuery q(sqlDb());
-    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) + (cond.isEmpty() ? QString() : u" WHERE "_qs + cond));
+    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) +
+              (cond.isEmpty() ? QString() : u" WHERE "_qs + cond));
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec() || !q.next())
@@ -638,7 +656,8 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     } catch (const ConvertError&) {
         return {};
     }
-    auto rows = runSelect(quoted(keys.first()->fieldName()) + u" = ?"_qs, {toStorage(key)}, orderExpr(false), 1);
+    auto rows =
+        runSelect(quoted(keys.first()->fieldName()) + u" = ?"_qs, {toStorage(key)}, orderExpr(false), 1);
     if (rows.empty())
         return {};
     computeCalculated(rows.front());
@@ -662,7 +681,8 @@ bool Table::locateValue(const Field& f, const QString& text, Row& out)
     const QString col = quoted(f.fieldName());
     const bool empty = isNullValue(value);
     return firstAccepted(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
-                         empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false), out);
+                         empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false),
+                         out);
 }
 
 bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out)
@@ -708,9 +728,10 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
-    const QString order = byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
-                                        u", rowid"_qs
-                                  : orderExpr(false);
+    const QString order =
+        byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
+                      u", rowid"_qs
+                : orderExpr(false);
     return firstAccepted(where, binds, order, out);
 }
 

@@ -69,7 +69,8 @@ private:
     int countRows(const Segment& part);
     QString orderExpr(bool descending) const;
     bool fetchBatch(const Row* from, bool forward, Row& out);
-    std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order, int limit);
+    std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
+                               int limit);
     Row readRow(const Statement& st) const;
     bool readByRowid(qint64 rowid, Row& row);
     void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
@@ -81,7 +82,7 @@ private:
 
     QString m_tableName;
     const TableDef* m_def = nullptr;
-    QString m_storage; // the table's storage name
+    QString m_storage;    // the table's storage name
     QString m_orderField; // empty: primary key (rowid)
     QString m_filterField;
     DataSet* m_master = nullptr;
@@ -91,7 +92,7 @@ private:
     QVariant m_lastMasterValue;
     QString m_selectList;
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
-    std::vector<Row> m_window; // rows read ahead, in order, around the current row
+    std::vector<Row> m_window;               // rows read ahead, in order, around the current row
     int m_batch = 2;
     bool m_lastForward = true;
 };

@@ -35,8 +35,11 @@ void BankChoice::BankLkpNotFound(const QString& text)
         if (const int id = AddBank(text, m_owner); id >= 0)
             setBank(id);
         break;
-    case TNotFoundForm::ViewList: BankBtnClick(); break;
-    default: break;
+    case TNotFoundForm::ViewList:
+        BankBtnClick();
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,7 +4,8 @@
 
 namespace kestrel {
 
-CachedChanges::CachedChanges(data::Query& query, QString keyField) : m_query(query), m_keyField(std::move(keyField))
+CachedChanges::CachedChanges(data::Query& query, QString keyField)
+    : m_query(query), m_keyField(std::move(keyField))
 {
     auto afterPost = std::move(m_query.afterPost);
     m_query.afterPost = [this, afterPost](data::DataSet& ds) {

@@ -14,13 +14,8 @@ namespace kestrel {
 using namespace Qt::StringLiterals;
 
 TAddBankForm::TAddBankForm(QWidget* parent)
-    : QDialog(parent),
-      Banks(u"BANK.DB"_s),
-      HeadLab(new QLabel(u"Банк"_s, this)),
-      NameEd(new DBEdit(this)),
-      KorAccEd(new DBEdit(this)),
-      BIKEd(new DBEdit(this)),
-      OKBtn(new QPushButton(u"ОК"_s, this)),
+    : QDialog(parent), Banks(u"BANK.DB"_s), HeadLab(new QLabel(u"Банк"_s, this)), NameEd(new DBEdit(this)),
+      KorAccEd(new DBEdit(this)), BIKEd(new DBEdit(this)), OKBtn(new QPushButton(u"ОК"_s, this)),
       CancelBtn(new QPushButton(u"Отмена"_s, this))
 {
     setWindowTitle(u"Добавление банка"_s);

@@ -18,21 +18,12 @@ namespace kestrel {
 using namespace Qt::StringLiterals;
 
 TAddClientForm::TAddClientForm(QWidget* parent)
-    : QDialog(parent),
-      Clients(u"Enterprise.DB"_s),
-      Banks(u"BANK.DB"_s),
-      ShortNameEd(new DBEdit(this)),
-      NameEd(new DBEdit(this)),
-      INNEd(new DBEdit(this)),
-      BankBtn(new QPushButton(u"Банк:"_s, this)),
-      BankLkp(new TZfDBLookupComboBox(this)),
-      KPPEd(new DBEdit(this)),
-      OKATOEd(new DBEdit(this)),
+    : QDialog(parent), Clients(u"Enterprise.DB"_s), Banks(u"BANK.DB"_s), ShortNameEd(new DBEdit(this)),
+      NameEd(new DBEdit(this)), INNEd(new DBEdit(this)), BankBtn(new QPushButton(u"Банк:"_s, this)),
+      BankLkp(new TZfDBLookupComboBox(this)), KPPEd(new DBEdit(this)), OKATOEd(new DBEdit(this)),
       IsSrcCh(new DBCheckBox(u"Может быть плательщиком"_s, this)),
-      IsDstCh(new DBCheckBox(u"Может быть получателем"_s, this)),
-      PlatAImMemo(new DBMemo(this)),
-      OKBtn(new QPushButton(u"ОК"_s, this)),
-      CancelBtn(new QPushButton(u"Отмена"_s, this)),
+      IsDstCh(new DBCheckBox(u"Может быть получателем"_s, this)), PlatAImMemo(new DBMemo(this)),
+      OKBtn(new QPushButton(u"ОК"_s, this)), CancelBtn(new QPushButton(u"Отмена"_s, this)),
       m_bank(this, Clients, Banks)
 {
     setWindowTitle(u"Добавление клиентов"_s);

@@ -33,20 +33,15 @@ struct Column
 };
 
 // Widths in characters, for the values these fields hold rather than their sizes.
-const Column BankColumns[] = {{"Name", u"Название"_s, 40}, {"BIK", u"БИК"_s, 11}, {"KorAcc", u"Корсчет"_s, 22}};
+const Column BankColumns[] = {
+    {"Name", u"Название"_s, 40}, {"BIK", u"БИК"_s, 11}, {"KorAcc", u"Корсчет"_s, 22}};
 
 } // namespace
 
 TBanksForm::TBanksForm(QWidget* parent)
-    : QDialog(parent),
-      Navigator(nullptr),
-      OKBtn(new QPushButton(u"ОК"_s, this)),
-      CancelBtn(new QPushButton(u"Отмена"_s, this)),
-      Grid(new DBGrid(this)),
-      BIKEd(new DBEdit(this)),
-      KorAccEd(new DBEdit(this)),
-      FieldCombo(new QComboBox(this)),
-      SearchEd(new TZfDBSearchEdit(this)),
+    : QDialog(parent), Navigator(nullptr), OKBtn(new QPushButton(u"ОК"_s, this)),
+      CancelBtn(new QPushButton(u"Отмена"_s, this)), Grid(new DBGrid(this)), BIKEd(new DBEdit(this)),
+      KorAccEd(new DBEdit(this)), FieldCombo(new QComboBox(this)), SearchEd(new TZfDBSearchEdit(this)),
       m_changes(Qry, u"ID"_s)
 {
     setWindowTitle(u"Банки"_s);
@@ -77,7 +72,8 @@ TBanksForm::TBanksForm(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, &TBanksForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Grid, &DBGrid::titleClicked, this, [this](data::Field* f) { guarded([&] { GridTitleClick(f); }, this); });
+    connect(Grid, &DBGrid::titleClicked, this,
+            [this](data::Field* f) { guarded([&] { GridTitleClick(f); }, this); });
     connect(FieldCombo, &QComboBox::currentIndexChanged, this, &TBanksForm::FieldComboChange);
 
     auto* top = new QHBoxLayout;
@@ -182,7 +178,8 @@ int TBanksForm::currentBankId()
     // A bank added here was stored by OK without its row learning the new ID: the newest bank with
     // the same values is that row.
     data::Query find;
-    find.setSql(u"SELECT max(ID) AS ID FROM Bank WHERE Name IS :Name AND BIK IS :BIK AND KorAcc IS :KorAcc"_s);
+    find.setSql(
+        u"SELECT max(ID) AS ID FROM Bank WHERE Name IS :Name AND BIK IS :BIK AND KorAcc IS :KorAcc"_s);
     for (const char* name : {"Name", "BIK", "KorAcc"})
         find.setParam(QString::fromLatin1(name), Qry.fieldByName(QString::fromLatin1(name)).value());
     find.open();

@@ -75,13 +75,8 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hin
 } // namespace
 
 TClientForm::TClientForm(QWidget* parent)
-    : QDialog(parent),
-      ClientTab(u"Enterprise.db"_s),
-      Accounts(u"Account.DB"_s),
-      BankTab(u"BANK.DB"_s),
-      DBSearch1(this),
-      Grid(new DBGrid(this)),
-      m_bank(this, ClientTab, BankTab),
+    : QDialog(parent), ClientTab(u"Enterprise.db"_s), Accounts(u"Account.DB"_s), BankTab(u"BANK.DB"_s),
+      DBSearch1(this), Grid(new DBGrid(this)), m_bank(this, ClientTab, BankTab),
       m_clientLink(std::make_unique<ClientLink>(*this))
 {
     setWindowTitle(u"Клиенты"_s);
@@ -299,7 +294,8 @@ void TClientForm::DefaultChClick()
 {
     if (!PropsForm)
         return;
-    PropsForm->setDefLab(DefaultCh->isChecked() ? ClientTab.fieldByName(u"ShortName"_s).asString() : QString());
+    PropsForm->setDefLab(DefaultCh->isChecked() ? ClientTab.fieldByName(u"ShortName"_s).asString()
+                                                : QString());
 }
 
 void TClientForm::SyncDefaultCh()

@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 TNaznPlatsForm* NaznPlatsForm = nullptr;
 
 TNaznPlatsForm::TNaznPlatsForm(QWidget* parent)
-    : TSimpleTableForm(parent, u"Назначения платежа"_s, u"NaznPlat.db"_s, {{u"Descr"_s, u"Назначение платежа"_s, 60}})
+    : TSimpleTableForm(parent, u"Назначения платежа"_s, u"NaznPlat.db"_s,
+                       {{u"Descr"_s, u"Назначение платежа"_s, 60}})
 {
     Table.fieldByName(u"ID"_s).setReadOnly(true);
     OKBtn->setToolTip(u"Выбрать назначение платежа"_s);

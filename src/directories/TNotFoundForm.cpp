@@ -13,14 +13,11 @@ namespace kestrel {
 using namespace Qt::StringLiterals;
 
 TNotFoundForm::TNotFoundForm(QWidget* parent)
-    : QDialog(parent),
-      EntyNameLab(new QLabel(this)),
-      SampleNameLab(new QLabel(this)),
+    : QDialog(parent), EntyNameLab(new QLabel(this)), SampleNameLab(new QLabel(this)),
       Label1(new QLabel(u"Не найден. Выберите действие из  списка и нажмите кнопку \"Далее\"."_s, this)),
-      RadioGroup1(new RadioGroup(u" Ваш выбор "_s,
-                                 {u"Не производить никаких действий"_s, u"Добавить в базу"_s,
-                                  u"Просмотреть список"_s},
-                                 this)),
+      RadioGroup1(new RadioGroup(
+          u" Ваш выбор "_s,
+          {u"Не производить никаких действий"_s, u"Добавить в базу"_s, u"Просмотреть список"_s}, this)),
       NextBtn(new QPushButton(u"Далее"_s, this))
 {
     EntyNameLab->setAlignment(Qt::AlignCenter);

@@ -46,7 +46,8 @@ public:
 
 protected:
     // Opens `table` with only `columns` visible in the grid; the caption is the window's title.
-    TSimpleTableForm(QWidget* parent, const QString& caption, const QString& table, const QList<Column>& columns);
+    TSimpleTableForm(QWidget* parent, const QString& caption, const QString& table,
+                     const QList<Column>& columns);
     // Puts a heading label above the grid.
     void setHeading(const QString& text);
     // A button beside OK, closing with Cancel.

@@ -94,7 +94,8 @@ bool inSpreadsheetRange(const QDate& d)
     return d.isValid() && d.year() >= 1900 && d.year() <= 9999;
 }
 
-lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format)
+lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text,
+                    lxw_format* format)
 {
     const QByteArray utf8 = text.left(MaxCellText).toUtf8();
     return worksheet_write_string(sheet, row, col, utf8.constData(), format);
@@ -109,9 +110,12 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     switch (field.type()) {
     case data::FieldType::AutoInc:
     case data::FieldType::Integer:
-    case data::FieldType::Float: return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
-    case data::FieldType::Money: return worksheet_write_number(sheet, row, col, v.toDouble(), formats.money);
-    case data::FieldType::Boolean: return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
+    case data::FieldType::Float:
+        return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+    case data::FieldType::Money:
+        return worksheet_write_number(sheet, row, col, v.toDouble(), formats.money);
+    case data::FieldType::Boolean:
+        return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
     case data::FieldType::Date: {
         const QDate d = v.toDate();
         if (!inSpreadsheetRange(d))
@@ -121,7 +125,8 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     }
     case data::FieldType::String:
     case data::FieldType::Memo:
-    case data::FieldType::Unknown: break;
+    case data::FieldType::Unknown:
+        break;
     }
     if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
         return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
@@ -160,8 +165,8 @@ void TscExcelExport::saveToFile(const QString& fileName)
 
 bool TscExcelExport::ExportDataset(QWidget* parent)
 {
-    QString fileName = Prompter::instance().saveFileName(parent, u"Экспорт в Excel"_s, QString(),
-                                                         u"Книга Excel (*.xlsx)"_s);
+    QString fileName =
+        Prompter::instance().saveFileName(parent, u"Экспорт в Excel"_s, QString(), u"Книга Excel (*.xlsx)"_s);
     if (fileName.isEmpty())
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())

@@ -101,12 +101,18 @@ QString general(double value, int digits)
 QString render(const Directive& d, double value)
 {
     switch (d.type.toLower().unicode()) {
-    case 'f': return withLocalePoint(fixed(value, d.precision < 0 ? 2 : d.precision));
-    case 'n': return grouped(fixed(value, d.precision < 0 ? 2 : d.precision));
-    case 'm': return grouped(fixed(value, d.precision < 0 ? currencyDecimals() : d.precision));
-    case 'e': return scientific(value, d.precision < 0 ? 15 : std::max(1, d.precision));
-    case 'g': return general(value, d.precision < 0 ? 15 : std::max(1, d.precision));
-    default: return {};
+    case 'f':
+        return withLocalePoint(fixed(value, d.precision < 0 ? 2 : d.precision));
+    case 'n':
+        return grouped(fixed(value, d.precision < 0 ? 2 : d.precision));
+    case 'm':
+        return grouped(fixed(value, d.precision < 0 ? currencyDecimals() : d.precision));
+    case 'e':
+        return scientific(value, d.precision < 0 ? 15 : std::max(1, d.precision));
+    case 'g':
+        return general(value, d.precision < 0 ? 15 : std::max(1, d.precision));
+    default:
+        return {};
     }
 }
 

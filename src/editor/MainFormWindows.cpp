@@ -16,8 +16,7 @@ namespace kestrel {
 
 namespace {
 
-template <typename Window>
-void showModal(QWidget* parent)
+template <typename Window> void showModal(QWidget* parent)
 {
     Window w(parent);
     Prompter::instance().exec(w);

@@ -23,7 +23,8 @@ void TMainForm::fillSide(const char* clientField, const QString& prefix, data::T
         Plat.edit();
     SetPlatClient(Plat, ClientsQry, prefix);
     if (prefix == u"Dst"_s)
-        field("OKATO").setValue(ClientsQry.isEmpty() ? QVariant() : ClientsQry.fieldByName(u"OKATO"_s).value());
+        field("OKATO").setValue(ClientsQry.isEmpty() ? QVariant()
+                                                     : ClientsQry.fieldByName(u"OKATO"_s).value());
     ClientsQry.close();
     accounts.first();
     if (!accounts.isEmpty())
@@ -120,8 +121,9 @@ void TMainForm::accountNotFound(TZfDBLookupComboBox* box, data::Table& clients, 
 {
     const QString number = box->text();
     const QString owner = clients.isEmpty() ? QString() : clients.fieldByName(u"Name"_s).asString();
-    if (Prompter::instance().ask(this, u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + owner + u"?"_s,
-                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (Prompter::instance().ask(
+            this, u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + owner + u"?"_s,
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     accounts.append(); // the link to the list's enterprise sets Enterprise
     accounts.fieldByName(u"No"_s).setValue(number);
@@ -152,11 +154,14 @@ void TMainForm::NazPlatEdNotFound()
     if (code.isEmpty())
         return;
     Prompter& p = Prompter::instance();
-    if (p.ask(this, u"Назначение платежа "_s + code + u" в справочнике не найдено."_s + u"Добавить его в справочник?"_s,
+    if (p.ask(this,
+              u"Назначение платежа "_s + code + u" в справочнике не найдено."_s +
+                  u"Добавить его в справочник?"_s,
               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString description =
-        p.inputText(this, u"Добавление назначения платежа"_s, u"Введите опивсание:"_s, QString()).value_or(QString());
+        p.inputText(this, u"Добавление назначения платежа"_s, u"Введите опивсание:"_s, QString())
+            .value_or(QString());
     data::Table codes(u"PlatNazn"_s, u"aKestrel"_s);
     codes.open();
     codes.append();

@@ -13,9 +13,9 @@ struct CopyItem
 };
 
 // Fixed, in this order; the bank's name is the join's second "Name".
-constexpr CopyItem CopyMap[] = {{"Code", "Code"}, {"ShortName", "ShortName"}, {"Name", "Name"},
-                                {"INN", "INN"},   {"Bank", "Name_1"},         {"BIK", "BIK"},
-                                {"KorAcc", "KorAcc"}, {"KPP", "KPP"}};
+constexpr CopyItem CopyMap[] = {
+    {"Code", "Code"}, {"ShortName", "ShortName"}, {"Name", "Name"}, {"INN", "INN"}, {"Bank", "Name_1"},
+    {"BIK", "BIK"},   {"KorAcc", "KorAcc"},       {"KPP", "KPP"}};
 
 QVariant sourceValue(data::DataSet& query, const char* column)
 {

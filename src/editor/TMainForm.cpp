@@ -42,7 +42,6 @@ namespace kestrel {
 
 TMainForm* MainForm = nullptr;
 
-
 namespace {
 const QString SpeedBarLayoutKey = u"SpeedBar1_Layout"_s;
 const QString ColorItmKey = u"ColorItm_Down"_s;
@@ -82,8 +81,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-template <typename F>
-void TMainForm::command(F&& f)
+template <typename F> void TMainForm::command(F&& f)
 {
     guarded(std::forward<F>(f), this);
 }
@@ -112,8 +110,8 @@ void TMainForm::openTables()
     SrcAccTab.setMasterSource(&SrcTab);
     DstAccTab.setIndexName(u"indEnterprise"_s);
     DstAccTab.setMasterSource(&DstTab);
-    for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab, &SrcTab,
-                           &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
+    for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab,
+                           &SrcTab, &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
         t->open();
 }
 
@@ -141,7 +139,8 @@ void TMainForm::connectLookups()
 void TMainForm::connectCommands()
 {
     const auto on = [this](QAction* a, auto handler) {
-        connect(a, &QAction::triggered, this, [this, handler] { command([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, handler] { command([this, handler] { (this->*handler)(); }); });
     };
     on(NewPlat, &TMainForm::NewPlatClick);
     on(N6, &TMainForm::N6Click);
@@ -184,7 +183,8 @@ void TMainForm::connectCommands()
     for (QAction* a : {RefreshContrsBut, RefreshContrsItm})
         on(a, &TMainForm::RefreshContrsDataClick);
     const auto click = [this](QAbstractButton* b, void (TMainForm::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, handler] { command([this, handler] { (this->*handler)(); }); });
+        connect(b, &QAbstractButton::clicked, this,
+                [this, handler] { command([this, handler] { (this->*handler)(); }); });
     };
     click(BitBtn1, &TMainForm::BitBtn1Click);
     click(BitBtn2, &TMainForm::BitBtn2Click);
@@ -205,8 +205,9 @@ void TMainForm::disableLaterCommands()
 {
     // Their windows and engines come with later work: templates, the order list, the query window,
     // printing.
-    for (QAction* a : {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
-                       PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
+    for (QAction* a :
+         {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
+          PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
         a->setEnabled(false);
     FromTemplateItem->setEnabled(false);
 }
@@ -328,7 +329,8 @@ void TMainForm::checkDefaultPayer()
 void TMainForm::setDefaultPlatKind()
 {
     PlatKindTab.first();
-    field("PlatKind").setValue(PlatKindTab.isEmpty() ? QVariant() : PlatKindTab.fieldByName(u"PK_ID"_s).value());
+    field("PlatKind")
+        .setValue(PlatKindTab.isEmpty() ? QVariant() : PlatKindTab.fieldByName(u"PK_ID"_s).value());
 }
 
 void TMainForm::setDefaultOpKind()
@@ -382,9 +384,14 @@ bool TMainForm::PromptedPost()
         return true;
     switch (Prompter::instance().ask(this, u"Платежка была изменена. Сохранить изменения"_s,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: Plat.post(); return true;
-    case QMessageBox::No: Plat.cancel(); return true;
-    default: return false;
+    case QMessageBox::Yes:
+        Plat.post();
+        return true;
+    case QMessageBox::No:
+        Plat.cancel();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -424,9 +431,13 @@ bool TMainForm::FormCloseQuery()
     switch (Prompter::instance().ask(
         this, u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s,
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: Plat.post(); return true;
-    case QMessageBox::No: return true;
-    default: return false;
+    case QMessageBox::Yes:
+        Plat.post();
+        return true;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -486,7 +497,8 @@ void TMainForm::NewNoClick()
 void TMainForm::TotalEdit1Change()
 {
     const double amount = TotalEd->value();
-    TotalEd->setStatusTip(amount != 0 ? CurToString(Currency::fromDouble(amount)) : u"Сумма платежа не задана"_s);
+    TotalEd->setStatusTip(amount != 0 ? CurToString(Currency::fromDouble(amount))
+                                      : u"Сумма платежа не задана"_s);
     if (TotalEd->underMouse())
         OnAppHint(TotalEd->statusTip());
 }

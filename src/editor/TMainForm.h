@@ -108,8 +108,8 @@ public:
 
     // --- tool bar items, by section
     TSpeedBar* SpeedBar1;
-    QAction *PreviewBut, *PrintSetBut, *PrintBut, *ExitBut;                 // "Файл"
-    QAction *ClientsBut, *BanksBut, *ColorItm, *EditFormBut;                // "Настройка"
+    QAction *PreviewBut, *PrintSetBut, *PrintBut, *ExitBut;                  // "Файл"
+    QAction *ClientsBut, *BanksBut, *ColorItm, *EditFormBut;                 // "Настройка"
     QAction *NewPlat, *PlatListBut, *PostBut, *CopyBut, *FirstBut, *PrevBut, // "Платежки"
         *NextBut, *LastBut, *DelBut, *NewNoBut, *RefreshContrsBut, *FromTemplateBut;
     QAction* CalcBut; // "Инструменты"
@@ -118,8 +118,8 @@ public:
     // --- menu items
     QMenu *FileMenu, *SetupMenu, *PlatMenu, *ToolsMenu, *HelpMenu;
     QAction *PreviewItm, *PrintSetItm, *PrintItm, *ExitItm;
-    QAction *ClientsItm, *BanksItm, *PlatKindItm, *PlatNaznItm, *AuthorStatusesItm, *PayBasesItm, *PayTypesItm,
-        *EditTemplatesItem, *SpeedBarItm, *ColorMI, *MacrosItm, *EditFormItm, *PropsN;
+    QAction *ClientsItm, *BanksItm, *PlatKindItm, *PlatNaznItm, *AuthorStatusesItm, *PayBasesItm,
+        *PayTypesItm, *EditTemplatesItem, *SpeedBarItm, *ColorMI, *MacrosItm, *EditFormItm, *PropsN;
     QAction *N6, *PlatListItm, *CopyItm, *PostItm, *DelItm, *NewNoItm, *RefreshContrsItm, *FirstItm, *PrevItm,
         *NextItm, *LastItm, *SelectSrcItm, *SelectDstItm;
     QMenu* FromTemplateItem;
@@ -244,8 +244,7 @@ private:
     void setMarking(bool on);
     static void paintPanel(QFrame* panel, const QColor& color);
     // Runs a command; a failure goes to the general error display and stops the command.
-    template <typename F>
-    void command(F&& f);
+    template <typename F> void command(F&& f);
 
     // New-order defaults, one function per step.
     void setDefaultNumber();
@@ -258,7 +257,8 @@ private:
 
     data::Field& field(const char* name) const;
     // Copies one side from the directory: client field, prefix, account list and account field.
-    void fillSide(const char* clientField, const QString& prefix, data::Table& accounts, const char* accountField);
+    void fillSide(const char* clientField, const QString& prefix, data::Table& accounts,
+                  const char* accountField);
     void sideNotFound(TZfDBLookupComboBox* box, bool payer);
     void chooseSide(bool payer);
     void accountNotFound(TZfDBLookupComboBox* box, data::Table& clients, data::Table& accounts,

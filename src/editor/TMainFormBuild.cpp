@@ -1,14 +1,13 @@
 // The main window's layout, tool bar and menus.
 
-#include "editor/TMainForm.h"
-
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
-#include "controls/TZfDBLookupComboBox.h"
 #include "controls/DBMemo.h"
 #include "controls/DBNumberEdit.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "editor/Hints.h"
+#include "editor/TMainForm.h"
 #include "editor/TSpeedBar.h"
 #include "editor/ToolGlyphs.h"
 
@@ -162,8 +161,7 @@ QFrame* TMainForm::buildHeader()
     TotalEd->setDisplayFormat(u",0.00"_s);
     TotalEd->setDecimals(2);
     TotalEd->setFixedWidth(charsWide(TotalEd, 18) + 20);
-    PayerStatusLkp =
-        lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
+    PayerStatusLkp = lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
     PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 4) + 20);
 
     auto* row = new QHBoxLayout(HeaderPanel);
@@ -223,7 +221,8 @@ QFrame* TMainForm::buildSide(const SidePanel& side, const QString& prefix, const
     side.account->setObjectName(prefix + u"AccLkp"_s);
     side.bik = bound<DBEdit>(Plat, payer ? u"SrcBIK"_s : u"DstBik"_s, u"БИК "_s + whose);
 
-    for (QWidget* w : {static_cast<QWidget*>(side.kpp), static_cast<QWidget*>(side.inn), static_cast<QWidget*>(side.bik)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(side.kpp), static_cast<QWidget*>(side.inn), static_cast<QWidget*>(side.bik)})
         w->setFixedWidth(charsWide(w, 14));
     side.account->setMinimumWidth(charsWide(side.account, 22));
 
@@ -252,20 +251,21 @@ QFrame* TMainForm::buildSide(const SidePanel& side, const QString& prefix, const
 
 QFrame* TMainForm::buildPayer()
 {
-    buildSide(SidePanel{Panel2, BitBtn1, SrcLkp, SrcKPPEd, SrcNameMemo, SrcINNEd, SrcBankEd, SrcAccLkp, SrcBIKEd},
-              u"Src"_s, u"Panel2"_s, u"&Плательщик"_s,
-              u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s, u"плательщика"_s,
-              u"Банк плательщика:"_s, false);
+    buildSide(
+        SidePanel{Panel2, BitBtn1, SrcLkp, SrcKPPEd, SrcNameMemo, SrcINNEd, SrcBankEd, SrcAccLkp, SrcBIKEd},
+        u"Src"_s, u"Panel2"_s, u"&Плательщик"_s,
+        u"Краткое наименование плательщика\nНаберите здесь первые буквы его имени"_s, u"плательщика"_s,
+        u"Банк плательщика:"_s, false);
     Panel2->installEventFilter(this);
     return Panel2;
 }
 
 QFrame* TMainForm::buildRecipient()
 {
-    return buildSide(SidePanel{DstPanel, BitBtn2, DstLkp, DstKPPEd, DstNameMemo, DstINNEd, DstBankEd, DstAccLkp,
-                               DstBikEd},
-                     u"Dst"_s, u"DstPanel"_s, u"Получатель"_s, u"Краткое наименование получателя"_s,
-                     u"получателя"_s, u"Банк получателя:"_s, true);
+    return buildSide(
+        SidePanel{DstPanel, BitBtn2, DstLkp, DstKPPEd, DstNameMemo, DstINNEd, DstBankEd, DstAccLkp, DstBikEd},
+        u"Dst"_s, u"DstPanel"_s, u"Получатель"_s, u"Краткое наименование получателя"_s, u"получателя"_s,
+        u"Банк получателя:"_s, true);
 }
 
 QFrame* TMainForm::buildLower()
@@ -273,7 +273,7 @@ QFrame* TMainForm::buildLower()
     LowerPanel = panel(u"LowerPanel"_s);
     LowerPanel->setAutoFillBackground(false);
     NazPlatEd = combo(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
-                       u"Код назначения платежа"_s);
+                      u"Код назначения платежа"_s);
     NazPlatEd->setObjectName(u"NazPlatEd"_s);
     NazPlatEd->setFixedWidth(charsWide(NazPlatEd, 6) + 20);
     OpKindEd = bound<DBEdit>(Plat, u"OpKind"_s, u"Вид операции"_s);
@@ -387,11 +387,11 @@ void TMainForm::buildActions()
                     u"Цвет|Включить/Выключить выделение цветом плательщика и получателя"_s, Glyph::Color);
     ColorItm->setCheckable(true);
     ColorItm->setChecked(true);
-    EditFormBut = tool("EditFormBut", u"Настройка формы"_s, u"Настройка формы|Настроить форму печати платежки"_s,
-                       Glyph::EditForm);
+    EditFormBut = tool("EditFormBut", u"Настройка формы"_s,
+                       u"Настройка формы|Настроить форму печати платежки"_s, Glyph::EditForm);
     NewPlat = tool("NewPlat", u"Новая"_s, u"Новая|Завести новую платежку"_s, Glyph::NewOrder);
-    PlatListBut = tool("PlatListBut", u"Выбор из списка"_s, u"Выбор из списка|Выбор платежки из списка"_s,
-                       Glyph::List);
+    PlatListBut =
+        tool("PlatListBut", u"Выбор из списка"_s, u"Выбор из списка|Выбор платежки из списка"_s, Glyph::List);
     PostBut = tool("PostBut", u"Записать"_s, u"Записать|Запись платежки в базу данных"_s, Glyph::Save);
     CopyBut = tool("CopyBut", u"Копировать из списка"_s,
                    u"Копировать из списка|Заведение новой платежки - копии выбранной"_s, Glyph::Copy);
@@ -402,11 +402,11 @@ void TMainForm::buildActions()
     DelBut = tool("DelBut", u"Удалить"_s, u"Удалить|Удалить платежку"_s, Glyph::Delete);
     NewNoBut = tool("NewNoBut", u"Новый Номер"_s, u"Новый Номер|Получить новый номер по плательщику"_s,
                     Glyph::NewNumber);
-    RefreshContrsBut = tool("RefreshContrsBut",
-                            u"Обновить данный контрагентов|J,yjdbnm данные плательшика и получателя"_s,
-                            u"Обновить данный контрагентов|"_s, Glyph::Refresh);
-    FromTemplateBut = tool("FromTemplateBut", u"Из шаблона"_s, u"Из шаблона|Создание новой платежки по шаблону"_s,
-                           Glyph::FromTemplate);
+    RefreshContrsBut =
+        tool("RefreshContrsBut", u"Обновить данный контрагентов|J,yjdbnm данные плательшика и получателя"_s,
+             u"Обновить данный контрагентов|"_s, Glyph::Refresh);
+    FromTemplateBut = tool("FromTemplateBut", u"Из шаблона"_s,
+                           u"Из шаблона|Создание новой платежки по шаблону"_s, Glyph::FromTemplate);
     TemplatesPopup = new QMenu(this);
     TemplatesPopup->setObjectName(u"TemplatesPopup"_s);
     FromTemplateBut->setMenu(TemplatesPopup);
@@ -427,8 +427,8 @@ void TMainForm::buildSpeedBar()
     for (QAction* a : {ClientsBut, BanksBut, ColorItm, EditFormBut})
         SpeedBar1->addItem(a);
     SpeedBar1->addSection(u"Платежки"_s);
-    for (QAction* a : {NewPlat, PlatListBut, PostBut, CopyBut, FirstBut, PrevBut, NextBut, LastBut, DelBut, NewNoBut,
-                       RefreshContrsBut, FromTemplateBut})
+    for (QAction* a : {NewPlat, PlatListBut, PostBut, CopyBut, FirstBut, PrevBut, NextBut, LastBut, DelBut,
+                       NewNoBut, RefreshContrsBut, FromTemplateBut})
         SpeedBar1->addItem(a);
     SpeedBar1->addSection(u"Инструменты"_s);
     SpeedBar1->addItem(CalcBut);
@@ -458,7 +458,8 @@ void TMainForm::buildMenus()
     ExitItm = item(FileMenu, "ExitItm", u"Вы&xод"_s, Qt::ALT | Qt::Key_X, u"Закончить работу с программой"_s);
 
     SetupMenu = menuBar()->addMenu(u"&Настройка"_s);
-    ClientsItm = item(SetupMenu, "ClientsItm", u"&Предприятия"_s, Qt::Key_F9, u"Редактировние списка предприятий"_s);
+    ClientsItm =
+        item(SetupMenu, "ClientsItm", u"&Предприятия"_s, Qt::Key_F9, u"Редактировние списка предприятий"_s);
     BanksItm = item(SetupMenu, "BanksItm", u"&Банки"_s, none, u"Редактирование списка банков"_s);
     PlatKindItm = item(SetupMenu, "PlatKindItm", u"Виды платежа"_s, none, {});
     PlatNaznItm = item(SetupMenu, "PlatNaznItm", u"Справочник назначений платежа"_s, none,
@@ -467,7 +468,8 @@ void TMainForm::buildMenus()
         item(SetupMenu, "AuthorStatusesItm", u"Статусы составителя платежного документа"_s, none, {});
     PayBasesItm = item(SetupMenu, "PayBasesItm", u"Основания платежа"_s, none, {});
     PayTypesItm = item(SetupMenu, "PayTypesItm", u"Типы платежа"_s, none, {});
-    EditTemplatesItem = item(SetupMenu, "EditTemplatesItem", u"Шаблоны"_s, none, u"Шаблоны|Шаблоны платежек"_s);
+    EditTemplatesItem =
+        item(SetupMenu, "EditTemplatesItem", u"Шаблоны"_s, none, u"Шаблоны|Шаблоны платежек"_s);
     SetupMenu->addSeparator();
     SpeedBarItm = item(SetupMenu, "SpeedBarItm", u"Линейка инструментов"_s, Qt::Key_F11,
                        u"|Редактирование расположения кнопок на линейке инструментов"_s);
@@ -484,19 +486,25 @@ void TMainForm::buildMenus()
     FromTemplateItem = PlatMenu->addMenu(u"Из шаблона"_s);
     FromTemplateItem->setObjectName(u"FromTemplateItem"_s);
     FromTemplateItem->menuAction()->setStatusTip(u"|Создание новой платежки из шаблона"_s);
-    PlatListItm = item(PlatMenu, "PlatListItm", u"&Просмотр всех"_s, Qt::Key_F7, u"|Выбор платежки из списка"_s);
-    CopyItm = item(PlatMenu, "CopyItm", u"Копировать из списка"_s, none, u"|Создать новую платежку - копию выбранной"_s);
+    PlatListItm =
+        item(PlatMenu, "PlatListItm", u"&Просмотр всех"_s, Qt::Key_F7, u"|Выбор платежки из списка"_s);
+    CopyItm = item(PlatMenu, "CopyItm", u"Копировать из списка"_s, none,
+                   u"|Создать новую платежку - копию выбранной"_s);
     PostItm = item(PlatMenu, "PostItm", u"Записать"_s, Qt::Key_F2, u"|Записать платежку в базу данных"_s);
     DelItm = item(PlatMenu, "DelItm", u"Удалить"_s, Qt::Key_F8,
                   u"Удалить платежку|Удаление всех сведений о платежке из базы данных"_s);
-    NewNoItm = item(PlatMenu, "NewNoItm", u"Новый номер"_s, none, u"|Присвоить платежке новый номер по плательщику"_s);
+    NewNoItm = item(PlatMenu, "NewNoItm", u"Новый номер"_s, none,
+                    u"|Присвоить платежке новый номер по плательщику"_s);
     RefreshContrsItm =
         item(PlatMenu, "RefreshContrsItm", u"Обновить данные контрагентов"_s, none,
              u"Обновить данные контрагентов|J,yjdbnm данные плательщика и получателя из справочника"_s);
     PlatMenu->addSeparator();
-    FirstItm = item(PlatMenu, "FirstItm", u"Первая"_s, Qt::CTRL | Qt::Key_PageUp, u"|Перейти на первую платежку"_s);
-    PrevItm = item(PlatMenu, "PrevItm", u"Предыдущая"_s, Qt::CTRL | Qt::Key_Up, u"|Перейти на следующую платежку"_s);
-    NextItm = item(PlatMenu, "NextItm", u"Следующая"_s, Qt::CTRL | Qt::Key_Down, u"|Переход на следующую платежку"_s);
+    FirstItm =
+        item(PlatMenu, "FirstItm", u"Первая"_s, Qt::CTRL | Qt::Key_PageUp, u"|Перейти на первую платежку"_s);
+    PrevItm = item(PlatMenu, "PrevItm", u"Предыдущая"_s, Qt::CTRL | Qt::Key_Up,
+                   u"|Перейти на следующую платежку"_s);
+    NextItm = item(PlatMenu, "NextItm", u"Следующая"_s, Qt::CTRL | Qt::Key_Down,
+                   u"|Переход на следующую платежку"_s);
     LastItm = item(PlatMenu, "LastItm", u"Последняя"_s, Qt::CTRL | Qt::Key_PageDown,
                    u"|Переход на последнюю платежку"_s);
     PlatMenu->addSeparator();

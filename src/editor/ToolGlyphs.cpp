@@ -57,7 +57,9 @@ void draw(QPainter& p, Glyph g)
         p.setPen(QPen(QColor(160, 60, 20), 2));
         p.drawLine(10, 15, 15, 10);
         break;
-    case Glyph::Print: printer(p); break;
+    case Glyph::Print:
+        printer(p);
+        break;
     case Glyph::Exit:
         p.setPen(Ink);
         p.setBrush(QColor(150, 100, 60));
@@ -134,8 +136,12 @@ void draw(QPainter& p, Glyph g)
         triangle(p, 5, true);
         triangle(p, 10, true);
         break;
-    case Glyph::Prior: triangle(p, 5, true); break;
-    case Glyph::Next: triangle(p, 6, false); break;
+    case Glyph::Prior:
+        triangle(p, 5, true);
+        break;
+    case Glyph::Next:
+        triangle(p, 6, false);
+        break;
     case Glyph::Last:
         triangle(p, 1, false);
         triangle(p, 6, false);

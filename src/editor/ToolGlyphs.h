@@ -6,8 +6,27 @@
 namespace kestrel {
 
 enum class Glyph {
-    Preview, PrinterSetup, Print, Exit, Clients, Banks, Color, EditForm, NewOrder, List, Save, Copy,
-    First, Prior, Next, Last, Delete, NewNumber, Refresh, FromTemplate, Calculator
+    Preview,
+    PrinterSetup,
+    Print,
+    Exit,
+    Clients,
+    Banks,
+    Color,
+    EditForm,
+    NewOrder,
+    List,
+    Save,
+    Copy,
+    First,
+    Prior,
+    Next,
+    Last,
+    Delete,
+    NewNumber,
+    Refresh,
+    FromTemplate,
+    Calculator
 };
 
 QIcon glyph(Glyph g);

@@ -1,6 +1,7 @@
 // The database module: the folder rule, createSQL and getPlatByID.
 
 #include "app/Datab.h"
+
 #include "data/Dirs.h"
 #include "data/Engine.h"
 
@@ -42,7 +43,8 @@ TEST(DatabTest, OpensTheFolderAndFetchesOrders)
             dbs.getPlatByID(id);
             FAIL() << id;
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), u"Не найдена платежка с идентификатором %1 возможно она была удалена"_qs.arg(id));
+            EXPECT_EQ(e.message(),
+                      u"Не найдена платежка с идентификатором %1 возможно она была удалена"_qs.arg(id));
         }
     }
     EXPECT_THROW(dbs.createSQL(u"select * from nowhere"_qs), DatabaseError);

@@ -1,11 +1,11 @@
 #include "app/EntrySequence.h"
+
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
 #include "app/Logger.h"
 #include "app/SplashForm.h"
 #include "data/Error.h"
 #include "data/Format.h"
-
-#include "ScriptedPrompter.h"
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -101,7 +101,8 @@ protected:
         const QString text = QString::fromLatin1(test::readFile(log_fileName()));
         for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
             const qsizetype debug = line.indexOf(QStringLiteral("][debug]"));
-            lines << (line.startsWith(QLatin1Char('[')) && debug > 0 ? line.mid(debug + 8) : QStringLiteral("?") + line);
+            lines << (line.startsWith(QLatin1Char('[')) && debug > 0 ? line.mid(debug + 8)
+                                                                     : QStringLiteral("?") + line);
         }
         return lines;
     }
@@ -117,9 +118,15 @@ protected:
 };
 
 const QStringList kCreated = {
-    QStringLiteral("rules"),          QStringLiteral("PropsForm"),          QStringLiteral("Databases"),
-    QStringLiteral("MainForm"),       QStringLiteral("EditTemplatesForm"),  QStringLiteral("NaznPlatsForm"),
-    QStringLiteral("AuthorStatusesForm"), QStringLiteral("PayBasesForm"), QStringLiteral("PayTypesForm"),
+    QStringLiteral("rules"),
+    QStringLiteral("PropsForm"),
+    QStringLiteral("Databases"),
+    QStringLiteral("MainForm"),
+    QStringLiteral("EditTemplatesForm"),
+    QStringLiteral("NaznPlatsForm"),
+    QStringLiteral("AuthorStatusesForm"),
+    QStringLiteral("PayBasesForm"),
+    QStringLiteral("PayTypesForm"),
     QStringLiteral("run"),
 };
 
@@ -167,10 +174,8 @@ TEST_F(EntrySequenceTest, FailingStepEndsLogAtThatStep)
         QString step;
         QString lastLine;
     } cases[] = {
-        {QStringLiteral("PropsForm"), kStartLog[2]},
-        {QStringLiteral("Databases"), kStartLog[3]},
-        {QStringLiteral("MainForm"), kStartLog[4]},
-        {QStringLiteral("PayTypesForm"), kStartLog[9]},
+        {QStringLiteral("PropsForm"), kStartLog[2]}, {QStringLiteral("Databases"), kStartLog[3]},
+        {QStringLiteral("MainForm"), kStartLog[4]},  {QStringLiteral("PayTypesForm"), kStartLog[9]},
         {QStringLiteral("run"), kStartLog[12]},
     };
     switchLogOn();

@@ -1,8 +1,8 @@
 // Runs under the program's own application object, so it has its own entry point.
 #include "app/KestrelApplication.h"
-#include "data/Error.h"
 
 #include "ScriptedPrompter.h"
+#include "data/Error.h"
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -35,7 +35,9 @@ TEST(KestrelApplication, StandardButtonsReadRussian)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Kestrel"), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    const auto caption = [&](QMessageBox::StandardButton b) { return box.button(b)->text().remove(QLatin1Char('&')); };
+    const auto caption = [&](QMessageBox::StandardButton b) {
+        return box.button(b)->text().remove(QLatin1Char('&'));
+    };
     EXPECT_EQ(caption(QMessageBox::Yes), QStringLiteral("Да"));
     EXPECT_EQ(caption(QMessageBox::No), QStringLiteral("Нет"));
     EXPECT_EQ(caption(QMessageBox::Cancel), QStringLiteral("Отмена"));

@@ -1,8 +1,8 @@
 #include "app/Logger.h"
-#include "app/ProgramFolder.h"
-#include "data/TextFile.h"
 
 #include "TestSupport.h"
+#include "app/ProgramFolder.h"
+#include "data/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,8 @@ TEST_F(LoggerTest, TextIsWrittenInUtf8)
 {
     switchOn();
     log_debug(QStringLiteral("Платежка"));
-    EXPECT_TRUE(test::readFile(log_fileName()).endsWith(QByteArray("[debug]") + QStringLiteral("Платежка").toUtf8() + "\r\n"));
+    EXPECT_TRUE(test::readFile(log_fileName())
+                    .endsWith(QByteArray("[debug]") + QStringLiteral("Платежка").toUtf8() + "\r\n"));
 }
 
 TEST_F(LoggerTest, FileErrorIsRaised)

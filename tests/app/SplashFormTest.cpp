@@ -12,7 +12,8 @@ TEST(SplashForm, LayoutAndProgressClamps)
     EXPECT_EQ(form.size(), QSize(289, 199));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form.Progress->objectName(), QStringLiteral("Progress"));
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(), QStringLiteral(KESTREL_VERSION));
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
+              QStringLiteral(KESTREL_VERSION));
 
     setSplashPos(50); // no splash yet: nothing to move
     EXPECT_EQ(form.Progress->value(), 0);
@@ -23,7 +24,8 @@ TEST(SplashForm, LayoutAndProgressClamps)
         bool add;
         int value;
         int expected;
-    } steps[] = {{false, 40, 40}, {true, 30, 70}, {true, 45, 100}, {false, -5, 0}, {false, 150, 100}, {true, -130, 0}};
+    } steps[] = {{false, 40, 40}, {true, 30, 70},    {true, 45, 100},
+                 {false, -5, 0},  {false, 150, 100}, {true, -130, 0}};
     for (const auto& s : steps) {
         s.add ? addSplashPos(s.value) : setSplashPos(s.value);
         EXPECT_EQ(form.Progress->value(), s.expected) << s.add << " " << s.value;

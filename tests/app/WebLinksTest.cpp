@@ -1,9 +1,9 @@
-#include "app/AboutBox.h"
-#include "app/ProgramFolder.h"
 #include "app/WebLinks.h"
 
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
+#include "app/AboutBox.h"
+#include "app/ProgramFolder.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,7 +31,10 @@ protected:
         test::setProgramFolder(QString());
     }
 
-    void writeWebIni(const QByteArray& text) { test::writeFile(m_dir.filePath(QStringLiteral("web.ini")), text); }
+    void writeWebIni(const QByteArray& text)
+    {
+        test::writeFile(m_dir.filePath(QStringLiteral("web.ini")), text);
+    }
 
     QTemporaryDir m_dir;
     QList<QUrl> opened;
@@ -90,7 +93,8 @@ TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
 
     QTest::mouseClick(box.RxSpeedButton1, Qt::LeftButton);
     QTest::mouseClick(box.Label2, Qt::LeftButton);
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("http://firma.example.ru/")), QUrl(HomePageAddr.toString())}));
+    EXPECT_EQ(opened,
+              (QList<QUrl>{QUrl(QStringLiteral("http://firma.example.ru/")), QUrl(HomePageAddr.toString())}));
 }
 
 TEST_F(WebLinksTest, AboutBoxHoverLookAndCredits)
@@ -99,7 +103,8 @@ TEST_F(WebLinksTest, AboutBoxHoverLookAndCredits)
     box.show();
     const auto look = [&] {
         const QFont f = box.RxSpeedButton1->font();
-        return std::make_tuple(box.RxSpeedButton1->palette().color(QPalette::ButtonText), f.bold(), f.underline());
+        return std::make_tuple(box.RxSpeedButton1->palette().color(QPalette::ButtonText), f.bold(),
+                               f.underline());
     };
     EXPECT_EQ(look(), std::make_tuple(QColor(0, 0, 128), true, false));
     QEvent enter(QEvent::Enter);

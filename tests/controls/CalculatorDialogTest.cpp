@@ -15,10 +15,18 @@ void press(QWidget* w, const char* keys)
 {
     for (const char* k = keys; *k; ++k) {
         switch (*k) {
-        case '\r': QTest::keyClick(w, Qt::Key_Return); break;
-        case '\b': QTest::keyClick(w, Qt::Key_Backspace); break;
-        case '\x1b': QTest::keyClick(w, Qt::Key_Escape); break;
-        default: QTest::keyClick(w, *k); break;
+        case '\r':
+            QTest::keyClick(w, Qt::Key_Return);
+            break;
+        case '\b':
+            QTest::keyClick(w, Qt::Key_Backspace);
+            break;
+        case '\x1b':
+            QTest::keyClick(w, Qt::Key_Escape);
+            break;
+        default:
+            QTest::keyClick(w, *k);
+            break;
         }
     }
 }
@@ -32,21 +40,15 @@ TEST(CalculatorDialog, KeyboardUse)
         QDialog::DialogCode result; // Rejected: still open or cancelled
         bool open;
     } cases[] = {
-        {"12+3=", 15, QDialog::Rejected, true},
-        {"7*6\r", 42, QDialog::Accepted, false},
-        {"2+3*4=", 20, QDialog::Rejected, true},   // evaluated left to right, as a pocket calculator
-        {"5-8\r", -3, QDialog::Accepted, false},
-        {"1234,5\r", 1234.5, QDialog::Accepted, false},
-        {".25*4\r", 1, QDialog::Accepted, false},
-        {"10/4=", 2.5, QDialog::Rejected, true},
-        {"9+-2=", 7, QDialog::Rejected, true},     // a second operation replaces the first
-        {"123\b\b4=", 14, QDialog::Rejected, true},
-        {"55C8\r", 8, QDialog::Accepted, false},
-        {"55+5c2\r", 2, QDialog::Accepted, false},
-        {"1.2.3\r", 1.23, QDialog::Accepted, false},
-        {"9/0\r", 0, QDialog::Rejected, true},     // division by zero: nothing to confirm
-        {"9/0\rC4\r", 4, QDialog::Accepted, false},
-        {"42\x1b", 42, QDialog::Rejected, false},
+        {"12+3=", 15, QDialog::Rejected, true},     {"7*6\r", 42, QDialog::Accepted, false},
+        {"2+3*4=", 20, QDialog::Rejected, true}, // evaluated left to right, as a pocket calculator
+        {"5-8\r", -3, QDialog::Accepted, false},    {"1234,5\r", 1234.5, QDialog::Accepted, false},
+        {".25*4\r", 1, QDialog::Accepted, false},   {"10/4=", 2.5, QDialog::Rejected, true},
+        {"9+-2=", 7, QDialog::Rejected, true}, // a second operation replaces the first
+        {"123\b\b4=", 14, QDialog::Rejected, true}, {"55C8\r", 8, QDialog::Accepted, false},
+        {"55+5c2\r", 2, QDialog::Accepted, false},  {"1.2.3\r", 1.23, QDialog::Accepted, false},
+        {"9/0\r", 0, QDialog::Rejected, true}, // division by zero: nothing to confirm
+        {"9/0\rC4\r", 4, QDialog::Accepted, false}, {"42\x1b", 42, QDialog::Rejected, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

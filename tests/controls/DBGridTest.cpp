@@ -1,8 +1,9 @@
 // The grid of records: a 100,000-row table read on demand, and the grid's own behaviour over a
 // small one.
 
-#include "LookupFixture.h"
 #include "controls/DBGrid.h"
+
+#include "LookupFixture.h"
 #include "controls/DBGridModel.h"
 #include "controls/DBNavigator.h"
 
@@ -304,9 +305,15 @@ TEST_F(GridTest, NavigatorActsOnTheDataSetWithTheCallersHints)
 {
     DBNavigator nav;
     nav.setDataSource(table.get());
-    const QStringList hints{u"Перейти на первый"_qs,   u"Перейти на предыдущий"_qs, u"Перейти на следующий"_qs,
-                            u"Перейти на последний"_qs, u"Добавить"_qs,              u"Удалить"_qs,
-                            u"Изменить"_qs,             u"Подвердить изменения"_qs,  u"Отменить изменения"_qs,
+    const QStringList hints{u"Перейти на первый"_qs,
+                            u"Перейти на предыдущий"_qs,
+                            u"Перейти на следующий"_qs,
+                            u"Перейти на последний"_qs,
+                            u"Добавить"_qs,
+                            u"Удалить"_qs,
+                            u"Изменить"_qs,
+                            u"Подвердить изменения"_qs,
+                            u"Отменить изменения"_qs,
                             u"Обновить содержимое"_qs};
     nav.setHints(hints);
     EXPECT_EQ(nav.button(DBNavigator::nbRefresh)->toolTip(), u"Обновить содержимое"_qs);

@@ -158,7 +158,8 @@ TEST_F(LookupComboTest, TextThatIsNoWholeNameIsNotFound)
         const char* typed;
         const char* why;
     };
-    const Case cases[] = {{"", "an empty text"}, {"восход", "another letter case"}, {"Восходы", "a longer text"}};
+    const Case cases[] = {
+        {"", "an empty text"}, {"восход", "another letter case"}, {"Восходы", "a longer text"}};
     open(vostok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -270,9 +271,8 @@ TEST_F(LookupComboTest, PopupWidthRule)
         combo->wrListVisible(false);
     }
     const int m = combo->popupList()->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    EXPECT_EQ(combo->popupList()->GetWIndowWidth(),
-              src->fieldByName(u"ShortName"_qs).displayWidth() * m + 4 +
-                  combo->popupList()->scrollBar()->sizeHint().width());
+    EXPECT_EQ(combo->popupList()->GetWIndowWidth(), src->fieldByName(u"ShortName"_qs).displayWidth() * m + 4 +
+                                                        combo->popupList()->scrollBar()->sizeHint().width());
 }
 
 TEST_F(LookupComboTest, TheTextFollowsTheEditedRecord)

@@ -67,7 +67,8 @@ TEST_F(LookupListTest, DisplayFieldComesFromLookupDisplay)
     list->setLookupDisplayIndex(1);
     EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Description"_qs));
     list->setLookupDisplayIndex(5);
-    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_qs)) << "an index out of range means the first";
+    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_qs))
+        << "an index out of range means the first";
     list->setLookupDisplay(QString());
     EXPECT_EQ(list->listFields(), QList<data::Field*>{list->keyField()});
     EXPECT_EQ(list->displayField(), list->keyField());
@@ -128,7 +129,8 @@ TEST_F(LookupListTest, EmptyRowStandsForNoKey)
     EXPECT_NE(picture().pixelColor(list->clientRect().right() - 2, rowCentre(0).y()), highlight);
     EXPECT_EQ(picture().pixelColor(list->clientRect().right() - 2, rowCentre(1).y()), highlight);
     list->KeyDown(Qt::Key_Up, {});
-    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_qs).isNull()) << "Up from the first record chooses the empty row";
+    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_qs).isNull())
+        << "Up from the first record chooses the empty row";
     EXPECT_TRUE(list->keyValue().isEmpty());
     list->KeyDown(Qt::Key_Up, {});
     EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_qs).isNull());

@@ -3,8 +3,8 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -33,8 +33,8 @@ protected:
     QString recorder(int code)
     {
         return script(QStringLiteral("recorder.sh"),
-                      "cat > /dev/null\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + argsFile().toUtf8() + "'; done\nexit " +
-                          QByteArray::number(code));
+                      "cat > /dev/null\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                          argsFile().toUtf8() + "'; done\nexit " + QByteArray::number(code));
     }
     QStringList recordedArgs() const
     {
@@ -52,15 +52,21 @@ TEST(ArchiveArguments, ParametersSplitThenFolderPutIn)
         QString folder;
         QStringList args;
     } cases[] = {
-        {QStringLiteral(R"(a A:\platdb %s\*.*)"), QStringLiteral(R"(C:\Orders\DB)"),
+        {QStringLiteral(R"(a A:\platdb %s\*.*)"),
+         QStringLiteral(R"(C:\Orders\DB)"),
          {QStringLiteral("a"), QStringLiteral(R"(A:\platdb)"), QStringLiteral(R"(C:\Orders\DB\*.*)")}},
-        {QStringLiteral("a -r  backup.rar %s/"), QStringLiteral("/home/buh/My Orders; rm -rf ~ \"$HOME\""),
+        {QStringLiteral("a -r  backup.rar %s/"),
+         QStringLiteral("/home/buh/My Orders; rm -rf ~ \"$HOME\""),
          {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("backup.rar"),
           QStringLiteral("/home/buh/My Orders; rm -rf ~ \"$HOME\"/")}},
-        {QStringLiteral(R"(a "my archive.rar" "%s" 100%%)"), QStringLiteral("/db"),
-         {QStringLiteral("a"), QStringLiteral("my archive.rar"), QStringLiteral("/db"), QStringLiteral("100%")}},
-        {QStringLiteral("%0:s=%0:s [%0:-5s] [%0:5s] [%0:.2S]"), QStringLiteral("/db"),
-         {QStringLiteral("/db=/db"), QStringLiteral("[/db  ]"), QStringLiteral("[  /db]"), QStringLiteral("[/d]")}},
+        {QStringLiteral(R"(a "my archive.rar" "%s" 100%%)"),
+         QStringLiteral("/db"),
+         {QStringLiteral("a"), QStringLiteral("my archive.rar"), QStringLiteral("/db"),
+          QStringLiteral("100%")}},
+        {QStringLiteral("%0:s=%0:s [%0:-5s] [%0:5s] [%0:.2S]"),
+         QStringLiteral("/db"),
+         {QStringLiteral("/db=/db"), QStringLiteral("[/db  ]"), QStringLiteral("[  /db]"),
+          QStringLiteral("[/d]")}},
         {QStringLiteral("  "), QStringLiteral("/db"), {}},
     };
     for (const auto& c : cases) {
@@ -137,7 +143,8 @@ TEST_F(RunAndWaitTest, ArchiveCommandReportsHowItWent)
 {
     test::ScriptedPrompter prompter;
     runArchive(recorder(3), QStringLiteral("a backup %s/*"), QStringLiteral("/data/My DB"));
-    EXPECT_EQ(recordedArgs(), (QStringList{QStringLiteral("a"), QStringLiteral("backup"), QStringLiteral("/data/My DB/*")}));
+    EXPECT_EQ(recordedArgs(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("backup"), QStringLiteral("/data/My DB/*")}));
     runArchive(QStringLiteral("kestrel-no-such-archiver"), QStringLiteral("a %s"), QStringLiteral("/db"));
     EXPECT_EQ(prompter.informed, (QStringList{QStringLiteral("Архивация выполнена. Код завершения = 3"),
                                               QStringLiteral("Ошибка запуска файла")}));

@@ -93,7 +93,8 @@ TEST_F(SearchDialogTest, FindValueTakesTheFirstValueNotLess)
             const char* text;
             int expected;
         };
-        for (const Case c : {Case{"Б", 1}, Case{"вос", 1}, Case{"Восх", 2}, Case{"альфа", 0}, Case{"Я", -1}, Case{"", -1}})
+        for (const Case c :
+             {Case{"Б", 1}, Case{"вос", 1}, Case{"Восх", 2}, Case{"альфа", 0}, Case{"Я", -1}, Case{"", -1}})
             EXPECT_EQ(form.FindValue(QString::fromUtf8(c.text)), c.expected) << c.text;
         retype(form.edTemplate, u"Б"_qs);
         EXPECT_EQ(form.selectedValue(), 1) << "the next value, though it does not begin with «Б»";
@@ -265,7 +266,8 @@ TEST_F(SearchDialogTest, LookupTextComesFromTheLookupDataSet)
         form.hide();
         return result;
     };
-    EXPECT_TRUE(DBSearch(&withBank, {}, &withBank.fieldByName(u"BankName"_qs), nullptr, TSearchKind::skNormal));
+    EXPECT_TRUE(
+        DBSearch(&withBank, {}, &withBank.fieldByName(u"BankName"_qs), nullptr, TSearchKind::skNormal));
     EXPECT_EQ(withBank.fieldByName(u"ID"_qs).asInteger(), alfa);
 }
 

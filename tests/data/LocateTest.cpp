@@ -23,7 +23,7 @@ protected:
 
 struct LocateCase
 {
-    const char* start;   // row to stand on first
+    const char* start; // row to stand on first
     const char* text;
     bool partial;
     bool caseInsensitive;
@@ -34,15 +34,15 @@ struct LocateCase
 TEST_F(LocateTest, Rule)
 {
     const LocateCase cases[] = {
-        {"Альфа", "Вос", true, true, true, "Восток"},       // first in ShortName index order
-        {"Альфа", "Вос", true, true, false, "Восход"},      // first in the current (ID) order
-        {"Восход", "вос", true, true, true, "Восход"},      // the current record is tested first
-        {"Альфа", "ВОСТ", true, true, true, "Восток"},      // Cyrillic capitals equal small letters
-        {"Альфа", "вост", true, false, true, "восточный"},  // case-sensitive
-        {"Альфа", "восток", false, true, true, "Восток"},   // whole value, case-insensitive
-        {"Альфа", "Вост", false, true, true, nullptr},      // whole value must match
-        {"Восток", "Бета", true, true, true, nullptr},      // no match: the cursor returns
-        {"Альфа", "", true, true, true, "Альфа"},           // an empty prefix matches the current record
+        {"Альфа", "Вос", true, true, true, "Восток"},      // first in ShortName index order
+        {"Альфа", "Вос", true, true, false, "Восход"},     // first in the current (ID) order
+        {"Восход", "вос", true, true, true, "Восход"},     // the current record is tested first
+        {"Альфа", "ВОСТ", true, true, true, "Восток"},     // Cyrillic capitals equal small letters
+        {"Альфа", "вост", true, false, true, "восточный"}, // case-sensitive
+        {"Альфа", "восток", false, true, true, "Восток"},  // whole value, case-insensitive
+        {"Альфа", "Вост", false, true, true, nullptr},     // whole value must match
+        {"Восток", "Бета", true, true, true, nullptr},     // no match: the cursor returns
+        {"Альфа", "", true, true, true, "Альфа"},          // an empty prefix matches the current record
     };
     Table t(u"Enterprise"_qs);
     t.open();
@@ -52,7 +52,8 @@ TEST_F(LocateTest, Rule)
         const bool found = t.locate(u"ShortName"_qs, QString::fromUtf8(c.text),
                                     LocateOptions{c.caseInsensitive, c.partial, c.indexSwitch});
         EXPECT_EQ(found, c.expected != nullptr);
-        EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(), QString::fromUtf8(c.expected ? c.expected : c.start));
+        EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(),
+                  QString::fromUtf8(c.expected ? c.expected : c.start));
     }
 }
 

@@ -175,8 +175,8 @@ TEST_F(QueryTest, CachedUpdatesAppliedOrDropped)
         // A failing statement writes nothing and keeps the cache.
         Query q;
         open(q);
-        q.setUpdateSql(u"insert into NoTable values (:Name)"_qs, u"update Bank set Name = :Name where ID = :OLD_ID"_qs,
-                       {});
+        q.setUpdateSql(u"insert into NoTable values (:Name)"_qs,
+                       u"update Bank set Name = :Name where ID = :OLD_ID"_qs, {});
         q.edit();
         q.fieldByName(u"Name"_qs).setValue(u"Изменён"_qs);
         q.post();

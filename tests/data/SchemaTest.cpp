@@ -20,8 +20,9 @@ TEST_F(SchemaTest, CheckFindsDroppedItems)
     exec(u"DROP INDEX indEnterprise"_qs);
     exec(u"DROP TABLE TPayType"_qs);
     const QStringList missing = missingSchemaItems(db->sql());
-    EXPECT_EQ(missing, (QStringList{u"field PLAT.DB.KBK"_qs, u"index indEnterprise of Account.DB on Enterprise"_qs,
-                                    u"table TPayType.DB (TPayType)"_qs}));
+    EXPECT_EQ(missing,
+              (QStringList{u"field PLAT.DB.KBK"_qs, u"index indEnterprise of Account.DB on Enterprise"_qs,
+                           u"table TPayType.DB (TPayType)"_qs}));
 
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
@@ -33,7 +34,8 @@ TEST_F(SchemaTest, CheckFindsDroppedItems)
 
 TEST_F(SchemaTest, TablesByAnySpellingAndTheQuotedOrderColumn)
 {
-    for (const QString& name : {u"PLAT.DB"_qs, u"Plat.DB"_qs, u"plat"_qs, u"TTemplates.db"_qs, u"tauthorstatus.DB"_qs}) {
+    for (const QString& name :
+         {u"PLAT.DB"_qs, u"Plat.DB"_qs, u"plat"_qs, u"TTemplates.db"_qs, u"tauthorstatus.DB"_qs}) {
         Table t(name);
         EXPECT_NO_THROW(t.open()) << name.toStdString();
     }
@@ -55,8 +57,8 @@ TEST(CliTest, InitRefusesAndGenerateIsDeterministic)
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
     const QString a = dir.path() + u"/a"_qs, b = dir.path() + u"/b"_qs;
-    const QStringList opts{u"--orders"_qs, u"300"_qs, u"--enterprises"_qs, u"40"_qs, u"--banks"_qs, u"5"_qs,
-                           u"--seed"_qs, u"7"_qs};
+    const QStringList opts{u"--orders"_qs, u"300"_qs, u"--enterprises"_qs, u"40"_qs,
+                           u"--banks"_qs,  u"5"_qs,   u"--seed"_qs,        u"7"_qs};
     ASSERT_EQ(cli::run(QStringList{u"generate"_qs, a} + opts, out, err), 0);
     ASSERT_EQ(cli::run(QStringList{u"generate"_qs, b} + opts, out, err), 0);
     EXPECT_EQ(cli::run({u"init"_qs, a}, out, err), 1) << "refuses an existing database";

@@ -160,7 +160,8 @@ TEST_F(TableTest, CancelAndDelete)
     plat.first();
     plat.append();
     plat.cancel();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "cancelled append goes to the last stored row";
+    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2])
+        << "cancelled append goes to the last stored row";
 
     plat.first();
     plat.append();
@@ -266,7 +267,8 @@ TEST_F(TableTest, LinksCalculatedAndLookupFields)
     plat.addLookupField(u"KindName"_qs, FieldType::String,
                         LookupDef{u"PlatKind"_qs, &kinds, u"PK_ID"_qs, u"PK_Name"_qs}, 40);
     plat.onCalcFields = [](DataSet& d) {
-        d.fieldByName(u"Twice"_qs).setValue(variantAdd(d.fieldByName(u"No"_qs).value(), d.fieldByName(u"No"_qs).value()));
+        d.fieldByName(u"Twice"_qs)
+            .setValue(variantAdd(d.fieldByName(u"No"_qs).value(), d.fieldByName(u"No"_qs).value()));
     };
     plat.open();
     Recorder rec;
@@ -358,8 +360,8 @@ TEST_F(TableTest, LongMovesLandWhereSteppingWould)
         {
             int from, by;
         };
-        for (const Move m : {Move{0, 50}, Move{10, 109}, Move{10, 200}, Move{119, -60}, Move{40, -40}, Move{40, -90},
-                             Move{3, 17}}) {
+        for (const Move m : {Move{0, 50}, Move{10, 109}, Move{10, 200}, Move{119, -60}, Move{40, -40},
+                             Move{40, -90}, Move{3, 17}}) {
             skipped.first();
             skipped.moveBy(m.from);
             const int moved = skipped.moveBy(m.by);
@@ -370,7 +372,8 @@ TEST_F(TableTest, LongMovesLandWhereSteppingWould)
             EXPECT_EQ(skipped.bof(), m.from + m.by < 0);
             skipped.next();
             if (landed < 119) {
-                EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed + 1]) << "reading on after a skip";
+                EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed + 1])
+                    << "reading on after a skip";
             }
         }
     }

@@ -1,5 +1,3 @@
-#include "directories/TBanksForm.h"
-
 #include "DirectoriesFixture.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
@@ -8,6 +6,7 @@
 #include "controls/TZfDBSearchEdit.h"
 #include "directories/DirectoryParts.h"
 #include "directories/TAddBankForm.h"
+#include "directories/TBanksForm.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -57,7 +56,8 @@ protected:
         for (int c = 0; c < form.Grid->model()->columnCount(); ++c) {
             if (form.Grid->columnField(c)->fieldName() != field)
                 continue;
-            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                            header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
             return;
         }
@@ -93,17 +93,29 @@ TEST_F(BanksFormTest, TitleClicksSortAndMarkTheColumn)
         QStringList rows;
     } cases[] = {
         // The list starts sorted by name, so the first click on "Название" sorts descending.
-        {{u"Name"_s}, u"Name DESC"_s, {u"-Название"_s, u"БИК"_s, u"Корсчет"_s},
+        {{u"Name"_s},
+         u"Name DESC"_s,
+         {u"-Название"_s, u"БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
-        {{u"BIK"_s}, u"BIK"_s, {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
+        {{u"BIK"_s},
+         u"BIK"_s,
+         {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
-        {{u"BIK"_s, u"BIK"_s}, u"BIK DESC"_s, {u"Название"_s, u"-БИК"_s, u"Корсчет"_s},
+        {{u"BIK"_s, u"BIK"_s},
+         u"BIK DESC"_s,
+         {u"Название"_s, u"-БИК"_s, u"Корсчет"_s},
          {u"Альфа 046"_s, u"Восток 045"_s, u"Восход 044"_s}},
-        {{u"BIK"_s, u"BIK"_s, u"BIK"_s}, u"BIK"_s, {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
+        {{u"BIK"_s, u"BIK"_s, u"BIK"_s},
+         u"BIK"_s,
+         {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
-        {{u"BIK"_s, u"KorAcc"_s}, u"KorAcc"_s, {u"Название"_s, u"БИК"_s, u"+Корсчет"_s},
+        {{u"BIK"_s, u"KorAcc"_s},
+         u"KorAcc"_s,
+         {u"Название"_s, u"БИК"_s, u"+Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
-        {{u"Name"_s, u"Name"_s}, u"Name"_s, {u"+Название"_s, u"БИК"_s, u"Корсчет"_s},
+        {{u"Name"_s, u"Name"_s},
+         u"Name"_s,
+         {u"+Название"_s, u"БИК"_s, u"Корсчет"_s},
          {u"Альфа 046"_s, u"Восток 045"_s, u"Восход 044"_s}},
     };
     for (const auto& c : cases) {
@@ -225,7 +237,8 @@ TEST_F(BanksFormTest, ARefusedChangeKeepsTheWindowOpenWithItsChanges)
     exec(u"DROP TRIGGER refuse"_s);
     form.OKBtn->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(stored(), (QStringList{u"Восход|044|301"_s, u"Альфа|999|303"_s, u"Восток|045|302"_s, u"Дельта||"_s}));
+    EXPECT_EQ(stored(),
+              (QStringList{u"Восход|044|301"_s, u"Альфа|999|303"_s, u"Восток|045|302"_s, u"Дельта||"_s}));
 
     exec(u"CREATE TRIGGER refuse BEFORE INSERT ON BANK BEGIN SELECT RAISE(ABORT, 'no new banks'); END"_s);
     expectDialog<TAddBankForm>([](TAddBankForm& f) { return clickAndResult(f, f.OKBtn); });

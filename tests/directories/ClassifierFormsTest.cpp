@@ -1,12 +1,11 @@
-#include "directories/TNaznPlatsForm.h"
-#include "directories/TPlatKindForm.h"
-#include "directories/TPlatNaznEdForm.h"
-#include "directories/TSimpleTableForm.h"
-
 #include "DirectoriesFixture.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "directories/DirectoryParts.h"
+#include "directories/TNaznPlatsForm.h"
+#include "directories/TPlatKindForm.h"
+#include "directories/TPlatNaznEdForm.h"
+#include "directories/TSimpleTableForm.h"
 
 #include <QPushButton>
 
@@ -46,18 +45,54 @@ template <typename T> std::function<std::unique_ptr<TSimpleTableForm>()> maker()
 }
 
 const Window Windows[] = {
-    {"payer statuses", maker<TAuthorStatusesForm>(), u"Статусы составителя платежного документа"_s,
-     u"TAuthorStatus.db"_s, {u"Код"_s, u"Описание"_s}, {}, u"FCode"_s, true},
-    {"payment bases", maker<TPayBasesForm>(), u"Основания платежа"_s, u"TPayBase.DB"_s, {u"Код"_s, u"Описание"_s},
-     {}, u"FCode"_s, true},
-    {"payment types", maker<TPayTypesForm>(), u"Типы платежа"_s, u"TPayType.DB"_s, {u"Код"_s, u"Описание"_s}, {},
-     u"FCode"_s, true},
-    {"payment kinds", maker<TPlatKindForm>(), u"Справочник видов платежа - Kestrel"_s, u"PlatKind.db"_s,
-     {u"Название"_s}, u"Подтвердить изменения"_s, u"PK_Name"_s, false},
-    {"purpose codes", maker<TPlatNaznEdForm>(), u"Справочник назначений платежа"_s, u"PlatNazn.db"_s,
-     {u"Код"_s, u"Описание"_s}, u"Подтвердить изменения"_s, u"Code"_s, true},
-    {"purpose texts", maker<TNaznPlatsForm>(), u"Назначения платежа"_s, u"NaznPlat.db"_s, {u"Назначение платежа"_s},
-     u"Выбрать назначение платежа"_s, u"Descr"_s, true},
+    {"payer statuses",
+     maker<TAuthorStatusesForm>(),
+     u"Статусы составителя платежного документа"_s,
+     u"TAuthorStatus.db"_s,
+     {u"Код"_s, u"Описание"_s},
+     {},
+     u"FCode"_s,
+     true},
+    {"payment bases",
+     maker<TPayBasesForm>(),
+     u"Основания платежа"_s,
+     u"TPayBase.DB"_s,
+     {u"Код"_s, u"Описание"_s},
+     {},
+     u"FCode"_s,
+     true},
+    {"payment types",
+     maker<TPayTypesForm>(),
+     u"Типы платежа"_s,
+     u"TPayType.DB"_s,
+     {u"Код"_s, u"Описание"_s},
+     {},
+     u"FCode"_s,
+     true},
+    {"payment kinds",
+     maker<TPlatKindForm>(),
+     u"Справочник видов платежа - Kestrel"_s,
+     u"PlatKind.db"_s,
+     {u"Название"_s},
+     u"Подтвердить изменения"_s,
+     u"PK_Name"_s,
+     false},
+    {"purpose codes",
+     maker<TPlatNaznEdForm>(),
+     u"Справочник назначений платежа"_s,
+     u"PlatNazn.db"_s,
+     {u"Код"_s, u"Описание"_s},
+     u"Подтвердить изменения"_s,
+     u"Code"_s,
+     true},
+    {"purpose texts",
+     maker<TNaznPlatsForm>(),
+     u"Назначения платежа"_s,
+     u"NaznPlat.db"_s,
+     {u"Назначение платежа"_s},
+     u"Выбрать назначение платежа"_s,
+     u"Descr"_s,
+     true},
 };
 
 TEST_F(ClassifierFormsTest, EachWindowShowsItsTableAndAsksBeforeDeletingARow)
@@ -70,7 +105,8 @@ TEST_F(ClassifierFormsTest, EachWindowShowsItsTableAndAsksBeforeDeletingARow)
         EXPECT_EQ(form->Table.tableName(), w.table);
         EXPECT_EQ(titles(form->Grid), w.titles);
         EXPECT_EQ(form->OKBtn->toolTip(), w.okHint);
-        EXPECT_EQ(form->Navigator->hints(), w.ownHints ? directoryNavigatorHints() : QStringList(10, QString()));
+        EXPECT_EQ(form->Navigator->hints(),
+                  w.ownHints ? directoryNavigatorHints() : QStringList(10, QString()));
         EXPECT_TRUE(form->Grid->multiSelect());
         EXPECT_FALSE(form->Grid->isReadOnly());
 
@@ -151,7 +187,8 @@ TEST_F(ClassifierFormsTest, OkStoresThePendingEditAndCancelDropsIt)
             return f.result();
         });
         c.open();
-        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(c.field, c.table)), c.ok ? QStringList{u"Срочно"_s} : QStringList());
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(c.field, c.table)),
+                  c.ok ? QStringList{u"Срочно"_s} : QStringList());
         data::Query clear;
         clear.setSql(u"DELETE FROM "_s + c.table);
         clear.execSql();

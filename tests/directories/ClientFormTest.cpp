@@ -1,5 +1,3 @@
-#include "directories/TClientForm.h"
-
 #include "DirectoriesFixture.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
@@ -13,14 +11,15 @@
 #include "directories/TAddBankForm.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TBanksForm.h"
+#include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 #include "words/props/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 using namespace kestrel;
 using kestrel::test::DirectoriesFixture;
@@ -75,7 +74,8 @@ protected:
     }
     void expectAddBank(bool ok)
     {
-        expectDialog<TAddBankForm>([ok](TAddBankForm& f) { return clickAndResult(f, ok ? f.OKBtn : f.CancelBtn); });
+        expectDialog<TAddBankForm>(
+            [ok](TAddBankForm& f) { return clickAndResult(f, ok ? f.OKBtn : f.CancelBtn); });
     }
 
     int alfaBank = 0, vostokBank = 0, voskhod = 0, alfa = 0, vostok = 0;
@@ -89,8 +89,8 @@ TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
     EXPECT_EQ(form.Pages->tabText(0), u"Свойства"_s);
     EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
     EXPECT_EQ(form.Pages->currentIndex(), 0);
-    EXPECT_EQ(titles(form.Grid), (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"KPP"_s,
-                                              u"OKATO"_s}));
+    EXPECT_EQ(titles(form.Grid),
+              (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"KPP"_s, u"OKATO"_s}));
     EXPECT_EQ(titles(form.AccGrid), QStringList{u"Номер"_s});
     EXPECT_EQ(form.Navigator->hints(), directoryNavigatorHints());
     EXPECT_EQ(form.AccNavigator->hints(), directoryNavigatorHints());
@@ -116,22 +116,26 @@ TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
         bool checked;
         QString defLab;
     } cases[] = {
-        {"checking stores the short name", {},
+        {"checking stores the short name",
+         {},
          [](TClientForm& f) {
              go(f, u"Восток"_s);
              f.DefaultCh->click();
          },
-         true, u"Восток"_s},
+         true,
+         u"Восток"_s},
         {"another enterprise shows it unchecked, and moving there stores nothing", u"Восток"_s,
          [](TClientForm& f) { go(f, u"Восход"_s); }, false, u"Восток"_s},
-        {"moving back shows it checked again", {},
+        {"moving back shows it checked again",
+         {},
          [](TClientForm& f) {
              go(f, u"Восток"_s);
              f.DefaultCh->click();
              go(f, u"Альфа"_s);
              go(f, u"Восток"_s);
          },
-         true, u"Восток"_s},
+         true,
+         u"Восток"_s},
         {"unchecking clears the default payer", u"Восток"_s,
          [](TClientForm& f) {
              go(f, u"Восток"_s);
@@ -139,10 +143,13 @@ TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
              f.DefaultCh->click();
          },
          false, QString()},
-        {"no default payer is no enterprise's, not even a new one's", {},
-         [](TClientForm& f) { f.Navigator->BtnClick(DBNavigator::nbInsert); }, false, QString()},
-        {"the names are compared with their letter case", u"восток"_s, [](TClientForm& f) { go(f, u"Восток"_s); },
-         false, u"восток"_s},
+        {"no default payer is no enterprise's, not even a new one's",
+         {},
+         [](TClientForm& f) { f.Navigator->BtnClick(DBNavigator::nbInsert); },
+         false,
+         QString()},
+        {"the names are compared with their letter case", u"восток"_s,
+         [](TClientForm& f) { go(f, u"Восток"_s); }, false, u"восток"_s},
         {"a change of the short name counts", u"Альфа"_s,
          [](TClientForm& f) {
              go(f, u"Восход"_s);
@@ -264,8 +271,8 @@ TEST_F(ClientFormTest, TheBankIsPickedOrAddedWhenTheTypedNameIsNotFound)
         QString typed; // empty with `button`: the bank button
         int choice;
         bool banksOk;
-        int addBank; // -1 no add window, 0 cancelled, 1 OK
-        QString bank;  // the bank shown afterwards, "" for the one before
+        int addBank;  // -1 no add window, 0 cancelled, 1 OK
+        QString bank; // the bank shown afterwards, "" for the one before
     } cases[] = {
         {"button, OK", {}, -2, true, -1, u"Восток-Банк"_s},
         {"button, Cancel", {}, -2, false, -1, {}},
@@ -277,7 +284,8 @@ TEST_F(ClientFormTest, TheBankIsPickedOrAddedWhenTheTypedNameIsNotFound)
     };
     for (const bool addWindow : {false, true}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << (addWindow ? "add window: " : "enterprise window: ") << c.name);
+            SCOPED_TRACE(testing::Message()
+                         << (addWindow ? "add window: " : "enterprise window: ") << c.name);
             std::unique_ptr<TClientForm> clients;
             std::unique_ptr<TAddClientForm> adding;
             data::DataSet* enterprise = nullptr;
@@ -315,7 +323,8 @@ TEST_F(ClientFormTest, TheBankIsPickedOrAddedWhenTheTypedNameIsNotFound)
                 EXPECT_EQ(after, before);
             } else {
                 EXPECT_TRUE(enterprise->inEditState());
-                EXPECT_EQ(after.toString(), rows(u"SELECT ID FROM Bank WHERE Name = '%1'"_s.arg(c.bank)).value(0));
+                EXPECT_EQ(after.toString(),
+                          rows(u"SELECT ID FROM Bank WHERE Name = '%1'"_s.arg(c.bank)).value(0));
                 EXPECT_EQ(box->text(), c.bank);
             }
             EXPECT_EQ(int(rows(u"SELECT ID FROM Bank"_s).size()), banks + (c.addBank == 1 ? 1 : 0));
@@ -359,8 +368,8 @@ TEST_F(ClientFormTest, AddClientPresetsBothNamesAndStoresOnlyOnOk)
             return clickAndResult(f, c.ok ? f.OKBtn : f.CancelBtn);
         });
         const int id = AddCLient(typed);
-        const QStringList stored =
-            rows(u"SELECT ID, ShortName, Name, IsSrc, IsDst FROM Enterprise WHERE ShortName = '%1'"_s.arg(typed));
+        const QStringList stored = rows(
+            u"SELECT ID, ShortName, Name, IsSrc, IsDst FROM Enterprise WHERE ShortName = '%1'"_s.arg(typed));
         if (!c.ok) {
             EXPECT_EQ(id, -1);
             EXPECT_TRUE(stored.isEmpty());

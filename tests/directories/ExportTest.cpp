@@ -1,7 +1,6 @@
-#include "directories/TscExcelExport.h"
-
 #include "DirectoriesFixture.h"
 #include "data/Error.h"
+#include "directories/TscExcelExport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -56,7 +55,8 @@ QString cellText(const QJsonValue& cell)
     QString value = v.isDouble() ? QString::number(v.toDouble(), 'g', 15)
                     : v.isBool() ? (v.toBool() ? u"true"_s : u"false"_s)
                                  : v.toString();
-    return c.at(0).toString() + u':' + value + (c.at(2).toString() == u"General"_s ? QString() : u'@' + c.at(2).toString());
+    return c.at(0).toString() + u':' + value +
+           (c.at(2).toString() == u"General"_s ? QString() : u'@' + c.at(2).toString());
 }
 
 class ExportTest : public DirectoriesFixture

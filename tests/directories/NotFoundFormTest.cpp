@@ -1,6 +1,5 @@
-#include "directories/TNotFoundForm.h"
-
 #include "DirectoriesFixture.h"
+#include "directories/TNotFoundForm.h"
 #include "words/props/RadioGroup.h"
 
 #include <QAbstractButton>
@@ -60,7 +59,8 @@ TEST_F(NotFoundFormTest, AskReturnsTheChoiceWhicheverWayTheDialogClosed)
             }
             return clickAndResult(f, f.NextBtn);
         });
-        EXPECT_EQ(TNotFoundForm::Ask(nullptr, u"Получатель не найден"_s, u"Получатель"_s, u"Альфа"_s), c.expected);
+        EXPECT_EQ(TNotFoundForm::Ask(nullptr, u"Получатель не найден"_s, u"Получатель"_s, u"Альфа"_s),
+                  c.expected);
         EXPECT_EQ(caption, u"Получатель не найден"_s);
         EXPECT_EQ(entity, u"Получатель"_s);
         EXPECT_EQ(sample, u"Альфа"_s);

@@ -56,8 +56,9 @@ TEST_F(AmountVatTest, TypingTheRateBuildsTheLineByTheFormat)
         QString text;
         QString line;
     };
-    for (const Typing& t : {Typing{u"18"_s, u"НДС 18%"_s}, Typing{u"0"_s, u"Нет НДС"_s}, Typing{u"10"_s, u"НДС 10%"_s},
-                            Typing{QString(), u"Нет НДС"_s}, Typing{u"9.6"_s, u"НДС 10%"_s}}) {
+    for (const Typing& t :
+         {Typing{u"18"_s, u"НДС 18%"_s}, Typing{u"0"_s, u"Нет НДС"_s}, Typing{u"10"_s, u"НДС 10%"_s},
+          Typing{QString(), u"Нет НДС"_s}, Typing{u"9.6"_s, u"НДС 10%"_s}}) {
         SCOPED_TRACE(t.text.toStdString());
         retype(f.NDSEd, t.text);
         EXPECT_EQ(line(), t.line);
@@ -197,12 +198,14 @@ TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
         QLocale::setDefault(locale);
         const QString currency = locale.toCurrencyString(1234.5);
         const qsizetype point = currency.lastIndexOf(locale.decimalPoint());
-        ASSERT_NE(point < 0 ? 0 : currency.size() - point - 1, 2) << currency.toStdString(); // not 2 of its own
+        ASSERT_NE(point < 0 ? 0 : currency.size() - point - 1, 2)
+            << currency.toStdString(); // not 2 of its own
         storeOrder(1, 0, {{u"Total"_s, 1234.5}});
         TMainForm& f = openForm();
         prompter.answer(QMessageBox::No);
         f.LastBut->trigger();
-        const QString expected = u"1"_s + locale.groupSeparator() + u"234"_s + locale.decimalPoint() + u"50"_s;
+        const QString expected =
+            u"1"_s + locale.groupSeparator() + u"234"_s + locale.decimalPoint() + u"50"_s;
         EXPECT_EQ(f.TotalEd->text(), expected);
         EXPECT_EQ(order(u"Total"_s).displayText(), expected);
         form.reset();

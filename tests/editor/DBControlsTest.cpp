@@ -39,8 +39,7 @@ protected:
         EditorFixture::TearDown();
     }
 
-    template <typename Control>
-    Control* bound(const QString& field)
+    template <typename Control> Control* bound(const QString& field)
     {
         auto* c = new Control(&window);
         c->setDataSet(&plat);
@@ -114,7 +113,7 @@ TEST_F(DBControlsTest, NumberEditShowsItsFormatAndTellsValueChanges)
     EXPECT_EQ(total->text(), u"1500.25"_s.replace(u'.', QLocale().decimalPoint()));
 
     QSignalSpy changes(nds, &DBNumberEdit::valueChanged);
-    plat.next(); // empty -> 18
+    plat.next();  // empty -> 18
     plat.prior(); // 18 -> empty
     EXPECT_EQ(changes.count(), 2);
     plat.append(); // empty -> empty

@@ -2,13 +2,13 @@
 // handlers, accounts, and choosing in the enterprises window.
 
 #include "EditorFixture.h"
+#include "controls/DBEdit.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 #include "editor/PlatUtils.h"
 #include "words/props/RadioGroup.h"
-#include "controls/DBEdit.h"
 
 #include <QDialog>
 
@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        bank = addRow(u"BANK"_s, {{u"Name"_s, u"Северный банк"_s}, {u"BIK"_s, u"044525225"_s},
+        bank = addRow(u"BANK"_s, {{u"Name"_s, u"Северный банк"_s},
+                                  {u"BIK"_s, u"044525225"_s},
                                   {u"KorAcc"_s, u"30101810400000000225"_s}});
         payer = client(u"Восток"_s, u"ООО «Восток»"_s, {});
         recipient = client(u"Заря"_s, u"АО «Заря»"_s, u"Оплата по договору"_s);
@@ -33,10 +34,16 @@ protected:
     }
     int client(const QString& shortName, const QString& name, const QVariant& purpose)
     {
-        return addRow(u"Enterprise"_s, {{u"ShortName"_s, shortName}, {u"Name"_s, name}, {u"INN"_s, u"7701"_s + shortName},
-                                        {u"KPP"_s, u"770101001"_s}, {u"OKATO"_s, u"45286555000"_s},
-                                        {u"Code"_s, u"K-"_s + shortName}, {u"Bank"_s, bank}, {u"IsSrc"_s, true},
-                                        {u"IsDst"_s, true}, {u"PlatAIm"_s, purpose}});
+        return addRow(u"Enterprise"_s, {{u"ShortName"_s, shortName},
+                                        {u"Name"_s, name},
+                                        {u"INN"_s, u"7701"_s + shortName},
+                                        {u"KPP"_s, u"770101001"_s},
+                                        {u"OKATO"_s, u"45286555000"_s},
+                                        {u"Code"_s, u"K-"_s + shortName},
+                                        {u"Bank"_s, bank},
+                                        {u"IsSrc"_s, true},
+                                        {u"IsDst"_s, true},
+                                        {u"PlatAIm"_s, purpose}});
     }
     // Types into a box and leaves it, as the user would.
     void typeAndLeave(TZfDBLookupComboBox* box, const QString& text)
@@ -57,13 +64,15 @@ TEST_F(FillingTest, TypingAPayerCopiesItsDetailsAndFirstAccount)
     f.OKATOEd->setFocus();
     typeAndLeave(f.SrcLkp, u"Восток"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
-    const QStringList expected{u"K-Восток"_s, u"Восток"_s, u"ООО «Восток»"_s, u"7701Восток"_s, u"Северный банк"_s,
-                               u"044525225"_s, u"30101810400000000225"_s, u"770101001"_s};
+    const QStringList expected{u"K-Восток"_s,      u"Восток"_s,    u"ООО «Восток»"_s,         u"7701Восток"_s,
+                               u"Северный банк"_s, u"044525225"_s, u"30101810400000000225"_s, u"770101001"_s};
     QStringList copied;
-    for (const char* f2 : {"SrcCode", "SrcShortName", "SrcName", "SrcINN", "SrcBank", "SrcBIK", "SrcKorAcc", "SrcKPP"})
+    for (const char* f2 :
+         {"SrcCode", "SrcShortName", "SrcName", "SrcINN", "SrcBank", "SrcBIK", "SrcKorAcc", "SrcKPP"})
         copied << order(QString::fromLatin1(f2)).asString();
     EXPECT_EQ(copied, expected) << "the bank's name, never the enterprise's, goes to SrcBank";
-    EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s) << "a 30-character account cut to 22";
+    EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s)
+        << "a 30-character account cut to 22";
     EXPECT_TRUE(order(u"Rem"_s).isNull());
     EXPECT_TRUE(order(u"OKATO"_s).isNull()) << "the payer's OKATO is never copied";
 }
@@ -85,7 +94,8 @@ TEST_F(FillingTest, RecipientPurposeTextOnlyIntoAnEmptyRem)
 
 TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
 {
-    const int bare = addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Без счета"_s}, {u"Bank"_s, bank}, {u"IsSrc"_s, true}});
+    const int bare =
+        addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Без счета"_s}, {u"Bank"_s, bank}, {u"IsSrc"_s, true}});
     const int nobank = addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Без банка"_s}, {u"IsSrc"_s, true}});
     TMainForm& f = openForm();
     order(u"SrcAcc"_s).setValue(u"typed"_s);
@@ -101,8 +111,8 @@ TEST_F(FillingTest, NotFoundDialogChoices)
 {
     struct Case
     {
-        int choice;          // what the user picks in the not-found dialog
-        int addResult;       // the add window's answer (-1: cancelled)
+        int choice;    // what the user picks in the not-found dialog
+        int addResult; // the add window's answer (-1: cancelled)
         bool expectFilled;
     };
     for (const Case c : {Case{TNotFoundForm::DoNothing, 0, false}, Case{TNotFoundForm::AddToBase, -1, false},
@@ -194,7 +204,8 @@ TEST_F(FillingTest, UnknownPurposeCodeIsAdded)
     prompter.answer(Button::Yes);
     prompter.answerInput(std::nullopt); // Cancel gives an empty description
     typeAndLeave(f.NazPlatEd, u"77"_s);
-    EXPECT_EQ(prompter.asked.last(), u"Назначение платежа 77 в справочнике не найдено.Добавить его в справочник?"_s);
+    EXPECT_EQ(prompter.asked.last(),
+              u"Назначение платежа 77 в справочнике не найдено.Добавить его в справочник?"_s);
     EXPECT_TRUE(order(u"PlatNazn"_s).isNull()) << "set when the box next finds the code";
     typeAndLeave(f.NazPlatEd, u"77"_s);
     EXPECT_EQ(order(u"PlatNazn"_s).asString(), u"77"_s);

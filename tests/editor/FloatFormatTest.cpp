@@ -1,7 +1,8 @@
 // The VAT line's format function with its one floating-point argument.
 
-#include "data/Error.h"
 #include "editor/FloatFormat.h"
+
+#include "data/Error.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(FloatFormatTest, DirectivesForOneNumber)
 
 TEST(FloatFormatTest, DirectivesThatDoNotFitANumberFail)
 {
-    for (const QString& format : {u"%d"_s, u"НДС %s"_s, u"%x"_s, u"%u"_s, u"%p"_s, u"%f %f"_s, u"%1:f"_s, u"%*f"_s,
-                                  u"%.*f"_s, u"100%"_s, u"%5"_s}) {
+    for (const QString& format : {u"%d"_s, u"НДС %s"_s, u"%x"_s, u"%u"_s, u"%p"_s, u"%f %f"_s, u"%1:f"_s,
+                                  u"%*f"_s, u"%.*f"_s, u"100%"_s, u"%5"_s}) {
         SCOPED_TRACE(format.toStdString());
         try {
             formatWithFloat(format, 18);

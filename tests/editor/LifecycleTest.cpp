@@ -1,10 +1,10 @@
 // The order's lifecycle in the main window: commands, the questions they ask, and what they leave.
 
 #include "EditorFixture.h"
-#include "controls/TZfDBLookupComboBox.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
+#include "controls/TZfDBLookupComboBox.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,10 +20,18 @@ namespace {
 
 const QString Changed = u"Платежка была изменена. Сохранить изменения"_s;
 const QString DeleteQuestion = u"Вы действительно хотите удалить эту платежку ?"_s;
-const QString CloseQuestion = u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s;
+const QString CloseQuestion =
+    u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s;
 
 enum class Cmd {
-    New, Save, Delete, First, Prior, Next, Last, Close,
+    New,
+    Save,
+    Delete,
+    First,
+    Prior,
+    Next,
+    Last,
+    Close,
     Type, // types "01" into the operation kind
     Edit  // edit state without a change, as picking from the list leaves it
 };
@@ -52,43 +60,135 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const Case Cases[] = {
-    {"NewOnAFreshOrderStoresItWithItsDefaults", 1, {{Cmd::New}, {Cmd::New}}, {}, DataSetState::Insert, u"4"_s,
+    {"NewOnAFreshOrderStoresItWithItsDefaults",
+     1,
+     {{Cmd::New}, {Cmd::New}},
+     {},
+     DataSetState::Insert,
+     u"4"_s,
      {u"1"_s, u"2"_s, u"3"_s}},
-    {"NewStoresAnEditedStoredOrderWithoutAsking", 2, {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::New}},
-     {Changed}, DataSetState::Insert, u"3"_s, {u"1"_s, u"2/01"_s}},
-    {"SaveStoresTheNewOrderAndKeepsIt", 1, {{Cmd::Type}, {Cmd::Save}}, {}, DataSetState::Browse, u"2/01"_s,
+    {"NewStoresAnEditedStoredOrderWithoutAsking",
+     2,
+     {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::New}},
+     {Changed},
+     DataSetState::Insert,
+     u"3"_s,
      {u"1"_s, u"2/01"_s}},
-    {"PreviousNoDropsTheNewOrderAndShowsTheLast", 2, {{Cmd::Prior, {Button::No}}}, {Changed},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
-    {"PreviousYesStoresTheNewOrderAndShowsTheOneBefore", 2, {{Cmd::Prior, {Button::Yes}}}, {Changed},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s, u"3"_s}},
-    {"PreviousCancelStays", 2, {{Cmd::Prior, {Button::Cancel}}}, {Changed}, DataSetState::Insert, u"3"_s,
+    {"SaveStoresTheNewOrderAndKeepsIt",
+     1,
+     {{Cmd::Type}, {Cmd::Save}},
+     {},
+     DataSetState::Browse,
+     u"2/01"_s,
+     {u"1"_s, u"2/01"_s}},
+    {"PreviousNoDropsTheNewOrderAndShowsTheLast",
+     2,
+     {{Cmd::Prior, {Button::No}}},
+     {Changed},
+     DataSetState::Browse,
+     u"2"_s,
      {u"1"_s, u"2"_s}},
-    {"PreviousOnAStoredOrderMovesBack", 3, {{Cmd::Last, {Button::No}}, {Cmd::Prior}}, {Changed},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s, u"3"_s}},
-    {"NextOnTheLastOrderAsksNothingAndStays", 2, {{Cmd::Last, {Button::No}}, {Cmd::Next}}, {Changed},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
-    {"NextInEditStateAsksEvenWithoutAChange", 2, {{Cmd::Last, {Button::No}}, {Cmd::Edit}, {Cmd::Next, {Button::No}}},
-     {Changed, Changed}, DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
-    {"NextYesStoresTheChange", 2, {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::Next, {Button::Yes}}},
-     {Changed, Changed}, DataSetState::Browse, u"2/01"_s, {u"1"_s, u"2/01"_s}},
-    {"FirstYesStoresTheNewOrderThenMoves", 2, {{Cmd::Type}, {Cmd::First, {Button::Yes}}}, {Changed},
-     DataSetState::Browse, u"1"_s, {u"1"_s, u"2"_s, u"3/01"_s}},
-    {"DeleteNoChangesNothing", 1, {{Cmd::Delete, {Button::No}}}, {DeleteQuestion}, DataSetState::Insert, u"2"_s,
+    {"PreviousYesStoresTheNewOrderAndShowsTheOneBefore",
+     2,
+     {{Cmd::Prior, {Button::Yes}}},
+     {Changed},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s, u"3"_s}},
+    {"PreviousCancelStays",
+     2,
+     {{Cmd::Prior, {Button::Cancel}}},
+     {Changed},
+     DataSetState::Insert,
+     u"3"_s,
+     {u"1"_s, u"2"_s}},
+    {"PreviousOnAStoredOrderMovesBack",
+     3,
+     {{Cmd::Last, {Button::No}}, {Cmd::Prior}},
+     {Changed},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s, u"3"_s}},
+    {"NextOnTheLastOrderAsksNothingAndStays",
+     2,
+     {{Cmd::Last, {Button::No}}, {Cmd::Next}},
+     {Changed},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s}},
+    {"NextInEditStateAsksEvenWithoutAChange",
+     2,
+     {{Cmd::Last, {Button::No}}, {Cmd::Edit}, {Cmd::Next, {Button::No}}},
+     {Changed, Changed},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s}},
+    {"NextYesStoresTheChange",
+     2,
+     {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::Next, {Button::Yes}}},
+     {Changed, Changed},
+     DataSetState::Browse,
+     u"2/01"_s,
+     {u"1"_s, u"2/01"_s}},
+    {"FirstYesStoresTheNewOrderThenMoves",
+     2,
+     {{Cmd::Type}, {Cmd::First, {Button::Yes}}},
+     {Changed},
+     DataSetState::Browse,
+     u"1"_s,
+     {u"1"_s, u"2"_s, u"3/01"_s}},
+    {"DeleteNoChangesNothing",
+     1,
+     {{Cmd::Delete, {Button::No}}},
+     {DeleteQuestion},
+     DataSetState::Insert,
+     u"2"_s,
      {u"1"_s}},
-    {"DeleteOnANewOrderDropsItAndShowsTheLast", 2, {{Cmd::Delete, {Button::Yes}}}, {DeleteQuestion},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}},
-    {"DeleteAStoredOrderShowsItsNeighbour", 3,
-     {{Cmd::First, {Button::No}}, {Cmd::Next}, {Cmd::Delete, {Button::Yes}}}, {Changed, DeleteQuestion},
-     DataSetState::Browse, u"3"_s, {u"1"_s, u"3"_s}},
-    {"CloseRightAfterStartAsksAndYesStores", 1, {{Cmd::Close, {Button::Yes}}}, {CloseQuestion},
-     DataSetState::Browse, u"2"_s, {u"1"_s, u"2"_s}, true},
-    {"CloseNoClosesWithoutStoring", 1, {{Cmd::Close, {Button::No}}}, {CloseQuestion}, DataSetState::Insert, u"2"_s,
-     {u"1"_s}, true},
-    {"CloseAfterSaveAsksNothing", 1, {{Cmd::Save}, {Cmd::Close}}, {}, DataSetState::Browse, u"2"_s,
-     {u"1"_s, u"2"_s}, true},
-    {"CancelOnCloseKeepsTheOrder", 1, {{Cmd::Type}, {Cmd::Close, {Button::Cancel}}}, {CloseQuestion},
-     DataSetState::Insert, u"2/01"_s, {u"1"_s}},
+    {"DeleteOnANewOrderDropsItAndShowsTheLast",
+     2,
+     {{Cmd::Delete, {Button::Yes}}},
+     {DeleteQuestion},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s}},
+    {"DeleteAStoredOrderShowsItsNeighbour",
+     3,
+     {{Cmd::First, {Button::No}}, {Cmd::Next}, {Cmd::Delete, {Button::Yes}}},
+     {Changed, DeleteQuestion},
+     DataSetState::Browse,
+     u"3"_s,
+     {u"1"_s, u"3"_s}},
+    {"CloseRightAfterStartAsksAndYesStores",
+     1,
+     {{Cmd::Close, {Button::Yes}}},
+     {CloseQuestion},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s},
+     true},
+    {"CloseNoClosesWithoutStoring",
+     1,
+     {{Cmd::Close, {Button::No}}},
+     {CloseQuestion},
+     DataSetState::Insert,
+     u"2"_s,
+     {u"1"_s},
+     true},
+    {"CloseAfterSaveAsksNothing",
+     1,
+     {{Cmd::Save}, {Cmd::Close}},
+     {},
+     DataSetState::Browse,
+     u"2"_s,
+     {u"1"_s, u"2"_s},
+     true},
+    {"CancelOnCloseKeepsTheOrder",
+     1,
+     {{Cmd::Type}, {Cmd::Close, {Button::Cancel}}},
+     {CloseQuestion},
+     DataSetState::Insert,
+     u"2/01"_s,
+     {u"1"_s}},
 };
 
 QString describe(const data::DataSet& d)
@@ -115,20 +215,37 @@ protected:
         for (Button b : step.answers)
             prompter.answer(b);
         switch (step.cmd) {
-        case Cmd::New: f.NewPlat->trigger(); break;
-        case Cmd::Save: f.PostBut->trigger(); break;
-        case Cmd::Delete: f.DelBut->trigger(); break;
-        case Cmd::First: f.FirstBut->trigger(); break;
-        case Cmd::Prior: f.PrevBut->trigger(); break;
-        case Cmd::Next: f.NextBut->trigger(); break;
-        case Cmd::Last: f.LastBut->trigger(); break;
-        case Cmd::Close: return closeForm();
+        case Cmd::New:
+            f.NewPlat->trigger();
+            break;
+        case Cmd::Save:
+            f.PostBut->trigger();
+            break;
+        case Cmd::Delete:
+            f.DelBut->trigger();
+            break;
+        case Cmd::First:
+            f.FirstBut->trigger();
+            break;
+        case Cmd::Prior:
+            f.PrevBut->trigger();
+            break;
+        case Cmd::Next:
+            f.NextBut->trigger();
+            break;
+        case Cmd::Last:
+            f.LastBut->trigger();
+            break;
+        case Cmd::Close:
+            return closeForm();
         case Cmd::Type:
             f.OpKindEd->setFocus();
             f.OpKindEd->selectAll();
             typeText(f.OpKindEd, u"01"_s);
             break;
-        case Cmd::Edit: f.Plat.edit(); break;
+        case Cmd::Edit:
+            f.Plat.edit();
+            break;
         }
         return false;
     }
@@ -159,8 +276,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& i)
     return i.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, LifecycleTest, ::testing::ValuesIn(Cases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Editor, LifecycleTest, ::testing::ValuesIn(Cases), caseName);
 
 class NewOrderTest : public EditorFixture
 {
@@ -210,8 +326,8 @@ TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
         QString defLab;
         QVariant src; // null: the payer-not-found dialog opens
     };
-    for (const Probe& p : {Probe{u"Восход"_s, payer}, Probe{u"восход"_s, {}}, Probe{u"Вос"_s, {}},
-                           Probe{u"Заря"_s, {}}}) {
+    for (const Probe& p :
+         {Probe{u"Восход"_s, payer}, Probe{u"восход"_s, {}}, Probe{u"Вос"_s, {}}, Probe{u"Заря"_s, {}}}) {
         SCOPED_TRACE(p.defLab.toStdString());
         props->DefLab->setText(p.defLab);
         QStringList dialogs;

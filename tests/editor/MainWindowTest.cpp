@@ -7,7 +7,6 @@
 #include "editor/TSpeedBarSetup.h"
 
 #include <QAction>
-#include <QTimer>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFrame>
@@ -21,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -35,7 +35,8 @@ protected:
     using Colours = std::array<QColor, 3>;
     Colours colours() const
     {
-        return {form->HeaderPanel->palette().color(QPalette::Window), form->Panel2->palette().color(QPalette::Window),
+        return {form->HeaderPanel->palette().color(QPalette::Window),
+                form->Panel2->palette().color(QPalette::Window),
                 form->DstPanel->palette().color(QPalette::Window)};
     }
     static Colours marked()
@@ -126,7 +127,8 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
 TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
 {
     TMainForm& f = openForm();
-    EXPECT_EQ(f.SpeedBar1->sections(), (QStringList{u"Файл"_s, u"Настройка"_s, u"Платежки"_s, u"Инструменты"_s}));
+    EXPECT_EQ(f.SpeedBar1->sections(),
+              (QStringList{u"Файл"_s, u"Настройка"_s, u"Платежки"_s, u"Инструменты"_s}));
     EXPECT_EQ(f.SpeedBar1->sectionItems(u"Платежки"_s).size(), 12);
     EXPECT_FALSE(f.SpeedBar1->isShown(f.PrintSetBut));
     EXPECT_EQ(f.SpeedBar1->shownItems().size(), 20);
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
         auto& setup = dynamic_cast<TSpeedBarSetup&>(d);
         if (opened > 1)
             return int(QDialog::Accepted);
-        setup.SectionList->setCurrentRow(0); // "Файл"
+        setup.SectionList->setCurrentRow(0);                   // "Файл"
         setup.ItemList->item(1)->setCheckState(Qt::Checked);   // "Настройка принтера"
         setup.ItemList->item(3)->setCheckState(Qt::Unchecked); // "Выход"
         setup.ShownList->setCurrentRow(setup.ShownList->count() - 1);
@@ -221,16 +223,21 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
 TEST_F(MainWindowTest, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainForm& f = openForm();
-    for (QAction* a : {f.PreviewBut, f.PrintBut, f.EditFormBut, f.PlatListBut, f.CopyBut, f.FromTemplateBut,
-                       f.PreviewItm, f.PrintItm, f.EditTemplatesItem, f.EditFormItm, f.PlatListItm, f.CopyItm,
-                       f.QueryItm})
+    for (QAction* a :
+         {f.PreviewBut, f.PrintBut, f.EditFormBut, f.PlatListBut, f.CopyBut, f.FromTemplateBut, f.PreviewItm,
+          f.PrintItm, f.EditTemplatesItem, f.EditFormItm, f.PlatListItm, f.CopyItm, f.QueryItm})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(f.FromTemplateItem->isEnabled());
     EXPECT_FALSE(f.PrintSetItm->isVisible());
-    for (QAction* a : {f.NewPlat, f.PostBut, f.DelBut, f.FirstBut, f.PrevBut, f.NextBut, f.LastBut, f.NewNoBut,
-                       f.CalcBut, f.ColorItm, f.ExitBut, f.ArcItm, f.PropsN, f.SpeedBarItm, f.N11, f.ClientsBut,
-                       f.BanksBut, f.RefreshContrsBut, f.ClientsItm, f.BanksItm, f.PlatKindItm, f.PlatNaznItm,
-                       f.AuthorStatusesItm, f.PayBasesItm, f.PayTypesItm, f.RefreshContrsItm, f.SelectSrcItm,
+    for (QAction* a : {f.NewPlat,     f.PostBut,           f.DelBut,
+                       f.FirstBut,    f.PrevBut,           f.NextBut,
+                       f.LastBut,     f.NewNoBut,          f.CalcBut,
+                       f.ColorItm,    f.ExitBut,           f.ArcItm,
+                       f.PropsN,      f.SpeedBarItm,       f.N11,
+                       f.ClientsBut,  f.BanksBut,          f.RefreshContrsBut,
+                       f.ClientsItm,  f.BanksItm,          f.PlatKindItm,
+                       f.PlatNaznItm, f.AuthorStatusesItm, f.PayBasesItm,
+                       f.PayTypesItm, f.RefreshContrsItm,  f.SelectSrcItm,
                        f.SelectDstItm})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }

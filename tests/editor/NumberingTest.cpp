@@ -34,7 +34,12 @@ const NumberCase NumberCases[] = {
     {"AnEmptyTableGivesNoNumberThenOne", {}, A, {}, 1, {}},
     {"ALastOrderWithoutNumberGivesNoneThenOne", {{A, {}}}, A, {}, 1, {}},
     {"NoPayerIsAnError", {{A, 3}}, None, 4, 4, u"Плательщик не задан"_s},
-    {"TheLargestIntegerCannotBeFollowed", {{A, 2147483647}, {B, 1}}, A, 2, 2, IntegerOverflowError().message()},
+    {"TheLargestIntegerCannotBeFollowed",
+     {{A, 2147483647}, {B, 1}},
+     A,
+     2,
+     2,
+     IntegerOverflowError().message()},
 };
 
 class NumberingTest : public EditorFixture, public ::testing::WithParamInterface<NumberCase>
@@ -66,8 +71,7 @@ std::string caseName(const ::testing::TestParamInfo<NumberCase>& i)
     return i.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, NumberingTest, ::testing::ValuesIn(NumberCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Editor, NumberingTest, ::testing::ValuesIn(NumberCases), caseName);
 
 class NewNumberStateTest : public EditorFixture
 {
