@@ -2,6 +2,7 @@
 
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/TZfDBLookupComboBox.h"
 
 #include <QLabel>
 
@@ -38,6 +39,15 @@ QLabel* directoryHeading(QWidget* parent, const QString& text)
     bold.setBold(true);
     label->setFont(bold);
     return label;
+}
+
+void bindBankLookup(TZfDBLookupComboBox* box, data::DataSet& enterprise, data::DataSet& banks)
+{
+    box->setDataSource(&enterprise);
+    box->setDataField(QStringLiteral("Bank"));
+    box->setLookupSource(&banks);
+    box->setLookupField(QStringLiteral("ID"));
+    box->setLookupDisplay(QStringLiteral("Name"));
 }
 
 } // namespace kestrel

@@ -33,24 +33,15 @@ TAddClientForm::TAddClientForm(QWidget* parent)
 
     const std::pair<DBEdit*, const char*> edits[] = {
         {ShortNameEd, "ShortName"}, {NameEd, "Name"}, {INNEd, "INN"}, {KPPEd, "KPP"}, {OKATOEd, "OKATO"}};
-    for (const auto& [edit, field] : edits) {
-        edit->setDataSet(&Clients);
-        edit->setDataField(QString::fromLatin1(field));
-    }
-    IsSrcCh->setDataSet(&Clients);
-    IsSrcCh->setDataField(u"IsSrc"_s);
+    for (const auto& [edit, field] : edits)
+        bindField(edit, Clients, QString::fromLatin1(field));
+    bindField(IsSrcCh, Clients, u"IsSrc"_s);
     IsSrcCh->setToolTip(u"Поставьте галочку, ечсли клиент может быть плательщиком"_s);
-    IsDstCh->setDataSet(&Clients);
-    IsDstCh->setDataField(u"IsDst"_s);
+    bindField(IsDstCh, Clients, u"IsDst"_s);
     IsDstCh->setToolTip(u"Поставьте галочку, если клиент может быть получателем"_s);
-    PlatAImMemo->setDataSet(&Clients);
-    PlatAImMemo->setDataField(u"PlatAIm"_s);
+    bindField(PlatAImMemo, Clients, u"PlatAIm"_s);
 
-    BankLkp->setDataSource(&Clients);
-    BankLkp->setDataField(u"Bank"_s);
-    BankLkp->setLookupSource(&Banks);
-    BankLkp->setLookupField(u"ID"_s);
-    BankLkp->setLookupDisplay(u"Name"_s);
+    bindBankLookup(BankLkp, Clients, Banks);
     BankLkp->setToolTip(u"Наберите первые буквы для выбора банка"_s);
     BankLkp->setButtonHint(u"Нажмите на кнопку, чтобы показать список банков"_s);
     BankLkp->OnNotFound = [this](TZfDBLookupComboBox*) { BankLkpNotFound(); };

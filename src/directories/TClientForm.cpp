@@ -201,25 +201,15 @@ QWidget* TClientForm::buildProperties()
     DefaultCh->setToolTip(u"Поставьте галочку, чтобы клиент появлялся в платежке по умолчанию"_s);
     PlatAImMemo = new DBMemo(page);
 
-    NameMemo->setDataSet(&ClientTab);
-    NameMemo->setDataField(u"Name"_s);
+    bindField(NameMemo, ClientTab, u"Name"_s);
     const std::pair<DBEdit*, const char*> edits[] = {{INNEd, "INN"}, {KPPEd, "KPP"}, {OKATOEd, "OKATO"}};
-    for (const auto& [edit, field] : edits) {
-        edit->setDataSet(&ClientTab);
-        edit->setDataField(QString::fromLatin1(field));
-    }
-    IsSrcCh->setDataSet(&ClientTab);
-    IsSrcCh->setDataField(u"IsSrc"_s);
-    IsDstCh->setDataSet(&ClientTab);
-    IsDstCh->setDataField(u"IsDst"_s);
-    PlatAImMemo->setDataSet(&ClientTab);
-    PlatAImMemo->setDataField(u"PlatAIm"_s);
+    for (const auto& [edit, field] : edits)
+        bindField(edit, ClientTab, QString::fromLatin1(field));
+    bindField(IsSrcCh, ClientTab, u"IsSrc"_s);
+    bindField(IsDstCh, ClientTab, u"IsDst"_s);
+    bindField(PlatAImMemo, ClientTab, u"PlatAIm"_s);
 
-    BankLkp->setDataSource(&ClientTab);
-    BankLkp->setDataField(u"Bank"_s);
-    BankLkp->setLookupSource(&BankTab);
-    BankLkp->setLookupField(u"ID"_s);
-    BankLkp->setLookupDisplay(u"Name"_s);
+    bindBankLookup(BankLkp, ClientTab, BankTab);
     BankLkp->setToolTip(u"Наименование банка"_s);
     BankLkp->setButtonHint(u"Выбор из списка"_s);
     BankLkp->OnNotFound = [this](TZfDBLookupComboBox*) { BankLkpNotFound(); };
