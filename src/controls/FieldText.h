@@ -1,6 +1,6 @@
 #pragma once
-// The texts of a field's value in a row that was read ahead (DataSet::rowsFrom/rowsBefore), as the
-// field itself gives them for its data set's active record.
+// The texts of a field's value in a row that was read ahead (DataSet::rowsFrom/rowsBefore), as
+// Field::asString() and Field::displayText() give them for the active record.
 
 #include <QString>
 #include <QVariant>
@@ -11,11 +11,6 @@ struct Row;
 } // namespace kestrel::data
 
 namespace kestrel {
-
-// As Field::asString().
-QString valueText(const data::Field& field, const QVariant& value);
-// As Field::displayText().
-QString valueDisplayText(const data::Field& field, const QVariant& value);
 
 QString rowText(const data::Field& field, const data::Row& row);
 QString rowDisplayText(const data::Field& field, const data::Row& row);

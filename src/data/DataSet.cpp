@@ -615,26 +615,6 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
-namespace {
-
-QString textOf(const Field& f, const QVariant& v)
-{
-    if (isNullValue(v))
-        return {};
-    switch (f.type()) {
-    case FieldType::Date:
-        return v.toDate().toString(u"dd.MM.yyyy"_qs);
-    case FieldType::Money:
-    case FieldType::Float:
-        return QLocale().toString(v.toDouble(), 'g', 15);
-    case FieldType::Boolean:
-        return v.toBool() ? u"True"_qs : u"False"_qs;
-    default:
-        return v.toString();
-    }
-}
-
-} // namespace
 
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
@@ -648,11 +628,11 @@ bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString&
         return s == text;
     }
     if (o.partial)
-        return textOf(f, fieldValue).left(text.size()) == text;
+        return f.textOf(fieldValue).left(text.size()) == text;
     if (text.isEmpty())
         return isNullValue(fieldValue);
     if (f.type() == FieldType::Date)
-        return textOf(f, fieldValue) == textOf(f, f.coerce(text));
+        return f.textOf(fieldValue) == f.textOf(f.coerce(text));
     QVariant wanted;
     try {
         wanted = f.coerce(text);
@@ -692,7 +672,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
         return false;
     const QString text = isNullValue(value)                            ? QString()
                          : value.metaType().id() == QMetaType::QString ? value.toString()
-                                                                       : textOf(f, value);
+                                                                       : f.textOf(value);
     if (matches(f, m_current.values.value(f.index()), text, options))
         return true;
     Row r;

@@ -177,21 +177,16 @@ QVariant Field::coerce(const QVariant& v) const
     return v;
 }
 
-QString Field::asString() const
+QString Field::textOf(const QVariant& v) const
 {
-    const QVariant v = value();
     if (isNullValue(v))
         return {};
     switch (m_def.type) {
-    case FieldType::Date:
-        return v.toDate().toString(u"dd.MM.yyyy"_qs);
+    case FieldType::Date: return v.toDate().toString(u"dd.MM.yyyy"_qs);
     case FieldType::Money:
-    case FieldType::Float:
-        return QLocale().toString(v.toDouble(), 'g', 15);
-    case FieldType::Boolean:
-        return v.toBool() ? u"True"_qs : u"False"_qs;
-    default:
-        return v.toString();
+    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::Boolean: return v.toBool() ? u"True"_qs : u"False"_qs;
+    default: return v.toString();
     }
 }
 
@@ -239,14 +234,11 @@ bool Field::asBoolean() const
     return !isNullValue(v) && v.toBool();
 }
 
-QString Field::displayText() const
+QString Field::displayTextOf(const QVariant& v) const
 {
-    const QVariant v = value();
-    if (isNullValue(v))
-        return {};
-    if (m_def.type == FieldType::Money)
+    if (!isNullValue(v) && m_def.type == FieldType::Money)
         return formatCurrency(v.toDouble());
-    return asString();
+    return textOf(v);
 }
 
 void Field::focusControl()

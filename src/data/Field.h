@@ -62,14 +62,17 @@ public:
     bool isNull() const;
     void clear() { setValue(QVariant()); }
 
-    QString asString() const;
+    QString asString() const { return textOf(value()); }
+    // The text of `v` as this field gives it (for rows read ahead of the current one).
+    QString textOf(const QVariant& v) const;
+    QString displayTextOf(const QVariant& v) const;
     void setAsString(const QString& text);
     int asInteger() const;  // null reads 0; a value outside 32 bits is an error
     double asFloat() const; // null reads 0
     QDate asDate() const;
     bool asBoolean() const;
     // Text as controls and grids show it (money with the currency decimals).
-    QString displayText() const;
+    QString displayText() const { return displayTextOf(value()); }
 
     // Asks the data set's controls to put the focus into this field's control.
     void focusControl();
