@@ -43,6 +43,16 @@ QLabel* label(const QString& text, QWidget* buddy = nullptr, const QString& hint
     return l;
 }
 
+// A labelled control in a row, `space` pixels after what the row holds already (none when 0).
+void addField(QBoxLayout* row, int space, const QString& text, QWidget* control, const QString& hint = {},
+              int stretch = 0)
+{
+    if (space > 0 && row->count() > 0)
+        row->addSpacing(space);
+    row->addWidget(label(text, control, hint));
+    row->addWidget(control, stretch);
+}
+
 QFrame* panel(const QString& name)
 {
     auto* f = new QFrame;
@@ -166,20 +176,11 @@ QFrame* TMainForm::buildHeader()
 
     auto* row = new QHBoxLayout(HeaderPanel);
     row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(label(u"№"_s, NoEd));
-    row->addWidget(NoEd);
-    row->addSpacing(8);
-    row->addWidget(label(u"от"_s, DateEd));
-    row->addWidget(DateEd);
-    row->addSpacing(8);
-    row->addWidget(label(u"Вид пл.:"_s, PlatKindLkp));
-    row->addWidget(PlatKindLkp);
-    row->addSpacing(8);
-    row->addWidget(label(u"Сумма"_s, TotalEd));
-    row->addWidget(TotalEd);
-    row->addSpacing(8);
-    row->addWidget(label(u"Статус:"_s, PayerStatusLkp, u"Статус составителя расчетного документа"_s));
-    row->addWidget(PayerStatusLkp);
+    addField(row, 8, u"№"_s, NoEd);
+    addField(row, 8, u"от"_s, DateEd);
+    addField(row, 8, u"Вид пл.:"_s, PlatKindLkp);
+    addField(row, 8, u"Сумма"_s, TotalEd);
+    addField(row, 8, u"Статус:"_s, PayerStatusLkp, u"Статус составителя расчетного документа"_s);
     row->addStretch(1);
     suppressToolTips(HeaderPanel);
     return HeaderPanel;
@@ -313,43 +314,23 @@ QFrame* TMainForm::buildLower()
     RemarksMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* first = new QHBoxLayout;
-    first->addWidget(label(u"Назн. плат.:"_s, NazPlatEd));
-    first->addWidget(NazPlatEd);
-    first->addSpacing(6);
-    first->addWidget(label(u"Вид оп"_s, OpKindEd));
-    first->addWidget(OpKindEd);
-    first->addSpacing(6);
-    first->addWidget(label(u"Очер. пл."_s, PlatOrderEd));
-    first->addWidget(PlatOrderEd);
-    first->addSpacing(6);
-    first->addWidget(label(u"Срок плат:"_s, PlatDateEd));
-    first->addWidget(PlatDateEd);
-    first->addSpacing(6);
-    first->addWidget(label(u"НДС"_s, NDSEd));
-    first->addWidget(NDSEd);
+    addField(first, 6, u"Назн. плат.:"_s, NazPlatEd);
+    addField(first, 6, u"Вид оп"_s, OpKindEd);
+    addField(first, 6, u"Очер. пл."_s, PlatOrderEd);
+    addField(first, 6, u"Срок плат:"_s, PlatDateEd);
+    addField(first, 6, u"НДС"_s, NDSEd);
     first->addWidget(NDSSTRMemo, 1);
 
     auto* second = new QHBoxLayout;
-    second->addWidget(label(u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s));
-    second->addWidget(KBKEd);
-    second->addSpacing(6);
-    second->addWidget(label(u"ОКАТО"_s, OKATOEd));
-    second->addWidget(OKATOEd);
-    second->addSpacing(6);
-    second->addWidget(label(u"Период"_s, TaxPeriodEd, u"Налоговый период"_s));
-    second->addWidget(TaxPeriodEd);
+    addField(second, 6, u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s);
+    addField(second, 6, u"ОКАТО"_s, OKATOEd);
+    addField(second, 6, u"Период"_s, TaxPeriodEd, u"Налоговый период"_s);
     second->addSpacing(6);
     second->addWidget(label(u"Док-т:"_s));
-    second->addWidget(label(u"№"_s, DocNoEd));
-    second->addWidget(DocNoEd);
-    second->addWidget(label(u"Дата"_s, DocDateEd));
-    second->addWidget(DocDateEd);
-    second->addSpacing(6);
-    second->addWidget(label(u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s));
-    second->addWidget(PayBaseLkp, 1);
-    second->addSpacing(6);
-    second->addWidget(label(u"Тип п."_s, PayTypeLkp, u"тип платежа"_s));
-    second->addWidget(PayTypeLkp);
+    addField(second, 0, u"№"_s, DocNoEd);
+    addField(second, 0, u"Дата"_s, DocDateEd);
+    addField(second, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
+    addField(second, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
 
     auto* third = new QHBoxLayout;
     third->addWidget(SelectNaznPlatBtn);
