@@ -11,7 +11,7 @@
 
 namespace kestrel {
 
-DBDateEdit::DBDateEdit(QWidget* parent) : DateEdit(parent)
+DBDateEdit::DBDateEdit(QWidget* parent) : DataAware(parent)
 {
     lineEdit()->installEventFilter(this);
     calendarButton()->installEventFilter(this);

@@ -7,17 +7,11 @@
 
 namespace kestrel {
 
-class DBDateEdit : public DateEdit
+class DBDateEdit : public DataAware<DateEdit>
 {
     Q_OBJECT
 public:
     explicit DBDateEdit(QWidget* parent = nullptr);
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    data::Field* field() const { return m_link.field(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,8 +20,6 @@ private:
     void showValue();
     void userChose(const QDate& date);
     void commit();
-
-    DBFieldLink m_link;
 };
 
 } // namespace kestrel

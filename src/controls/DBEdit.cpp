@@ -10,7 +10,7 @@
 
 namespace kestrel {
 
-DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
+DBEdit::DBEdit(QWidget* parent) : DataAware(parent)
 {
     m_link.onShowValue = [this] { showValue(); };
     m_link.onUpdateData = [this] { commit(true); };

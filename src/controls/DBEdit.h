@@ -9,17 +9,11 @@
 
 namespace kestrel {
 
-class DBEdit : public QLineEdit
+class DBEdit : public DataAware<QLineEdit>
 {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    data::Field* field() const { return m_link.field(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,7 +26,6 @@ private:
     // otherwise it stays pending.
     void commit(bool strict);
 
-    DBFieldLink m_link;
     bool m_pending = false;
 };
 

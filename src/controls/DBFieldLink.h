@@ -66,4 +66,20 @@ private:
 // `multiLine` also counts Enter, which a memo takes as a line break.
 bool isChangingKey(const QKeyEvent* event, bool multiLine = false);
 
+// What every data-aware control offers: the data set and the field it is bound to, through its link.
+template <typename Widget> class DataAware : public Widget
+{
+public:
+    using Widget::Widget;
+
+    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    data::DataSet* dataSet() const { return m_link.dataSet(); }
+    const QString& dataField() const { return m_link.fieldName(); }
+    data::Field* field() const { return m_link.field(); }
+
+protected:
+    DBFieldLink m_link;
+};
+
 } // namespace kestrel

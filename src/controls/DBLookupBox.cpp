@@ -35,7 +35,7 @@ private:
 };
 
 DBLookupBox::DBLookupBox(QWidget* parent)
-    : QComboBox(parent), m_lookupLink(std::make_unique<LookupLink>(*this)),
+    : DataAware(parent), m_lookupLink(std::make_unique<LookupLink>(*this)),
       m_model(new QStandardItemModel(this))
 {
     setModel(m_model);

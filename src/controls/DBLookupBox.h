@@ -13,18 +13,12 @@ class QStandardItemModel;
 
 namespace kestrel {
 
-class DBLookupBox : public QComboBox
+class DBLookupBox : public DataAware<QComboBox>
 {
     Q_OBJECT
 public:
     explicit DBLookupBox(QWidget* parent = nullptr);
     ~DBLookupBox() override;
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    data::Field* field() const { return m_link.field(); }
 
     void setLookupSource(data::DataSet* lookup);
     data::DataSet* lookupSource() const;
@@ -58,7 +52,6 @@ private:
     int rowOfKey(const QVariant& key) const;
     static QString keyText(const QVariant& key);
 
-    DBFieldLink m_link;
     std::unique_ptr<LookupLink> m_lookupLink;
     QStandardItemModel* m_model;
     QString m_keyField;

@@ -9,7 +9,7 @@
 
 namespace kestrel {
 
-DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
+DBMemo::DBMemo(QWidget* parent) : DataAware(parent)
 {
     setTabChangesFocus(true);
     m_link.onShowValue = [this] { showValue(); };

@@ -8,17 +8,11 @@
 
 namespace kestrel {
 
-class DBMemo : public QPlainTextEdit
+class DBMemo : public DataAware<QPlainTextEdit>
 {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    data::Field* field() const { return m_link.field(); }
 
     void setOneLine(bool oneLine);
     bool oneLine() const { return m_oneLine; }
@@ -35,7 +29,6 @@ private:
     void userChanged();
     int oneLineHeight() const;
 
-    DBFieldLink m_link;
     bool m_loading = false;
     bool m_oneLine = false;
 };

@@ -61,7 +61,7 @@ QIcon calculatorGlyph()
 
 } // namespace
 
-DBNumberEdit::DBNumberEdit(QWidget* parent) : QLineEdit(parent)
+DBNumberEdit::DBNumberEdit(QWidget* parent) : DataAware(parent)
 {
     setAlignment(Qt::AlignRight);
     setValidator(new NumberValidator(m_decimals, this));

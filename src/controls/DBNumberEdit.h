@@ -11,17 +11,11 @@
 
 namespace kestrel {
 
-class DBNumberEdit : public QLineEdit
+class DBNumberEdit : public DataAware<QLineEdit>
 {
     Q_OBJECT
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    data::Field* field() const { return m_link.field(); }
 
     // Most decimals the user may type.
     void setDecimals(int decimals);
@@ -58,7 +52,6 @@ private:
     QString editText() const;
     std::optional<double> parse(const QString& text, bool* ok) const;
 
-    DBFieldLink m_link;
     QAction* m_calculator;
     std::optional<double> m_value;
     bool m_pending = false;

@@ -5,7 +5,7 @@
 
 namespace kestrel {
 
-DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : DataAware(text, parent)
 {
     m_link.onShowValue = [this] { showValue(); };
     showValue();

@@ -7,24 +7,17 @@
 
 namespace kestrel {
 
-class DBCheckBox : public QCheckBox
+class DBCheckBox : public DataAware<QCheckBox>
 {
     Q_OBJECT
 public:
     explicit DBCheckBox(const QString& text, QWidget* parent = nullptr);
-
-    void setDataSet(data::DataSet* dataSet) { m_link.setDataSet(dataSet); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    data::DataSet* dataSet() const { return m_link.dataSet(); }
-    data::Field* field() const { return m_link.field(); }
 
 protected:
     void nextCheckState() override;
 
 private:
     void showValue();
-
-    DBFieldLink m_link;
 };
 
 } // namespace kestrel
