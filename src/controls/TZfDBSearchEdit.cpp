@@ -1,6 +1,7 @@
 #include "controls/TZfDBSearchEdit.h"
 
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 
@@ -58,8 +59,8 @@ void TZfDBSearchEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event); // no search: the data set stays where the last one left it
         return;
     }
-    const QString typed = event->text();
-    if (typed.isEmpty() || typed.at(0).unicode() < 32) {
+    const QString typed = typedText(event);
+    if (typed.isEmpty()) { // Delete and the other keys go to the edit's own handling
         QLineEdit::keyPressEvent(event);
         fChanging = false;
         return;

@@ -66,6 +66,23 @@ TEST_F(SearchEditTest, BackspaceRemovesTheCompletionAndOneCharacter)
     EXPECT_EQ(shortName(*clients), u"Восход"_qs) << "no search on Backspace";
 }
 
+TEST_F(SearchEditTest, DeleteDeletesAndNeverTypes)
+{
+    typeText(&edit, u"Вос"_qs);
+    ASSERT_TRUE(edit.hasSelectedText());
+    pressDelete(&edit);
+    EXPECT_EQ(edit.text(), u"Вос"_qs);
+    edit.setCursorPosition(1);
+    pressDelete(&edit);
+    EXPECT_EQ(edit.text(), u"Вс"_qs);
+    edit.end(false);
+    edit.backspace();
+    edit.backspace();
+    typeText(&edit, u"А"_qs);
+    EXPECT_EQ(edit.text(), u"Альфа"_qs) << "the search goes on working";
+    EXPECT_EQ(shortName(*clients), u"Альфа"_qs);
+}
+
 TEST_F(SearchEditTest, APendingEditIsPostedBeforeSearching)
 {
     clients->edit();

@@ -26,6 +26,13 @@ void typeText(QWidget* w, const QString& text)
     }
 }
 
+void pressDelete(QWidget* w)
+{
+    const QString del(QChar(0x7f));
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Delete, del, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Delete, del, Qt::NoModifier);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -17,6 +17,9 @@ std::unique_ptr<data::Database> freshDatabase(const QString& folder);
 // Types `text` into `w` one character at a time (QTest::keyClicks cannot send Cyrillic).
 void typeText(QWidget* w, const QString& text);
 
+// Presses and releases Delete as an X11 keyboard sends it, with the text U+007F.
+void pressDelete(QWidget* w);
+
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
