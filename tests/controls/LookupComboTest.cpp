@@ -23,7 +23,7 @@ protected:
         vostok = addEnterprise(u"Восток"_qs);
         voshod = addEnterprise(u"Восход"_qs);
         alfa = addEnterprise(u"Альфа"_qs);
-        addEnterprise(u"Бета, не плательщик"_qs, {}, false);
+        beta = addEnterprise(u"Бета, не плательщик"_qs, {}, false);
     }
 
     // An order with payer `payer` (0: none) in browse state, the payer box bound to it.
@@ -68,7 +68,7 @@ protected:
     void leave() { QTest::keyClick(combo, Qt::Key_Tab); }
     QVariant payer() const { return plat->fieldByName(u"Src"_qs).value(); }
 
-    int vostok = 0, voshod = 0, alfa = 0, orderId = 0;
+    int vostok = 0, voshod = 0, alfa = 0, beta = 0, orderId = 0;
     int found = 0, notFound = 0;
     std::unique_ptr<data::Table> plat, src;
     std::unique_ptr<QWidget> window;
@@ -173,15 +173,56 @@ TEST_F(LookupComboTest, TextThatIsNoWholeNameIsNotFound)
     }
 }
 
-TEST_F(LookupComboTest, LeavingUnchangedWritesTheSameKeyAgain)
+TEST_F(LookupComboTest, DeleteDeletesAndNeverTypes)
+{
+    open(alfa);
+    retype(u"Вос"_qs);
+    ASSERT_EQ(combo->selectedText(), u"ток"_qs);
+    pressDelete(combo);
+    EXPECT_EQ(combo->text(), u"Вос"_qs) << "the selected completion goes, nothing comes instead";
+    combo->setCursorPosition(1);
+    pressDelete(combo);
+    EXPECT_EQ(combo->text(), u"Вс"_qs) << "the character after the caret";
+    leave();
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(payer().toInt(), alfa);
+}
+
+TEST_F(LookupComboTest, PassingThroughChangesNothing)
 {
     open(voshod);
     ASSERT_EQ(plat->state(), data::DataSetState::Browse);
     leave();
-    EXPECT_EQ(found, 1);
-    EXPECT_EQ(plat->state(), data::DataSetState::Edit);
-    EXPECT_TRUE(plat->modified()) << "the key was written again";
+    EXPECT_EQ(found + notFound, 0);
+    EXPECT_EQ(plat->state(), data::DataSetState::Browse) << "not even edit state";
     EXPECT_EQ(payer().toInt(), voshod);
+
+    // A text that was not accepted is judged again on the next leaving.
+    combo->setFocus();
+    retype(u"Вос"_qs);
+    pressDelete(combo);
+    leave();
+    combo->setFocus();
+    leave();
+    EXPECT_EQ(notFound, 2);
+    // Typed back to the whole name, it is found and written.
+    combo->setFocus();
+    retype(u"Восход"_qs);
+    leave();
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(LookupComboTest, AKeyTheListDoesNotHoldIsNotShownAsAnotherRecord)
+{
+    open(beta); // not a payer: the list stands on its first record
+    EXPECT_EQ(combo->text(), QString()) << "an ID key is not the display text";
+    combo->UnlistedText = [](TZfDBLookupComboBox*) { return u"Бета"_qs; };
+    combo->PopupChanged();
+    EXPECT_EQ(combo->text(), u"Бета"_qs);
+    leave();
+    EXPECT_EQ(found + notFound, 0);
+    EXPECT_EQ(payer().toInt(), beta);
+    EXPECT_EQ(plat->state(), data::DataSetState::Browse);
 }
 
 TEST_F(LookupComboTest, CheckRunByTheHostFindsTextPutInByCode)
@@ -308,7 +349,7 @@ TEST_F(LookupComboTest, LeavingClosesTheList)
     leave();
     EXPECT_FALSE(combo->listVisible());
     EXPECT_FALSE(combo->popupList()->isVisible());
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(found + notFound, 0) << "nothing chosen, nothing typed";
 }
 
 } // namespace
