@@ -46,9 +46,12 @@ void Prompter::install(Prompter* prompter)
 
 QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& text,
                                                 QMessageBox::StandardButtons buttons, Icon icon,
-                                                const QString& caption)
+                                                const QString& caption,
+                                                QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(boxIcon(icon), captionOr(caption), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     const int result = box.exec();

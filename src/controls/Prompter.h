@@ -21,9 +21,10 @@ public:
 
     // Shows `text` with the given standard buttons; returns the button pressed
     // (QMessageBox::Cancel when the box is closed without an answer and Cancel is offered).
-    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
-                                            QMessageBox::StandardButtons buttons, Icon icon = Question,
-                                            const QString& caption = {}) = 0;
+    // `defaultButton` is the one Enter presses; NoButton leaves the toolkit's choice.
+    virtual QMessageBox::StandardButton
+    ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons, Icon icon = Question,
+        const QString& caption = {}, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
     virtual void inform(QWidget* parent, const QString& text, Icon icon = Information,
                         const QString& caption = {}) = 0;
     // An input box; nullopt when the user cancels.
@@ -46,8 +47,8 @@ class WidgetPrompter : public Prompter
 {
 public:
     QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
-                                    QMessageBox::StandardButtons buttons, Icon icon,
-                                    const QString& caption) override;
+                                    QMessageBox::StandardButtons buttons, Icon icon, const QString& caption,
+                                    QMessageBox::StandardButton defaultButton) override;
     void inform(QWidget* parent, const QString& text, Icon icon, const QString& caption) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
                                      const QString& initial) override;

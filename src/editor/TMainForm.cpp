@@ -107,9 +107,10 @@ void TMainForm::openTables()
     SrcTab.setFilterField(u"IsSrc"_s);
     DstTab.setFilterField(u"IsDst"_s);
     SrcAccTab.setIndexName(u"indEnterprise"_s);
-    SrcAccTab.setMasterSource(&SrcTab);
+    // The accounts follow the order's own enterprise, also one that its side's list does not hold.
+    SrcAccTab.setMasterSource(&Plat, u"Src"_s);
     DstAccTab.setIndexName(u"indEnterprise"_s);
-    DstAccTab.setMasterSource(&DstTab);
+    DstAccTab.setMasterSource(&Plat, u"Dst"_s);
     for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab,
                            &SrcTab, &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
         t->open();
@@ -134,6 +135,9 @@ void TMainForm::connectLookups()
     on(SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
     on(DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
     on(NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
+    // An enterprise that its side's list does not hold is shown by the name the order holds.
+    SrcLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("SrcShortName").asString(); };
+    DstLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("DstShortName").asString(); };
 }
 
 void TMainForm::connectCommands()

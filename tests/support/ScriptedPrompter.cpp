@@ -6,9 +6,11 @@
 namespace kestrel::test {
 
 QMessageBox::StandardButton ScriptedPrompter::ask(QWidget*, const QString& text,
-                                                  QMessageBox::StandardButtons buttons, Icon, const QString&)
+                                                  QMessageBox::StandardButtons buttons, Icon, const QString&,
+                                                  QMessageBox::StandardButton defaultButton)
 {
     asked << text;
+    defaults << defaultButton;
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return (buttons & QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;

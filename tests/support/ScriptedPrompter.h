@@ -23,13 +23,14 @@ public:
     // Handler for modal windows: gets the window, returns its result code.
     std::function<int(QDialog&)> onExec;
 
-    QStringList asked;    // texts of questions, in order
-    QStringList informed; // texts of message boxes, in order
-    QStringList prompts;  // prompts of input boxes and captions of file dialogs
+    QStringList asked;                           // texts of questions, in order
+    QList<QMessageBox::StandardButton> defaults; // the default button of each question, in order
+    QStringList informed;                        // texts of message boxes, in order
+    QStringList prompts;                         // prompts of input boxes and captions of file dialogs
     int pendingAnswers() const { return int(m_answers.size()); }
 
     QMessageBox::StandardButton ask(QWidget*, const QString& text, QMessageBox::StandardButtons buttons, Icon,
-                                    const QString&) override;
+                                    const QString&, QMessageBox::StandardButton defaultButton) override;
     void inform(QWidget*, const QString& text, Icon, const QString&) override { informed << text; }
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
                                      const QString& initial) override;
