@@ -142,6 +142,8 @@ void TMainForm::chooseSide(bool payer)
     if (!Plat.inEditState())
         Plat.edit();
     const Side s = side(payer);
+    s.list.refresh(); // the window may have added or changed enterprises and accounts
+    s.accounts.refresh();
     const QString before = field(s.client).asString();
     field(s.client).setValue(clients.currentClientId());
     fillSide(s, !before.isEmpty() && before != field(s.client).asString());
