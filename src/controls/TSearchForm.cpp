@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
+#include "controls/TypedText.h"
 #include "data/Field.h"
 
 #include <QAbstractListModel>
@@ -539,9 +540,8 @@ bool TSearchForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && !m_forwarding) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == edTemplate) {
-            const QString text = key->text();
-            if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                !edTemplateKeyPress(text.at(0))) {
+            const QString text = typedText(key); // Delete and the other keys are no characters
+            if (!text.isEmpty() && !edTemplateKeyPress(text.at(0))) {
                 QApplication::beep();
                 return true;
             }

@@ -205,6 +205,9 @@ TEST_F(SearchDialogTest, TemplateTakesOnlyCharactersOfTheFieldsType)
         form.cbFields->setCurrentIndex(form.cbFields->findText(u"ID"_qs));
         typeText(form.edTemplate, u"1a-"_qs);
         EXPECT_EQ(form.edTemplate->text(), u"1-"_qs);
+        form.edTemplate->setCursorPosition(0);
+        pressDelete(form.edTemplate);
+        EXPECT_EQ(form.edTemplate->text(), u"-"_qs) << "Delete is no character to refuse";
         form.hide();
         return int(QDialog::Rejected);
     };
