@@ -17,18 +17,18 @@ using namespace Qt::StringLiterals;
 namespace kestrel {
 
 namespace {
-// The full name of enterprise `id` in the directory; nullopt when there is none.
-std::optional<QString> enterpriseName(const QVariant& id)
+// A column of enterprise `id` in the directory; nullopt when there is no such enterprise.
+std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
 {
     if (id.isNull())
         return std::nullopt;
     data::Query q;
-    q.setSql(u"SELECT Name FROM Enterprise WHERE ID=:Client"_s);
+    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
     q.setParam(u"Client"_s, id);
     q.open();
     if (q.isEmpty())
         return std::nullopt;
-    return q.fieldByName(u"Name"_s).asString();
+    return q.fieldByName(column).asString();
 }
 } // namespace
 
@@ -113,7 +113,8 @@ void TMainForm::addSide(const Side& s, const QString& typed)
         return;
     s.list.refresh();
     if (!s.list.locate(u"ID"_s, id)) {
-        Prompter::instance().inform(this, u"Предприятие «"_s + typed +
+        const QString stored = enterpriseText(id, u"ShortName"_s).value_or(typed);
+        Prompter::instance().inform(this, u"Предприятие «"_s + stored +
                                               u"» добавлено в справочник, но не отмечено как "_s + s.role +
                                               u", поэтому в платежку не внесено."_s);
         return;
@@ -183,7 +184,7 @@ void TMainForm::accountNotFound(bool payer)
     } showOrder{s.accountBox};
     if (number.isEmpty())
         return;
-    const std::optional<QString> owner = enterpriseName(field(s.client).value());
+    const std::optional<QString> owner = enterpriseText(field(s.client).value(), u"Name"_s);
     if (!owner) {
         Prompter::instance().inform(this, u"Счет не добавлен: в платежке не указан "_s + s.role + u"."_s);
         return;

@@ -219,6 +219,8 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
             EXPECT_TRUE(add->Clients.fieldByName(u"IsSrc"_s).asBoolean())
                 << "typed as a payer: offered as one";
             add->Clients.fieldByName(u"IsSrc"_s).setValue(marked);
+            if (!marked) // corrected in the window: the message names what was stored
+                add->Clients.fieldByName(u"ShortName"_s).setValue(u"Не плательщик-2"_s);
             add->Clients.fieldByName(u"Bank"_s).setValue(bank);
             add->OKBtnClick();
             return d.result();
@@ -228,8 +230,9 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
         prompter.onExec = nullptr;
         if (!marked) {
             ASSERT_FALSE(prompter.informed.isEmpty());
-            EXPECT_EQ(prompter.informed.last(), u"Предприятие «Не плательщик» добавлено в справочник, но не "
-                                                u"отмечено как плательщик, поэтому в платежку не внесено."_s);
+            EXPECT_EQ(prompter.informed.last(),
+                      u"Предприятие «Не плательщик-2» добавлено в справочник, но не "
+                      u"отмечено как плательщик, поэтому в платежку не внесено."_s);
             EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Восток"_s);
             EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
