@@ -30,7 +30,10 @@ TZfDBLookupComboBox::TZfDBLookupComboBox(QWidget* parent) : QLineEdit(parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
     connect(m_button, &QToolButton::clicked, this, [this] { guarded([this] { ButtonCLick(); }, this); });
-    connect(this, &QLineEdit::textEdited, this, [this] { m_userChanged = true; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        dropControlCharacters(this);
+        m_userChanged = true;
+    });
     fPopup = new TMyList(this);
     fPopup->setFont(font());
     placeButton();

@@ -13,6 +13,7 @@ TZfDBSearchEdit::TZfDBSearchEdit(QWidget* parent) : QLineEdit(parent)
 {
     // Only the index the data set is ordered by serves the search.
     fLocator.setIndexSwitch(false);
+    connect(this, &QLineEdit::textEdited, this, [this] { dropControlCharacters(this); });
 }
 
 void TZfDBSearchEdit::Search()

@@ -1,6 +1,7 @@
 #include "controls/TypedText.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace kestrel {
@@ -15,6 +16,27 @@ QString typedText(const QKeyEvent* event)
         !std::all_of(points.begin(), points.end(), [](uint c) { return QChar::isPrint(c); }))
         return {};
     return text;
+}
+
+QString withoutControlCharacters(const QString& text, bool keepLineBreaks)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control || (keepLineBreaks && c == u'\n'))
+            kept += c;
+    return kept;
+}
+
+void dropControlCharacters(QLineEdit* edit)
+{
+    const QString text = edit->text();
+    const QString kept = withoutControlCharacters(text);
+    if (kept.size() == text.size())
+        return;
+    const int caret = int(withoutControlCharacters(text.left(edit->cursorPosition())).size());
+    edit->setText(kept);
+    edit->setCursorPosition(caret);
 }
 
 } // namespace kestrel

@@ -5,6 +5,7 @@
 #include "controls/TMyList.h"
 #include "controls/TZfDBLookupComboBox.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -186,6 +187,18 @@ TEST_F(LookupComboTest, DeleteDeletesAndNeverTypes)
     leave();
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(payer().toInt(), alfa);
+}
+
+TEST_F(LookupComboTest, APasteBringsNoControlCharacters)
+{
+    open(alfa);
+    combo->selectAll();
+    QApplication::clipboard()->setText(u"Вос\x7f\tход\n"_qs);
+    combo->paste();
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    leave();
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(payer().toInt(), voshod);
 }
 
 TEST_F(LookupComboTest, PassingThroughChangesNothing)
