@@ -224,7 +224,10 @@ TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)
 
 TEST_F(GridTest, EditsInPlaceAndPostsWhenTheRowIsLeft)
 {
-    ASSERT_TRUE(grid->recordModel()->setData(at(1, 1), u"77\t0\x7f" u"1"_qs, Qt::EditRole));
+    ASSERT_TRUE(grid->recordModel()->setData(at(1, 1),
+                                             u"77\t0\x7f"
+                                             u"1"_qs,
+                                             Qt::EditRole));
     EXPECT_EQ(current(), u"Бета"_qs) << "editing a row makes it current";
     EXPECT_EQ(table->state(), data::DataSetState::Edit);
     EXPECT_EQ(at(1, 1).data().toString(), u"7701"_qs) << "a pasted control character is not stored";
