@@ -138,6 +138,7 @@ void TZfDBLookupComboBox::Check()
     if (hasSelectedText())
         del();
     m_userChanged = false;
+    m_replacedKey.clear();
     data::Field* display = fPopup->DisplayField();
     if (display && display->asString() == text()) {
         if (edited && fPopup->listDataSet() && fPopup->masterField() && fPopup->keyField()) {
