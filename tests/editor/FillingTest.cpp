@@ -104,6 +104,9 @@ TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
     typeAndLeave(f.SrcLkp, u"Без счета"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), bare);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"typed"_s) << "no account: SrcAcc keeps its value";
+    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.SrcLkp, u"Без счета"_s);
+    EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "the previous payer's account does not stay with another";
     typeAndLeave(f.SrcLkp, u"Без банка"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), nobank);
     EXPECT_TRUE(order(u"SrcShortName"_s).isNull()) << "no bank: the join has no row, the copies are emptied";
