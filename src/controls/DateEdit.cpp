@@ -1,5 +1,6 @@
 #include "controls/DateEdit.h"
 
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
 #include "data/Error.h"
 
@@ -74,19 +75,7 @@ std::optional<QDate> readDate(const QString& text, bool yearRequired)
 
 QIcon calendarIcon()
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 2, 13, 12);
-    p.fillRect(2, 3, 12, 3, QColor(180, 40, 40));
-    p.setPen(QColor(90, 90, 90));
-    for (int y = 8; y <= 12; y += 2) {
-        for (int x = 3; x <= 12; x += 3)
-            p.drawPoint(x, y);
-    }
-    return QIcon(pixmap);
+    return glyphIcon(QStringLiteral("calendar"));
 }
 
 } // namespace
