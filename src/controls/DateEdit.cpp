@@ -2,6 +2,7 @@
 
 #include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
+#include "data/Clock.h"
 #include "data/Error.h"
 
 #include <QCalendarWidget>
@@ -32,7 +33,7 @@ std::vector<DateEdit*>& liveEdits()
 // A two-digit year falls in the hundred years that begin fifty years before the current one.
 int fullYear(int twoDigits)
 {
-    const int base = QDate::currentDate().year() - 50;
+    const int base = today().year() - 50;
     int year = base / 100 * 100 + twoDigits;
     if (year < base)
         year += 100;
@@ -43,7 +44,7 @@ std::optional<QDate> makeDate(int day, int month, const QString& yearText)
 {
     int year = 0;
     if (yearText.isEmpty())
-        year = QDate::currentDate().year();
+        year = today().year();
     else if (yearText.size() == 2)
         year = fullYear(yearText.toInt());
     else if (yearText.size() == 4)
@@ -146,7 +147,7 @@ void DateEdit::showCalendar()
         connect(m_calendar, &QCalendarWidget::activated, this, &DateEdit::calendarChosen);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateEdit::calendarChosen);
     }
-    m_calendar->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
+    m_calendar->setSelectedDate(m_date.isValid() ? m_date : today());
     m_popup->adjustSize();
     m_popup->move(mapToGlobal(QPoint(0, height())));
     m_popup->show();

@@ -9,6 +9,7 @@
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
 #include "controls/TZfDBLookupComboBox.h"
+#include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -312,7 +313,7 @@ void TMainForm::setDefaultNumber()
 
 void TMainForm::setDefaultDate()
 {
-    field("Date").setValue(QDate::currentDate());
+    field("Date").setValue(today());
 }
 
 void TMainForm::checkDefaultPayer()

@@ -139,7 +139,7 @@ TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
     EXPECT_EQ(form->ndsExpr(), QString());
     EXPECT_EQ(form->defLab(), QString());
     EXPECT_EQ(form->TestLab->text(), QStringLiteral("Текст"));
-    EXPECT_EQ(form->TestDate->date(), QDate::currentDate());
+    EXPECT_EQ(form->TestDate->date(), today());
 }
 
 TEST_F(PropsFormTest, StoresEachItemUnderItsControlAndPropertyKey)
