@@ -3,7 +3,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen (scripts/bench sets it).
 
 #include "app/Datab.h"
-#include "data/Generator.h"
+#include "tools/Generator.h"
 #include "editor/TMainForm.h"
 #include "words/props/PropsForm.h"
 

@@ -4,7 +4,7 @@
 // so every test starts as a first run.
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"

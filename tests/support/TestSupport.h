@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers for the tests: temporary folders, typing non-Latin text into widgets.
+// Shared helpers for the tests without widgets: fresh databases, files, a fixed today, a locale.
 
 #include "data/Clock.h"
 #include "data/Database.h"
@@ -9,15 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class QWidget;
-
 namespace kestrel::test {
 
 // A new empty database in `folder`, connected as "aKestrel".
 std::unique_ptr<data::Database> freshDatabase(const QString& folder);
-
-// Types `text` into `w` one character at a time (QTest::keyClicks cannot send Cyrillic).
-void typeText(QWidget* w, const QString& text);
 
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

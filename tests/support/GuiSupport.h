@@ -1,0 +1,15 @@
+#pragma once
+// Shared helpers for the widget tests.
+
+#include "TestSupport.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace kestrel::test {
+
+// Types `text` into `w` one character at a time (QTest::keyClicks cannot send Cyrillic).
+void typeText(QWidget* w, const QString& text);
+
+} // namespace kestrel::test
