@@ -3,7 +3,7 @@
 // Ends with one line per operation: name median_us ratio_to_sqlite.
 
 #include "data/Engine.h"
-#include "data/Generator.h"
+#include "tools/Generator.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
-#include "data/Generator.h"
+#include "tools/Generator.h"
 #include "data/Schema.h"
 
 #if __has_include("cli/SpellCommand.h")

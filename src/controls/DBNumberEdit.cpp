@@ -1,5 +1,6 @@
 #include "controls/DBNumberEdit.h"
 
+#include "controls/GlyphIcon.h"
 #include "controls/CalculatorDialog.h"
 #include "controls/Prompter.h"
 #include "data/DataSet.h"
@@ -46,17 +47,7 @@ private:
 
 QIcon calculatorGlyph()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(235, 235, 225));
-    p.drawRect(2, 0, 11, 15);
-    p.fillRect(4, 2, 8, 3, QColor(150, 190, 150));
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            p.fillRect(4 + col * 3, 7 + row * 3, 2, 2, QColor(60, 60, 60));
-    return QIcon(pm);
+    return glyphIcon(QStringLiteral("calculator"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
 #include "controls/TZfDBLookupComboBox.h"
+#include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -316,7 +317,7 @@ void TMainForm::setDefaultNumber()
 
 void TMainForm::setDefaultDate()
 {
-    field("Date").setValue(QDate::currentDate());
+    field("Date").setValue(today());
 }
 
 void TMainForm::checkDefaultPayer()

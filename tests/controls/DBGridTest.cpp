@@ -7,6 +7,7 @@
 #include "controls/DBGridModel.h"
 #include "controls/DBNavigator.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -189,6 +190,8 @@ protected:
         grid = std::make_unique<DBGrid>();
         grid->resize(500, 300);
         grid->setDataSource(table.get());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->recordModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         activate(*grid);
     }
     QModelIndex at(int row, int column = 0) const { return grid->recordModel()->index(row, column); }
@@ -197,6 +200,8 @@ protected:
 
     std::unique_ptr<data::Table> table;
     std::unique_ptr<DBGrid> grid;
+    // Checks every signal and answer of the model while the tests move, edit, insert and delete.
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
+#include "editor/ToolGlyphs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 
@@ -307,3 +308,11 @@ TEST_F(MainWindowTest, PlacementIsStoredWithTheWindow)
 }
 
 } // namespace
+
+namespace kestrel {
+TEST(ToolGlyphs, EveryToolBarGlyphHasItsPicture)
+{
+    for (int g = int(Glyph::Preview); g <= int(Glyph::Calculator); ++g)
+        EXPECT_FALSE(glyph(Glyph(g)).pixmap(16, 16).isNull()) << g;
+}
+} // namespace kestrel

@@ -1,7 +1,7 @@
 #include "words/props/PropsForm.h"
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "WordsFixture.h"
 #include "controls/DateEdit.h"
 #include "data/Error.h"
@@ -139,7 +139,7 @@ TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
     EXPECT_EQ(form->ndsExpr(), QString());
     EXPECT_EQ(form->defLab(), QString());
     EXPECT_EQ(form->TestLab->text(), QStringLiteral("Текст"));
-    EXPECT_EQ(form->TestDate->date(), QDate::currentDate());
+    EXPECT_EQ(form->TestDate->date(), today());
 }
 
 TEST_F(PropsFormTest, StoresEachItemUnderItsControlAndPropertyKey)

@@ -2,6 +2,7 @@
 
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
+#include "data/Clock.h"
 #include "data/IniFile.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
@@ -354,7 +355,7 @@ void TPropsForm::FormCreate()
 {
     setMonthes([memo = Monthes] { return memoLines(memo); });
     g_monthesOwner = this;
-    TestDate->setDate(QDate::currentDate());
+    TestDate->setDate(today());
     TestDateChange();
     guarded([this] { restoreSettings(); }, this);
 }

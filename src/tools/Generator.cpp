@@ -1,4 +1,4 @@
-#include "data/Generator.h"
+#include "tools/Generator.h"
 
 #include "data/Database.h"
 #include "data/Error.h"
