@@ -138,9 +138,11 @@ TEST_F(AmountVatTest, AnAmountTooLargeForMoneyIsReportedAndTheHintKept)
     const QString hint = f.TotalEd->statusTip();
     ASSERT_TRUE(hint.startsWith(u"Сто триллионов"_s)) << hint.toStdString();
     typeText(f.TotalEd, u"0"_s); // 10^15: beyond 922 337 203 685 477.5807
-    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(prompter.informed,
+              QStringList{InvalidOperationError::amountOutOfRange(u"1000000000000000"_s).message()});
     EXPECT_EQ(f.TotalEd->statusTip(), hint);
-    EXPECT_EQ(order(u"Total"_s).asFloat(), 1e15); // the amount itself is kept
+    // An amount the currency cannot hold is never stored as another one.
+    EXPECT_EQ(order(u"Total"_s).asCurrency(), Currency::fromUnits(100000000000000));
 }
 
 TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)
@@ -161,7 +163,7 @@ TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)
 
     calculatorAnswers(1e18); // no currency amount
     f.CalcItm->trigger();
-    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError::amountOutOfRange().message()});
     EXPECT_EQ(f.RemarksMemo->toPlainText(), u"Сумма 1234-50 руб."_s);
 }
 
