@@ -164,9 +164,9 @@ int DBNumberEdit::widestWidth() const
     QStyleOptionFrame option;
     initStyleOption(&option);
     const QMargins margins = textMargins();
-    // The text, the frame and the text margins, the calculator button with its spacing, and the
-    // cursor.
-    const int text = fontMetrics().horizontalAdvance(widest) + margins.left() + margins.right() + 4;
+    // The text, the frame and the text margins, the calculator button with its spacing, the
+    // cursor, and a digit's room to spare so that the text never touches the frame.
+    const int text = fontMetrics().horizontalAdvance(widest + u'0') + margins.left() + margins.right() + 4;
     const int button = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 10;
     return style()
         ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text + button, fontMetrics().height()), this)

@@ -217,3 +217,41 @@ TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
 }
 
 } // namespace
+
+namespace {
+
+// The leftmost column of the box's picture, past its frame, where the text has a dark pixel.
+int firstInkColumn(QWidget* box)
+{
+    const QImage image = box->grab().toImage();
+    for (int x = 3; x < image.width(); ++x)
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+TEST_F(AmountVatTest, TheAmountBoxShowsEveryDecimalAndTheWidestAmountInFull)
+{
+    storeOrder(1, 0, {{u"Total"_s, Currency::parse(u"1046610.7").toVariant()}});
+    storeOrder(2, 0, {{u"Total"_s, Currency::min().toVariant()}});
+    TMainForm& f = openForm();
+    prompter.answer(QMessageBox::No);
+    f.FirstBut->trigger();
+    QApplication::setActiveWindow(&f);
+    f.TotalEd->setFocus();
+    EXPECT_EQ(f.TotalEd->text(), u"1046610"_s + QLocale().decimalPoint() + u"70"_s);
+
+    f.NoEd->setFocus();
+    f.NextBut->trigger();
+    const QString widest = DBNumberEdit::formatNumber(Currency::min(), u",0.00"_s);
+    ASSERT_EQ(f.TotalEd->text(), widest);
+    EXPECT_EQ(f.TotalEd->amount(), Currency::min());
+    // Right-aligned text that does not fit is cut at the left: its first ink would touch the frame.
+    EXPECT_GT(firstInkColumn(f.TotalEd), 5);
+    // The same box two digits narrower cuts it.
+    f.TotalEd->setFixedWidth(f.TotalEd->width() - 2 * f.TotalEd->fontMetrics().horizontalAdvance(u'0'));
+    EXPECT_LE(firstInkColumn(f.TotalEd), 5);
+}
+
+} // namespace
