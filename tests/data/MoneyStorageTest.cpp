@@ -1,6 +1,7 @@
 // Money in the database: stored as an INTEGER count of ten-thousandths, read back exactly, and the
 // REAL amounts of a database of the previous version upgraded in place.
 #include "StorageFixture.h"
+#include "data/Generator.h"
 #include "data/MoneyUpgrade.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
@@ -101,6 +102,22 @@ TEST_F(MoneyStorageTest, AForeignValueInAMoneyColumnIsAnErrorNotAnotherAmount)
     EXPECT_THROW(q.open(), DatabaseError);
     Table plat(u"PLAT.DB"_qs);
     EXPECT_THROW(plat.open(), DatabaseError);
+}
+
+TEST_F(MoneyStorageTest, TheGeneratorWritesExactAmounts)
+{
+    const QString other = folder + u"-generated"_qs;
+    generateDatabase(other, GeneratorOptions{50, 5, 2, 3});
+    Database d(u"generated"_qs);
+    d.setPath(other);
+    d.open();
+    QSqlQuery q(d.sql());
+    ASSERT_TRUE(
+        q.exec(u"SELECT count(*), sum(typeof(Total) = 'integer'), sum(Total % 100 = 0) FROM PLAT"_qs));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 50);
+    EXPECT_EQ(q.value(1).toInt(), 50);
+    EXPECT_EQ(q.value(2).toInt(), 50) << "whole kopecks";
 }
 
 // The PLAT table as the previous version made it: "Total" declared MONEY, holding REAL units.

@@ -126,6 +126,12 @@ TEST_F(AmountVatTest, TheAmountHintSpellsTheAmount)
     EXPECT_EQ(f.StatusText->text(), f.TotalEd->statusTip());
     EXPECT_TRUE(f.TotalEd->toolTip().isEmpty()); // the header shows no tooltips
 
+    // Through a double the kopecks of this one came out as 55.
+    retype(f.TotalEd, u"98765432109876,54"_s);
+    EXPECT_TRUE(f.TotalEd->statusTip().endsWith(u" рублей 54 копейки"_s))
+        << f.TotalEd->statusTip().toStdString();
+    EXPECT_EQ(order(u"Total"_s).asCurrency(), Currency::parse(u"98765432109876.54"));
+
     retype(f.TotalEd, u"0"_s);
     EXPECT_EQ(f.TotalEd->statusTip(), none);
     EXPECT_TRUE(prompter.informed.isEmpty());
