@@ -203,7 +203,7 @@ void kestrel_append_post(benchmark::State& st)
 }
 void sqlite_append_post(benchmark::State& st)
 {
-    Stmt ins("INSERT INTO PLAT (No, SrcShortName, Total) VALUES (1, 'Восток', 1234.56)");
+    Stmt ins("INSERT INTO PLAT (No, SrcShortName, Total) VALUES (1, 'Восток', 12345600)");
     Stmt begin("BEGIN"), commit("COMMIT");
     Stmt reread("SELECT rowid, * FROM PLAT WHERE rowid = ?");
     for (auto _ : st) {

@@ -615,7 +615,6 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
-
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {
@@ -643,6 +642,8 @@ bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString&
         return false;
     if (f.type() == FieldType::Boolean)
         return fieldValue.toBool() == wanted.toBool();
+    if (f.type() == FieldType::Money)
+        return fieldValue == wanted;
     return fieldValue.toDouble() == wanted.toDouble();
 }
 

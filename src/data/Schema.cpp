@@ -185,7 +185,7 @@ QString declaredType(const FieldDef& f)
     case T::String:
         return u"VARCHAR(%1)"_qs.arg(f.size);
     case T::Money:
-        return u"MONEY"_qs;
+        return QLatin1String(MoneyDeclaredType);
     case T::Float:
         return u"FLOAT"_qs;
     case T::Date:

@@ -53,6 +53,11 @@ QString declaredType(const FieldDef& f);
 // Everything of the schema that `db` lacks, one human-readable line per item; empty when complete.
 QStringList missingSchemaItems(QSqlDatabase& db);
 
+// Money columns hold an INTEGER count of ten-thousandths of the currency unit (Currency::raw); the
+// declared type says so. Databases of the previous version declared "MONEY" and held REAL units.
+inline constexpr char MoneyDeclaredType[] = "MONEY_E4";
+inline constexpr char LegacyMoneyDeclaredType[] = "MONEY";
+
 // The name of the collation that compares text without regard to letter case.
 inline constexpr char FoldCollation[] = "KFOLD";
 

@@ -1,5 +1,6 @@
 #include "data/Statement.h"
 
+#include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Format.h"
 
@@ -17,6 +18,29 @@ sqlite3* rawHandle(QSqlDatabase& db)
     if (!raw)
         throw DatabaseError(u"Нет соединения с SQLite"_qs);
     return raw;
+}
+
+namespace {
+
+DatabaseError notStoredMoney(const QString& value)
+{
+    return DatabaseError(
+        u"В поле суммы хранится '%1', а не целое число десятитысячных долей рубля"_qs.arg(value));
+}
+
+} // namespace
+
+QVariant moneyFromStorage(const QVariant& stored)
+{
+    if (isNullValue(stored))
+        return {};
+    switch (stored.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Currency::fromRaw(stored.toLongLong()).toVariant();
+    default:
+        throw notStoredMoney(stored.toString());
+    }
 }
 
 QDate parseIsoDate(QStringView t)
@@ -65,6 +89,10 @@ void Statement::bind(const QList<QVariant>& values)
         const int at = i + 1;
         if (isNullValue(v)) {
             sqlite3_bind_null(m_stmt, at);
+            continue;
+        }
+        if (v.metaType() == QMetaType::fromType<Currency>()) {
+            sqlite3_bind_int64(m_stmt, at, v.value<Currency>().raw());
             continue;
         }
         switch (v.metaType().id()) {
@@ -129,6 +157,9 @@ QVariant Statement::column(int i, FieldType type) const
     case FieldType::Integer:
         return QVariant(int(sqlite3_column_int64(m_stmt, i)));
     case FieldType::Money:
+        if (kind != SQLITE_INTEGER)
+            throw notStoredMoney(text());
+        return Currency::fromRaw(sqlite3_column_int64(m_stmt, i)).toVariant();
     case FieldType::Float:
         return QVariant(sqlite3_column_double(m_stmt, i));
     case FieldType::Boolean:

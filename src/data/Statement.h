@@ -37,6 +37,10 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A stored money value, an INTEGER count of ten-thousandths, as a Currency variant (null stays
+// null). Anything else in a money column fails with DatabaseError rather than read as another sum.
+QVariant moneyFromStorage(const QVariant& stored);
+
 // The raw handle of an open Qt SQLite connection.
 sqlite3* rawHandle(class QSqlDatabase& db);
 // "yyyy-MM-dd" as dates are stored.

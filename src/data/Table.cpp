@@ -35,9 +35,11 @@ FieldType typeFromDeclared(const QString& declared)
         return FieldType::String;
     if (t == u"INTEGER"_qs || t == u"INT"_qs)
         return FieldType::Integer;
-    if (t == u"MONEY"_qs)
+    if (t == QLatin1String(MoneyDeclaredType))
         return FieldType::Money;
-    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs)
+    // A money column not yet upgraded holds REAL units: a plain number until then.
+    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs ||
+        t == QLatin1String(LegacyMoneyDeclaredType))
         return FieldType::Float;
     if (t == u"DATE"_qs)
         return FieldType::Date;
@@ -60,6 +62,7 @@ QVariant fromStorage(FieldType type, const QVariant& v)
     case FieldType::Integer:
         return QVariant(v.toInt());
     case FieldType::Money:
+        return moneyFromStorage(v);
     case FieldType::Float:
         return QVariant(v.toDouble());
     case FieldType::Date: {
@@ -81,6 +84,8 @@ QVariant toStorage(const QVariant& v)
 {
     if (isNullValue(v))
         return QVariant(QMetaType::fromType<QString>());
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QVariant(qlonglong(v.value<Currency>().raw()));
     switch (v.metaType().id()) {
     case QMetaType::QDate:
         return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));

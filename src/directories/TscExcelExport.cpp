@@ -113,7 +113,8 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     case data::FieldType::Float:
         return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
     case data::FieldType::Money:
-        return worksheet_write_number(sheet, row, col, v.toDouble(), formats.money);
+        // A spreadsheet number is a double: the exact amount becomes one only here.
+        return worksheet_write_number(sheet, row, col, field.asCurrency().toDouble(), formats.money);
     case data::FieldType::Boolean:
         return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
     case data::FieldType::Date: {

@@ -501,9 +501,8 @@ void TMainForm::NewNoClick()
 
 void TMainForm::TotalEdit1Change()
 {
-    const double amount = TotalEd->value();
-    TotalEd->setStatusTip(amount != 0 ? CurToString(Currency::fromDouble(amount))
-                                      : u"Сумма платежа не задана"_s);
+    const Currency amount = TotalEd->amount();
+    TotalEd->setStatusTip(!amount.isZero() ? CurToString(amount) : u"Сумма платежа не задана"_s);
     if (TotalEd->underMouse())
         OnAppHint(TotalEd->statusTip());
 }
@@ -527,9 +526,10 @@ void TMainForm::CalcCLick()
 {
     QWidget* active = focusWidget();
     data::Field& total = field("Total");
+    // The calculator computes in floating point: the amount is a double only inside it.
     std::optional<double> initial;
     if (!total.isNull())
-        initial = total.asFloat();
+        initial = total.asCurrency().toDouble();
     const std::optional<double> result = CalculatorDialog::run(this, initial);
     if (!result)
         return;
@@ -542,7 +542,7 @@ void TMainForm::CalcCLick()
     }
     if (!Plat.inEditState())
         Plat.edit();
-    total.setValue(*result);
+    total.setCurrency(Currency::fromDouble(*result));
 }
 
 // ---------------------------------------------------------------- window commands

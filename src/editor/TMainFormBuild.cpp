@@ -170,7 +170,7 @@ QFrame* TMainForm::buildHeader()
     TotalEd->setObjectName(u"TotalEd"_s);
     TotalEd->setDisplayFormat(u",0.00"_s);
     TotalEd->setDecimals(2);
-    TotalEd->setFixedWidth(charsWide(TotalEd, 18) + 20);
+    TotalEd->setFixedWidth(TotalEd->widestWidth());
     PayerStatusLkp = lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
     PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 4) + 20);
 

@@ -256,7 +256,7 @@ TEST_F(PropsFormTest, UnreadableDueDateStopsTheRestoreKeepingWhatWasRead)
     writeIni(QStringLiteral("[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nDefPlatDate_Value=abc\n"
                             "rub1_Text=гривна\n"));
     const auto form = makeForm();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'abc' is not a valid floating point value")});
+    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'abc' — недопустимое число")});
     EXPECT_EQ(form->defLab(), QStringLiteral("Ромашка"));
     EXPECT_EQ(form->arcEdit(), QStringLiteral("zip"));
     EXPECT_EQ(form->rub1Text(), QStringLiteral("рубль"));

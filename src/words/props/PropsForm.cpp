@@ -418,7 +418,13 @@ void TPropsForm::TestDateChange()
 
 void TPropsForm::BitBtn2Click()
 {
-    guarded([this] { TestLab->setText(CurToString(Currency::fromDouble(TestEd->value()))); }, this);
+    // From the shown text: the spin box's double would lose the kopecks of the largest amounts.
+    guarded(
+        [this] {
+            const QString text = TestEd->cleanText().remove(TestEd->locale().groupSeparator());
+            TestLab->setText(CurToString(Currency::parse(text)));
+        },
+        this);
 }
 
 void TPropsForm::FormStorage1RestorePlacement()
