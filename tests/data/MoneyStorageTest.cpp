@@ -1,10 +1,10 @@
 // Money in the database: stored as an INTEGER count of ten-thousandths, read back exactly, and the
 // REAL amounts of a database of the previous version upgraded in place.
 #include "StorageFixture.h"
-#include "data/Generator.h"
 #include "data/MoneyUpgrade.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
+#include "tools/Generator.h"
 
 #include <QLocale>
 #include <QSqlError>
