@@ -4,12 +4,14 @@
 #include "data/Error.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace kestrel {
 
 KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    useRussianLocale();
     installQtTranslations();
 }
 
@@ -20,9 +22,16 @@ bool KestrelApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         showError(e, activeWindow());
     } catch (...) {
-        showError(Error(QStringLiteral("Unknown error")), activeWindow());
+        showError(Error(QStringLiteral("Неизвестная ошибка")), activeWindow());
     }
     return false;
+}
+
+void useRussianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The desktop's own file dialogs would speak the desktop's language; Qt's follow the locale.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 bool installQtTranslations()

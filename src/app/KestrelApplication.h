@@ -1,7 +1,8 @@
 #pragma once
 // The application object. Every failure that reaches the event loop is shown by the general error
 // display: the action stops there and the window stays open. Qt's own texts (the standard buttons of
-// message boxes and dialogs) are shown in Russian.
+// message boxes and dialogs), its file dialogs and calendars, month names and numbers follow the
+// Russian locale whatever the system's locale is.
 
 #include <QApplication>
 
@@ -15,6 +16,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Makes Russian (Russia) the default locale and Qt's own file dialogs the ones used.
+void useRussianLocale();
 
 // Installs Qt's Russian translations into the running application; false when they are not found.
 bool installQtTranslations();
