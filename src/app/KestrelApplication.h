@@ -20,7 +20,12 @@ public:
 // Makes Russian (Russia) the default locale and Qt's own file dialogs the ones used.
 void useRussianLocale();
 
-// Installs Qt's Russian translations into the running application; false when they are not found.
+// Makes the system's dates Russian for this process (LC_TIME; Qt's file dialogs write the dates of
+// files by the system's locale). Takes effect when called before the application object exists.
+void useRussianSystemDates();
+
+// Installs Qt's Russian translations, and Russian for the few texts of its file dialogs that they
+// lack, into the running application; false when they are not found.
 bool installQtTranslations();
 
 } // namespace kestrel

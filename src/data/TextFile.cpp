@@ -234,7 +234,9 @@ void writeTextFile(const QString& path, const QString& text)
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Unbuffered: a write that fails must fail here. Qt 6.4's commit() does not see a failure of
+    // the final flush and would put an empty or cut file in place of the old one.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     int cause = errno;
     if (ok) {
         errno = 0;

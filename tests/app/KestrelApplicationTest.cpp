@@ -6,7 +6,10 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -57,6 +60,10 @@ TEST(KestrelApplication, FileDialogsAndCalendarsFollowTheRussianLocale)
     QCalendarWidget calendar;
     EXPECT_EQ(calendar.locale().standaloneMonthName(2), QStringLiteral("февраль"));
     EXPECT_EQ(QLocale().toString(QDate(2026, 2, 27), u"d MMMM yyyy"), QStringLiteral("27 февраля 2026"));
+    // The dialog's list of files: types by Qt's texts, dates by the system's locale.
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
+    EXPECT_EQ(QLocale::system().toString(QDate(2026, 2, 27), QLocale::ShortFormat),
+              QStringLiteral("27.02.2026"));
 }
 
 int main(int argc, char** argv)
