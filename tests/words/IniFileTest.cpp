@@ -6,8 +6,10 @@
 #include "data/Error.h"
 #include "data/TextFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringEncoder>
 #include <cerrno>
 
@@ -294,6 +296,57 @@ TEST_F(IniFileTest, AFileThatCannotBeSavedIsNamedWithTheCause)
     EXPECT_EQ(fileErrorCause(EACCES, QString()), QStringLiteral("нет прав доступа"));
     EXPECT_EQ(fileErrorCause(EROFS, QString()), QStringLiteral("носитель доступен только для чтения"));
     EXPECT_EQ(fileErrorCause(0, QStringLiteral("Unknown error")), QStringLiteral("причина неизвестна"));
+}
+
+// A full disk needs a small memory disk of its own: the test runs itself again in a mount
+// namespace with one mounted (skipped where the system allows no such namespace).
+TEST_F(IniFileTest, AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile)
+{
+    const QString disk = qEnvironmentVariable("KESTREL_TEST_FULL_DISK");
+    if (disk.isEmpty()) {
+        const QString mountPoint = tempPath(QStringLiteral("disk"));
+        QDir().mkpath(mountPoint);
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no mount namespace for a memory disk";
+        QProcess inner;
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTREL_TEST_FULL_DISK"), mountPoint);
+        inner.setProcessEnvironment(env);
+        inner.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral(
+                         "mount -t tmpfs -o size=64k none \"$KESTREL_TEST_FULL_DISK\" && exec \"$0\" "
+                         "--gtest_filter=IniFileTest.AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile"),
+                     QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(inner.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(inner.readAll());
+        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    const QString path = disk + QStringLiteral("/Kestrel21.INI");
+    writeFile(path, "[Properties]\nrub1_Text=old\n");
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    IniFile ini(path);
+    ini.writeString(QStringLiteral("Properties"), QStringLiteral("rub1_Text"), QString(8000, u'n'));
+    try {
+        ini.save();
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Не удается сохранить файл \"%1\": на диске нет свободного места").arg(path));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("[Properties]\nrub1_Text=old\n"));
 }
 
 } // namespace
