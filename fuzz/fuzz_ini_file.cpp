@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Entry> all = entries(*ini);
     readTyped(*ini, all);
 
-    // Saved as it is and read again.
+    // Saved as it is and read again: the same sections, keys and values, nothing more.
     ini->save();
-    expectSame(all, IniFile(path));
+    const IniFile back(path);
+    expectSame(all, back);
+    KESTREL_FUZZ_CHECK(entries(back).size() == all.size());
 
     // Written value by value into a new file and read again.
     QFile::remove(copyPath);
@@ -106,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     expectSame(written, copy);
+    KESTREL_FUZZ_CHECK(entries(copy).size() == written.size());
     copy.save();
-    expectSame(written, IniFile(copyPath));
+    const IniFile copyBack(copyPath);
+    expectSame(written, copyBack);
+    KESTREL_FUZZ_CHECK(entries(copyBack).size() == written.size());
     return 0;
 }
