@@ -24,7 +24,9 @@ private:
 class RangeError : public Error
 {
 public:
-    RangeError() : Error(QStringLiteral("Range check error")) {}
+    RangeError() : Error(QStringLiteral("Выход за пределы допустимого диапазона")) {}
+    // The same fault told where it happened (a line of a file that overfills a table).
+    explicit RangeError(QString message) : Error(std::move(message)) {}
 };
 
 // A floating value that does not fit a fixed-point or integer target, or money arithmetic that
@@ -49,7 +51,7 @@ public:
 class IntegerOverflowError : public Error
 {
 public:
-    IntegerOverflowError() : Error(QStringLiteral("Integer overflow")) {}
+    IntegerOverflowError() : Error(QStringLiteral("Целочисленное переполнение")) {}
 };
 
 // A text that cannot be read as the type asked for.
@@ -59,7 +61,7 @@ public:
     using Error::Error;
     static ConvertError notInteger(const QString& text)
     {
-        return ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return ConvertError(QStringLiteral("'%1' — неверное целое число").arg(text));
     }
     static ConvertError notFloat(const QString& text)
     {
@@ -91,7 +93,7 @@ public:
     }
     static ConvertError notDate(const QString& text)
     {
-        return ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return ConvertError(QStringLiteral("'%1' — неверная дата").arg(text));
     }
 };
 

@@ -36,6 +36,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -222,7 +223,15 @@ void TMainForm::disableLaterCommands()
 void TMainForm::restoreSettings()
 {
     const IniFile ini(settingsFile(QString::fromLatin1(SettingsFile)));
-    if (const auto placement = ini.readPlacement(section())) {
+    // A broken placement or tool bar list keeps its default; the rest is restored, then it is told.
+    std::optional<BrokenSettingError> broken;
+    std::optional<WindowPlacement> placement;
+    try {
+        placement = ini.readPlacement(section());
+    } catch (const BrokenSettingError& e) {
+        broken = e;
+    }
+    if (placement) {
         applyPlacement(*this, *placement);
     } else {
         // First run: centred, maximised.
@@ -231,10 +240,17 @@ void TMainForm::restoreSettings()
         setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
         setWindowState(windowState() | Qt::WindowMaximized);
     }
-    if (ini.hasSection(speedBarSection()))
-        SpeedBar1->setLayoutNames(ini.readStrings(speedBarSection()));
+    try {
+        if (ini.hasSection(speedBarSection()))
+            SpeedBar1->setLayoutNames(ini.readStrings(speedBarSection()));
+    } catch (const BrokenSettingError& e) {
+        if (!broken)
+            broken = e;
+    }
     ColorItm->setChecked(ini.readBool(section(), ColorItmKey, true));
     ColorMI->setChecked(ini.readBool(section(), ColorMIKey, true));
+    if (broken)
+        throw *broken;
 }
 
 void TMainForm::saveSettings()

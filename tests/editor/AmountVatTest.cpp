@@ -80,7 +80,7 @@ TEST_F(AmountVatTest, AFormatThatDoesNotFitANumberIsReportedAndTheLineKept)
     ASSERT_EQ(line(), u"НДС 7%"_s);
     props->NDSFmtEd->setText(u"НДС %d"_s);
     typeText(f.NDSEd, u"2"_s);
-    EXPECT_EQ(prompter.informed, QStringList{u"Format 'НДС %d' invalid or incompatible with argument"_s});
+    EXPECT_EQ(prompter.informed, QStringList{u"Формат 'НДС %d' неверен или не подходит для числа"_s});
     EXPECT_EQ(line(), u"НДС 7%"_s);
     EXPECT_EQ(order(u"NDS"_s).asFloat(), 72.0);
 }

@@ -307,6 +307,19 @@ TEST_F(MainWindowTest, PlacementIsStoredWithTheWindow)
     EXPECT_EQ(ini.readString(u"MainForm"_s, u"ColorMI_Checked"_s), u"True"_s);
 }
 
+TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestApply)
+{
+    const QString path = settingsFile(QString::fromLatin1(TMainForm::SettingsFile));
+    writeFile(path,
+              "[MainForm]\nState=Normal\nLeft=0\nTop=0\nWidth=2147483647\nHeight=300\nColorItm_Down=False\n");
+    TMainForm& f = openForm();
+    EXPECT_EQ(prompter.informed,
+              QStringList{u"Неверное положение окна в файле настроек \"%1\": раздел [MainForm], ключ "
+                          u"Width=2147483647. Оставлено положение по умолчанию."_s.arg(path)});
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(f.ColorItm->isChecked());
+}
+
 } // namespace
 
 namespace kestrel {

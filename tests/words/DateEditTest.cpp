@@ -93,7 +93,7 @@ TEST_F(DateEditTest, LeavingAnUnreadableDateTellsAndRestoresTheLastDate)
     edit.setDate(QDate(2001, 11, 27));
     edit.lineEdit()->setText(QStringLiteral("32.13.2001"));
     emit edit.lineEdit()->editingFinished();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'32.13.2001' is not a valid date")});
+    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'32.13.2001' — неверная дата")});
     EXPECT_EQ(edit.text(), QStringLiteral("27.11.2001"));
     EXPECT_EQ(edit.date(), QDate(2001, 11, 27));
 }

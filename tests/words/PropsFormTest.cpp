@@ -263,6 +263,22 @@ TEST_F(PropsFormTest, UnreadableDueDateStopsTheRestoreKeepingWhatWasRead)
     EXPECT_THROW(form->restoreSettings(), ConvertError);
 }
 
+TEST_F(PropsFormTest, ABrokenListKeepsItsDefaultIsReportedAndTheRestIsRestored)
+{
+    writeIni(QStringLiteral("[Properties]\nrub1_Text=гривна\nTotalFmt_Text=%Р\n"
+                            "[Properties.Monthes_Lines]\nCount=2147483647\nItem0=январь\n"));
+    const auto form = makeForm();
+    EXPECT_EQ(
+        m_prompter.informed,
+        QStringList{QStringLiteral("Испорчен список в файле настроек \"%1\": раздел "
+                                   "[Properties.Monthes_Lines], ключ Count=2147483647. Оставлены значения "
+                                   "по умолчанию.")
+                        .arg(iniPath())});
+    EXPECT_EQ(form->monthes().value(0), QStringLiteral("января"));
+    EXPECT_EQ(form->rub1Text(), QStringLiteral("гривна"));
+    EXPECT_EQ(form->TotalFmt->text(), QStringLiteral("%Р")); // stored after the list
+}
+
 TEST_F(PropsFormTest, MoneyControlsActOnTheNextAmountAtOnce)
 {
     const auto form = makeForm();

@@ -125,7 +125,7 @@ TEST_F(SpellCommandTest, UnreadableStoredSettingStopsTheReadingAsInTheProgram)
         QString error;
     } cases[] = {
         {QStringLiteral("kop3_Text=центов\nRubSex_ItemIndex=x\nrub1_Text=гривна\n"),
-         QStringLiteral("Один гривна 05 копеек\n"), QStringLiteral("'x' is not a valid integer value")},
+         QStringLiteral("Один гривна 05 копеек\n"), QStringLiteral("'x' — неверное целое число")},
         {QStringLiteral("rub1_Text=гривна\nDefPlatDate_Value=abc\n"),
          QStringLiteral("Один рубль 05 копеек\n"), QStringLiteral("'abc' — недопустимое число")},
     };

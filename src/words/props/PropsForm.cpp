@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace kestrel {
 
@@ -452,9 +453,20 @@ void TPropsForm::done(int result)
 void TPropsForm::restoreSettings()
 {
     const IniFile ini(PropsStorage::filePath());
-    for (const StoredItem& item : m_stored)
-        item.restore(ini);
+    // A broken list or placement keeps its default and the rest is still restored; it is reported
+    // once all is done.
+    std::optional<BrokenSettingError> broken;
+    for (const StoredItem& item : m_stored) {
+        try {
+            item.restore(ini);
+        } catch (const BrokenSettingError& e) {
+            if (!broken)
+                broken = e;
+        }
+    }
     FormStorage1RestorePlacement();
+    if (broken)
+        throw *broken;
 }
 
 void TPropsForm::storeSettings()
