@@ -453,6 +453,7 @@ void DataSet::checkBrowseMode()
 
 void DataSet::requireModifiable() const
 {
+    database().requireWritable();
     if (!canModify())
         throw DatabaseError(u"Набор данных доступен только для чтения"_qs);
 }
@@ -614,7 +615,6 @@ void DataSet::refresh()
 }
 
 // ---------------------------------------------------------------- searching
-
 
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
