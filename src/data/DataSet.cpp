@@ -28,6 +28,12 @@ Database& DataSet::database() const
     return Database::byName(m_databaseName);
 }
 
+bool DataSet::storageReadOnly() const
+{
+    const Database* db = Database::find(m_databaseName);
+    return db && db->readOnly();
+}
+
 QSqlDatabase& DataSet::sqlDb() const
 {
     return database().sql();

@@ -305,12 +305,16 @@ QSqlDatabase& Database::sql()
     return m_db;
 }
 
+Database* Database::find(const QString& name)
+{
+    return registry().value(connectionKey(name), nullptr);
+}
+
 Database& Database::byName(const QString& name)
 {
-    const auto it = registry().constFind(connectionKey(name));
-    if (it == registry().constEnd())
-        throw DatabaseError(u"Неизвестная база данных: %1"_qs.arg(name));
-    return **it;
+    if (Database* db = find(name))
+        return *db;
+    throw DatabaseError(u"Неизвестная база данных: %1"_qs.arg(name));
 }
 
 namespace {

@@ -62,6 +62,7 @@ public:
 
     // The open connection of that name; throws when there is none.
     static Database& byName(const QString& name);
+    static Database* find(const QString& name); // nullptr when there is none
 
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
