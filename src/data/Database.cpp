@@ -386,10 +386,15 @@ void Database::create(const QString& folder)
     }
 }
 
-Transaction::Transaction(QSqlDatabase& db) : m_db(db)
+Transaction::Transaction(QSqlDatabase& db, Lock lock) : m_db(db)
 {
-    if (!m_db.transaction())
+    if (lock == Immediate) {
+        QSqlQuery q(m_db);
+        if (!q.exec(u"BEGIN IMMEDIATE"_qs))
+            throw DatabaseError::fromSql(q.lastError().text());
+    } else if (!m_db.transaction()) {
         throw DatabaseError::fromSql(m_db.lastError().text());
+    }
     m_open = true;
 }
 

@@ -94,7 +94,9 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(QSqlDatabase& db);
+    // Immediate takes the write lock at once rather than at the first write.
+    enum Lock { Deferred, Immediate };
+    explicit Transaction(QSqlDatabase& db, Lock lock = Deferred);
     ~Transaction();
     void commit();
     Transaction(const Transaction&) = delete;

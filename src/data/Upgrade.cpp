@@ -111,21 +111,31 @@ void backupDatabase(QSqlDatabase& db, const QString& target)
     }
 }
 
-QString upgradeDatabase(QSqlDatabase& db, const QString& file)
+namespace {
+
+std::vector<const UpgradeStep*> missingSteps(QSqlDatabase& db)
 {
-    const int from = storedSchemaVersion(db);
     const auto& steps = upgradeSteps();
     std::vector<const UpgradeStep*> todo;
-    for (int i = std::max(from, 0); i < int(steps.size()); ++i)
+    for (int i = std::max(storedSchemaVersion(db), 0); i < int(steps.size()); ++i)
         if (steps[size_t(i)].needed(db))
             todo.push_back(&steps[size_t(i)]);
+    return todo;
+}
+
+} // namespace
+
+QString upgradeDatabase(QSqlDatabase& db, const QString& file)
+{
     QString backup;
-    if (!todo.empty()) {
+    if (!missingSteps(db).empty()) {
         backup = backupFileName(file, QDateTime::currentDateTime());
         backupDatabase(db, backup);
     }
-    Transaction tx(db);
-    for (const UpgradeStep* s : todo) {
+    // The write lock from the start: a second copy of the program opening the file at the same moment
+    // waits, then finds the steps done.
+    Transaction tx(db, Transaction::Immediate);
+    for (const UpgradeStep* s : missingSteps(db)) {
         try {
             s->apply(db);
         } catch (const Error& e) {

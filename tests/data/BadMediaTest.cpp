@@ -233,6 +233,7 @@ private:
 
 TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
 {
+    addEnterprise(u"Альфа"_qs);
     addEnterprise(u"Восток"_qs);
     addOrders(2);
     db->close();

@@ -43,7 +43,9 @@ bool locateName(const QString& prefix, QString* found = nullptr)
 {
     Table t(u"Enterprise.DB"_qs);
     t.open();
-    t.last(); // so that the current row does not answer by itself
+    // Start on a row that does not answer by itself, so that the storage has to search.
+    while (!t.eof() && foldCase(t.fieldByName(u"ShortName"_qs).asString()).startsWith(foldCase(prefix)))
+        t.next();
     const bool ok = t.locate(u"ShortName"_qs, prefix, LocateOptions{true, true, true});
     if (ok && found)
         *found = t.fieldByName(u"ShortName"_qs).asString();
@@ -167,7 +169,9 @@ TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
         for (; !t.eof(); t.next())
             names << t.fieldByName(u"ShortName"_qs).asString();
         EXPECT_EQ(names, (QStringList{u"АЛЬФА"_qs, u"бета"_qs, u"Восток"_qs}));
+        t.first();
         EXPECT_TRUE(t.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
+        EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(), u"Восток"_qs);
     }
     upgraded.close();
 
@@ -233,6 +237,24 @@ TEST_F(StorageFixture, KeysFollowEveryWriterAndStayOutOfTheFields)
     q.post();
     EXPECT_TRUE(locateName(u"дельт"_qs));
     EXPECT_TRUE(locateName(u"ГАММА-П"_qs));
+
+    // The bank window's way: cached changes written by statements of its own.
+    exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_qs);
+    Query banks;
+    banks.setSql(u"SELECT * FROM Bank"_qs);
+    banks.setCachedUpdates(true);
+    banks.setUpdateSql(u"insert into Bank (Name, BIK) values (:Name, :BIK)"_qs,
+                       u"update Bank set Name = :Name where ID = :OLD_ID"_qs,
+                       u"delete from Bank where ID = :OLD_ID"_qs);
+    banks.open();
+    banks.append();
+    banks.fieldByName(u"Name"_qs).setValue(u"Альфа-Банк"_qs);
+    banks.post();
+    banks.applyUpdates();
+    Table b(u"BANK.DB"_qs);
+    b.open();
+    ASSERT_EQ(b.fieldByName(u"Name"_qs).asString(), u"Сбербанк"_qs);
+    EXPECT_TRUE(b.locate(u"Name"_qs, u"альфа-б"_qs, LocateOptions{true, true, true}));
     EXPECT_EQ(staleFoldedKeys(db->sql()), QStringList());
 }
 
