@@ -137,17 +137,21 @@ namespace {
 // Why the file cannot be written, or empty when the system lets us write it and its folder.
 QString unwritableCause(const QString& file)
 {
-    const auto denied = [](const QString& path, int& err) {
-        err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
-        return err != 0 && err != ENOENT;
+    const auto deniedErrno = [](const QString& path) {
+        const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
+        return err == ENOENT ? 0 : err;
     };
-    int err = 0;
     const QString folder = QFileInfo(file).absolutePath();
-    if (denied(file, err) || denied(folder, err)) {
+    // The log and shared-memory files count too: left unwritable (by a reader that could not remove
+    // them), they would let the file open and then refuse every write.
+    for (const QString& path : {file, folder, file + u"-wal"_qs, file + u"-shm"_qs}) {
+        const int err = deniedErrno(path);
+        if (err == 0)
+            continue;
         if (err == EROFS)
             return u"носитель защищён от записи"_qs;
-        return denied(file, err) ? u"нет права записи в файл"_qs
-                                 : u"нет права записи в папку %1"_qs.arg(QDir::toNativeSeparators(folder));
+        return path == folder ? u"нет права записи в папку %1"_qs.arg(QDir::toNativeSeparators(folder))
+                              : u"нет права записи в файл %1"_qs.arg(QDir::toNativeSeparators(path));
     }
     return {};
 }
@@ -258,8 +262,11 @@ void Database::open()
         m_readOnly = true;
         m_readOnlyCause = u"файл недоступен для записи"_qs;
     }
-    // Reading a write-ahead-logged file needs its shared-memory file; where that cannot be made (a
-    // read-only folder or medium), the file is read as unchanging.
+    // Reading a write-ahead-logged file needs its log and shared-memory files, which a reader would
+    // make and could not remove. Without a log the file holds everything and is read as unchanging;
+    // with one, through it, unless those files cannot be made (a read-only folder or medium).
+    if (!ok && !QFileInfo::exists(file + u"-wal"_qs))
+        ok = connect(file, true, true);
     if (!ok)
         ok = connect(file, true, false) || (readOnlyFailure(m_failure.code) && connect(file, true, true));
     if (!ok)

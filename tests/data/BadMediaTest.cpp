@@ -237,37 +237,44 @@ TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
     addEnterprise(u"Восток"_qs);
     addOrders(2);
     db->close();
-    for (const bool wholeFolder : {true, false}) {
-        SCOPED_TRACE(wholeFolder ? "read-only folder" : "read-only file");
-        Unwritable lock(wholeFolder ? folder : file());
+    // The folder, the file, and the shared-memory file as a reader of a read-only file leaves it.
+    for (const QString& target : {folder, file(), file() + u"-shm"_qs}) {
+        SCOPED_TRACE(target.toStdString());
+        if (target.endsWith(u"-shm"_qs)) {
+            kestrel::test::writeFile(file() + u"-wal"_qs, {});
+            kestrel::test::writeFile(target, {});
+        }
+        Unwritable lock(target);
         if (!lock.ok())
             GTEST_SKIP() << "cannot make a file unwritable here";
         ASSERT_NO_THROW(db->open());
         EXPECT_TRUE(db->readOnly());
-        Table plat(u"PLAT.DB"_qs);
-        plat.open();
-        plat.last();
-        EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
-        EXPECT_FALSE(plat.fieldByName(u"No"_qs).canModify());
-        Table ent(u"Enterprise.DB"_qs);
-        ent.open();
-        EXPECT_TRUE(ent.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
+        {
+            Table plat(u"PLAT.DB"_qs);
+            plat.open();
+            plat.last();
+            EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
+            EXPECT_FALSE(plat.fieldByName(u"No"_qs).canModify());
+            Table ent(u"Enterprise.DB"_qs);
+            ent.open();
+            EXPECT_TRUE(ent.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
 
-        const auto refused = [&](const std::function<void()>& write) {
-            try {
-                write();
-            } catch (const Error& e) {
-                EXPECT_TRUE(e.message().contains(file())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains(u"только для чтения"_qs)) << e.message().toStdString();
-                return;
-            }
-            ADD_FAILURE() << "the write was not refused";
-        };
-        refused([&] { plat.append(); });
-        refused([&] { plat.edit(); });
-        refused([&] { plat.deleteRecord(); });
-        refused([&] { exec(u"UPDATE PLAT SET No = 5"_qs); });
-        EXPECT_FALSE(plat.inEditState());
+            const auto refused = [&](const std::function<void()>& write) {
+                try {
+                    write();
+                } catch (const Error& e) {
+                    EXPECT_TRUE(e.message().contains(file())) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(u"только для чтения"_qs)) << e.message().toStdString();
+                    return;
+                }
+                ADD_FAILURE() << "the write was not refused";
+            };
+            refused([&] { plat.append(); });
+            refused([&] { plat.edit(); });
+            refused([&] { plat.deleteRecord(); });
+            refused([&] { exec(u"UPDATE PLAT SET No = 5"_qs); });
+            EXPECT_FALSE(plat.inEditState());
+        } // the tables close before the connection does
         db->close();
     }
     db->open();
