@@ -622,6 +622,7 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
+
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {

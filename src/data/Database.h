@@ -55,7 +55,7 @@ public:
     static QString fileIn(const QString& folder);
     // Whether the file starts as an SQLite database does; otherwise the message that says why not.
     static QString notDatabaseReason(const QString& file);
-    // The message for a failure of SQLite on `file`, by its (extended) result code and the system's
+    // The message for a failure to open `file`, by SQLite's (extended) result code and the system's
     // error number: it names the file and the cause (a full disk, a disk error, a damaged file…).
     static QString failureText(const QString& file, int sqliteCode, int systemErrno,
                                const QString& engineText);
