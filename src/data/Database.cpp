@@ -262,10 +262,12 @@ void Database::open()
         m_readOnly = true;
         m_readOnlyCause = u"файл недоступен для записи"_qs;
     }
-    // Reading a write-ahead-logged file needs its log and shared-memory files, which a reader would
-    // make and could not remove. Without a log the file holds everything and is read as unchanging;
-    // with one, through it, unless those files cannot be made (a read-only folder or medium).
-    if (!ok && !QFileInfo::exists(file + u"-wal"_qs))
+    // Reading a write-ahead-logged file needs its log and shared-memory files, which a reader makes
+    // and cannot remove; where the system refuses writing, files made so would later refuse a writer
+    // too. There, a file without a log is complete and is read as unchanging, with no files made. A
+    // file that is only asked to be read is read through the log with the usual locks, so that a
+    // program writing it at the same time is no trouble.
+    if (!ok && !m_readOnlyCause.isEmpty() && QFileInfo(file + u"-wal"_qs).size() == 0)
         ok = connect(file, true, true);
     if (!ok)
         ok = connect(file, true, false) || (readOnlyFailure(m_failure.code) && connect(file, true, true));
