@@ -276,9 +276,10 @@ TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
             EXPECT_FALSE(plat.inEditState());
         } // the tables close before the connection does
         db->close();
-        if (!target.endsWith(u"-shm"_qs))
+        if (!target.endsWith(u"-shm"_qs)) {
             EXPECT_FALSE(QFileInfo::exists(file() + u"-shm"_qs))
                 << "a reader leaves no files a writer cannot use";
+        }
     }
     db->open();
     EXPECT_FALSE(db->readOnly());
