@@ -28,6 +28,12 @@ Database& DataSet::database() const
     return Database::byName(m_databaseName);
 }
 
+bool DataSet::storageReadOnly() const
+{
+    const Database* db = Database::find(m_databaseName);
+    return db && db->readOnly();
+}
+
 QSqlDatabase& DataSet::sqlDb() const
 {
     return database().sql();
@@ -453,6 +459,7 @@ void DataSet::checkBrowseMode()
 
 void DataSet::requireModifiable() const
 {
+    database().requireWritable();
     if (!canModify())
         throw DatabaseError(u"Набор данных доступен только для чтения"_qs);
 }

@@ -65,6 +65,8 @@ public:
     bool modified() const { return m_modified; }
     // False for a read-only result (a query that is not live).
     virtual bool canModify() const { return true; }
+    // Whether the database can only be read (Database::readOnly()).
+    bool storageReadOnly() const;
 
     // --- navigation
     void first();

@@ -71,7 +71,7 @@ bool Field::isNumeric() const
 
 bool Field::canModify() const
 {
-    return !m_readOnly && m_kind == FieldKind::Data;
+    return !m_readOnly && m_kind == FieldKind::Data && !m_owner->storageReadOnly();
 }
 
 QVariant Field::value() const

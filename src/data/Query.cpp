@@ -2,12 +2,14 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace kestrel::data {
 
@@ -133,9 +135,14 @@ int Query::execSql()
 {
     QSqlQuery q(sqlDb());
     bindParams(q, expandedSql());
-    if (!q.exec())
+    if (!q.exec()) {
+        if ((q.lastError().nativeErrorCode().toInt() & 0xFF) == SQLITE_READONLY)
+            database().requireWritable();
         throw DatabaseError::fromSql(q.lastError().text());
-    return q.numRowsAffected();
+    }
+    const int touched = q.numRowsAffected();
+    refillFoldedKeys(sqlDb());
+    return touched;
 }
 
 void Query::setUpdateSql(const QString& insertSql, const QString& modifySql, const QString& deleteSql)
@@ -177,12 +184,16 @@ void Query::doOpen()
 
     const QSqlRecord rec = m_cursor->record();
     QStringList used;
+    m_sourceColumns.clear();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField col = rec.field(i);
         if (col.name() == QLatin1String(RowidColumn)) {
             m_rowidColumn = i;
             continue;
         }
+        if (isFoldedKeyColumn(findTable(col.tableName()), col.name()))
+            continue; // storage detail, not a field
+        m_sourceColumns << i;
         // A join can return a name twice; the second one is called Name_1, the third Name_2.
         QString name = col.name();
         for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k)
@@ -215,12 +226,8 @@ Row Query::makeRow(const QSqlQuery& q) const
 {
     Row r;
     r.values.reserve(fieldCount());
-    int col = 0;
-    for (int i = 0; i < dataFieldCount(); ++i, ++col) {
-        if (col == m_rowidColumn)
-            ++col;
-        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(col)));
-    }
+    for (int i = 0; i < dataFieldCount(); ++i)
+        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(m_sourceColumns[i])));
     while (r.values.size() < fieldCount())
         r.values.append(QVariant());
     if (m_rowidColumn >= 0)
@@ -384,6 +391,7 @@ void Query::insertRow(Row& row)
     if (!q.exec())
         throw DatabaseError::fromSql(q.lastError().text());
     const qint64 rowid = q.lastInsertId().toLongLong();
+    refillFoldedKeys(db, m_updateTable);
     tx.commit();
     Row stored = reread(rowid, row.pos);
     if (stored.values.isEmpty())
@@ -427,6 +435,7 @@ void Query::updateRow(const Row& old, Row& row)
             throw DatabaseError::fromSql(q.lastError().text());
         if (q.numRowsAffected() != 1)
             throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+        refillFoldedKeys(db, m_updateTable);
         tx.commit();
     }
     Row stored = reread(old.rowid, old.pos);
@@ -520,6 +529,7 @@ void Query::applyUpdates()
                 break;
             }
         }
+        refillFoldedKeys(db);
         tx.commit();
     }
     for (Cached& c : m_rows) {

@@ -86,6 +86,7 @@ private:
     QString m_insertSql, m_modifySql, m_deleteSql;
     QString m_updateTable;
     int m_rowidColumn = -1;
+    QList<int> m_sourceColumns; // the result column of each data field
     std::unique_ptr<QSqlQuery> m_cursor;
     bool m_exhausted = false;
     std::vector<Cached> m_rows;

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -119,12 +120,12 @@ QList<TableDef> buildSchema()
     return t;
 }
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 } // namespace
+
+QString quotedIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
+}
 
 const FieldDef* TableDef::field(const QString& n) const
 {
@@ -200,25 +201,31 @@ QString declaredType(const FieldDef& f)
     return {};
 }
 
+QString indexStatement(const TableDef& table, const IndexDef& index)
+{
+    const QString column = index.caseInsensitive ? foldedKeyColumn(table, index.field) : index.field;
+    return u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quotedIdentifier(index.name), quotedIdentifier(table.name),
+                                                quotedIdentifier(column));
+}
+
 QStringList createStatements(const TableDef& table)
 {
     QStringList cols;
     for (const auto& f : table.fields) {
-        QString col = quoted(f.name) + QLatin1Char(' ') + declaredType(f);
+        QString col = quotedIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
         if (f.type == T::AutoInc)
             col += u" PRIMARY KEY AUTOINCREMENT"_qs;
         if (f.required && f.type != T::AutoInc)
             col += u" NOT NULL"_qs;
         cols << col;
     }
+    for (const auto& k : foldedKeys(table))
+        cols << quotedIdentifier(k.column) + u" TEXT"_qs;
     QStringList out;
-    out << u"CREATE TABLE %1 (%2)"_qs.arg(quoted(table.name), cols.join(u", "_qs));
-    for (const auto& i : table.indexes) {
-        QString expr = quoted(i.field);
-        if (i.caseInsensitive)
-            expr += u" COLLATE "_qs + QLatin1String(FoldCollation);
-        out << u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoted(i.name), quoted(table.name), expr);
-    }
+    out << u"CREATE TABLE %1 (%2)"_qs.arg(quotedIdentifier(table.name), cols.join(u", "_qs));
+    for (const auto& i : table.indexes)
+        out << indexStatement(table, i);
+    out << foldedKeyTriggers(table);
     return out;
 }
 
@@ -227,7 +234,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
     QStringList missing;
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(t.name))))
+        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quotedIdentifier(t.name))))
             throw DatabaseError::fromSql(q.lastError().text());
         QHash<QString, QString> columns; // folded name -> declared type
         while (q.next())
@@ -245,14 +252,42 @@ QStringList missingSchemaItems(QSqlDatabase& db)
                                                                        *it);
         }
         QSqlQuery iq(db);
-        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoted(t.name))))
+        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quotedIdentifier(t.name))))
             throw DatabaseError::fromSql(iq.lastError().text());
         QStringList present;
         while (iq.next())
             present << iq.value(1).toString().toLower();
-        for (const auto& i : t.indexes)
-            if (!present.contains(i.name.toLower()))
+        for (const auto& k : foldedKeys(t))
+            if (!columns.contains(k.column.toLower()))
+                missing << u"folded key column %1.%2"_qs.arg(t.fileName, k.column);
+        for (const auto& i : t.indexes) {
+            if (!present.contains(i.name.toLower())) {
                 missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, i.field);
+                continue;
+            }
+            const QString want = i.caseInsensitive ? foldedKeyColumn(t, i.field) : i.field;
+            QSqlQuery xi(db);
+            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_qs.arg(quotedIdentifier(i.name))))
+                throw DatabaseError::fromSql(xi.lastError().text());
+            const bool fits = xi.next() && xi.value(2).toString().compare(want, Qt::CaseInsensitive) == 0 &&
+                              xi.value(4).toString().compare(u"BINARY"_qs, Qt::CaseInsensitive) == 0;
+            if (!fits)
+                missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, want);
+        }
+        QSqlQuery tq(db);
+        tq.prepare(
+            u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"_qs);
+        tq.addBindValue(t.name);
+        if (!tq.exec())
+            throw DatabaseError::fromSql(tq.lastError().text());
+        QStringList triggers;
+        while (tq.next())
+            triggers << tq.value(0).toString().toLower();
+        for (const QString& sql : foldedKeyTriggers(t)) {
+            const QString name = sql.section(QLatin1Char('"'), 1, 1);
+            if (!triggers.contains(name.toLower()))
+                missing << u"trigger %1 of %2"_qs.arg(name, t.fileName);
+        }
     }
     return missing;
 }

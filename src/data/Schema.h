@@ -46,8 +46,10 @@ const QList<TableDef>& schemaTables();
 const TableDef* findTable(const QString& name);
 QString storageName(const QString& programName);
 
-// SQL that creates one table with its indexes.
+// SQL that creates one table with its indexes, folded key columns and their triggers.
 QStringList createStatements(const TableDef& table);
+// SQL that creates one of its indexes (a case-insensitive one over the field's folded key column).
+QString indexStatement(const TableDef& table, const IndexDef& index);
 // SQLite's declared column type for a field.
 QString declaredType(const FieldDef& f);
 // Everything of the schema that `db` lacks, one human-readable line per item; empty when complete.
@@ -58,7 +60,12 @@ QStringList missingSchemaItems(QSqlDatabase& db);
 inline constexpr char MoneyDeclaredType[] = "MONEY_E4";
 inline constexpr char LegacyMoneyDeclaredType[] = "MONEY";
 
-// The name of the collation that compares text without regard to letter case.
+// An identifier as SQL text: in double quotes, embedded quotes doubled.
+QString quotedIdentifier(const QString& name);
+
+// The collation that compares text without regard to letter case. Only queries name it: the file
+// does not, so that other tools can work with it. Files of the previous version still name it in
+// their indexes until they are upgraded, and can be read only with it.
 inline constexpr char FoldCollation[] = "KFOLD";
 
 } // namespace kestrel::data

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/Statement.h"
 
@@ -221,8 +222,15 @@ void Table::doOpen()
     if (!info.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(m_storage))))
         throw DatabaseError::fromSql(info.lastError().text());
     QStringList columns;
+    m_keyColumns.clear();
     while (info.next()) {
         const QString name = info.value(1).toString();
+        if (isFoldedKeyColumn(m_def, name)) {
+            for (const FoldedKey& k : foldedKeys(*m_def))
+                if (k.column.compare(name, Qt::CaseInsensitive) == 0)
+                    m_keyColumns.insert(k.field.toLower(), name);
+            continue;
+        }
         const FieldDef* known = m_def ? m_def->field(name) : nullptr;
         FieldDef def =
             known ? *known : FieldDef{name, typeFromDeclared(info.value(2).toString()), 0, {}, false};
@@ -275,10 +283,23 @@ QString Table::rangeCondition(QList<QVariant>& binds) const
     return c.join(u" AND "_qs);
 }
 
-QString Table::orderFieldCollate() const
+QString Table::keyColumn(const QString& field) const
 {
+    return m_keyColumns.value(field.toLower());
+}
+
+QString Table::orderColumn() const
+{
+    if (const QString key = keyColumn(m_orderField); !key.isEmpty())
+        return quoted(key);
     const Field* f = findField(m_orderField);
-    return f && f->isString() ? collate() : QString();
+    return quoted(m_orderField) + (f && f->isString() ? collate() : QString());
+}
+
+QVariant Table::orderValue(const Row& row) const
+{
+    const QVariant v = row.values.value(fieldByName(m_orderField).index());
+    return keyColumn(m_orderField).isEmpty() ? v : foldedKeyOf(v);
 }
 
 QString Table::orderExpr(bool descending) const
@@ -286,7 +307,7 @@ QString Table::orderExpr(bool descending) const
     const QString dir = descending ? u" DESC"_qs : QString();
     if (m_orderField.isEmpty())
         return u"rowid"_qs + dir;
-    return quoted(m_orderField) + orderFieldCollate() + dir + u", rowid"_qs + dir;
+    return orderColumn() + dir + u", rowid"_qs + dir;
 }
 
 Row Table::readRow(const Statement& st) const
@@ -347,9 +368,8 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
         rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward),
                          BatchSize);
     } else {
-        const Field& of = fieldByName(m_orderField);
-        const QVariant key = from->values.value(of.index());
-        const QString col = quoted(m_orderField) + orderFieldCollate();
+        const QVariant key = orderValue(*from);
+        const QString col = orderColumn();
         if (isNullValue(key)) {
             // Empty keys sort first.
             rows = runSelect(col + u" IS NULL AND rowid "_qs + (forward ? u">"_qs : u"<"_qs) + u" ?"_qs,
@@ -395,9 +415,8 @@ std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
     const QString byRowid = forward ? u"rowid"_qs : u"rowid DESC"_qs;
     if (m_orderField.isEmpty())
         return {{u"rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid}};
-    const Field& of = fieldByName(m_orderField);
-    const QVariant key = from.values.value(of.index());
-    const QString col = quoted(m_orderField) + orderFieldCollate();
+    const QVariant key = orderValue(from);
+    const QString col = orderColumn();
     const Segment nulls{col + u" IS NULL AND rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid};
     if (isNullValue(key)) {
         if (!forward)
@@ -553,6 +572,7 @@ void Table::insertRow(Row& row)
     if (!q.exec())
         throw DatabaseError::fromSql(q.lastError().text());
     const qint64 rowid = q.lastInsertId().toLongLong();
+    refillFoldedKeys(db, m_storage);
     tx.commit();
     invalidateCache();
     if (!readByRowid(rowid, row))
@@ -580,6 +600,7 @@ void Table::updateRow(const Row& old, Row& row)
         throw DatabaseError::fromSql(q.lastError().text());
     if (q.numRowsAffected() != 1)
         throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+    refillFoldedKeys(db, m_storage);
     tx.commit();
     invalidateCache();
     row.rowid = old.rowid;
@@ -717,9 +738,21 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     const bool byField = current || (indexFits && o.indexSwitch);
 
     const QString col = quoted(f.fieldName());
+    const QString key = keyColumn(f.fieldName());
     QString where;
     QList<QVariant> binds;
-    if (text.isEmpty() && !o.partial) {
+    if (o.caseInsensitive && !key.isEmpty()) {
+        // The folded key answers through its index: a prefix is a range of keys.
+        const QString k = quoted(key);
+        if (!o.partial) {
+            where = k + u" = ?"_qs;
+            binds << foldedKeyOf(text);
+        } else if (!text.isEmpty()) {
+            const QString low = foldedKeyOf(text).toString();
+            where = k + u" >= ? AND "_qs + k + u" < ?"_qs;
+            binds << low << low + QString::fromUcs4(U"\U0010FFFF", 1);
+        }
+    } else if (text.isEmpty() && !o.partial) {
         where = col + u" IS NULL OR "_qs + col + u" = ''"_qs;
     } else if (o.partial) {
         where = u"substr("_qs + col + u", 1, ?) = ?"_qs + (o.caseInsensitive ? collate() : QString());
@@ -733,10 +766,12 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
-    const QString order =
-        byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
-                      u", rowid"_qs
-                : orderExpr(false);
+    QString order = orderExpr(false);
+    if (byField && !key.isEmpty())
+        order = quoted(key) + u", rowid"_qs;
+    else if (byField)
+        order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
+                u", rowid"_qs;
     return firstAccepted(where, binds, order, out);
 }
 

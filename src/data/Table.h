@@ -5,6 +5,7 @@
 #include "data/DataSet.h"
 #include "data/Statement.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <map>
 
@@ -74,7 +75,11 @@ private:
     Row readRow(const Statement& st) const;
     bool readByRowid(qint64 rowid, Row& row);
     void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
-    QString orderFieldCollate() const;
+    // The folded key column of a field, when the table has one (see FoldedKeys.h).
+    QString keyColumn(const QString& field) const;
+    // What the current order sorts by in SQL, and its value in a row.
+    QString orderColumn() const;
+    QVariant orderValue(const Row& row) const;
     void masterChanged();
     bool locateValue(const Field& f, const QString& text, Row& out);
     bool firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out);
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     QVariant m_lastMasterValue;
     QString m_selectList;
+    QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
     int m_batch = 2;

@@ -77,6 +77,8 @@ TMainForm::TMainForm(QWidget* parent)
     connectCommands();
     disableLaterCommands();
     openTables();
+    if (data::Database::byName(Plat.databaseName()).readOnly())
+        setWindowTitle(windowTitle() + u" (только чтение)"_s);
     guarded([this] { restoreSettings(); }, this);
     TotalEdit1Change();
 }
@@ -309,7 +311,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormShow()
 {
-    Plat.append();
+    // A database that can only be read shows its last order instead of a new one.
+    if (data::Database::byName(Plat.databaseName()).readOnly())
+        Plat.last();
+    else
+        Plat.append();
     settings().setAliasLab(data::Database::byName(Plat.databaseName()).path());
 }
 

@@ -3,6 +3,7 @@
 #include "data/Currency.h"
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -311,10 +312,10 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.utf8(30, src.u8kpp).utf8(31, dst.u8kpp).run();
         }
     }
+    refillFoldedKeys(database.sql());
     for (const auto& t : schemaTables())
-        for (const QString& sql : createStatements(t))
-            if (sql.startsWith(u"CREATE INDEX"_qs))
-                exec(db, sql.toUtf8().constData());
+        for (const auto& i : t.indexes)
+            exec(db, indexStatement(t, i).toUtf8().constData());
     exec(db, "COMMIT");
     exec(db, "ANALYZE");
     exec(db, "PRAGMA journal_mode=WAL");
