@@ -615,7 +615,6 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
-
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {
@@ -779,6 +778,22 @@ std::vector<Row> DataSet::rowsBefore(int count)
         cur = std::move(p);
     }
     return out;
+}
+
+std::vector<ColumnValue> DataSet::columnValues(const Field& field)
+{
+    std::vector<ColumnValue> out;
+    requireActive();
+    Row r;
+    if (!acceptedFirst(r))
+        return out;
+    for (;;) {
+        out.push_back(ColumnValue{r.rowid, r.pos, r.values.value(field.index())});
+        Row n;
+        if (!acceptedNext(r, n))
+            return out;
+        r = std::move(n);
+    }
 }
 
 // ---------------------------------------------------------------- controls

@@ -36,6 +36,14 @@ struct Bookmark
     bool valid = false;
 };
 
+// One row's value of a field with the row's identity, as columnValues() reads them.
+struct ColumnValue
+{
+    qint64 rowid = 0;
+    qint64 pos = -1;
+    QVariant value;
+};
+
 struct LocateOptions
 {
     bool caseInsensitive = false;
@@ -140,6 +148,10 @@ public:
     std::vector<Row> rowsBefore(int count);
     // The value of field `index` in a row returned by rowsFrom().
     static QVariant rowValue(const Row& r, int index) { return r.values.value(index); }
+    // Every row's value of `field`, in the current order with the filter applied, read without
+    // moving the cursor or telling the controls: what a list of one column of every row needs,
+    // at a fraction of the cost of stepping through whole rows.
+    virtual std::vector<ColumnValue> columnValues(const Field& field);
 
 protected:
     // --- what a subclass provides

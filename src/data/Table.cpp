@@ -669,6 +669,25 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
+// One statement reads the column in the cursor's own order and range.
+std::vector<ColumnValue> Table::columnValues(const Field& field)
+{
+    requireActive();
+    if (filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
+        return DataSet::columnValues(field);
+    QList<QVariant> binds;
+    const QString range = rangeCondition(binds);
+    const QString sql = u"SELECT rowid, "_qs + quoted(field.fieldName()) + u" FROM "_qs + quoted(m_storage) +
+                        (range.isEmpty() ? QString() : u" WHERE "_qs + range) + u" ORDER BY "_qs +
+                        orderExpr(false);
+    Statement st(rawHandle(sqlDb()), sql);
+    st.bind(binds);
+    std::vector<ColumnValue> out;
+    while (st.step())
+        out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
+    return out;
+}
+
 // A whole-value search of a number, date or flag: the storage compares, in the current order.
 bool Table::locateValue(const Field& f, const QString& text, Row& out)
 {
