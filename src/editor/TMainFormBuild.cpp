@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,6 +113,56 @@ DBLookupBox* lookup(data::DataSet& dataSet, const QString& fieldName, data::Data
         setHint(box, hint);
     return box;
 }
+
+// Keeps a group of fields at the end of its row while the panel is wide enough for the whole row,
+// else at the end of the next row, which has room: a small screen gets every field whole, a large
+// one the row as it was.
+class RowWrap : public QObject
+{
+public:
+    RowWrap(QWidget* panel, QWidget* lead, QBoxLayout* wideRow, QBoxLayout* narrowRow, QWidget* tail)
+        : QObject(panel), m_panel(panel), m_lead(lead), m_wideRow(wideRow), m_narrowRow(narrowRow),
+          m_tail(tail)
+    {
+        m_narrowRow->addWidget(m_tail, 1);
+        panel->installEventFilter(this);
+    }
+
+    // The panel's width with the group on the next row.
+    int narrowWidth() const { return m_panel->minimumSizeHint().width(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+
+private:
+    void place(int width)
+    {
+        const QMargins frame = m_panel->contentsMargins() + m_panel->layout()->contentsMargins();
+        const int row = m_lead->minimumSizeHint().width() + m_wideRow->spacing() +
+                        m_tail->minimumSizeHint().width() + frame.left() + frame.right();
+        const bool wide = width >= row;
+        if (wide == m_wide)
+            return;
+        m_wide = wide;
+        (wide ? m_narrowRow : m_wideRow)->removeWidget(m_tail);
+        if (wide)
+            m_wideRow->insertWidget(m_wideRow->indexOf(m_lead) + 1, m_tail, 1);
+        else
+            m_narrowRow->addWidget(m_tail, 1);
+    }
+
+    QWidget* m_panel;
+    QWidget* m_lead;
+    QBoxLayout* m_wideRow;
+    QBoxLayout* m_narrowRow;
+    QWidget* m_tail;
+    bool m_wide = false;
+};
 
 DBDateEdit* dateEdit(data::DataSet& dataSet, const QString& fieldName, const QString& hint = {})
 {
@@ -321,16 +372,27 @@ QFrame* TMainForm::buildLower()
     addField(first, 6, u"НДС"_s, NDSEd);
     first->addWidget(NDSSTRMemo, 1);
 
+    // The budget fields; the payment basis and type go to the next row on a narrow window.
+    auto* lead = new QWidget;
+    auto* leadRow = new QHBoxLayout(lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    addField(leadRow, 6, u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s);
+    addField(leadRow, 6, u"ОКАТО"_s, OKATOEd);
+    addField(leadRow, 6, u"Период"_s, TaxPeriodEd, u"Налоговый период"_s);
+    leadRow->addSpacing(6);
+    leadRow->addWidget(label(u"Док-т:"_s));
+    addField(leadRow, 0, u"№"_s, DocNoEd);
+    addField(leadRow, 0, u"Дата"_s, DocDateEd);
+    auto* tail = new QWidget;
+    auto* tailRow = new QHBoxLayout(tail);
+    tailRow->setContentsMargins(0, 0, 0, 0);
+    addField(tailRow, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
+    addField(tailRow, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
     auto* second = new QHBoxLayout;
-    addField(second, 6, u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s);
-    addField(second, 6, u"ОКАТО"_s, OKATOEd);
-    addField(second, 6, u"Период"_s, TaxPeriodEd, u"Налоговый период"_s);
-    second->addSpacing(6);
-    second->addWidget(label(u"Док-т:"_s));
-    addField(second, 0, u"№"_s, DocNoEd);
-    addField(second, 0, u"Дата"_s, DocDateEd);
-    addField(second, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
-    addField(second, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
+    // The gap between the groups is the one addField leaves: 6 pixels between two spacings.
+    second->setSpacing(6 + 2 * std::max(0, leadRow->spacing()));
+    second->addWidget(lead);
+    second->addStretch(0); // gives way to the group when it comes back
 
     auto* third = new QHBoxLayout;
     third->addWidget(SelectNaznPlatBtn);
@@ -344,6 +406,8 @@ QFrame* TMainForm::buildLower()
     rows->addLayout(second);
     rows->addLayout(third);
     rows->addWidget(RemarksMemo, 1);
+    auto* wrap = new RowWrap(LowerPanel, lead, second, third, tail);
+    LowerPanel->setMinimumWidth(wrap->narrowWidth());
     return LowerPanel;
 }
 
