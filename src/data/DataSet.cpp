@@ -648,8 +648,12 @@ bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString&
 bool DataSet::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
     Row r;
-    if (!acceptedFirst(r))
+    if (o.fromCurrent) {
+        if (!acceptedNext(m_current, r))
+            return false;
+    } else if (!acceptedFirst(r)) {
         return false;
+    }
     for (;;) {
         if (matches(f, r.values.value(f.index()), text, o)) {
             out = std::move(r);

@@ -50,6 +50,8 @@ struct LocateOptions
     bool partial = false;
     // The locator may order by an index of the searched field other than the current one.
     bool indexSwitch = true;
+    // Only the current row and the rows after it in the current order are searched.
+    bool fromCurrent = false;
 };
 
 class DataSet

@@ -719,7 +719,7 @@ bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, co
 
 bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
-    if (f.kind() != FieldKind::Data || (!f.isString() && o.partial))
+    if (f.kind() != FieldKind::Data || (!f.isString() && (o.partial || o.fromCurrent)))
         return DataSet::locateRow(f, text, o, out);
     if (!f.isString())
         return locateValue(f, text, out);
@@ -746,6 +746,14 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     } else {
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
+    }
+    if (o.fromCurrent) {
+        // The rows after the current one, part by part, in the current order.
+        for (const Segment& part : beyond(bookmark().row, true))
+            if (firstAccepted(u"("_qs + where + u") AND ("_qs + part.where + u")"_qs, binds + part.binds,
+                              part.order, out))
+                return true;
+        return false;
     }
     const QString order =
         byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
