@@ -184,7 +184,12 @@ bool TscExcelExport::saveToFile(const QString& fileName, QWidget* parent)
         }
         book.close();
     }
-    // The complete file takes the place of the one chosen.
+    // The complete file takes the place of the one chosen, with its permissions (a temporary file
+    // is the owner's alone).
+    constexpr QFileDevice::Permissions Usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    part.setPermissions(QFile::exists(fileName) ? QFile::permissions(fileName) : Usual);
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         throw Error(u"Не удалось заменить файл \"%1\""_s.arg(fileName));
     if (!part.rename(fileName))

@@ -136,6 +136,8 @@ TEST_F(ExportTest, TheUserPicksTheFileAndMayCancel)
     prompter.answerFile(tempPath(u"list"_s));
     EXPECT_TRUE(exporter.ExportDataset(nullptr));
     EXPECT_TRUE(QFile::exists(tempPath(u"list.xlsx"_s)));
+    EXPECT_TRUE(QFile::permissions(tempPath(u"list.xlsx"_s)) & QFileDevice::ReadGroup)
+        << "not the owner's alone";
 }
 
 TEST_F(ExportTest, FailuresAreErrorsWithTheirReason)
@@ -170,6 +172,7 @@ TEST_F(ExportTest, ALongExportShowsItsProgressAndMayBeCancelledLeavingNoFile)
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
+        old.setPermissions(old.permissions() | QFileDevice::ReadOther);
     };
     const auto contents = [&] {
         QFile f(path);
@@ -205,6 +208,7 @@ TEST_F(ExportTest, ALongExportShowsItsProgressAndMayBeCancelledLeavingNoFile)
     EXPECT_EQ(reports, (QList<int>{500, 1000, 1200, 1320}));
     EXPECT_EQ(exporter.rowsWritten(), 1200);
     EXPECT_TRUE(contents().startsWith("PK")) << "the new workbook in place of the old file";
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther) << "readable as the old one was";
     EXPECT_EQ(files(), QStringList{u"clients.xlsx"_s});
     EXPECT_EQ(prompter.progressTexts.value(0), u"Экспорт в Excel: clients.xlsx"_s);
 }
