@@ -54,9 +54,8 @@ void addField(QBoxLayout* row, int space, const QString& text, QWidget* control,
     row->addWidget(control, stretch);
 }
 
-QFrame* panel(const QString& name)
+QFrame* panel(const QString& name, QFrame* f = new QFrame)
 {
-    auto* f = new QFrame;
     f->setObjectName(name);
     f->setFrameStyle(QFrame::Panel | QFrame::Raised);
     f->setAutoFillBackground(true);
@@ -130,6 +129,15 @@ public:
 
     // The panel's width with the group on the next row.
     int narrowWidth() const { return m_panel->minimumSizeHint().width(); }
+    // The panel's width with the whole row in one, at least or as it likes to be.
+    int wholeRow(bool preferred) const
+    {
+        const QMargins frame = m_panel->contentsMargins() + m_panel->layout()->contentsMargins();
+        const auto width = [preferred](const QWidget* w) {
+            return preferred ? w->sizeHint().width() : w->minimumSizeHint().width();
+        };
+        return width(m_lead) + m_wideRow->spacing() + width(m_tail) + frame.left() + frame.right();
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -142,10 +150,7 @@ protected:
 private:
     void place(int width)
     {
-        const QMargins frame = m_panel->contentsMargins() + m_panel->layout()->contentsMargins();
-        const int row = m_lead->minimumSizeHint().width() + m_wideRow->spacing() +
-                        m_tail->minimumSizeHint().width() + frame.left() + frame.right();
-        const bool wide = width >= row;
+        const bool wide = width >= wholeRow(false);
         if (wide == m_wide)
             return;
         m_wide = wide;
@@ -162,6 +167,21 @@ private:
     QBoxLayout* m_narrowRow;
     QWidget* m_tail;
     bool m_wide = false;
+};
+
+// A panel whose wrapping row is whole at the size it likes, so a window of its preferred size looks
+// as on a large screen.
+class WrapPanel : public QFrame
+{
+public:
+    RowWrap* wrap = nullptr;
+    QSize sizeHint() const override
+    {
+        QSize s = QFrame::sizeHint();
+        if (wrap)
+            s.setWidth(std::max(s.width(), wrap->wholeRow(true)));
+        return s;
+    }
 };
 
 DBDateEdit* dateEdit(data::DataSet& dataSet, const QString& fieldName, const QString& hint = {})
@@ -322,7 +342,8 @@ QFrame* TMainForm::buildRecipient()
 
 QFrame* TMainForm::buildLower()
 {
-    LowerPanel = panel(u"LowerPanel"_s);
+    auto* lower = new WrapPanel;
+    LowerPanel = panel(u"LowerPanel"_s, lower);
     LowerPanel->setAutoFillBackground(false);
     NazPlatEd = combo(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
                       u"Код назначения платежа"_s);
@@ -406,8 +427,8 @@ QFrame* TMainForm::buildLower()
     rows->addLayout(second);
     rows->addLayout(third);
     rows->addWidget(RemarksMemo, 1);
-    auto* wrap = new RowWrap(LowerPanel, lead, second, third, tail);
-    LowerPanel->setMinimumWidth(wrap->narrowWidth());
+    lower->wrap = new RowWrap(LowerPanel, lead, second, third, tail);
+    LowerPanel->setMinimumWidth(lower->wrap->narrowWidth());
     return LowerPanel;
 }
 

@@ -348,12 +348,14 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
                    {f.DstINNEd, 12}, {f.DstBikEd, 9},  {f.SrcAccLkp, 20}, {f.DstAccLkp, 20}};
     for (const auto& [w, chars] : numbers)
         EXPECT_GT(w->width(), digits.horizontalAdvance(QString(chars, u'0'))) << qPrintable(w->objectName());
-    f.resize(1280, 900);
-    QApplication::processEvents();
-    const int typeMiddle = f.PayTypeLkp->mapTo(&f, f.PayTypeLkp->rect().center()).y();
-    const int kbkTop = f.KBKEd->mapTo(&f, QPoint(0, 0)).y();
-    EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.KBKEd->height())
-        << "one row on a large screen";
+    for (const QSize size : {QSize(1280, 900), f.sizeHint()}) {
+        f.resize(size);
+        QApplication::processEvents();
+        const int typeMiddle = f.PayTypeLkp->mapTo(&f, f.PayTypeLkp->rect().center()).y();
+        const int kbkTop = f.KBKEd->mapTo(&f, QPoint(0, 0)).y();
+        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.KBKEd->height())
+            << "one row on a large screen and at the window's own size " << size.width();
+    }
 }
 
 } // namespace
