@@ -9,8 +9,8 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QScreen>
-#include <QToolButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kestrel;
