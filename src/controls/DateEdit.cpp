@@ -1,6 +1,7 @@
 #include "controls/DateEdit.h"
 
 #include "controls/GlyphIcon.h"
+#include "controls/PopupPlacement.h"
 #include "controls/Prompter.h"
 #include "data/Clock.h"
 #include "data/Error.h"
@@ -137,7 +138,7 @@ void DateEdit::showCalendar()
     if (isReadOnly())
         return;
     if (!m_popup) {
-        m_popup = new QFrame(this, Qt::Popup);
+        m_popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
         m_popup->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_calendar = new QCalendarWidget(m_popup);
         m_calendar->setObjectName(QStringLiteral("Calendar"));
@@ -148,8 +149,11 @@ void DateEdit::showCalendar()
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateEdit::calendarChosen);
     }
     m_calendar->setSelectedDate(m_date.isValid() ? m_date : today());
+    // Its final size, before it is placed by it.
+    m_popup->ensurePolished();
+    m_popup->layout()->activate();
     m_popup->adjustSize();
-    m_popup->move(mapToGlobal(QPoint(0, height())));
+    placePopup(*m_popup, *this);
     m_popup->show();
     m_calendar->setFocus();
 }

@@ -5,12 +5,23 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
 class QWidget;
 
 namespace kestrel {
+
+// The progress of a long task: a window with a bar and a Cancel button, shown once the task has
+// lasted a moment; it closes when the object goes.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    // `done` steps of the maximum are done; false once the user has asked to stop.
+    virtual bool advance(int done) = 0;
+};
 
 class Prompter
 {
@@ -37,6 +48,8 @@ public:
                                  const QString& filter) = 0;
     // Runs a modal window and returns its result code.
     virtual int exec(QDialog& dialog) = 0;
+    // The progress of a task of `maximum` steps, described by `text`.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& text, int maximum);
 
     static Prompter& instance();
     // Installs `prompter` (not owned) in place of the widget one; nullptr restores it.

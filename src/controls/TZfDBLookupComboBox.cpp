@@ -1,5 +1,6 @@
 #include "controls/TZfDBLookupComboBox.h"
 
+#include "controls/PopupPlacement.h"
 #include "controls/Prompter.h"
 #include "controls/TMyList.h"
 #include "controls/TypedText.h"
@@ -242,7 +243,7 @@ void TZfDBLookupComboBox::DropDown()
         width = std::max(fPopup->width(), fPopup->GetWIndowWidth());
     fPopup->set3D(false);
     fPopup->resize(width, fPopup->height());
-    fPopup->move(mapToGlobal(QPoint(0, height())));
+    placePopup(*fPopup, *this);
     fPopup->show();
     update();
 }

@@ -657,8 +657,12 @@ bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString&
 bool DataSet::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
     Row r;
-    if (!acceptedFirst(r))
+    if (o.fromCurrent) {
+        if (!acceptedNext(m_current, r))
+            return false;
+    } else if (!acceptedFirst(r)) {
         return false;
+    }
     for (;;) {
         if (matches(f, r.values.value(f.index()), text, o)) {
             out = std::move(r);
@@ -787,6 +791,22 @@ std::vector<Row> DataSet::rowsBefore(int count)
         cur = std::move(p);
     }
     return out;
+}
+
+std::vector<ColumnValue> DataSet::columnValues(const Field& field)
+{
+    std::vector<ColumnValue> out;
+    requireActive();
+    Row r;
+    if (!acceptedFirst(r))
+        return out;
+    for (;;) {
+        out.push_back(ColumnValue{r.rowid, r.pos, r.values.value(field.index())});
+        Row n;
+        if (!acceptedNext(r, n))
+            return out;
+        r = std::move(n);
+    }
 }
 
 // ---------------------------------------------------------------- controls

@@ -695,6 +695,25 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
+// One statement reads the column in the cursor's own order and range.
+std::vector<ColumnValue> Table::columnValues(const Field& field)
+{
+    requireActive();
+    if (filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
+        return DataSet::columnValues(field);
+    QList<QVariant> binds;
+    const QString range = rangeCondition(binds);
+    const QString sql = u"SELECT rowid, "_qs + quoted(field.fieldName()) + u" FROM "_qs + quoted(m_storage) +
+                        (range.isEmpty() ? QString() : u" WHERE "_qs + range) + u" ORDER BY "_qs +
+                        orderExpr(false);
+    Statement st(rawHandle(sqlDb()), sql);
+    st.bind(binds);
+    std::vector<ColumnValue> out;
+    while (st.step())
+        out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
+    return out;
+}
+
 // A whole-value search of a number, date or flag: the storage compares, in the current order.
 bool Table::locateValue(const Field& f, const QString& text, Row& out)
 {
@@ -726,7 +745,7 @@ bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, co
 
 bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
-    if (f.kind() != FieldKind::Data || (!f.isString() && o.partial))
+    if (f.kind() != FieldKind::Data || (!f.isString() && (o.partial || o.fromCurrent)))
         return DataSet::locateRow(f, text, o, out);
     if (!f.isString())
         return locateValue(f, text, out);
@@ -765,6 +784,14 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     } else {
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
+    }
+    if (o.fromCurrent) {
+        // The rows after the current one, part by part, in the current order.
+        for (const Segment& part : beyond(bookmark().row, true))
+            if (firstAccepted(u"("_qs + where + u") AND ("_qs + part.where + u")"_qs, binds + part.binds,
+                              part.order, out))
+                return true;
+        return false;
     }
     QString order = orderExpr(false);
     if (byField && !key.isEmpty())

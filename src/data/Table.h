@@ -29,6 +29,7 @@ public:
 
     // Only rows whose boolean field is true ("IsSrc").
     void setFilterField(const QString& booleanField);
+    const QString& filterField() const { return m_filterField; }
     // Master-detail: only rows whose first index field equals the master's field, following the
     // master's current row. Rows appended here get the master's value.
     void setMasterSource(DataSet* master, const QString& masterField = QString::fromLatin1("ID"));
@@ -39,6 +40,7 @@ public:
 
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
+    std::vector<ColumnValue> columnValues(const Field& field) override;
 
 protected:
     void doOpen() override;

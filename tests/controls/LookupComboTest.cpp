@@ -2,12 +2,16 @@
 // «Восток» and «Восход» (and «Альфа», an unrelated payer to start from).
 
 #include "LookupFixture.h"
+#include "controls/DateEdit.h"
 #include "controls/TMyList.h"
 #include "controls/TZfDBLookupComboBox.h"
 
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kestrel;
@@ -363,6 +367,50 @@ TEST_F(LookupComboTest, LeavingClosesTheList)
     EXPECT_FALSE(combo->listVisible());
     EXPECT_FALSE(combo->popupList()->isVisible());
     EXPECT_EQ(found + notFound, 0) << "nothing chosen, nothing typed";
+}
+
+// Drop-downs near the screen's edges open where they can be seen whole: above a box at the bottom,
+// moved left from the right edge; one far from the edges opens under its box.
+TEST_F(LookupComboTest, DropDownsOpenWithinTheScreen)
+{
+    open(alfa);
+    combo->setDropDownWith(300);
+    auto* date = new DateEdit(window.get());
+    window->layout()->addWidget(date);
+    window->resize(160, window->sizeHint().height());
+    const QRect area = window->screen()->availableGeometry();
+    const auto popupOf = [&](bool calendar) -> QWidget* {
+        return calendar ? date->findChild<QCalendarWidget*>()->window() : combo->popupList();
+    };
+    const auto dropDown = [&](bool calendar) {
+        if (calendar)
+            date->calendarButton()->click();
+        else
+            combo->ButtonCLick();
+        QApplication::processEvents();
+    };
+    for (const bool calendar : {false, true}) {
+        SCOPED_TRACE(calendar ? "calendar" : "lookup list");
+        const QWidget* box = calendar ? static_cast<QWidget*>(date) : combo;
+        window->move(area.right() - window->width() + 1, area.bottom() - window->height() + 1);
+        QApplication::processEvents();
+        dropDown(calendar);
+        QWidget* popup = popupOf(calendar);
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_TRUE(area.contains(popup->geometry())) << "at the bottom right corner";
+        EXPECT_LE(popup->geometry().bottom(), box->mapToGlobal(QPoint(0, 0)).y()) << "above the box";
+        popup->hide();
+        if (!calendar)
+            combo->ButtonCLick();
+
+        window->move(area.topLeft() + QPoint(20, 20));
+        QApplication::processEvents();
+        dropDown(calendar);
+        EXPECT_EQ(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height()))) << "under the box";
+        popup->hide();
+        if (!calendar)
+            combo->ButtonCLick();
+    }
 }
 
 } // namespace

@@ -110,4 +110,25 @@ TEST_F(SearchEditTest, AnUnknownFieldReachesTheErrorDisplay)
     EXPECT_EQ(edit.text(), u"В"_qs) << "the typed character stays";
 }
 
+// More names begin with «Вост» than a quick look at them covers, so the data set itself is walked.
+// Typing on goes on from the record found only when it is the first with the shorter text: a
+// record the user stood on that merely matches gives no such start.
+TEST_F(SearchEditTest, TypingOnFindsTheFirstRecordInOrderFromWhereverTheSearchStood)
+{
+    exec(u"INSERT INTO Enterprise (ShortName, Name) WITH RECURSIVE n(i) AS "
+         "(SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 69) SELECT 'Вост-' || i, 'Я-' || i FROM n"_qs);
+    clients->refresh();
+    ASSERT_TRUE(clients->locate(u"ShortName"_qs, u"Восход"_qs, {}));
+    struct Step
+    {
+        const char* typed;
+        const char* reached;
+    };
+    for (const Step step : {Step{"В", "Восход"}, Step{"ос", "Восход"}, Step{"т", "Восток"},
+                            Step{"-", "Вост-0"}, Step{"1", "Вост-1"}, Step{"5", "Вост-15"}}) {
+        typeText(&edit, QString::fromUtf8(step.typed));
+        EXPECT_EQ(shortName(*clients), QString::fromUtf8(step.reached)) << edit.text().toStdString();
+    }
+}
+
 } // namespace

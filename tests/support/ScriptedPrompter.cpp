@@ -51,6 +51,19 @@ QString ScriptedPrompter::saveFileName(QWidget* w, const QString& caption, const
     return openFileName(w, caption, d, f);
 }
 
+std::unique_ptr<Progress> ScriptedPrompter::progress(QWidget*, const QString& text, int maximum)
+{
+    progressTexts << text;
+    struct Scripted : Progress
+    {
+        ScriptedPrompter& prompter;
+        int maximum;
+        Scripted(ScriptedPrompter& p, int m) : prompter(p), maximum(m) {}
+        bool advance(int done) override { return !prompter.onProgress || prompter.onProgress(done, maximum); }
+    };
+    return std::make_unique<Scripted>(*this, maximum);
+}
+
 int ScriptedPrompter::exec(QDialog& dialog)
 {
     if (!onExec) {

@@ -22,6 +22,9 @@ public:
     void answerFile(QString name) { m_files.push_back(std::move(name)); }
     // Handler for modal windows: gets the window, returns its result code.
     std::function<int(QDialog&)> onExec;
+    // Handler for progress reports (steps done, maximum): false asks the task to stop.
+    std::function<bool(int, int)> onProgress;
+    QStringList progressTexts; // texts of the progress windows, in order
 
     QStringList asked;                           // texts of questions, in order
     QList<QMessageBox::StandardButton> defaults; // the default button of each question, in order
@@ -37,6 +40,7 @@ public:
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
     int exec(QDialog& dialog) override;
+    std::unique_ptr<Progress> progress(QWidget*, const QString& text, int maximum) override;
 
 private:
     std::deque<QMessageBox::StandardButton> m_answers;
