@@ -26,7 +26,8 @@ public:
     virtual int rowCount() const { return -1; }
 
     // The text of a field in the current row: the field's display text where it has one, its plain
-    // value otherwise. Empty past the last row.
+    // value otherwise. Empty for a data set without rows; past the last row the data set may keep
+    // giving the last row's texts (summary bands read them).
     virtual QString displayText(int fieldIndex) const = 0;
 };
 
