@@ -3,6 +3,7 @@
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/ReportPainter.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -155,4 +156,54 @@ TEST(PngOutput, OnePicturePerPageAtTheChosenResolution)
     EXPECT_TRUE(dark(100, 112));
     EXPECT_FALSE(dark(100, 111));
     EXPECT_FALSE(dark(100, 113));
+}
+
+TEST(PngOutput, PicturesAndCheckBoxesAreDrawnInTheirBoxes)
+{
+    ReportTemplate t;
+    ReportPage p = a4Page();
+    p.margins = {0_mm, 0_mm, 0_mm, 0_mm};
+    auto object = [](ObjectKind kind, const QString& name, Mm x) {
+        ReportObject o;
+        o.kind = kind;
+        o.name = name;
+        o.x = x;
+        o.y = 10_mm;
+        o.width = o.height = 10_mm;
+        return o;
+    };
+    ReportObject png = object(ObjectKind::Picture, u"Png"_s, 10_mm);
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QBuffer buffer(&png.pictureData);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    ReportObject svg = object(ObjectKind::Picture, u"Svg"_s, 30_mm);
+    svg.pictureFormat = PictureFormat::Svg;
+    svg.pictureData = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                      R"(<rect width="10" height="10" fill="#0000ff"/></svg>)";
+    ReportObject on = object(ObjectKind::CheckBox, u"On"_s, 50_mm);
+    on.expression = u"[Plats.Flag]"_s;
+    ReportObject off = object(ObjectKind::CheckBox, u"Off"_s, 70_mm);
+    off.expression = u"[Plats.Other]"_s;
+    ReportObject filled = textObject(u"Filled"_s, QString(), 90_mm, 10_mm, 10_mm, 10_mm);
+    filled.fill = QColor(Qt::green);
+    filled.frame.right = LineSpec{1_mm, LineStyle::Solid, Qt::black};
+    Band b = band(BandKind::MasterData, u"Row"_s, 30_mm, {png, svg, on, off, filled});
+    b.dataSet = u"Plats"_s;
+    p.bands.push_back(b);
+    t.pages.push_back(p);
+    MemoryDataSet ds(u"Plats"_s, {u"Flag"_s, u"Other"_s}, {{u"1"_s, u"нет"_s}});
+    const QImage page = renderPage(ReportLayout(t, {&ds}).run().pages.at(0), 100);
+    auto at = [&](double xMm, double yMm) {
+        return page.pixelColor(int(xMm * 100 / 25.4), int(yMm * 100 / 25.4));
+    };
+    EXPECT_EQ(at(15, 15), QColor(Qt::red));
+    EXPECT_EQ(at(35, 15), QColor(Qt::blue));
+    EXPECT_LT(qGray(at(55, 15).rgb()), 128) << "the cross of a checked box";
+    EXPECT_EQ(at(75, 15), QColor(Qt::white));
+    EXPECT_LT(qGray(at(72, 10).rgb()), 128) << "the border of a box";
+    EXPECT_EQ(at(95, 15), QColor(Qt::green));
+    EXPECT_EQ(at(100, 15), QColor(Qt::black)) << "the right frame line";
+    EXPECT_EQ(at(103, 15), QColor(Qt::white));
 }

@@ -7,7 +7,9 @@
 // one for every row after the first.
 //
 // Binding happens in the constructor: a reference to a missing data set or field throws BindError
-// before anything is laid out. Texts that had to be cut are listed in the result's warnings.
+// before anything is laid out. Texts that had to be cut are listed in the result's warnings. A growing
+// band takes the height of its lowest object after its growing texts have grown; the other objects
+// keep their places.
 
 #include "print/engine/ExpressionBinder.h"
 #include "print/engine/ReportTemplate.h"
@@ -80,7 +82,7 @@ public:
 private:
     struct Bound;
     class PageBuilder;
-    const ReportTemplate& m_template;
+    ReportTemplate m_template;
     ExpressionBinder m_binder;
     std::vector<ReportDataSet*> m_dataSets;
     std::unique_ptr<Bound> m_bound;
