@@ -221,6 +221,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+TEST(TemplateFile, MissingFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Forms/Plat.frf"_s);
+    try {
+        TemplateFile::load(path);
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.message(), u"Шаблон печатной формы «%1» не прочитан: файл не найден."_s.arg(path));
+    }
+}
+
+TEST(TemplateFile, ByteOrderMarkInFrontIsAccepted)
+{
+    EXPECT_TRUE(TemplateFile::parse("\xEF\xBB\xBF" + valid(), u"Plat.frf"_s) == everything());
+}
+
 TEST(TemplateFile, FailedSaveLeavesNoFile)
 {
     QTemporaryDir dir;

@@ -632,12 +632,15 @@ ReportTemplate TemplateFile::parse(const QByteArray& text, const QString& fileNa
     const ObjectReader top(QJsonObject(), QString(), fileName);
     if (text.trimmed().isEmpty())
         top.fail(u"файл пуст"_s);
+    // Decoding tells whether the bytes are UTF-8 text at all.
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8.decode(text);
     if (text.contains('\0') || utf8.hasError())
         top.fail(u"это двоичный файл, а шаблон — текст в формате JSON"_s);
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    // A byte-order mark that an editor may have put in front is no part of the text.
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text, &error);
     if (error.error != QJsonParseError::NoError) {
         const bool cut = error.offset >= text.trimmed().size() - 1 ||
                          error.error == QJsonParseError::UnterminatedObject ||
@@ -687,7 +690,8 @@ ReportTemplate TemplateFile::load(const QString& fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw TemplateError(u"Шаблон печатной формы %1 не прочитан: %2."_s.arg(
-            quoted(QDir::toNativeSeparators(fileName)), f.errorString()));
+            quoted(QDir::toNativeSeparators(fileName)),
+            f.exists() ? u"файл не открывается (%1)"_s.arg(f.errorString()) : u"файл не найден"_s));
     return parse(f.readAll(), fileName);
 }
 
