@@ -80,6 +80,7 @@ TEST(Layout, NewPagePerRowGivesAPageForEveryRow)
         const DrawItem* foot = item(page, u"Foot"_s);
         ASSERT_TRUE(foot);
         EXPECT_DOUBLE_EQ(foot->rectMm.top(), 297.0 - 10.0 - 8.0);
+        EXPECT_EQ(foot->text(), u"Подпись"_s);
     }
     EXPECT_EQ(item(r.pages[0], u"Inn"_s)->text(), u"ИНН 7707083893"_s);
     EXPECT_EQ(item(r.pages[2], u"Inn"_s)->text(), u"ИНН"_s);

@@ -3,6 +3,8 @@
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/TextFitter.h"
 
+#include <map>
+
 namespace kestrel::report {
 
 using namespace Qt::StringLiterals;
@@ -161,8 +163,7 @@ private:
         m_hasBody = m_hasBody || body;
     }
 
-    static DrawItem draw(const ReportObject& ob, const BoundText& text, bool bandGrows,
-                         std::vector<QString>& cuts)
+    DrawItem draw(const ReportObject& ob, const BoundText& text, bool bandGrows, std::vector<QString>& cuts)
     {
         DrawItem d;
         d.kind = ob.kind;
@@ -173,7 +174,7 @@ private:
         d.line = ob.line;
         switch (ob.kind) {
         case ObjectKind::Text:
-            fit(d, ob, text.evaluate(), bandGrows && ob.growBand, cuts);
+            fit(d, ob, text, bandGrows && ob.growBand, cuts);
             break;
         case ObjectKind::Line:
             d.fromMm = d.rectMm.topLeft();
@@ -196,11 +197,12 @@ private:
         return d;
     }
 
-    static void fit(DrawItem& d, const ReportObject& ob, const QString& value, bool grow,
-                    std::vector<QString>& cuts)
+    void fit(DrawItem& d, const ReportObject& ob, const BoundText& text, bool grow,
+             std::vector<QString>& cuts)
     {
         const double pad = ob.padding.mm();
         FitRequest r;
+        const QString value = text.evaluate();
         r.text = value;
         r.font = ob.font;
         r.widthMm = std::max(0.0, d.rectMm.width() - 2 * pad);
@@ -209,7 +211,16 @@ private:
         r.shrinkToFit = ob.shrinkToFit;
         r.grow = grow;
         r.minFontPt = ob.minFontPt;
-        FittedText f = fitText(r);
+        // A label's text is the same on every row: it is fitted once.
+        FittedText f;
+        if (!text.isStatic()) {
+            f = fitText(r);
+        } else if (auto known = m_staticFits.find(&ob); known != m_staticFits.end()) {
+            f = known->second;
+        } else {
+            f = fitText(r);
+            m_staticFits.emplace(&ob, f);
+        }
         if (grow)
             d.rectMm.setHeight(std::max(d.rectMm.height(), f.heightMm() + 2 * pad));
         const QRectF inner = d.rectMm.adjusted(pad, pad, -pad, -pad);
@@ -240,6 +251,7 @@ private:
     LaidPage m_current;
     double m_y = 0;
     bool m_hasBody = false;
+    std::map<const ReportObject*, FittedText> m_staticFits;
 };
 
 LaidReport ReportLayout::run()
