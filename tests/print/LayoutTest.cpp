@@ -202,3 +202,32 @@ TEST(Layout, BracketsThatAreNoReferenceArePlainText)
     const LaidReport r = ReportLayout(t, {&ds}).run();
     EXPECT_EQ(item(r.pages[1], u"Inn"_s)->text(), u"[1.5] [x] 22"_s);
 }
+
+TEST(Layout, PagesAreLaidOutAsTheyAreAskedFor)
+{
+    struct CountingDataSet : MemoryDataSet
+    {
+        using MemoryDataSet::MemoryDataSet;
+        void next() override
+        {
+            ++steps;
+            MemoryDataSet::next();
+        }
+        int steps = 0;
+    };
+    CountingDataSet ds(u"Plats"_s, {u"No"_s, u"SrcINN"_s, u"KBK"_s});
+    for (int i = 1; i <= 1000; ++i)
+        ds.addRow({QString::number(i), QString(), QString()});
+    const ReportTemplate t = ordersTemplate(true);
+    ReportLayout layout(t, {&ds});
+    ASSERT_FALSE(layout.atEnd());
+    const LaidPage first = layout.nextPage();
+    EXPECT_EQ(item(first, u"Number"_s)->text(), u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 1"_s);
+    EXPECT_LE(ds.steps, 2) << "the first page does not wait for the last row";
+    EXPECT_EQ(item(layout.nextPage(), u"Number"_s)->text(), u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 2"_s);
+    const LaidReport rest = layout.run();
+    ASSERT_EQ(rest.pages.size(), 998u);
+    EXPECT_EQ(item(rest.pages.back(), u"Number"_s)->text(), u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 1000"_s);
+    EXPECT_TRUE(layout.atEnd());
+    EXPECT_THROW(layout.nextPage(), Error);
+}

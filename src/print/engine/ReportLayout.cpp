@@ -3,6 +3,7 @@
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/TextFitter.h"
 
+#include <deque>
 #include <map>
 
 namespace kestrel::report {
@@ -47,7 +48,8 @@ struct ReportLayout::Bound
 };
 
 ReportLayout::ReportLayout(const ReportTemplate& t, std::vector<ReportDataSet*> dataSets)
-    : m_template(t), m_binder(dataSets), m_dataSets(std::move(dataSets)), m_bound(std::make_unique<Bound>())
+    : m_template(t), m_binder(dataSets), m_dataSets(std::move(dataSets)), m_bound(std::make_unique<Bound>()),
+      m_out(std::make_unique<Output>())
 {
     for (const ReportPage& page : t.pages) {
         auto& bands = m_bound->pages.emplace_back();
@@ -69,11 +71,19 @@ ReportLayout::ReportLayout(const ReportTemplate& t, std::vector<ReportDataSet*> 
 
 ReportLayout::~ReportLayout() = default;
 
-// Fills the pages of one template page.
+struct ReportLayout::Output
+{
+    std::deque<LaidPage> ready;
+    QStringList warnings;
+    int finished = 0; // pages finished so far
+};
+
+// Fills the pages of one template page, one step at a time: the title, then one row of a master
+// band per step, then the summary.
 class ReportLayout::PageBuilder
 {
 public:
-    PageBuilder(const ReportPage& page, const std::vector<Bound::BandBinding>& bindings, LaidReport& out)
+    PageBuilder(const ReportPage& page, const std::vector<Bound::BandBinding>& bindings, Output& out)
         : m_page(page), m_bindings(bindings), m_out(out), m_sheet(page.sheetMm())
     {
         for (const Band& b : page.bands)
@@ -81,25 +91,43 @@ public:
                 m_footerMm += b.height.mm();
     }
 
-    void run()
+    // False once the last page of this template page is finished.
+    bool step()
     {
-        startPage(true);
-        for (size_t i = 0; i < m_page.bands.size(); ++i) {
-            const Band& band = m_page.bands[i];
-            if (band.kind != BandKind::MasterData)
+        if (!m_started) {
+            startPage(true);
+            m_started = true;
+            return true;
+        }
+        while (m_band < m_page.bands.size()) {
+            const Band& band = m_page.bands[m_band];
+            if (band.kind != BandKind::MasterData) {
+                ++m_band;
                 continue;
-            ReportDataSet* ds = m_bindings[i].dataSet;
-            int row = 0;
-            for (ds->first(); !ds->eof(); ds->next(), ++row) {
-                if (band.newPagePerRow && row > 0) {
-                    finishPage();
-                    startPage(false);
-                }
-                place(i);
             }
+            ReportDataSet* ds = m_bindings[m_band].dataSet;
+            if (!m_bandStarted) {
+                ds->first();
+                m_row = 0;
+                m_bandStarted = true;
+            }
+            if (ds->eof()) {
+                ++m_band;
+                m_bandStarted = false;
+                continue;
+            }
+            if (band.newPagePerRow && m_row > 0) {
+                finishPage();
+                startPage(false);
+            }
+            place(m_band);
+            ds->next();
+            ++m_row;
+            return true;
         }
         placeAll(BandKind::ReportSummary);
         finishPage();
+        return false;
     }
 
 private:
@@ -119,7 +147,8 @@ private:
     {
         m_y = bodyBottom();
         placeAll(BandKind::PageFooter, false);
-        m_out.pages.push_back(std::move(m_current));
+        m_out.ready.push_back(std::move(m_current));
+        ++m_out.finished;
     }
 
     void placeAll(BandKind kind, bool body = true)
@@ -158,7 +187,7 @@ private:
             m_current.items.push_back(std::move(d));
         }
         for (const QString& c : cuts)
-            m_out.warnings << u"Страница %1: %2"_s.arg(m_out.pages.size() + 1).arg(c);
+            m_out.warnings << u"Страница %1: %2"_s.arg(m_out.finished + 1).arg(c);
         m_y += height;
         m_hasBody = m_hasBody || body;
     }
@@ -245,23 +274,66 @@ private:
 
     const ReportPage& m_page;
     const std::vector<Bound::BandBinding>& m_bindings;
-    LaidReport& m_out;
+    Output& m_out;
     QSizeF m_sheet;
     double m_footerMm = 0;
     LaidPage m_current;
     double m_y = 0;
     bool m_hasBody = false;
+    bool m_started = false;
+    size_t m_band = 0;
+    bool m_bandStarted = false;
+    int m_row = 0;
     std::map<const ReportObject*, FittedText> m_staticFits;
 };
+
+bool ReportLayout::fill()
+{
+    if (!m_begun) {
+        for (ReportDataSet* ds : m_dataSets)
+            ds->first();
+        m_begun = true;
+    }
+    while (m_out->ready.empty()) {
+        if (!m_builder) {
+            if (m_nextTemplatePage >= m_template.pages.size())
+                return false;
+            m_builder = std::make_unique<PageBuilder>(m_template.pages[m_nextTemplatePage],
+                                                      m_bound->pages[m_nextTemplatePage], *m_out);
+            ++m_nextTemplatePage;
+        }
+        if (!m_builder->step())
+            m_builder.reset();
+    }
+    return true;
+}
+
+bool ReportLayout::atEnd()
+{
+    return !fill();
+}
+
+LaidPage ReportLayout::nextPage()
+{
+    if (!fill())
+        throw Error(u"Все страницы отчета уже подготовлены."_s);
+    LaidPage page = std::move(m_out->ready.front());
+    m_out->ready.pop_front();
+    return page;
+}
+
+const QStringList& ReportLayout::warnings() const
+{
+    return m_out->warnings;
+}
 
 LaidReport ReportLayout::run()
 {
     LaidReport out;
     out.title = m_template.title;
-    for (ReportDataSet* ds : m_dataSets)
-        ds->first();
-    for (size_t i = 0; i < m_template.pages.size(); ++i)
-        PageBuilder(m_template.pages[i], m_bound->pages[i], out).run();
+    while (!atEnd())
+        out.pages.push_back(nextPage());
+    out.warnings = m_out->warnings;
     return out;
 }
 

@@ -76,16 +76,30 @@ public:
     ReportLayout(const ReportTemplate& t, std::vector<ReportDataSet*> dataSets);
     ~ReportLayout();
 
-    // Walks the data sets from their first rows.
+    // Every page (every page still to come, after nextPage()), walking the data sets from their
+    // first rows.
     LaidReport run();
+
+    // Page by page, for a preview that shows the first page before the last is laid out. A page is
+    // laid out when it is asked for; atEnd() may lay out the next one to tell.
+    bool atEnd();
+    LaidPage nextPage();
+    // The warnings of the pages laid out so far.
+    const QStringList& warnings() const;
 
 private:
     struct Bound;
+    struct Output;
     class PageBuilder;
+    bool fill();
     ReportTemplate m_template;
     ExpressionBinder m_binder;
     std::vector<ReportDataSet*> m_dataSets;
     std::unique_ptr<Bound> m_bound;
+    std::unique_ptr<Output> m_out;
+    std::unique_ptr<PageBuilder> m_builder;
+    size_t m_nextTemplatePage = 0;
+    bool m_begun = false;
 };
 
 } // namespace kestrel::report
