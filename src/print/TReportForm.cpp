@@ -115,9 +115,14 @@ std::optional<QString> TReportForm::displayText(const data::Field& f) const
 
 report::LaidReport TReportForm::prepare()
 {
+    return layout()->run();
+}
+
+std::unique_ptr<report::ReportLayout> TReportForm::layout()
+{
     if (!Qry.active())
         Qry.open();
-    return report::ReportLayout(Report, {&m_plats}).run();
+    return std::make_unique<report::ReportLayout>(Report, std::vector<report::ReportDataSet*>{&m_plats});
 }
 
 void TReportForm::Save(const QString& templateFile) const

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 
 namespace kestrel::print {
 
@@ -39,8 +40,10 @@ public:
     void setList(const QString& ids);
     void open() { Qry.open(); }
 
-    // The pages of the orders in the query, laid out by the template.
+    // The pages of the orders in the query, laid out by the template: all at once, or page by page
+    // (the layout reads Plats, so it must not outlive this object).
     report::LaidReport prepare();
+    std::unique_ptr<report::ReportLayout> layout();
     // Writes the template back, replacing the file.
     void Save(const QString& templateFile) const;
 

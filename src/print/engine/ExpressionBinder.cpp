@@ -31,6 +31,7 @@ BoundText ExpressionBinder::bind(const QString& text, const QString& objectName)
     static const QRegularExpression reference(
         uR"re(\[\s*([^\W\d]\w*)\s*\.\s*(?:"([^"\[\]]+)"|([^\W\d]\w*))\s*\])re"_s,
         QRegularExpression::UseUnicodePropertiesOption);
+    const QString object = objectName.isEmpty() ? u"без имени"_s : objectName;
     BoundText bound;
     qsizetype from = 0;
     auto addStatic = [&](qsizetype to) {
@@ -45,11 +46,11 @@ BoundText ExpressionBinder::bind(const QString& text, const QString& objectName)
         ReportDataSet* ds = findDataSet(dataSetName);
         if (!ds)
             throw BindError(u"Объект «%1»: в ссылке %2 набор данных «%3» не найден."_s.arg(
-                objectName, m.captured(0), dataSetName));
+                object, m.captured(0), dataSetName));
         const int field = ds->fieldIndex(fieldName);
         if (field < 0)
             throw BindError(u"Объект «%1»: в ссылке %2 поле «%3» в наборе данных «%4» не найдено."_s.arg(
-                objectName, m.captured(0), fieldName, ds->name()));
+                object, m.captured(0), fieldName, ds->name()));
         addStatic(m.capturedStart());
         bound.m_parts.push_back({m.captured(0), ds, field});
         ++bound.m_refs;
