@@ -28,7 +28,7 @@ ReportTemplate cells()
         o.font.family = u"Liberation Serif"_s;
         o.padding = 0.5_mm;
         o.hAlign = a;
-        o.frame.bottom = LineSpec{};
+        o.frame.bottom = Stroke{};
         return o;
     };
     ReportObject title =
@@ -188,7 +188,7 @@ TEST(PngOutput, PicturesAndCheckBoxesAreDrawnInTheirBoxes)
     off.expression = u"[Plats.Other]"_s;
     ReportObject filled = textObject(u"Filled"_s, QString(), 90_mm, 10_mm, 10_mm, 10_mm);
     filled.fill = QColor(Qt::green);
-    filled.frame.right = LineSpec{1_mm, LineStyle::Solid, Qt::black};
+    filled.frame.right = Stroke{1_mm, LineStyle::Solid, Qt::black};
     Band b = band(BandKind::MasterData, u"Row"_s, 30_mm, {png, svg, on, off, filled});
     b.dataSet = u"Plats"_s;
     p.bands.push_back(b);

@@ -42,8 +42,8 @@ ReportTemplate everything()
     text.wordWrap = text.shrinkToFit = text.growBand = true;
     text.minFontPt = 7;
     text.padding = 0.5_mm;
-    text.frame.left = LineSpec{0.18_mm, LineStyle::Dash, QColor(u"#ff0000"_s)};
-    text.frame.bottom = LineSpec{};
+    text.frame.left = Stroke{0.18_mm, LineStyle::Dash, QColor(u"#ff0000"_s)};
+    text.frame.bottom = Stroke{};
     text.fill = QColor(u"#80ffff00"_s);
 
     ReportObject line;
@@ -70,7 +70,7 @@ ReportTemplate everything()
     png.width = png.height = 10_mm;
     png.pictureData = pngBytes();
     png.keepAspect = false;
-    png.frame.top = LineSpec{};
+    png.frame.top = Stroke{};
 
     ReportObject svg = png;
     svg.name = u"Emblem"_s;

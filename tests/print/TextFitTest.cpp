@@ -10,7 +10,7 @@ FitRequest cell(const QString& text, double widthMm, double heightMm)
 {
     FitRequest r;
     r.text = text;
-    r.font = FontSpec{u"Liberation Serif"_s, 10};
+    r.font = FontDef{u"Liberation Serif"_s, 10};
     r.widthMm = widthMm;
     r.heightMm = heightMm;
     return r;

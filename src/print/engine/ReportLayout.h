@@ -33,7 +33,7 @@ struct DrawItem
     // Text: lines as broken by the fitter, each drawn in a row of lineHeightMm starting at
     // textRectMm's top, aligned within textRectMm's width.
     std::vector<QString> lines;
-    FontSpec font; // at the size the fitter chose
+    FontDef font; // at the size the fitter chose
     QColor textColor;
     HAlign hAlign = HAlign::Left;
     QRectF textRectMm;
@@ -42,7 +42,7 @@ struct DrawItem
     Frame frame;
     std::optional<QColor> fill;
 
-    LineSpec line;
+    Stroke line;
     QPointF fromMm, toMm; // line
     Mm cornerRadius;
 

@@ -50,7 +50,7 @@ Qt::PenStyle penStyle(LineStyle s)
     return Qt::SolidLine;
 }
 
-QPen pen(const LineSpec& l, const Scale& s)
+QPen pen(const Stroke& l, const Scale& s)
 {
     QPen p(l.color, s.length(l.width.mm()), penStyle(l.style), Qt::SquareCap, Qt::MiterJoin);
     return p;
@@ -59,7 +59,7 @@ QPen pen(const LineSpec& l, const Scale& s)
 void paintFrame(QPainter& p, const DrawItem& d, const Scale& s)
 {
     const QRectF r = s.rect(d.rectMm);
-    const std::pair<const std::optional<LineSpec>*, QLineF> sides[] = {
+    const std::pair<const std::optional<Stroke>*, QLineF> sides[] = {
         {&d.frame.left, QLineF(r.topLeft(), r.bottomLeft())},
         {&d.frame.top, QLineF(r.topLeft(), r.topRight())},
         {&d.frame.right, QLineF(r.topRight(), r.bottomRight())},

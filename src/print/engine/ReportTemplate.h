@@ -17,30 +17,30 @@ namespace kestrel::report {
 
 enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot };
 
-struct LineSpec
+struct Stroke
 {
     Mm width = Mm::fromHundredths(18); // 0.5 pt
     LineStyle style = LineStyle::Solid;
     QColor color = Qt::black;
-    friend bool operator==(const LineSpec&, const LineSpec&) = default;
+    friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
 // The lines drawn along the sides of an object's rectangle; a side without a line is empty.
 struct Frame
 {
-    std::optional<LineSpec> left, top, right, bottom;
+    std::optional<Stroke> left, top, right, bottom;
     bool any() const { return left || top || right || bottom; }
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-struct FontSpec
+struct FontDef
 {
     QString family = QStringLiteral("Times New Roman");
     double sizePt = 10;
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontDef&, const FontDef&) = default;
 };
 
 enum class HAlign { Left, Center, Right };
@@ -59,7 +59,7 @@ struct ReportObject
 
     // Text: static text mixed with field references such as [Plats."SrcINN"].
     QString text;
-    FontSpec font;
+    FontDef font;
     QColor textColor = Qt::black;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
@@ -74,7 +74,7 @@ struct ReportObject
     std::optional<QColor> fill;
 
     // Line: its stroke. Rectangle and check box: the border (width 0: none).
-    LineSpec line;
+    Stroke line;
     Mm cornerRadius; // rectangle
 
     // Picture: the file's bytes, kept in the template.

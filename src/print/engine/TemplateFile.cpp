@@ -149,7 +149,7 @@ QString colorText(const QColor& c)
     return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
-JsonNode lineObject(const LineSpec& l)
+JsonNode lineObject(const Stroke& l)
 {
     JsonNode o;
     o["width"_L1] = mmValue(l.width);
@@ -182,7 +182,7 @@ JsonNode objectJson(const ReportObject& ob)
     if (framed) {
         if (ob.frame.any()) {
             JsonNode f;
-            const std::pair<QLatin1StringView, const std::optional<LineSpec>*> sides[] = {
+            const std::pair<QLatin1StringView, const std::optional<Stroke>*> sides[] = {
                 {"left"_L1, &ob.frame.left},
                 {"top"_L1, &ob.frame.top},
                 {"right"_L1, &ob.frame.right},
@@ -426,10 +426,10 @@ private:
     QString m_file;
 };
 
-LineSpec readLine(const ObjectReader& r)
+Stroke readLine(const ObjectReader& r)
 {
     r.allowOnly({"width"_L1, "style"_L1, "color"_L1});
-    LineSpec l;
+    Stroke l;
     l.width = r.length("width"_L1);
     l.style = r.choice("style"_L1, lineStyles, LineStyle::Solid);
     if (r.has("color"_L1))
@@ -482,7 +482,7 @@ ReportObject readObject(const ObjectReader& band, const QJsonValue& v, int index
         if (r.has("frame"_L1)) {
             const ObjectReader f = r.child("frame"_L1, r.where() + u", рамка"_s);
             f.allowOnly({"left"_L1, "top"_L1, "right"_L1, "bottom"_L1});
-            const std::pair<QLatin1StringView, std::optional<LineSpec>*> sides[] = {
+            const std::pair<QLatin1StringView, std::optional<Stroke>*> sides[] = {
                 {"left"_L1, &ob.frame.left},
                 {"top"_L1, &ob.frame.top},
                 {"right"_L1, &ob.frame.right},

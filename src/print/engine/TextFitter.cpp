@@ -65,13 +65,13 @@ double lineHeightMm(const QFont& font)
 
 } // namespace
 
-QFont reportFont(const FontSpec& spec, double sizePt)
+QFont reportFont(const FontDef& def, double sizePt)
 {
-    QFont f(spec.family);
+    QFont f(def.family);
     f.setPointSizeF(sizePt);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setBold(def.bold);
+    f.setItalic(def.italic);
+    f.setUnderline(def.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }

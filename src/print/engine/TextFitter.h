@@ -20,7 +20,7 @@ namespace kestrel::report {
 struct FitRequest
 {
     QString text;
-    FontSpec font;
+    FontDef font;
     double widthMm = 0;  // inside the padding
     double heightMm = 0; // inside the padding; ignored when growing
     bool wordWrap = false;
@@ -40,8 +40,8 @@ struct FittedText
 
 FittedText fitText(const FitRequest& r);
 
-// The font of a spec at a size, set up the same way for measuring and for drawing.
-QFont reportFont(const FontSpec& spec, double sizePt);
+// The font of a definition at a size, set up the same way for measuring and for drawing.
+QFont reportFont(const FontDef& def, double sizePt);
 // The device the layout measures on (1200 dpi).
 QPaintDevice* measuringDevice();
 constexpr double MeasuringDpi = 1200;
