@@ -231,3 +231,28 @@ TEST(Layout, PagesAreLaidOutAsTheyAreAskedFor)
     EXPECT_TRUE(layout.atEnd());
     EXPECT_THROW(layout.nextPage(), Error);
 }
+
+TEST(Layout, SheetFollowsPaperAndOrientation)
+{
+    struct Case
+    {
+        QString paper;
+        Orientation orientation;
+        QSizeF sheet;
+    };
+    const Case cases[] = {{u"A4"_s, Orientation::Landscape, {297, 210}},
+                          {u"A5"_s, Orientation::Portrait, {148, 210}},
+                          {u"custom"_s, Orientation::Landscape, {150.5, 100}}};
+    for (const Case& c : cases) {
+        MemoryDataSet ds = orders();
+        ReportTemplate t = ordersTemplate(false, 5_mm);
+        t.pages[0].paper = c.paper;
+        t.pages[0].paperWidth = 100_mm;
+        t.pages[0].paperHeight = 150.5_mm;
+        t.pages[0].orientation = c.orientation;
+        const LaidReport r = ReportLayout(t, {&ds}).run();
+        ASSERT_EQ(r.pages.size(), 1u) << c.paper.toStdString();
+        EXPECT_EQ(r.pages[0].sizeMm, c.sheet) << c.paper.toStdString();
+        EXPECT_DOUBLE_EQ(item(r.pages[0], u"Foot"_s)->rectMm.top(), c.sheet.height() - 10 - 8);
+    }
+}

@@ -189,6 +189,7 @@ TEST_F(PrintDataTest, DatesInThePrintFormats)
     EXPECT_EQ(field(*f, "DateText"), u"27 ноября 2001"_s);
     EXPECT_EQ(field(*f, "PlatDateText"), u"27.11.2001"_s);
     EXPECT_EQ(shown(*f, "Date"), u"27 ноября 2001"_s);
+    EXPECT_EQ(f->Plats().textOf(u"platdatetext"_s), u"27.11.2001"_s);
     EXPECT_EQ(shown(*f, "PlatDate"), u"27.11.2001"_s);
     EXPECT_EQ(field(*opened({undated}), "PlatDateText"), u""_s);
     EXPECT_EQ(shown(*opened({undated}), "PlatDate"), u""_s);

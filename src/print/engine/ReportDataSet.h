@@ -29,6 +29,12 @@ public:
     // value otherwise. Empty for a data set without rows; past the last row the data set may keep
     // giving the last row's texts (summary bands read them).
     virtual QString displayText(int fieldIndex) const = 0;
+    // The same by field name; empty when the data set has no such field.
+    QString textOf(const QString& fieldName) const
+    {
+        const int i = fieldIndex(fieldName);
+        return i < 0 ? QString() : displayText(i);
+    }
 };
 
 class MemoryDataSet : public ReportDataSet
