@@ -1,0 +1,133 @@
+#include "print/TReportForm.h"
+
+#include "data/Error.h"
+#include "print/engine/TemplateFile.h"
+#include "words/Currency.h"
+#include "words/DateUtilities.h"
+#include "words/Dig2Str.h"
+
+#include <QRegularExpression>
+
+namespace kestrel::print {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Money enters the print fields through these two functions only.
+bool amountIsBlank(const data::Field& total)
+{
+    return total.isNull();
+}
+// × 10000 rounded; a blank amount counts as 0; too large an amount fails with InvalidOperationError.
+Currency amountOf(const data::Field& total)
+{
+    return Currency::fromDouble(total.asFloat());
+}
+
+bool named(const data::Field& f, QLatin1StringView name)
+{
+    return f.fieldName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// "INN name", or blank when either part is.
+QString fullName(const data::DataSet& ds, const QString& inn, const QString& name)
+{
+    const QString i = ds.fieldByName(inn).asString(), n = ds.fieldByName(name).asString();
+    return i.isEmpty() || n.isEmpty() ? QString() : i + u' ' + n;
+}
+
+} // namespace
+
+QString TReportForm::templateName()
+{
+    return u"Forms/Plat.frf"_s;
+}
+
+TReportForm::TReportForm(const QString& templateFile, PrintSettings settings)
+    : m_settings(std::move(settings)),
+      m_plats(u"Plats"_s, Qry, [this](const data::Field& f) { return displayText(f); })
+{
+    Qry.setSql(QStringList{u"SELECT "_s, u"  *"_s, u"FROM "_s, u"  Plat "_s, u"  LEFT OUTER JOIN"_s,
+                           u"  PlatKind "_s, u"  ON"_s, u"  Plat.PlatKind=PlatKind.PK_ID"_s, u"WHERE "_s,
+                           u"  ID in (%LIST)"_s});
+    const std::pair<const char*, int> computed[] = {
+        {"SrcFullName", 250}, {"DstFullName", 250}, {"TotalText", 20},    {"DateText", 20},
+        {"PlatDateText", 20}, {"DocDateOr0", 10},   {"TotalByWords", 200}};
+    for (const auto& [name, size] : computed)
+        Qry.addCalculatedField(QString::fromLatin1(name), data::FieldType::String, size);
+    Qry.onCalcFields = [this](data::DataSet& ds) { QryCalcFields(ds); };
+
+    m_dateFormat = m_settings.prnDateFmt();
+    Report = report::TemplateFile::load(templateFile);
+}
+
+QString TReportForm::idList(const QList<qint64>& ids)
+{
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(u',');
+}
+
+void TReportForm::setList(const QString& ids)
+{
+    static const QRegularExpression decimalList(u"^[0-9]+(,[0-9]+)*$"_s);
+    if (!decimalList.match(ids).hasMatch())
+        throw Error(
+            u"Список платежек для печати «%1» должен состоять из номеров, разделенных запятыми."_s.arg(ids));
+    Qry.setMacro(u"LIST"_s, ids);
+}
+
+void TReportForm::QryCalcFields(data::DataSet& ds) const
+{
+    auto set = [&](const char* name, const QString& value) {
+        ds.fieldByName(QString::fromLatin1(name)).setValue(value);
+    };
+    set("SrcFullName", fullName(ds, u"SrcINN"_s, u"SrcName"_s));
+    set("DstFullName", fullName(ds, u"DstINN"_s, u"DstName"_s));
+    const data::Field& total = ds.fieldByName(u"Total"_s);
+    set("TotalText", CurToStr(m_settings.totalFmt(), amountOf(total)));
+    set("DateText", fmtDateTime(m_dateFormat, ds.fieldByName(u"Date"_s).asDate()));
+    set("PlatDateText", fmtDateTime(m_settings.spDateFormat(), ds.fieldByName(u"PlatDate"_s).asDate()));
+
+    const QDate docDate = ds.fieldByName(u"DocDate"_s).asDate();
+    if (docDate.isValid() && docDate != QDate(1899, 12, 30))
+        set("DocDateOr0", formatDatePattern(u"ddddd"_s, docDate));
+    else
+        set("DocDateOr0", ds.fieldByName(u"KBK"_s).asString().isEmpty() ? QString() : u"0"_s);
+
+    set("TotalByWords", amountIsBlank(total) ? QString() : CurToString(amountOf(total)));
+}
+
+std::optional<QString> TReportForm::displayText(const data::Field& f) const
+{
+    if (f.kind() != data::FieldKind::Data)
+        return std::nullopt;
+    if (named(f, "Date"_L1))
+        return fmtDateTime(m_dateFormat, f.asDate());
+    if (named(f, "PlatDate"_L1))
+        return fmtDateTime(m_settings.spDateFormat(), f.asDate());
+    if (named(f, "Total"_L1))
+        return CurToStr(m_settings.totalFmt(), amountOf(f));
+    return std::nullopt;
+}
+
+report::LaidReport TReportForm::prepare()
+{
+    return layout()->run();
+}
+
+std::unique_ptr<report::ReportLayout> TReportForm::layout()
+{
+    if (!Qry.active())
+        Qry.open();
+    return std::make_unique<report::ReportLayout>(Report, std::vector<report::ReportDataSet*>{&m_plats});
+}
+
+void TReportForm::Save(const QString& templateFile) const
+{
+    report::TemplateFile::save(Report, templateFile);
+}
+
+} // namespace kestrel::print

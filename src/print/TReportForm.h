@@ -1,0 +1,63 @@
+#pragma once
+// The print object of one print command: the query of the chosen payment orders with their payment
+// kind, the computed fields the printed form shows, the display texts of Date, PlatDate and Total,
+// and the print-form template. The template reaches the fields as the data set "Plats".
+//
+// Settings are read through PrintSettings at the moment of each computation, except the print date
+// format, which is taken once when the object is created.
+
+#include "data/Query.h"
+#include "print/DataSetSource.h"
+#include "print/engine/ReportLayout.h"
+#include "print/engine/ReportTemplate.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+
+namespace kestrel::print {
+
+struct PrintSettings
+{
+    std::function<QString()> prnDateFmt = [] { return QStringLiteral("dd mmmm yyyy"); };
+    std::function<QString()> spDateFormat = [] { return QStringLiteral("dd.mm.yyyy"); };
+    std::function<QString()> totalFmt = [] { return QStringLiteral("%Р-%к"); };
+};
+
+class TReportForm
+{
+public:
+    // "Forms/Plat.frf", relative to the program folder.
+    static QString templateName();
+
+    // Takes the date display format and loads the template; a template that cannot be read throws
+    // before any query is run.
+    TReportForm(const QString& templateFile, PrintSettings settings = {});
+
+    // Identifiers joined with "," as the query's list macro wants them.
+    static QString idList(const QList<qint64>& ids);
+    // Sets the list macro; anything but decimal identifiers separated by "," is refused.
+    void setList(const QString& ids);
+    void open() { Qry.open(); }
+
+    // The pages of the orders in the query, laid out by the template: all at once, or page by page
+    // (the layout reads Plats, so it must not outlive this object).
+    report::LaidReport prepare();
+    std::unique_ptr<report::ReportLayout> layout();
+    // Writes the template back, replacing the file.
+    void Save(const QString& templateFile) const;
+
+    data::Query Qry;
+    report::ReportTemplate Report;
+    report::ReportDataSet& Plats() { return m_plats; }
+
+private:
+    void QryCalcFields(data::DataSet& ds) const;
+    std::optional<QString> displayText(const data::Field& f) const;
+
+    PrintSettings m_settings;
+    QString m_dateFormat; // the display format of the date fields
+    DataSetSource m_plats;
+};
+
+} // namespace kestrel::print
