@@ -2,7 +2,7 @@
 
 #include "data/Error.h"
 #include "print/engine/TemplateFile.h"
-#include "words/Currency.h"
+#include "data/Currency.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
 
@@ -19,10 +19,10 @@ bool amountIsBlank(const data::Field& total)
 {
     return total.isNull();
 }
-// × 10000 rounded; a blank amount counts as 0; too large an amount fails with InvalidOperationError.
+// The stored amount, exact; a blank amount counts as 0.
 Currency amountOf(const data::Field& total)
 {
-    return Currency::fromDouble(total.asFloat());
+    return total.asCurrency();
 }
 
 bool named(const data::Field& f, QLatin1StringView name)

@@ -211,9 +211,9 @@ TEST_F(PrintDataTest, AmountAsTextAndInWords)
 
 TEST_F(PrintDataTest, AmountTooLargeOrNegativeFails)
 {
-    const int huge = addOrder({{u"Total"_s, 1e15}});
+    // An amount beyond the currency range is refused when stored, so it never reaches the print.
+    EXPECT_THROW(addOrder({{u"Total"_s, 1e15}}), InvalidOperationError);
     const int negative = addOrder({{u"Total"_s, -5.0}});
-    EXPECT_THROW(opened({huge}), InvalidOperationError);
     EXPECT_THROW(opened({negative}), RangeError);
 }
 
