@@ -615,7 +615,6 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
-
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {

@@ -182,11 +182,15 @@ QString Field::textOf(const QVariant& v) const
     if (isNullValue(v))
         return {};
     switch (m_def.type) {
-    case FieldType::Date: return v.toDate().toString(u"dd.MM.yyyy"_qs);
+    case FieldType::Date:
+        return v.toDate().toString(u"dd.MM.yyyy"_qs);
     case FieldType::Money:
-    case FieldType::Float: return QLocale().toString(v.toDouble(), 'g', 15);
-    case FieldType::Boolean: return v.toBool() ? u"True"_qs : u"False"_qs;
-    default: return v.toString();
+    case FieldType::Float:
+        return QLocale().toString(v.toDouble(), 'g', 15);
+    case FieldType::Boolean:
+        return v.toBool() ? u"True"_qs : u"False"_qs;
+    default:
+        return v.toString();
     }
 }
 
