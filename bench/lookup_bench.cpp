@@ -6,8 +6,8 @@
 #include "controls/DBGridModel.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Engine.h"
-#include "tools/Generator.h"
 #include "directories/TClientForm.h"
+#include "tools/Generator.h"
 #include "words/props/PropsForm.h"
 
 #include <QApplication>

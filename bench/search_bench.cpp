@@ -11,10 +11,10 @@
 #include "controls/TSearchForm.h"
 #include "controls/TZfDBSearchEdit.h"
 #include "data/Engine.h"
-#include "tools/Generator.h"
 #include "directories/TBanksForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TscExcelExport.h"
+#include "tools/Generator.h"
 #include "words/props/PropsForm.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "controls/DBNumberEdit.h"
 
-#include "controls/GlyphIcon.h"
 #include "controls/CalculatorDialog.h"
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
 #include "data/DataSet.h"
 #include "data/Error.h"

@@ -1,8 +1,8 @@
 #include "print/TReportForm.h"
 
+#include "data/Currency.h"
 #include "data/Error.h"
 #include "print/engine/TemplateFile.h"
-#include "data/Currency.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
 

@@ -2,8 +2,8 @@
 // A fresh database in a temporary folder for the lookup and search controls, with helpers that fill
 // the directories.
 
-#include "ScriptedPrompter.h"
 #include "GuiSupport.h"
+#include "ScriptedPrompter.h"
 #include "data/Engine.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // (for the default payer) and a scripted prompter whose modal windows are handled in order by the
 // test's handlers.
 
-#include "ScriptedPrompter.h"
 #include "GuiSupport.h"
+#include "ScriptedPrompter.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "words/props/PropsForm.h"

@@ -3,8 +3,8 @@
 // defaults, a scripted prompter, and the main window on demand. Settings files are removed first,
 // so every test starts as a first run.
 
-#include "ScriptedPrompter.h"
 #include "GuiSupport.h"
+#include "ScriptedPrompter.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"

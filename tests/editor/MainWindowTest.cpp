@@ -7,9 +7,9 @@
 #include "controls/DBMemo.h"
 #include "controls/DBNumberEdit.h"
 #include "controls/TZfDBLookupComboBox.h"
-#include "editor/ToolGlyphs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
+#include "editor/ToolGlyphs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "words/props/PropsForm.h"
 
-#include "ScriptedPrompter.h"
 #include "GuiSupport.h"
+#include "ScriptedPrompter.h"
 #include "WordsFixture.h"
 #include "controls/DateEdit.h"
 #include "data/Error.h"

@@ -1,0 +1,111 @@
+// A writer process killed at random points loses no acknowledged order and never leaves a damaged file.
+#include "TestSupport.h"
+#include "data/Engine.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace kestrel;
+
+namespace {
+
+struct Acknowledged
+{
+    int no = 0;
+    qsizetype remLength = 0;
+};
+
+QString integrityCheck(data::Database& db)
+{
+    QSqlQuery q(db.sql());
+    if (!q.exec(u"PRAGMA integrity_check"_qs))
+        return u"integrity_check did not run"_qs;
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines.join(u'\n');
+}
+
+// Every acknowledged order, read back through the storage engine; returns the first difference.
+QString missingOrders(const std::map<qint64, Acknowledged>& acked)
+{
+    data::Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    for (const auto& [id, ack] : acked) {
+        if (!plat.findKey(id))
+            return u"order %1 is gone"_qs.arg(id);
+        const int no = plat.fieldByName(u"No"_qs).asInteger();
+        const qsizetype rem = plat.fieldByName(u"Rem"_qs).asString().size();
+        if (no != ack.no || rem != ack.remLength)
+            return u"order %1 reads No %2, remark of %3 characters; acknowledged No %4, %5 characters"_qs
+                .arg(id)
+                .arg(no)
+                .arg(rem)
+                .arg(ack.no)
+                .arg(ack.remLength);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + u"/DB"_qs;
+    data::Database::create(folder);
+
+    constexpr int Runs = 300;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator random(seed);
+    std::map<qint64, Acknowledged> acked;
+    int killedBeforeFirstAck = 0;
+
+    for (int run = 0; run < Runs; ++run) {
+        QProcess writer;
+        writer.start(QString::fromUtf8(KESTREL_DURABILITY_WRITER),
+                     {folder, QString::number(random.generate())});
+        ASSERT_TRUE(writer.waitForStarted()) << writer.errorString().toStdString();
+        // Some kills land while the writer opens the database (and recovers the last kill's journal),
+        // most while it is posting.
+        if (random.bounded(5) == 0) {
+            QThread::usleep(random.bounded(30000));
+            if (writer.bytesAvailable() == 0)
+                ++killedBeforeFirstAck;
+        } else {
+            ASSERT_TRUE(writer.waitForReadyRead(20000)) << writer.readAllStandardError().toStdString();
+            QThread::usleep(random.bounded(25000));
+        }
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(20000));
+        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
+            << "the writer stopped by itself: " << writer.readAllStandardError().toStdString();
+
+        const QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');
+        // The last piece is empty or an unfinished line: neither acknowledges anything.
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QList<QByteArray> parts = lines[i].split(' ');
+            ASSERT_EQ(parts.size(), 3) << lines[i].toStdString();
+            acked[parts[0].toLongLong()] = Acknowledged{parts[1].toInt(), parts[2].toLongLong()};
+        }
+
+        if (run % 50 == 49 || run == Runs - 1) {
+            data::Database db;
+            db.setPath(folder);
+            db.open();
+            ASSERT_EQ(integrityCheck(db), u"ok"_qs) << "after run " << run;
+            ASSERT_EQ(missingOrders(acked), QString()) << "after run " << run;
+        }
+    }
+    // The test is only as good as the spread of its kills: some while opening, most among the posts.
+    EXPECT_GT(killedBeforeFirstAck, 0);
+    EXPECT_GE(acked.size(), size_t(Runs / 2));
+}

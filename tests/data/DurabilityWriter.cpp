@@ -1,0 +1,62 @@
+// A writer for the durability test: appends payment orders to the database in FOLDER until it is
+// killed, and prints "ID No RemLength" for each order once its post has returned. Every third order
+// is edited again after its post, so that updates are interrupted as well as inserts.
+#include "data/Engine.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace kestrel::data;
+
+namespace {
+
+void acknowledge(qint64 id, int no, qsizetype remLength)
+{
+    // One write() per line: a kill never leaves half a line that reads as an acknowledgement.
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "%lld %d %lld\n", static_cast<long long>(id), no,
+                                static_cast<long long>(remLength));
+    if (::write(STDOUT_FILENO, line, size_t(n)) != n)
+        std::_Exit(3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: durability_writer FOLDER SEED\n");
+        return 2;
+    }
+    try {
+        Database db;
+        db.setPath(QString::fromLocal8Bit(argv[1]));
+        db.open();
+        QRandomGenerator random(QByteArray(argv[2]).toUInt());
+        Table plat(u"PLAT.DB"_qs);
+        plat.open();
+        for (int no = 1;; ++no) {
+            // Long remarks spill into overflow pages, so a kill can land in the middle of one.
+            QString rem(qsizetype(random.bounded(6000)), QChar(u'А' + no % 32));
+            plat.append();
+            plat.fieldByName(u"No"_qs).setValue(no);
+            plat.fieldByName(u"SrcName"_qs).setValue(u"Плательщик %1"_qs.arg(no));
+            plat.fieldByName(u"Rem"_qs).setValue(rem);
+            plat.post();
+            const qint64 id = plat.fieldByName(u"ID"_qs).value().toLongLong();
+            if (no % 3 == 0) {
+                rem.append(QString(qsizetype(random.bounded(3000)), u'я'));
+                plat.edit();
+                plat.fieldByName(u"Rem"_qs).setValue(rem);
+                plat.post();
+            }
+            acknowledge(id, no, rem.size());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "durability_writer: %s\n", e.what());
+        return 1;
+    }
+}
