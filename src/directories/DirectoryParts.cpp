@@ -29,6 +29,11 @@ DBNavigator* directoryNavigator(QWidget* parent, DBGrid* grid)
     auto* nav = new DBNavigator(parent);
     nav->setDataSource(grid->dataSource());
     nav->setHints(directoryNavigatorHints());
+    // The buttons take no focus: after add or edit the keyboard goes to the rows to type in.
+    QObject::connect(nav, &DBNavigator::clicked, grid, [grid](DBNavigator::Button b) {
+        if (b == DBNavigator::nbInsert || b == DBNavigator::nbEdit)
+            grid->setFocus();
+    });
     return nav;
 }
 

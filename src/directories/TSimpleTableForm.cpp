@@ -3,6 +3,7 @@
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "controls/Prompter.h"
+#include "data/Error.h"
 #include "data/Field.h"
 #include "directories/DirectoryParts.h"
 
@@ -27,6 +28,8 @@ TSimpleTableForm::TSimpleTableForm(QWidget* parent, const QString& caption, cons
     if (!Table.active())
         Table.open();
     setupFields(columns);
+    m_key = columns.isEmpty() ? QString() : columns.front().field;
+    Table.beforePost = [this](data::DataSet&) { requireKey(); };
     Grid->setDataSource(&Table);
     Grid->setMultiSelect(true);
     Grid->setRowSelect(true);
@@ -62,6 +65,21 @@ void TSimpleTableForm::setupFields(const QList<Column>& columns)
     }
 }
 
+// A row is known by its first column: without it the row is not stored. (A new row nobody typed in
+// never gets here: leaving it or OK drops it.)
+void TSimpleTableForm::requireKey()
+{
+    const data::Field* key = Table.findField(m_key);
+    if (key && key->asString().trimmed().isEmpty())
+        throw Error(u"Не заполнено поле «%1». Запись не сохранена."_s.arg(key->displayLabel()));
+}
+
+void TSimpleTableForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Grid->setFocus(); // the keyboard works in the rows, not on OK
+}
+
 void TSimpleTableForm::setHeading(const QString& text)
 {
     if (!m_heading) {
@@ -86,7 +104,7 @@ void TSimpleTableForm::OKBtnClick()
     const bool stored = guarded(
         [this] {
             if (Table.inEditState())
-                Table.post();
+                Table.checkBrowseMode(); // an untouched new row is dropped
         },
         this);
     if (stored)

@@ -7,7 +7,10 @@
 #include "directories/TPlatNaznEdForm.h"
 #include "directories/TSimpleTableForm.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 using namespace kestrel;
 using kestrel::test::DirectoriesFixture;
@@ -221,3 +224,115 @@ TEST_F(ClassifierFormsTest, ThePurposeTextWindowGivesTheChosenTextOnlyAfterOk)
 }
 
 } // namespace
+
+namespace {
+
+// Types `text` where the keyboard is, one key at a time, as the focus moves (into a cell editor).
+void typeWhereFocused(const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << "no focus for " << QString(ch).toStdString();
+        const Qt::Key key = ch == u' ' ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressWhereFocused(Qt::Key key)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, key);
+    QCoreApplication::processEvents(); // the cell editor hands its text over queued
+}
+
+} // namespace
+
+// The keyboard starts in the grid, "+" leaves it there, and what is typed (a space too) fills the
+// new row instead of reaching OK.
+TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
+{
+    for (const Window& w : Windows) {
+        SCOPED_TRACE(w.name);
+        const auto form = w.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+
+        QToolButton* plus = form->Navigator->button(DBNavigator::nbInsert);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+        EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+
+        const QString textField =
+            form->Grid->columnField(form->Grid->model()->columnCount() - 1)->fieldName();
+        const bool twoColumns = textField != w.firstField;
+        if (twoColumns) {
+            typeWhereFocused(u"01"_s);
+            pressWhereFocused(Qt::Key_Tab);
+        }
+        typeWhereFocused(u"Почтой срочно"_s);
+        pressWhereFocused(Qt::Key_Return); // the cell's text goes to the row
+        EXPECT_TRUE(form->isVisible()) << "the space did not press OK";
+        EXPECT_EQ(form->Table.fieldByName(textField).asString(), u"Почтой срочно"_s);
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+
+        form->OKBtn->click();
+        const QString expected = twoColumns ? u"01|Почтой срочно"_s : u"Почтой срочно"_s;
+        const QString fields = twoColumns ? w.firstField + u", "_s + textField : textField;
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(fields, data::storageName(w.table))),
+                  QStringList{expected});
+        EXPECT_TRUE(prompter.informed.isEmpty());
+        data::Query clear;
+        clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
+        clear.execSql();
+    }
+}
+
+// A row without its key is not stored: an untouched new row is dropped without a word, one that
+// holds other text is refused with a message and stays in editing.
+TEST_F(ClassifierFormsTest, ARowWithAnEmptyKeyIsNotStored)
+{
+    const struct
+    {
+        const char* name;
+        QString key;   // written to the key field
+        QString other; // written to the description, when the window has one
+        bool message;
+    } cases[] = {
+        {"untouched", {}, {}, false},
+        {"blank key", u"  "_s, {}, true},
+        {"only a description", {}, u"руководитель"_s, true},
+    };
+    for (const Window& w : Windows) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            const auto form = w.make();
+            const QString table = data::storageName(w.table);
+            form->Table.append();
+            if (!c.key.isEmpty())
+                form->Table.fieldByName(w.firstField).setValue(c.key);
+            data::Field* desc = form->Table.findField(u"FDesc"_s) ? form->Table.findField(u"FDesc"_s)
+                                                                  : form->Table.findField(u"Description"_s);
+            if (!c.other.isEmpty()) {
+                if (!desc)
+                    continue; // the window has its key only
+                desc->setValue(c.other);
+            }
+            form->OKBtn->click();
+            EXPECT_EQ(rows(u"SELECT * FROM "_s + table), QStringList());
+            if (c.message) {
+                ASSERT_EQ(prompter.informed.size(), 1);
+                EXPECT_EQ(prompter.informed.front(),
+                          u"Не заполнено поле «%1». Запись не сохранена."_s.arg(
+                              form->Table.fieldByName(w.firstField).displayLabel()));
+                EXPECT_EQ(form->Table.state(), data::DataSetState::Insert) << "the row stays in editing";
+            } else {
+                EXPECT_TRUE(prompter.informed.isEmpty());
+                EXPECT_EQ(form->Table.state(), data::DataSetState::Browse);
+            }
+            prompter.informed.clear();
+        }
+    }
+}
