@@ -89,6 +89,7 @@ void DBGridModel::clearRows()
     m_keys.clear();
     m_indexOf.clear();
     m_rows.clear();
+    m_stale = false;
 }
 
 void DBGridModel::setCurrent(int row)
@@ -254,10 +255,13 @@ void DBGridModel::leaveInsert()
     endRemoveRows();
 }
 
-// The values read before may be old: the grid reads what it shows again.
+// The values read before may be old: the grid reads what it shows again. Until it can (a row being
+// edited or added holds the cursor), it keeps showing them.
 void DBGridModel::softRefresh()
 {
-    m_rows.clear();
+    m_stale = !m_rows.empty();
+    if (m_stale && m_current >= 0 && canRead())
+        m_rows[m_current] = dataSet()->bookmark().row; // the row just stored, as it is now
     if (rowCount() > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1));
 }
@@ -478,6 +482,10 @@ void DBGridModel::ensureRows(int first, int last)
     last = std::min(last, m_count - 1);
     if (first > last || !canRead() || m_pending != Pending::None)
         return;
+    if (m_stale) {
+        m_rows.clear();
+        m_stale = false;
+    }
     bool missing = false;
     for (int r = first; r <= last && !missing; ++r)
         missing = !m_rows.count(r);
@@ -805,7 +813,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const
     const data::DataSet* ds = dataSet();
     if (row == m_current && ds && ds->active() && (!ds->isEmpty() || m_inserting))
         return role == Qt::EditRole ? field->asString() : field->displayText();
-    const data::Row* values = cachedRow(row);
+    const data::Row* values = m_stale ? nullptr : cachedRow(row);
     if (!values) {
         const int first = row / Chunk * Chunk;
         const_cast<DBGridModel*>(this)->ensureRows(first, first + Chunk - 1);

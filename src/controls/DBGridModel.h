@@ -117,6 +117,7 @@ private:
     std::map<int, RowKey> m_keys;    // row -> identity, for every row seen
     QHash<RowKey, int> m_indexOf;    // identity -> row
     std::map<int, data::Row> m_rows; // row -> values, a bounded cache
+    bool m_stale = false;            // m_rows may be old: read again when the cursor is free
     int m_count = 0;
     bool m_countKnown = true;
     bool m_cheapCount = true;

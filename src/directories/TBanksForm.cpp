@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,6 +71,10 @@ TBanksForm::TBanksForm(QWidget* parent)
     CancelBtn->setToolTip(u"Отменить изменения и выйти"_s);
     buildFieldChooser();
 
+    // Enter writes nothing: OK is pressed only by itself, and Enter in the quick search searches.
+    for (QPushButton* b : {OKBtn, CancelBtn})
+        b->setAutoDefault(false);
+    SearchEd->installEventFilter(this);
     connect(OKBtn, &QPushButton::clicked, this, &TBanksForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Grid, &DBGrid::titleClicked, this,
@@ -132,6 +137,18 @@ void TBanksForm::buildFieldChooser()
     const QSignalBlocker quiet(FieldCombo);
     FieldCombo->addItems(FieldLabels);
     FieldCombo->setCurrentIndex(int(FieldNames.indexOf(SearchEd->dataField())));
+}
+
+bool TBanksForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SearchEd && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { SearchEd->Search(); }, this);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TBanksForm::FieldComboChange(int index)
@@ -212,9 +229,11 @@ void TBanksForm::done(int result)
     QDialog::done(result);
 }
 
-int ChooseBank(QWidget* parent)
+int ChooseBank(QWidget* parent, int current)
 {
     TBanksForm form(parent);
+    if (current >= 0)
+        form.Qry.locate(u"ID"_s, current);
     if (Prompter::instance().exec(form) != QDialog::Accepted)
         return -1;
     return form.currentBankId();

@@ -404,3 +404,23 @@ TEST_F(ClientFormTest, SearchExportAndPlacement)
 }
 
 } // namespace
+
+namespace {
+
+// The bank button's picker starts on the enterprise's own bank, not on the first one.
+TEST_F(ClientFormTest, TheBankPickerOpensOnTheEnterprisesBank)
+{
+    TClientForm form;
+    form.ClientTab.locate(u"ID"_s, alfa);
+    form.ClientTab.edit();
+    form.ClientTab.fieldByName(u"Bank"_s).setValue(vostokBank);
+    QString opened;
+    expectDialog<TBanksForm>([&](TBanksForm& banks) {
+        opened = banks.Qry.fieldByName(u"Name"_s).asString();
+        return clickAndResult(banks, banks.CancelBtn);
+    });
+    form.BankBtn->click();
+    EXPECT_EQ(opened, u"Восток-Банк"_s);
+}
+
+} // namespace
