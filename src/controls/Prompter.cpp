@@ -1,5 +1,6 @@
 #include "controls/Prompter.h"
 
+#include "controls/WindowCaption.h"
 #include "data/Error.h"
 
 #include <QApplication>
@@ -27,10 +28,6 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString captionOr(const QString& caption)
-{
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-}
 } // namespace
 
 Prompter& Prompter::instance()
@@ -48,7 +45,7 @@ QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& 
                                                 QMessageBox::StandardButtons buttons, Icon icon,
                                                 const QString& caption)
 {
-    QMessageBox box(boxIcon(icon), captionOr(caption), text, buttons, parent);
+    QMessageBox box(boxIcon(icon), windowCaption(caption), text, buttons, parent);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     const int result = box.exec();
@@ -57,7 +54,7 @@ QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& 
 
 void WidgetPrompter::inform(QWidget* parent, const QString& text, Icon icon, const QString& caption)
 {
-    QMessageBox box(boxIcon(icon), captionOr(caption), text, QMessageBox::Ok, parent);
+    QMessageBox box(boxIcon(icon), windowCaption(caption), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -65,7 +62,8 @@ std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString&
                                                  const QString& prompt, const QString& initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    const QString text =
+        QInputDialog::getText(parent, windowCaption(caption), prompt, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -74,13 +72,13 @@ std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString&
 QString WidgetPrompter::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, windowCaption(caption), dir, filter);
 }
 
 QString WidgetPrompter::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, windowCaption(caption), dir, filter);
 }
 
 int WidgetPrompter::exec(QDialog& dialog)

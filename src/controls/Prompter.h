@@ -1,7 +1,9 @@
 #pragma once
 // The one seam through which the program asks the user anything: questions, message boxes, input
 // boxes, file dialogs and modal windows. The running program uses WidgetPrompter; tests install a
-// scripted prompter that answers in order and records what was asked.
+// scripted prompter that answers in order and records what was asked. Captions are given as the
+// window's own; the widget prompter shows them as every title is shown (windowCaption), a box
+// without a caption under the program's name.
 
 #include <QMessageBox>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/Prompter.h"
 #include "controls/TZfDBSearchEdit.h"
+#include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
 #include "directories/DirectoryParts.h"
@@ -45,7 +46,7 @@ TBanksForm::TBanksForm(QWidget* parent)
       KorAccEd(new DBEdit(this)), FieldCombo(new QComboBox(this)), SearchEd(new TZfDBSearchEdit(this)),
       m_changes(Qry, u"ID"_s)
 {
-    setWindowTitle(u"Банки"_s);
+    setCaption(*this, u"Банки"_s);
     Qry.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
     Qry.setMacro(u"ORDER"_s, u"Name"_s);
     Qry.setCachedUpdates(true);

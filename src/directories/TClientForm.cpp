@@ -8,6 +8,7 @@
 #include "controls/QuietCursor.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/TZfDBSearchEdit.h"
+#include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "directories/DBCheckBox.h"
 #include "directories/DirectoryParts.h"
@@ -79,7 +80,7 @@ TClientForm::TClientForm(QWidget* parent)
       DBSearch1(this), Grid(new DBGrid(this)), m_bank(this, ClientTab, BankTab),
       m_clientLink(std::make_unique<ClientLink>(*this))
 {
-    setWindowTitle(u"Клиенты"_s);
+    setCaption(*this, u"Клиенты"_s);
     openTables();
     Grid->setDataSource(&ClientTab);
     DBSearch1.setDataSet(&ClientTab);

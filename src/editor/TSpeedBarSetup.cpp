@@ -1,5 +1,6 @@
 #include "editor/TSpeedBarSetup.h"
 
+#include "controls/WindowCaption.h"
 #include "editor/TSpeedBar.h"
 
 #include <QAbstractItemModel>
@@ -34,7 +35,7 @@ QListWidgetItem* newItem(QAction* a)
 
 TSpeedBarSetup::TSpeedBarSetup(TSpeedBar& bar, QWidget* parent) : QDialog(parent), m_bar(bar)
 {
-    setWindowTitle(u"Настройка линейки инструментов"_s);
+    setCaption(*this, u"Настройка линейки инструментов"_s);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(u"Разделы:"_s), 0, 0);
     grid->addWidget(new QLabel(u"Кнопки:"_s), 0, 1);

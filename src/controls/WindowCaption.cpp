@@ -1,0 +1,27 @@
+#include "controls/WindowCaption.h"
+
+#include <QDialog>
+
+namespace kestrel {
+
+QString windowCaption(const QString& caption)
+{
+    const QString program = QString::fromLatin1(ProgramTitle);
+    if (caption.isEmpty())
+        return program;
+    if (caption.endsWith(program))
+        return caption;
+    return caption + QStringLiteral(" \u2014 ") + program;
+}
+
+void setCaption(QWidget& window, const QString& caption)
+{
+    window.setWindowTitle(windowCaption(caption));
+    if (qobject_cast<QDialog*>(&window)) {
+        // Spelled out: some window managers offer maximise unless told the buttons one by one.
+        window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    }
+}
+
+} // namespace kestrel
