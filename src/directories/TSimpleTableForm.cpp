@@ -2,7 +2,9 @@
 
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/FramePosition.h"
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 #include "data/Error.h"
 #include "data/Field.h"
 #include "directories/DirectoryParts.h"
@@ -24,7 +26,8 @@ TSimpleTableForm::TSimpleTableForm(QWidget* parent, const QString& caption, cons
                                    const QList<Column>& columns)
     : QDialog(parent), Table(table), OKBtn(new QPushButton(u"ОК"_s, this)), Grid(new DBGrid(this))
 {
-    setWindowTitle(caption);
+    setCaption(*this, caption);
+    keepFramePosition(*this); // the kept windows are shown again and again
     if (!Table.active())
         Table.open();
     setupFields(columns);
