@@ -297,7 +297,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Panel2 && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !Panel2->childAt(mouse->position().toPoint())) {
+        // The background is whatever is no control: the gaps between the fields and the labels.
+        const QWidget* under = Panel2->childAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && (!under || qobject_cast<const QLabel*>(under))) {
             command([this] { Panel2DblClick(); });
             return true;
         }
