@@ -61,12 +61,24 @@ void WidgetPrompter::inform(QWidget* parent, const QString& text, Icon icon, con
 std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString& caption,
                                                  const QString& prompt, const QString& initial)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, windowCaption(caption), prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    const auto dialog = makeInputDialog(parent, caption, prompt, initial);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog->textValue();
+}
+
+std::unique_ptr<QInputDialog> WidgetPrompter::makeInputDialog(QWidget* parent, const QString& caption,
+                                                              const QString& prompt, const QString& initial)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    setCaption(*dialog, caption);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(initial);
+    // A short prompt would leave the box narrower than its title.
+    const QSize hint = dialog->sizeHint();
+    dialog->resize(std::max(hint.width(), titleBarWidth(*dialog)), hint.height());
+    return dialog;
 }
 
 QString WidgetPrompter::openFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -7,9 +7,11 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QInputDialog;
 class QWidget;
 
 namespace kestrel {
@@ -58,6 +60,10 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     int exec(QDialog& dialog) override;
+
+    // The input box as inputText shows it, wide enough for its whole title.
+    static std::unique_ptr<QInputDialog> makeInputDialog(QWidget* parent, const QString& caption,
+                                                         const QString& prompt, const QString& initial);
 };
 
 // The application's general error display: the message of `e` in a box.

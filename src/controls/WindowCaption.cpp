@@ -1,6 +1,7 @@
 #include "controls/WindowCaption.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 
 namespace kestrel {
 
@@ -22,6 +23,14 @@ void setCaption(QWidget& window, const QString& caption)
         window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
+}
+
+int titleBarWidth(const QWidget& window)
+{
+    constexpr int IconAndButtons = 110;
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + IconAndButtons;
 }
 
 } // namespace kestrel

@@ -18,4 +18,8 @@ QString windowCaption(const QString& caption);
 // minimise buttons (only the close button stays).
 void setCaption(QWidget& window, const QString& caption);
 
+// The width `window` needs for its whole title to show in a title bar: the text in bold, with
+// room for the bar's icon and buttons.
+int titleBarWidth(const QWidget& window);
+
 } // namespace kestrel
