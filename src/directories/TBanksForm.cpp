@@ -107,7 +107,11 @@ TBanksForm::TBanksForm(QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(directoryHeading(this, u"Список банков"_s));
     layout->addLayout(body, 1);
-    resize(820, 480);
+    // At first the window is as wide as the grid needs to show every column whole, "Корсчет" too;
+    // the user may make it narrower.
+    Grid->setMinimumWidth(columnsWidth(*Grid));
+    resize(std::max(820, minimumSizeHint().width()), 480);
+    Grid->setMinimumWidth(0);
     restoreLayout();
 }
 

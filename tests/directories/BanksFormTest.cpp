@@ -410,3 +410,21 @@ TEST_F(BanksFormTest, ThePickerOpensOnTheGivenBank)
         EXPECT_EQ(opened, c.shown);
     }
 }
+
+namespace {
+
+// At the window's default size every column, the last ("Корсчет") too, is whole in the grid.
+TEST_F(BanksFormTest, AtItsDefaultSizeTheGridShowsEveryColumnWhole)
+{
+    addBank(u"ПАО банк «Промышленный» г. Санкт-Петербург"_s, u"044030001"_s, u"30101810299615858997"_s);
+    TBanksForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    DBGrid* grid = form.Grid;
+    const int last = grid->model()->columnCount() - 1;
+    ASSERT_EQ(grid->columnField(last)->fieldName(), u"KorAcc"_s);
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    EXPECT_GE(grid->columnWidth(last), grid->fontMetrics().horizontalAdvance(u"30101810299615858997"_s));
+}
+
+} // namespace

@@ -18,7 +18,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kestrel;
@@ -421,6 +423,24 @@ TEST_F(ClientFormTest, TheBankPickerOpensOnTheEnterprisesBank)
     });
     form.BankBtn->click();
     EXPECT_EQ(opened, u"Восток-Банк"_s);
+}
+
+} // namespace
+
+namespace {
+
+// At the window's default size a long full name is whole in the grid, beside the short name and INN.
+TEST_F(ClientFormTest, AtItsDefaultSizeTheGridShowsWholeFullNames)
+{
+    const QString name = u"Общество с ограниченной ответственностью «Хлебозавод-2»"_s;
+    addEnterprise(u"Хлебозавод-2"_s, name);
+    TClientForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    DBGrid* grid = form.Grid;
+    ASSERT_EQ(grid->columnField(2)->fieldName(), u"Name"_s);
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(name) + 8);
+    EXPECT_LE(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
 }
 
 } // namespace
