@@ -17,6 +17,7 @@ public:
 };
 
 // Installs Qt's Russian translations into the running application; false when they are not found.
+// Key names in shortcut labels stay Latin ("Ctrl+PgUp", "Ctrl+Up"), one language for every key.
 bool installQtTranslations();
 
 } // namespace kestrel

@@ -5,6 +5,7 @@
 #include "data/Error.h"
 
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +42,22 @@ TEST(KestrelApplication, StandardButtonsReadRussian)
     EXPECT_EQ(caption(QMessageBox::Yes), QStringLiteral("Да"));
     EXPECT_EQ(caption(QMessageBox::No), QStringLiteral("Нет"));
     EXPECT_EQ(caption(QMessageBox::Cancel), QStringLiteral("Отмена"));
+}
+
+// Qt names only some keys in Russian; a menu would read "Ctrl+PgUp" beside "Ctrl+Вверх".
+TEST(KestrelApplication, ShortcutLabelsReadInOneLanguage)
+{
+    const struct
+    {
+        const char* keys;
+        QString label;
+    } cases[] = {{"Ctrl+PgUp", QStringLiteral("Ctrl+PgUp")}, {"Ctrl+Up", QStringLiteral("Ctrl+Up")},
+                 {"Ctrl+Down", QStringLiteral("Ctrl+Down")}, {"Ctrl+PgDown", QStringLiteral("Ctrl+PgDown")},
+                 {"Alt+X", QStringLiteral("Alt+X")},         {"Ctrl+F9", QStringLiteral("Ctrl+F9")},
+                 {"Space", QStringLiteral("Space")}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QKeySequence(QString::fromLatin1(c.keys)).toString(QKeySequence::NativeText), c.label)
+            << c.keys;
 }
 
 int main(int argc, char** argv)
