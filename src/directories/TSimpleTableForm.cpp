@@ -37,6 +37,9 @@ TSimpleTableForm::TSimpleTableForm(QWidget* parent, const QString& caption, cons
     Grid->setMultiSelect(true);
     Grid->setRowSelect(true);
     Navigator = directoryNavigator(this, Grid);
+    // Enter outside a cell is OK: the keyboard starts in the grid, and without a default button
+    // the dialog would take the last one made (Cancel, where there is one).
+    OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TSimpleTableForm::OKBtnClick);
 
     auto* top = new QHBoxLayout;

@@ -278,7 +278,9 @@ TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
         EXPECT_EQ(form->Table.fieldByName(textField).asString(), u"Почтой срочно"_s);
         EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
 
-        form->OKBtn->click();
+        pressWhereFocused(Qt::Key_Return); // outside the cell Enter is OK, never Cancel
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->result(), QDialog::Accepted);
         const QString expected = twoColumns ? u"01|Почтой срочно"_s : u"Почтой срочно"_s;
         const QString fields = twoColumns ? w.firstField + u", "_s + textField : textField;
         EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(fields, data::storageName(w.table))),
