@@ -255,11 +255,15 @@ TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
 {
     for (const Window& w : Windows) {
         SCOPED_TRACE(w.name);
+        addRow(w.table, {{w.firstField, u"05"_s}});
         const auto form = w.make();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         EXPECT_EQ(QApplication::focusWidget(), form->Grid);
 
+        // Standing in the last column, "+" still starts the new row in its first.
+        const int last = form->Grid->model()->columnCount() - 1;
+        form->Grid->setCurrentIndex(form->Grid->model()->index(0, last));
         QToolButton* plus = form->Navigator->button(DBNavigator::nbInsert);
         QTest::mouseClick(plus, Qt::LeftButton);
         EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
@@ -281,10 +285,10 @@ TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
         pressWhereFocused(Qt::Key_Return); // outside the cell Enter is OK, never Cancel
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(form->result(), QDialog::Accepted);
-        const QString expected = twoColumns ? u"01|Почтой срочно"_s : u"Почтой срочно"_s;
+        const QStringList expected = twoColumns ? QStringList{u"05|"_s, u"01|Почтой срочно"_s}
+                                                : QStringList{u"05"_s, u"Почтой срочно"_s};
         const QString fields = twoColumns ? w.firstField + u", "_s + textField : textField;
-        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(fields, data::storageName(w.table))),
-                  QStringList{expected});
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(fields, data::storageName(w.table))), expected);
         EXPECT_TRUE(prompter.informed.isEmpty());
         data::Query clear;
         clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
