@@ -183,12 +183,24 @@ void DBGridModel::dataSetChanged()
         m_needRecount = false;
         if (!m_cheapCount || ds->recordCount() != m_count) {
             reload();
+            readShown();
             return;
         }
     }
     syncCurrent();
-    if (!m_moving)
+    if (!m_moving) {
         softRefresh();
+        readShown();
+    }
+}
+
+void DBGridModel::readShown()
+{
+    if (!m_shownRows)
+        return;
+    const auto [first, last] = m_shownRows();
+    if (first >= 0 && last >= first)
+        ensureRows(first, last);
 }
 
 void DBGridModel::dataSetScrolled(int distance)

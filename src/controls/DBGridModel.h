@@ -16,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ public:
     void reload();
     // The fields' visibility or titles changed.
     void updateColumns();
+    // Tells which rows the view shows (first, last; -1 for none). They are read again as soon as the
+    // rows change, while the cursor is still free: a row then going into editing holds the cursor,
+    // and rows not read by then could not be shown until it is stored.
+    void setShownRows(std::function<std::pair<int, int>()> shown) { m_shownRows = std::move(shown); }
 
     // Rows read from the data set so far, rows passed on the way included.
     qint64 rowsRead() const { return m_rowsRead; }
@@ -95,6 +100,7 @@ private:
     void enterInsert();
     void leaveInsert();
     void softRefresh();
+    void readShown();
 
     // Reading rows [first, last]; called while painting, so the model's shape is only changed later.
     void ensureRows(int first, int last);
@@ -134,6 +140,7 @@ private:
     int m_pendingShift = 0;
     bool m_pendingExact = false;
     qint64 m_rowsRead = 0;
+    std::function<std::pair<int, int>()> m_shownRows;
 };
 
 } // namespace kestrel

@@ -342,3 +342,25 @@ TEST_F(ClassifierFormsTest, ARowWithAnEmptyKeyIsNotStored)
         }
     }
 }
+
+// A row just stored and "+" again: the grid still shows every stored row while the new one waits.
+TEST_F(ClassifierFormsTest, RowsStayVisibleWhileTheNextRowIsAdded)
+{
+    for (const char* code : {"01", "02", "03"})
+        addRow(u"TAuthorStatus.db"_s, {{u"FCode"_s, QString::fromLatin1(code)}});
+    TAuthorStatusesForm form;
+    form.ShowBeside();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < form.Grid->model()->rowCount(); ++r)
+            out << form.Grid->model()->index(r, 0).data().toString();
+        return out;
+    };
+    EXPECT_EQ(shown(), (QStringList{u"01"_s, u"02"_s, u"03"_s}));
+    form.Navigator->BtnClick(DBNavigator::nbInsert);
+    form.Table.fieldByName(u"FCode"_s).setValue(u"04"_s);
+    form.Navigator->BtnClick(DBNavigator::nbInsert); // stores "04", starts the next row
+    ASSERT_EQ(form.Table.state(), data::DataSetState::Insert);
+    EXPECT_EQ(shown(), (QStringList{u"01"_s, u"02"_s, u"03"_s, u"04"_s, QString()}));
+}
