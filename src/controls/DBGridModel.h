@@ -104,6 +104,7 @@ private:
 
     // Reading rows [first, last]; called while painting, so the model's shape is only changed later.
     void ensureRows(int first, int last);
+    void readHeld(int first, int last);
     bool readFrom(int anchor, const std::optional<RowKey>& key, int first, int last);
     void checkEdge(int row, bool top);
     void trimCache(int first, int last);
@@ -120,10 +121,10 @@ private:
 
     std::unique_ptr<Link> m_link;
     QList<data::Field*> m_columns;
-    std::map<int, RowKey> m_keys;    // row -> identity, for every row seen
-    QHash<RowKey, int> m_indexOf;    // identity -> row
-    std::map<int, data::Row> m_rows; // row -> values, a bounded cache
-    bool m_stale = false;            // m_rows may be old: read again when the cursor is free
+    std::map<int, RowKey> m_keys;       // row -> identity, for every row seen
+    QHash<RowKey, int> m_indexOf;       // identity -> row
+    std::map<int, data::Row> m_rows;    // row -> values, a bounded cache
+    std::map<int, data::Row> m_oldRows; // values shown before a refresh, until read again
     int m_count = 0;
     bool m_countKnown = true;
     bool m_cheapCount = true;

@@ -615,7 +615,6 @@ void DataSet::refresh()
 
 // ---------------------------------------------------------------- searching
 
-
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {
@@ -777,6 +776,23 @@ std::vector<Row> DataSet::rowsBefore(int count)
             break;
         out.insert(out.begin(), p);
         cur = std::move(p);
+    }
+    return out;
+}
+
+std::vector<Row> DataSet::lastRows(int count)
+{
+    std::vector<Row> out;
+    Row cur;
+    if (!active() || count <= 0 || !acceptedLast(cur))
+        return out;
+    out.push_back(cur);
+    while (int(out.size()) < count) {
+        Row p;
+        if (!acceptedPrior(cur, p))
+            break;
+        out.insert(out.begin(), p);
+        cur = p;
     }
     return out;
 }

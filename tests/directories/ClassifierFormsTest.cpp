@@ -364,3 +364,31 @@ TEST_F(ClassifierFormsTest, RowsStayVisibleWhileTheNextRowIsAdded)
     ASSERT_EQ(form.Table.state(), data::DataSetState::Insert);
     EXPECT_EQ(shown(), (QStringList{u"01"_s, u"02"_s, u"03"_s, u"04"_s, QString()}));
 }
+
+// "+" on a long table: the grid goes to its end, where no row was read yet; those rows show.
+TEST_F(ClassifierFormsTest, TheRowsBeforeANewRowShowAtTheEndOfALongTable)
+{
+    {
+        data::Table kinds(u"PlatKind.db"_s);
+        kinds.open();
+        for (int i = 0; i < 300; ++i) {
+            kinds.append();
+            kinds.fieldByName(u"PK_Name"_s).setValue(u"Вид %1"_s.arg(i, 3, 10, QLatin1Char('0')));
+            kinds.post();
+        }
+    }
+    TPlatKindForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form.Navigator->button(DBNavigator::nbInsert), Qt::LeftButton);
+    ASSERT_EQ(form.Table.state(), data::DataSetState::Insert);
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = form.Grid->model();
+    ASSERT_EQ(model->rowCount(), 301);
+    const int first = form.Grid->rowAt(0);
+    ASSERT_GT(first, 200) << "the grid shows its end";
+    for (int r = first; r < 300; ++r)
+        EXPECT_EQ(model->index(r, 0).data().toString(), u"Вид %1"_s.arg(r, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(model->index(300, 0).data().toString(), QString());
+}
