@@ -111,8 +111,8 @@ template <typename Widget> WindowPlacement placementOf(const Widget& w, bool wit
 {
     WindowPlacement p;
     p.maximized = w.isMaximized();
-    if (withGeometry) {
-        const QRect client = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    const QRect client = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    if (withGeometry && client.isValid()) { // a window shown maximised from the start has none
         const QPoint frame = w.geometry().topLeft() - w.frameGeometry().topLeft();
         p.geometry = QRect(client.topLeft() - frame, client.size());
     }
@@ -123,7 +123,7 @@ template <typename Widget> WindowPlacement placementOf(const Widget& w, bool wit
 // round) would shift the window by its frame at every restore.
 template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement& p)
 {
-    if (!p.geometry.isNull()) {
+    if (p.geometry.isValid()) {
         w.resize(p.geometry.size());
         w.move(p.geometry.topLeft());
     }

@@ -58,6 +58,7 @@ TSpeedBarSetup::TSpeedBarSetup(TSpeedBar& bar, QWidget* parent) : QDialog(parent
     arrows->addWidget(DownBtn);
     arrows->addStretch();
     grid->addLayout(arrows, 3, 2);
+    grid->setColumnStretch(1, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -88,7 +89,7 @@ void TSpeedBarSetup::fitLists()
         SectionList->setCurrentRow(r);
         items = std::max(items, ItemList->sizeHintForColumn(0));
     }
-    SectionList->setMinimumWidth(SectionList->sizeHintForColumn(0) + extra(SectionList));
+    SectionList->setFixedWidth(SectionList->sizeHintForColumn(0) + extra(SectionList));
     ItemList->setMinimumWidth(items + extra(ItemList));
     ShownList->setMinimumWidth(items + extra(ShownList));
 }

@@ -181,10 +181,11 @@ struct FramedWindow
     static constexpr QPoint Border{10, 40};
     QRect frame{QPoint(100, 80), QSize(720, 430)};
     bool maximized = false;
+    bool normalKnown = true;
 
     QRect frameGeometry() const { return frame; }
     QRect geometry() const { return QRect(frame.topLeft() + Border, frame.size() - QSize(20, 50)); }
-    QRect normalGeometry() const { return geometry(); }
+    QRect normalGeometry() const { return normalKnown ? geometry() : QRect(0, 0, -1, -1); }
     bool isMaximized() const { return maximized; }
     Qt::WindowStates windowState() const { return maximized ? Qt::WindowMaximized : Qt::WindowNoState; }
     void setWindowState(Qt::WindowStates s) { maximized = s & Qt::WindowMaximized; }
@@ -213,6 +214,16 @@ TEST_F(IniFileTest, AStoredPlacementPutsTheFrameBackWhereItWas)
     }
     EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Left"), 0), 100);
     EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Top"), 0), 80);
+
+    // Shown maximised from the start, a window has no normal geometry to keep: only the state is.
+    window.maximized = true;
+    window.normalKnown = false;
+    const WindowPlacement maximized = placementOf(window);
+    EXPECT_TRUE(maximized.maximized);
+    EXPECT_TRUE(maximized.geometry.isNull());
+    FramedWindow again;
+    applyPlacement(again, WindowPlacement{QRect(0, 0, -1, -1), true});
+    EXPECT_EQ(again.frameGeometry(), FramedWindow().frameGeometry()) << "a size of -1 is no size";
 }
 
 TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)
