@@ -159,6 +159,7 @@ void DBLookupBox::reload()
         if (!qobject_cast<QTreeView*>(view())) {
             auto* tree = new QTreeView;
             tree->setHeaderHidden(true);
+            tree->header()->setStretchLastSection(false); // the columns are as wide as their texts
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
@@ -177,10 +178,12 @@ void DBLookupBox::showPopup()
 {
     int wanted = m_dropDownWidth > 0 ? m_dropDownWidth : 0;
     if (auto* tree = qobject_cast<QTreeView*>(view())) {
-        for (int c = 0; c < m_model->columnCount(); ++c)
+        int columns =
+            2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        for (int c = 0; c < m_model->columnCount(); ++c) {
             tree->resizeColumnToContents(c);
-        const int columns = tree->header()->length() + 2 * tree->frameWidth() +
-                            tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+            columns += tree->columnWidth(c);
+        }
         wanted = std::max(wanted, columns);
     }
     if (const QScreen* s = screen())

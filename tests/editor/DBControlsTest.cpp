@@ -204,7 +204,8 @@ TEST_F(DBControlsTest, LookupListShowsWholeTextsAndTheBoxKeepsItsWidth)
     EXPECT_EQ(box->width(), 60);
     EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance(longest));
     EXPECT_GE(list->viewport()->width(), list->header()->length()) << "no column is cut";
-    EXPECT_LE(list->window()->width(), box->screen()->availableGeometry().width());
+    EXPECT_LE(list->window()->width(), list->fontMetrics().horizontalAdvance(u"01 "_s + longest) + 80)
+        << "no wider than its texts need";
     box->hidePopup();
 }
 
