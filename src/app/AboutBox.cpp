@@ -3,6 +3,7 @@
 #include "app/ProgramPicture.h"
 #include "app/WebLinks.h"
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ QStringList creditsLines()
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("О программе"));
+    setCaption(*this, QStringLiteral("О программе"));
     setFixedSize(413, 241);
 
     auto* sunken = new QFrame(this);

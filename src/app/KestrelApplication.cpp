@@ -84,10 +84,30 @@ void useRussianSystemDates()
     qputenv("LC_TIME", "ru_RU.UTF-8");
 }
 
+namespace {
+
+// Qt's Russian texts, except the names of keys: those it gives only for some keys ("Вверх" for Up,
+// but "PgUp" as it is), so that shortcuts in one menu would read in two languages. Key names stay
+// the toolkit's Latin ones everywhere.
+class RussianTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QShortcut") == 0)
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+} // namespace
+
 bool installQtTranslations()
 {
     QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* translator = new RussianTexts(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

@@ -26,6 +26,7 @@ void useRussianSystemDates();
 
 // Installs Qt's Russian translations, and Russian for the few texts of its file dialogs that they
 // lack, into the running application; false when they are not found.
+// Key names in shortcut labels stay Latin ("Ctrl+PgUp", "Ctrl+Up"), one language for every key.
 bool installQtTranslations();
 
 } // namespace kestrel

@@ -1,6 +1,7 @@
 #include "controls/CalculatorDialog.h"
 
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -27,7 +28,7 @@ int digitCount(const QString& entry)
 
 CalculatorDialog::CalculatorDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Калькулятор"));
+    setCaption(*this, QStringLiteral("Калькулятор"));
     m_display = new QLabel(this);
     m_display->setObjectName(QStringLiteral("Display"));
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

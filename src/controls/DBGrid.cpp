@@ -33,6 +33,13 @@ DBGrid::DBGrid(QWidget* parent)
         if (data::Field* f = columnField(column))
             emit titleClicked(f);
     });
+    m_model->setShownRows([this]() -> std::pair<int, int> {
+        if (!isVisible() || m_model->rowCount() == 0)
+            return {-1, -1};
+        const int first = std::max(rowAt(0), 0);
+        const int last = rowAt(viewport()->height() - 1);
+        return {first, last < 0 ? m_model->rowCount() - 1 : last};
+    });
     connect(m_model, &DBGridModel::currentRowChanged, this, &DBGrid::followModel);
     connect(m_model, &DBGridModel::modelReset, this, &DBGrid::applyColumnWidths);
     connect(m_model, &DBGridModel::rowsShifted, this,

@@ -90,6 +90,7 @@ void DBGridModel::clearRows()
     m_keys.clear();
     m_indexOf.clear();
     m_rows.clear();
+    m_oldRows.clear();
 }
 
 void DBGridModel::setCurrent(int row)
@@ -183,12 +184,24 @@ void DBGridModel::dataSetChanged()
         m_needRecount = false;
         if (!m_cheapCount || ds->recordCount() != m_count) {
             reload();
+            readShown();
             return;
         }
     }
     syncCurrent();
-    if (!m_moving)
+    if (!m_moving) {
         softRefresh();
+        readShown();
+    }
+}
+
+void DBGridModel::readShown()
+{
+    if (!m_shownRows)
+        return;
+    const auto [first, last] = m_shownRows();
+    if (first >= 0 && last >= first)
+        ensureRows(first, last);
 }
 
 void DBGridModel::dataSetScrolled(int distance)
@@ -255,10 +268,17 @@ void DBGridModel::leaveInsert()
     endRemoveRows();
 }
 
-// The values read before may be old: the grid reads what it shows again.
+// The values read before may be old: the grid reads what it shows again. Until it can (a row being
+// edited or added holds the cursor), it keeps showing them.
 void DBGridModel::softRefresh()
 {
+    if (m_oldRows.size() + m_rows.size() > CacheCap)
+        m_oldRows.clear();
+    for (auto& [row, values] : m_rows)
+        m_oldRows[row] = std::move(values);
     m_rows.clear();
+    if (m_current >= 0 && canRead())
+        m_oldRows[m_current] = dataSet()->bookmark().row; // the row just stored, as it is now
     if (rowCount() > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1));
 }
@@ -477,8 +497,12 @@ void DBGridModel::ensureRows(int first, int last)
 {
     first = std::max(first, 0);
     last = std::min(last, m_count - 1);
-    if (first > last || !canRead() || m_pending != Pending::None)
+    if (first > last || m_pending != Pending::None)
         return;
+    if (!canRead()) {
+        readHeld(first, last);
+        return;
+    }
     bool missing = false;
     for (int r = first; r <= last && !missing; ++r)
         missing = !m_rows.count(r);
@@ -513,6 +537,36 @@ void DBGridModel::ensureRows(int first, int last)
     } catch (const std::exception&) {
         later(Pending::Reload); // a row went away under us
     }
+    if (m_conflict)
+        later(Pending::Reload);
+    trimCache(first, last);
+}
+
+// A row in editing holds the cursor: read what can be reached from it without moving, the rows
+// next to the edited row, or the last rows before an appended one. Positions must be exact.
+void DBGridModel::readHeld(int first, int last)
+{
+    data::DataSet* ds = dataSet();
+    if (!ds || !ds->active() || !ds->inEditState() || !m_countKnown || !m_exact || m_current < 0)
+        return;
+    bool missing = false;
+    for (int r = first; r <= last && !missing; ++r)
+        missing = !m_rows.count(r) && r != m_current;
+    if (!missing)
+        return;
+    const int at = m_current;
+    std::vector<data::Row> before;
+    std::vector<data::Row> after;
+    if (first < at)
+        before = m_inserting ? ds->lastRows(at - first) : ds->rowsBefore(at - first);
+    if (last > at && !m_inserting)
+        after = ds->rowsFrom(last - at);
+    m_rowsRead += qint64(before.size() + after.size());
+    const int top = at - int(before.size());
+    for (size_t i = 0; i < before.size() && !m_conflict; ++i)
+        record(top + int(i), before[i], true);
+    for (size_t i = 1; i < after.size() && !m_conflict; ++i)
+        record(at + int(i), after[i], true);
     if (m_conflict)
         later(Pending::Reload);
     trimCache(first, last);
@@ -723,6 +777,7 @@ void DBGridModel::shift(int delta, bool exactAfter)
             rows.emplace(row + delta, std::move(values));
         m_keys = std::move(keys);
         m_rows = std::move(rows);
+        m_oldRows.clear();
         if (m_current >= 0 && !(m_inserting && m_current == m_count))
             m_current += delta;
         m_exact = m_exact || exactAfter;
@@ -812,8 +867,12 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const
         const_cast<DBGridModel*>(this)->ensureRows(first, first + Chunk - 1);
         values = cachedRow(row);
     }
-    if (!values)
-        return {};
+    if (!values) { // the cursor is held: what was shown before is shown still
+        const auto old = m_oldRows.find(row);
+        if (old == m_oldRows.end())
+            return {};
+        values = &old->second;
+    }
     return role == Qt::EditRole ? rowText(*field, *values) : rowDisplayText(*field, *values);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ public:
     void reload();
     // The fields' visibility or titles changed.
     void updateColumns();
+    // Tells which rows the view shows (first, last; -1 for none). They are read again as soon as the
+    // rows change, while the cursor is still free: a row then going into editing holds the cursor,
+    // and rows not read by then could not be shown until it is stored.
+    void setShownRows(std::function<std::pair<int, int>()> shown) { m_shownRows = std::move(shown); }
 
     // Rows read from the data set so far, rows passed on the way included.
     qint64 rowsRead() const { return m_rowsRead; }
@@ -95,9 +100,11 @@ private:
     void enterInsert();
     void leaveInsert();
     void softRefresh();
+    void readShown();
 
     // Reading rows [first, last]; called while painting, so the model's shape is only changed later.
     void ensureRows(int first, int last);
+    void readHeld(int first, int last);
     bool readFrom(int anchor, const std::optional<RowKey>& key, int first, int last);
     void checkEdge(int row, bool top);
     void trimCache(int first, int last);
@@ -114,9 +121,10 @@ private:
 
     std::unique_ptr<Link> m_link;
     QList<data::Field*> m_columns;
-    std::map<int, RowKey> m_keys;    // row -> identity, for every row seen
-    QHash<RowKey, int> m_indexOf;    // identity -> row
-    std::map<int, data::Row> m_rows; // row -> values, a bounded cache
+    std::map<int, RowKey> m_keys;       // row -> identity, for every row seen
+    QHash<RowKey, int> m_indexOf;       // identity -> row
+    std::map<int, data::Row> m_rows;    // row -> values, a bounded cache
+    std::map<int, data::Row> m_oldRows; // values shown before a refresh, until read again
     int m_count = 0;
     bool m_countKnown = true;
     bool m_cheapCount = true;
@@ -133,6 +141,7 @@ private:
     int m_pendingShift = 0;
     bool m_pendingExact = false;
     qint64 m_rowsRead = 0;
+    std::function<std::pair<int, int>()> m_shownRows;
 };
 
 } // namespace kestrel

@@ -6,7 +6,9 @@
 #include "data/Format.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 
 namespace kestrel {
@@ -157,6 +159,7 @@ void DBLookupBox::reload()
         if (!qobject_cast<QTreeView*>(view())) {
             auto* tree = new QTreeView;
             tree->setHeaderHidden(true);
+            tree->header()->setStretchLastSection(false); // the columns are as wide as their texts
             tree->setRootIsDecorated(false);
             tree->setUniformRowHeights(true);
             tree->setAllColumnsShowFocus(true);
@@ -169,12 +172,23 @@ void DBLookupBox::reload()
     showValue(false);
 }
 
+// The list is at least the set width and as wide as its columns need (within the screen); the
+// closed box keeps its own width.
 void DBLookupBox::showPopup()
 {
-    if (auto* tree = qobject_cast<QTreeView*>(view()))
-        for (int c = 0; c < m_model->columnCount(); ++c)
+    int wanted = m_dropDownWidth > 0 ? m_dropDownWidth : 0;
+    if (auto* tree = qobject_cast<QTreeView*>(view())) {
+        int columns =
+            2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        for (int c = 0; c < m_model->columnCount(); ++c) {
             tree->resizeColumnToContents(c);
-    view()->setMinimumWidth(m_dropDownWidth > 0 ? m_dropDownWidth : 0);
+            columns += tree->columnWidth(c);
+        }
+        wanted = std::max(wanted, columns);
+    }
+    if (const QScreen* s = screen())
+        wanted = std::min(wanted, s->availableGeometry().width());
+    view()->setMinimumWidth(wanted);
     QComboBox::showPopup();
 }
 

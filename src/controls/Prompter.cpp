@@ -1,5 +1,6 @@
 #include "controls/Prompter.h"
 
+#include "controls/WindowCaption.h"
 #include "data/Error.h"
 
 #include <QApplication>
@@ -28,17 +29,13 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString captionOr(const QString& caption)
-{
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-}
 class WidgetProgress : public Progress
 {
 public:
     WidgetProgress(QWidget* parent, const QString& text, int maximum)
         : m_dialog(text, QStringLiteral("Отмена"), 0, std::max(maximum, 1), parent)
     {
-        m_dialog.setWindowTitle(captionOr({}));
+        m_dialog.setWindowTitle(windowCaption({}));
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(400);
         m_dialog.setAutoClose(false);
@@ -77,7 +74,7 @@ QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& 
                                                 const QString& caption,
                                                 QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(boxIcon(icon), captionOr(caption), text, buttons, parent);
+    QMessageBox box(boxIcon(icon), windowCaption(caption), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     if (buttons & QMessageBox::Cancel)
@@ -88,30 +85,43 @@ QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& 
 
 void WidgetPrompter::inform(QWidget* parent, const QString& text, Icon icon, const QString& caption)
 {
-    QMessageBox box(boxIcon(icon), captionOr(caption), text, QMessageBox::Ok, parent);
+    QMessageBox box(boxIcon(icon), windowCaption(caption), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
 std::optional<QString> WidgetPrompter::inputText(QWidget* parent, const QString& caption,
                                                  const QString& prompt, const QString& initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    const auto dialog = makeInputDialog(parent, caption, prompt, initial);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog->textValue();
+}
+
+std::unique_ptr<QInputDialog> WidgetPrompter::makeInputDialog(QWidget* parent, const QString& caption,
+                                                              const QString& prompt, const QString& initial)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    setCaption(*dialog, caption);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(initial);
+    // A short prompt would leave the box narrower than its title.
+    const QSize hint = dialog->sizeHint();
+    dialog->resize(std::max(hint.width(), titleBarWidth(*dialog)), hint.height());
+    return dialog;
 }
 
 QString WidgetPrompter::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, windowCaption(caption), dir, filter);
 }
 
 QString WidgetPrompter::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, windowCaption(caption), dir, filter);
 }
 
 int WidgetPrompter::exec(QDialog& dialog)

@@ -1,7 +1,9 @@
 #pragma once
 // The one seam through which the program asks the user anything: questions, message boxes, input
 // boxes, file dialogs and modal windows. The running program uses WidgetPrompter; tests install a
-// scripted prompter that answers in order and records what was asked.
+// scripted prompter that answers in order and records what was asked. Captions are given as the
+// window's own; the widget prompter shows them as every title is shown (windowCaption), a box
+// without a caption under the program's name.
 
 #include <QMessageBox>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <optional>
 
 class QDialog;
+class QInputDialog;
 class QWidget;
 
 namespace kestrel {
@@ -70,6 +73,10 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     int exec(QDialog& dialog) override;
+
+    // The input box as inputText shows it, wide enough for its whole title.
+    static std::unique_ptr<QInputDialog> makeInputDialog(QWidget* parent, const QString& caption,
+                                                         const QString& prompt, const QString& initial);
 };
 
 // The application's general error display: the message of `e` in a box.

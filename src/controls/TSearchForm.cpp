@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "controls/TypedText.h"
+#include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/Format.h"
 
@@ -177,7 +178,7 @@ void TSearchForm::FormCreate(QWidget* owner)
 {
     if (owner)
         setFont(owner->window()->font());
-    setWindowTitle(u"Поиск"_qs);
+    setCaption(*this, u"Поиск"_qs);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* layout = new QVBoxLayout(this);

@@ -809,6 +809,23 @@ std::vector<ColumnValue> DataSet::columnValues(const Field& field)
     }
 }
 
+std::vector<Row> DataSet::lastRows(int count)
+{
+    std::vector<Row> out;
+    Row cur;
+    if (!active() || count <= 0 || !acceptedLast(cur))
+        return out;
+    out.push_back(cur);
+    while (int(out.size()) < count) {
+        Row p;
+        if (!acceptedPrior(cur, p))
+            break;
+        out.insert(out.begin(), p);
+        cur = p;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- controls
 
 void DataSet::attach(DataLink* link)

@@ -150,6 +150,9 @@ public:
     // following it (fewer at the end). Used by lists that show several rows at once.
     std::vector<Row> rowsFrom(int after);
     std::vector<Row> rowsBefore(int count);
+    // The last `count` rows (fewer when there are fewer), in order, without moving: what stands
+    // before a row being appended.
+    std::vector<Row> lastRows(int count);
     // The value of field `index` in a row returned by rowsFrom().
     static QVariant rowValue(const Row& r, int index) { return r.values.value(index); }
     // Every row's value of `field`, in the current order with the filter applied, read without

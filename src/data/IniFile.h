@@ -30,7 +30,6 @@ QString settingsFolder();
 // only in letter case is taken, otherwise the name as given.
 QString settingsFile(const QString& name);
 
-// A window's normal (not maximised) geometry and whether it is maximised.
 // A list count or a placement in a settings file that cannot be right; the reader keeps its
 // default for that entry. A ConvertError, so readers that go on after an unreadable value go on
 // after this one too.
@@ -40,6 +39,8 @@ public:
     using ConvertError::ConvertError;
 };
 
+// A window's normal (not maximised) geometry and whether it is maximised. The position is the
+// frame's top-left (as window managers place windows), the size the client area's.
 struct WindowPlacement
 {
     QRect geometry; // a null rectangle when only the state is kept
@@ -130,15 +131,22 @@ template <typename Widget> WindowPlacement placementOf(const Widget& w, bool wit
 {
     WindowPlacement p;
     p.maximized = w.isMaximized();
-    if (withGeometry)
-        p.geometry = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    const QRect client = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    if (withGeometry && client.isValid()) { // a window shown maximised from the start has none
+        const QPoint frame = w.geometry().topLeft() - w.frameGeometry().topLeft();
+        p.geometry = QRect(client.topLeft() - frame, client.size());
+    }
     return p;
 }
 
+// The frame goes back where it was: a client position given back as a frame's (or the other way
+// round) would shift the window by its frame at every restore.
 template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement& p)
 {
-    if (!p.geometry.isNull())
-        w.setGeometry(p.geometry);
+    if (p.geometry.isValid()) {
+        w.resize(p.geometry.size());
+        w.move(p.geometry.topLeft());
+    }
     w.setWindowState(p.maximized ? (w.windowState() | Qt::WindowMaximized)
                                  : (w.windowState() & ~Qt::WindowMaximized));
 }

@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "data/DataSet.h"
+#include "data/Field.h"
 #include "directories/TAddBankForm.h"
 #include "directories/TBanksForm.h"
 #include "directories/TNotFoundForm.h"
@@ -20,7 +21,8 @@ void BankChoice::setBank(int id)
 
 void BankChoice::BankBtnClick()
 {
-    const int id = ChooseBank(m_owner);
+    const data::Field& bank = m_enterprise.fieldByName(u"Bank"_s);
+    const int id = ChooseBank(m_owner, bank.isNull() ? -1 : bank.asInteger());
     if (id >= 0)
         setBank(id);
 }

@@ -21,7 +21,8 @@ public:
     {
     }
 
-    // The bank window as a picker; on OK the enterprise's Bank becomes its current bank.
+    // The bank window as a picker, opened on the enterprise's bank; on OK the enterprise's Bank
+    // becomes its current bank.
     void BankBtnClick();
     // The not-found dialog for a typed bank name; add the bank or pick it from the list.
     void BankLkpNotFound(const QString& text);

@@ -29,6 +29,16 @@ DBNavigator* directoryNavigator(QWidget* parent, DBGrid* grid)
     auto* nav = new DBNavigator(parent);
     nav->setDataSource(grid->dataSource());
     nav->setHints(directoryNavigatorHints());
+    // The buttons take no focus: after add or edit the keyboard goes to the rows to type in.
+    QObject::connect(nav, &DBNavigator::clicked, grid, [grid](DBNavigator::Button b) {
+        if (b != DBNavigator::nbInsert && b != DBNavigator::nbEdit)
+            return;
+        grid->setFocus();
+        // A new row is typed from its first column.
+        const QModelIndex at = grid->currentIndex();
+        if (b == DBNavigator::nbInsert && at.isValid() && at.column() != 0)
+            grid->setCurrentIndex(at.siblingAtColumn(0));
+    });
     return nav;
 }
 

@@ -16,7 +16,7 @@ class DBNavigator;
 class TZfDBLookupComboBox;
 
 QStringList directoryNavigatorHints();
-// A navigator over `grid`'s data set with the directory hints.
+// A navigator over `grid`'s data set with the directory hints; add and edit put the keyboard in the grid.
 DBNavigator* directoryNavigator(QWidget* parent, DBGrid* grid);
 // A heading label of a directory window, bold.
 QLabel* directoryHeading(QWidget* parent, const QString& text);

@@ -6,6 +6,7 @@
 #include "data/Query.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <vector>
 
 namespace kestrel {
@@ -121,6 +122,17 @@ void applyColumnLayout(DBGrid& grid, const QString& layout)
             break;
         }
     }
+}
+
+int columnsWidth(const DBGrid& grid, int columns)
+{
+    const int count = grid.model()->columnCount();
+    const int shown = columns < 0 ? count : std::min(columns, count);
+    int width = grid.verticalHeader()->width() + 2 * grid.frameWidth() +
+                grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    for (int c = 0; c < shown; ++c)
+        width += grid.columnWidth(c);
+    return width;
 }
 
 } // namespace kestrel

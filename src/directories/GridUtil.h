@@ -22,6 +22,10 @@ class DBGrid;
 // reopen propagates; the query is closed then and no column carries the mark.
 void PerformTitleClick(DBGrid& grid, const data::Field& column, data::Query& query);
 
+// The width `grid` needs to show its first `columns` columns whole (all of them for -1), with its
+// row marks, frame and vertical scroll bar.
+int columnsWidth(const DBGrid& grid, int columns = -1);
+
 // "Name:120,BIK:80": the columns in their visible order with their widths in pixels.
 QString columnLayout(const DBGrid& grid);
 // Applies a layout: known columns take their width and order; unknown names are skipped.

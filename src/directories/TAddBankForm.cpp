@@ -2,6 +2,7 @@
 
 #include "controls/DBEdit.h"
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ TAddBankForm::TAddBankForm(QWidget* parent)
       KorAccEd(new DBEdit(this)), BIKEd(new DBEdit(this)), OKBtn(new QPushButton(u"ОК"_s, this)),
       CancelBtn(new QPushButton(u"Отмена"_s, this))
 {
-    setWindowTitle(u"Добавление банка"_s);
+    setCaption(*this, u"Добавление банка"_s);
     Banks.open();
     const std::pair<DBEdit*, const char*> edits[] = {{NameEd, "Name"}, {KorAccEd, "KorAcc"}, {BIKEd, "BIK"}};
     for (const auto& [edit, field] : edits) {

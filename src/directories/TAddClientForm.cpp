@@ -4,6 +4,7 @@
 #include "controls/DBMemo.h"
 #include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
+#include "controls/WindowCaption.h"
 #include "directories/DBCheckBox.h"
 #include "directories/DirectoryParts.h"
 
@@ -26,7 +27,7 @@ TAddClientForm::TAddClientForm(QWidget* parent)
       OKBtn(new QPushButton(u"ОК"_s, this)), CancelBtn(new QPushButton(u"Отмена"_s, this)),
       m_bank(this, Clients, Banks)
 {
-    setWindowTitle(u"Добавление клиентов"_s);
+    setCaption(*this, u"Добавление клиентов"_s);
     Banks.setIndexFieldNames(u"Name"_s);
     Clients.open();
     Banks.open();

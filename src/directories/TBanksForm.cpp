@@ -5,6 +5,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/Prompter.h"
 #include "controls/TZfDBSearchEdit.h"
+#include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
 #include "directories/DirectoryParts.h"
@@ -15,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,7 +46,7 @@ TBanksForm::TBanksForm(QWidget* parent)
       KorAccEd(new DBEdit(this)), FieldCombo(new QComboBox(this)), SearchEd(new TZfDBSearchEdit(this)),
       m_changes(Qry, u"ID"_s)
 {
-    setWindowTitle(u"Банки"_s);
+    setCaption(*this, u"Банки"_s);
     Qry.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
     Qry.setMacro(u"ORDER"_s, u"Name"_s);
     Qry.setCachedUpdates(true);
@@ -70,6 +72,10 @@ TBanksForm::TBanksForm(QWidget* parent)
     CancelBtn->setToolTip(u"Отменить изменения и выйти"_s);
     buildFieldChooser();
 
+    // Enter writes nothing: OK is pressed only by itself, and Enter in the quick search searches.
+    for (QPushButton* b : {OKBtn, CancelBtn})
+        b->setAutoDefault(false);
+    SearchEd->installEventFilter(this);
     connect(OKBtn, &QPushButton::clicked, this, &TBanksForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Grid, &DBGrid::titleClicked, this,
@@ -101,7 +107,11 @@ TBanksForm::TBanksForm(QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(directoryHeading(this, u"Список банков"_s));
     layout->addLayout(body, 1);
-    resize(820, 480);
+    // At first the window is as wide as the grid needs to show every column whole, "Корсчет" too;
+    // the user may make it narrower.
+    Grid->setMinimumWidth(columnsWidth(*Grid));
+    resize(std::max(820, minimumSizeHint().width()), 480);
+    Grid->setMinimumWidth(0);
     restoreLayout();
 }
 
@@ -132,6 +142,18 @@ void TBanksForm::buildFieldChooser()
     const QSignalBlocker quiet(FieldCombo);
     FieldCombo->addItems(FieldLabels);
     FieldCombo->setCurrentIndex(int(FieldNames.indexOf(SearchEd->dataField())));
+}
+
+bool TBanksForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SearchEd && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { SearchEd->Search(); }, this);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TBanksForm::FieldComboChange(int index)
@@ -212,9 +234,11 @@ void TBanksForm::done(int result)
     QDialog::done(result);
 }
 
-int ChooseBank(QWidget* parent)
+int ChooseBank(QWidget* parent, int current)
 {
     TBanksForm form(parent);
+    if (current >= 0)
+        form.Qry.locate(u"ID"_s, current);
     if (Prompter::instance().exec(form) != QDialog::Accepted)
         return -1;
     return form.currentBankId();

@@ -57,6 +57,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupFields();
     void buildFieldChooser();
@@ -66,8 +69,8 @@ private:
     CachedChanges m_changes;
 };
 
-// Opens the bank window modally as a picker: the chosen bank's ID, or -1 after Cancel or when no
-// bank is current.
-int ChooseBank(QWidget* parent = nullptr);
+// Opens the bank window modally as a picker, on the bank `current` when it is listed: the chosen
+// bank's ID, or -1 after Cancel or when no bank is current.
+int ChooseBank(QWidget* parent = nullptr, int current = -1);
 
 } // namespace kestrel

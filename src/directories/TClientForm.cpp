@@ -8,10 +8,12 @@
 #include "controls/QuietCursor.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/TZfDBSearchEdit.h"
+#include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "directories/DBCheckBox.h"
 #include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
+#include "directories/GridUtil.h"
 #include "directories/TscExcelExport.h"
 #include "words/props/PropsForm.h"
 
@@ -57,9 +59,9 @@ struct Column
 };
 
 // Widths in characters, for the values these fields hold rather than their sizes.
-const Column ClientColumns[] = {{"ShortName", u"Краткое название"_s, 22},
-                                {"INN", u"ИНН"_s, 13},
-                                {"Name", u"Полное наименование"_s, 40},
+const Column ClientColumns[] = {{"ShortName", u"Краткое название"_s, 16},
+                                {"INN", u"ИНН"_s, 12},
+                                {"Name", u"Полное наименование"_s, 52},
                                 {"KPP", u"KPP"_s, 10},
                                 {"OKATO", u"OKATO"_s, 12}};
 
@@ -79,7 +81,7 @@ TClientForm::TClientForm(QWidget* parent)
       DBSearch1(this), Grid(new DBGrid(this)), m_bank(this, ClientTab, BankTab),
       m_clientLink(std::make_unique<ClientLink>(*this))
 {
-    setWindowTitle(u"Клиенты"_s);
+    setCaption(*this, u"Клиенты"_s);
     openTables();
     Grid->setDataSource(&ClientTab);
     DBSearch1.setDataSet(&ClientTab);
@@ -93,13 +95,16 @@ TClientForm::TClientForm(QWidget* parent)
     Pages->setCurrentIndex(0);
     Splitter->setStretchFactor(0, 3);
     Splitter->setStretchFactor(1, 2);
-    Splitter->setSizes({640, 460});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildTopBar());
     layout->addWidget(directoryHeading(this, u"Список клиентов"_s));
     layout->addWidget(Splitter, 1);
     resize(1120, 620);
+    // The grid shows the short name, INN and the full name whole; the pages take the rest.
+    layout->activate();
+    const int grid = columnsWidth(*Grid, 3);
+    Splitter->setSizes({grid, Splitter->width() - Splitter->handleWidth() - grid});
 
     ClientTab.attach(m_clientLink.get());
     SyncDefaultCh();

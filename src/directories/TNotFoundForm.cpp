@@ -1,6 +1,7 @@
 #include "directories/TNotFoundForm.h"
 
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 #include "words/props/RadioGroup.h"
 
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ int TNotFoundForm::rdChoose() const
 int TNotFoundForm::Ask(QWidget* parent, const QString& caption, const QString& entity, const QString& sample)
 {
     TNotFoundForm form(parent);
-    form.setWindowTitle(caption);
+    setCaption(form, caption);
     form.wrEntyName(entity);
     form.wrSampleName(sample);
     Prompter::instance().exec(form);

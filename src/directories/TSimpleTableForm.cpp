@@ -2,7 +2,10 @@
 
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/FramePosition.h"
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
+#include "data/Error.h"
 #include "data/Field.h"
 #include "directories/DirectoryParts.h"
 
@@ -23,14 +26,20 @@ TSimpleTableForm::TSimpleTableForm(QWidget* parent, const QString& caption, cons
                                    const QList<Column>& columns)
     : QDialog(parent), Table(table), OKBtn(new QPushButton(u"ОК"_s, this)), Grid(new DBGrid(this))
 {
-    setWindowTitle(caption);
+    setCaption(*this, caption);
+    keepFramePosition(*this); // the kept windows are shown again and again
     if (!Table.active())
         Table.open();
     setupFields(columns);
+    m_key = columns.isEmpty() ? QString() : columns.front().field;
+    Table.beforePost = [this](data::DataSet&) { requireKey(); };
     Grid->setDataSource(&Table);
     Grid->setMultiSelect(true);
     Grid->setRowSelect(true);
     Navigator = directoryNavigator(this, Grid);
+    // Enter outside a cell is OK: the keyboard starts in the grid, and without a default button
+    // the dialog would take the last one made (Cancel, where there is one).
+    OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TSimpleTableForm::OKBtnClick);
 
     auto* top = new QHBoxLayout;
@@ -62,6 +71,21 @@ void TSimpleTableForm::setupFields(const QList<Column>& columns)
     }
 }
 
+// A row is known by its first column: without it the row is not stored. (A new row nobody typed in
+// never gets here: leaving it or OK drops it.)
+void TSimpleTableForm::requireKey()
+{
+    const data::Field* key = Table.findField(m_key);
+    if (key && key->asString().trimmed().isEmpty())
+        throw Error(u"Не заполнено поле «%1». Запись не сохранена."_s.arg(key->displayLabel()));
+}
+
+void TSimpleTableForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Grid->setFocus(); // the keyboard works in the rows, not on OK
+}
+
 void TSimpleTableForm::setHeading(const QString& text)
 {
     if (!m_heading) {
@@ -86,7 +110,7 @@ void TSimpleTableForm::OKBtnClick()
     const bool stored = guarded(
         [this] {
             if (Table.inEditState())
-                Table.post();
+                Table.checkBrowseMode(); // an untouched new row is dropped
         },
         this);
     if (stored)

@@ -5,8 +5,12 @@
 //
 // The payer-status, payment-basis and payment-type windows (and the payment-purpose-text window)
 // are made once at start-up and kept: closing only hides them, so the current row and a pending
-// edit survive until they are shown again. The first three are shown beside the main window,
-// without blocking it (ShowBeside).
+// edit survive until they are shown again.
+//
+// The keyboard starts in the grid and goes back to it after the navigator's add and edit buttons.
+// A row whose first column (its key) is blank is not stored: a new row nobody typed in is dropped
+// without a word; one with text elsewhere is refused with a message and stays in editing. The first three are
+// shown beside the main window, without blocking it (ShowBeside).
 
 #include "data/Table.h"
 
@@ -40,6 +44,7 @@ public:
     QPushButton* OKBtn;
     DBGrid* Grid;
 
+    // Stores the row being edited (an untouched new row is dropped) and closes with OK.
     void OKBtnClick();
     // Shows the window without blocking the main window, in front.
     void ShowBeside();
@@ -53,9 +58,13 @@ protected:
     // A button beside OK, closing with Cancel.
     QPushButton* addCancelButton(const QString& hint);
 
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setupFields(const QList<Column>& columns);
+    void requireKey();
     QLabel* m_heading = nullptr;
+    QString m_key;
 };
 
 class TAuthorStatusesForm : public TSimpleTableForm

@@ -9,6 +9,7 @@
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
 #include "controls/TZfDBLookupComboBox.h"
+#include "controls/WindowCaption.h"
 #include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Error.h"
@@ -34,7 +35,9 @@
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <limits>
 #include <optional>
 
@@ -67,7 +70,7 @@ TMainForm::TMainForm(QWidget* parent)
       DstTab(u"Enterprise.DB"_s), DstAccTab(u"Account.DB"_s)
 {
     setObjectName(u"MainForm"_s);
-    setWindowTitle(u"Kestrel"_s);
+    setCaption(*this, QString::fromLatin1(ProgramTitle));
     connectHooks();
     buildActions();
     buildSpeedBar();
@@ -295,11 +298,31 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TMainForm::checkWaitingPayer()
+{
+    if (!m_payerCheckWaits)
+        return;
+    m_payerCheckWaits = false;
+    if (windowHandle())
+        windowHandle()->removeEventFilter(this);
+    // Only the new order the check was meant for, still untouched by a payer.
+    if (Plat.active() && Plat.state() == data::DataSetState::Insert && field("Src").isNull())
+        checkDefaultPayer();
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_payerCheckWaits &&
+        windowHandle()->isExposed()) {
+        // After the expose is done: the dialog is modal and must not run inside the event.
+        QTimer::singleShot(0, this, [this] { command([this] { checkWaitingPayer(); }); });
+        return false;
+    }
     if (watched == Panel2 && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !Panel2->childAt(mouse->position().toPoint())) {
+        // The background is whatever is no control: the gaps between the fields and the labels.
+        const QWidget* under = Panel2->childAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && (!under || qobject_cast<const QLabel*>(under))) {
             command([this] { Panel2DblClick(); });
             return true;
         }
@@ -347,9 +370,23 @@ void TMainForm::checkDefaultPayer()
     const QString name = settings().defLab();
     if (name.isEmpty())
         return;
-    SrcLkp->setFocus();
+    // The first order comes while the window is being shown, before it is on the screen: a
+    // not-found dialog then would stand alone at the screen's corner. The check waits for the
+    // window to appear, so that the dialog opens centred over it.
+    QWindow* window = windowHandle();
+    if (isVisible() && window && !window->isExposed()) {
+        if (!m_payerCheckWaits) {
+            m_payerCheckWaits = true;
+            window->installEventFilter(this);
+        }
+        return;
+    }
+    // Found fills the payer; not found opens the payer-not-found dialog. When the keyboard is in
+    // the box, leaving it is what checks it; otherwise the check is asked for, once either way.
+    const bool leavingChecks = SrcLkp->hasFocus();
     SrcLkp->setText(name);
-    SrcLkp->Check(); // found fills the payer; not found opens the payer-not-found dialog
+    if (!leavingChecks)
+        SrcLkp->Check();
     DstLkp->setFocus();
 }
 

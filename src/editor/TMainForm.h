@@ -250,6 +250,7 @@ private:
     void setDefaultNumber();
     void setDefaultDate();
     void checkDefaultPayer();
+    void checkWaitingPayer();
     void setDefaultPlatKind();
     void setDefaultOpKind();
     void setDefaultPlatDate();
@@ -280,6 +281,7 @@ private:
     static TPropsForm& settings();
 
     bool m_lastEditCancelled = false;
+    bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;
     QPrinter m_printer;
 };

@@ -1,5 +1,6 @@
 #include "editor/TSpeedBarSetup.h"
 
+#include "controls/WindowCaption.h"
 #include "editor/TSpeedBar.h"
 
 #include <QAbstractItemModel>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -34,31 +36,33 @@ QListWidgetItem* newItem(QAction* a)
 
 TSpeedBarSetup::TSpeedBarSetup(TSpeedBar& bar, QWidget* parent) : QDialog(parent), m_bar(bar)
 {
-    setWindowTitle(u"Настройка линейки инструментов"_s);
+    setCaption(*this, u"Настройка линейки инструментов"_s);
+    // The items and the bar's order one above the other: each list is as wide as the longest
+    // caption, and the window still fits a small screen.
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(u"Разделы:"_s), 0, 0);
     grid->addWidget(new QLabel(u"Кнопки:"_s), 0, 1);
-    grid->addWidget(new QLabel(u"На линейке:"_s), 0, 2);
     SectionList = new QListWidget;
     ItemList = new QListWidget;
     ShownList = new QListWidget;
     ShownList->setDragDropMode(QAbstractItemView::InternalMove);
     ShownList->setDefaultDropAction(Qt::MoveAction);
-    grid->addWidget(SectionList, 1, 0);
+    grid->addWidget(SectionList, 1, 0, 3, 1);
     grid->addWidget(ItemList, 1, 1);
-    grid->addWidget(ShownList, 1, 2);
+    grid->addWidget(new QLabel(u"На линейке:"_s), 2, 1);
+    grid->addWidget(ShownList, 3, 1);
     auto* arrows = new QVBoxLayout;
     UpBtn = new QPushButton(u"Выше"_s);
     DownBtn = new QPushButton(u"Ниже"_s);
     arrows->addWidget(UpBtn);
     arrows->addWidget(DownBtn);
     arrows->addStretch();
-    grid->addLayout(arrows, 1, 3);
+    grid->addLayout(arrows, 3, 2);
+    grid->setColumnStretch(1, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
-    resize(640, 360);
 
     for (const QString& s : bar.sections())
         SectionList->addItem(s);
@@ -68,8 +72,26 @@ TSpeedBarSetup::TSpeedBarSetup(TSpeedBar& bar, QWidget* parent) : QDialog(parent
     connect(UpBtn, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
     connect(DownBtn, &QPushButton::clicked, this, [this] { moveCurrent(1); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
-    SectionList->setCurrentRow(0);
     showBar();
+    fitLists();
+    SectionList->setCurrentRow(0);
+    resize(std::max(640, sizeHint().width()), 480);
+}
+
+// Widths for the longest caption of every section, so that no caption is cut.
+void TSpeedBarSetup::fitLists()
+{
+    const auto extra = [](const QListWidget* list) {
+        return 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    };
+    int items = ShownList->sizeHintForColumn(0);
+    for (int r = 0; r < SectionList->count(); ++r) {
+        SectionList->setCurrentRow(r);
+        items = std::max(items, ItemList->sizeHintForColumn(0));
+    }
+    SectionList->setFixedWidth(SectionList->sizeHintForColumn(0) + extra(SectionList));
+    ItemList->setMinimumWidth(items + extra(ItemList));
+    ShownList->setMinimumWidth(items + extra(ShownList));
 }
 
 void TSpeedBarSetup::showSection()

@@ -31,6 +31,7 @@ private:
     void shownReordered();
     void moveCurrent(int step);
     void showBar();
+    void fitLists();
 
     TSpeedBar& m_bar;
     bool m_filling = false;

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -64,6 +65,22 @@ TEST(KestrelApplication, FileDialogsAndCalendarsFollowTheRussianLocale)
     EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
     EXPECT_EQ(QLocale::system().toString(QDate(2026, 2, 27), QLocale::ShortFormat),
               QStringLiteral("27.02.2026"));
+}
+
+// Qt names only some keys in Russian; a menu would read "Ctrl+PgUp" beside "Ctrl+Вверх".
+TEST(KestrelApplication, ShortcutLabelsReadInOneLanguage)
+{
+    const struct
+    {
+        const char* keys;
+        QString label;
+    } cases[] = {{"Ctrl+PgUp", QStringLiteral("Ctrl+PgUp")}, {"Ctrl+Up", QStringLiteral("Ctrl+Up")},
+                 {"Ctrl+Down", QStringLiteral("Ctrl+Down")}, {"Ctrl+PgDown", QStringLiteral("Ctrl+PgDown")},
+                 {"Alt+X", QStringLiteral("Alt+X")},         {"Ctrl+F9", QStringLiteral("Ctrl+F9")},
+                 {"Space", QStringLiteral("Space")}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QKeySequence(QString::fromLatin1(c.keys)).toString(QKeySequence::NativeText), c.label)
+            << c.keys;
 }
 
 int main(int argc, char** argv)

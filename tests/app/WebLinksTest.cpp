@@ -91,7 +91,7 @@ TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
     {
         TAboutBox box;
         EXPECT_EQ(box.size(), QSize(413, 241));
-        EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе"));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе — Kestrel"));
         EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
                   QStringLiteral("версия ") + QStringLiteral(KESTREL_VERSION));
         EXPECT_EQ(box.RxSpeedButton1->text(), HomePageAddr.toString());
@@ -143,7 +143,7 @@ TEST_F(WebLinksTest, AboutCommandRunsBoxModally)
         return int(QDialog::Accepted);
     };
     TAboutBox::showAbout(nullptr);
-    EXPECT_EQ(shown, QStringLiteral("О программе"));
+    EXPECT_EQ(shown, QStringLiteral("О программе — Kestrel"));
 }
 
 } // namespace

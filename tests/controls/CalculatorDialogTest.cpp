@@ -1,7 +1,9 @@
 #include "controls/CalculatorDialog.h"
 
 #include "ScriptedPrompter.h"
+#include "controls/Prompter.h"
 
+#include <QInputDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -92,3 +94,17 @@ TEST(CalculatorDialog, RunStartsFromValueAndReturnsConfirmedOne)
 }
 
 } // namespace
+
+// The input box of a new purpose code is as wide as its title needs, not as its short prompt.
+TEST(InputBox, IsWideEnoughForItsTitle)
+{
+    const auto dialog = kestrel::WidgetPrompter::makeInputDialog(
+        nullptr, QStringLiteral("Добавление назначения платежа"), QStringLiteral("Введите опивсание:"), {});
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Добавление назначения платежа — Kestrel"));
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Введите опивсание:"));
+    dialog->show();
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+}

@@ -62,7 +62,7 @@ const QStringList Sorted{u"Альфа"_qs, u"Восток"_qs, u"Восход"_q
 TEST_F(SearchDialogTest, ExtendedListsTheValuesSortedAndFollowsTheSelection)
 {
     const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
-        EXPECT_EQ(form.windowTitle(), u"Поиск"_qs);
+        EXPECT_EQ(form.windowTitle(), u"Поиск — Kestrel"_qs);
         EXPECT_EQ(form.cbFields->currentText(), u"ShortName"_qs);
         EXPECT_EQ(form.values(), Sorted);
         EXPECT_EQ(form.edTemplate->text(), u"Альфа"_qs);

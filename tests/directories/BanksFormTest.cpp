@@ -71,7 +71,7 @@ protected:
 TEST_F(BanksFormTest, OpensSortedByNameWithTheBankColumnsAndHints)
 {
     TBanksForm form;
-    EXPECT_EQ(form.windowTitle(), u"Банки"_s);
+    EXPECT_EQ(form.windowTitle(), u"Банки — Kestrel"_s);
     EXPECT_EQ(form.OKBtn->text(), u"ОК"_s);
     EXPECT_EQ(form.OKBtn->toolTip(), u"Записать изменения и выйти"_s);
     EXPECT_EQ(form.CancelBtn->toolTip(), u"Отменить изменения и выйти"_s);
@@ -310,7 +310,7 @@ TEST_F(BanksFormTest, AddBankStoresTheNewBankOnlyOnOk)
         QString shownName;
         expectDialog<TAddBankForm>([&](TAddBankForm& form) {
             shownName = form.NameEd->text();
-            EXPECT_EQ(form.windowTitle(), u"Добавление банка"_s);
+            EXPECT_EQ(form.windowTitle(), u"Добавление банка — Kestrel"_s);
             form.BIKEd->setFocus();
             kestrel::test::typeText(form.BIKEd, u"048"_s);
             return clickAndResult(form, c.ok ? form.OKBtn : form.CancelBtn);
@@ -325,6 +325,106 @@ TEST_F(BanksFormTest, AddBankStoresTheNewBankOnlyOnOk)
             EXPECT_TRUE(omega.isEmpty());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+QStringList gridNames(TBanksForm& form)
+{
+    QAbstractItemModel* model = form.Grid->model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    QStringList out;
+    for (int r = 0; r < form.Grid->model()->rowCount(); ++r)
+        out << form.Grid->model()->index(r, 0).data().toString();
+    return out;
+}
+
+} // namespace
+
+// After an edit is stored by adding a row, the other rows keep showing until the new one is stored.
+TEST_F(BanksFormTest, RowsStayVisibleWhileANewBankIsAdded)
+{
+    TBanksForm form;
+    form.show();
+    EXPECT_EQ(gridNames(form), (QStringList{u"Альфа"_s, u"Восток"_s, u"Восход"_s}));
+    form.Qry.locate(u"Name"_s, u"Восток"_s);
+    gridNames(form); // as painting reads the rows around the current one
+    form.Qry.edit();
+    form.Qry.fieldByName(u"Name"_s).setValue(u"Восток-2"_s);
+    form.Navigator->BtnClick(DBNavigator::nbInsert);
+    ASSERT_EQ(form.Qry.state(), data::DataSetState::Insert);
+    EXPECT_EQ(gridNames(form), (QStringList{u"Альфа"_s, u"Восток-2"_s, u"Восход"_s, QString()}));
+
+    form.Qry.fieldByName(u"Name"_s).setValue(u"Гамма"_s);
+    form.Qry.post();
+    EXPECT_EQ(gridNames(form).size(), 4);
+    EXPECT_TRUE(gridNames(form).contains(u"Гамма"_s));
+    EXPECT_FALSE(gridNames(form).contains(QString()));
+}
+
+// Enter in the quick search looks the text up; it does not press OK, which would write the cache.
+TEST_F(BanksFormTest, EnterInTheQuickSearchSearchesAndKeepsTheWindowOpen)
+{
+    const QStringList before = stored();
+    TBanksForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Qry.append();
+    form.Qry.fieldByName(u"Name"_s).setValue(u"Гамма"_s);
+    form.Qry.post();
+    form.FieldCombo->setCurrentIndex(1); // БИК
+    form.SearchEd->setFocus();
+    form.SearchEd->setText(u"045"_s);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        form.Qry.first();
+        QTest::keyClick(form.SearchEd, key);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+        EXPECT_EQ(form.Qry.fieldByName(u"Name"_s).asString(), u"Восток"_s);
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+// The picker starts on the bank the enterprise has; with none (or one gone) on the first row.
+TEST_F(BanksFormTest, ThePickerOpensOnTheGivenBank)
+{
+    const struct
+    {
+        const char* name;
+        int current;
+        QString shown;
+    } cases[] = {{"Восток", vostok, u"Восток"_s}, {"none", -1, u"Альфа"_s}, {"gone", 9999, u"Альфа"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString opened;
+        expectDialog<TBanksForm>([&](TBanksForm& form) {
+            opened = form.Qry.fieldByName(u"Name"_s).asString();
+            EXPECT_TRUE(form.Grid->currentIndex().isValid());
+            EXPECT_EQ(form.Grid->currentIndex().data().toString(), opened);
+            return clickAndResult(form, form.CancelBtn);
+        });
+        ChooseBank(nullptr, c.current);
+        EXPECT_EQ(opened, c.shown);
+    }
+}
+
+namespace {
+
+// At the window's default size every column, the last ("Корсчет") too, is whole in the grid.
+TEST_F(BanksFormTest, AtItsDefaultSizeTheGridShowsEveryColumnWhole)
+{
+    addBank(u"ПАО банк «Промышленный» г. Санкт-Петербург"_s, u"044030001"_s, u"30101810299615858997"_s);
+    TBanksForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    DBGrid* grid = form.Grid;
+    const int last = grid->model()->columnCount() - 1;
+    ASSERT_EQ(grid->columnField(last)->fieldName(), u"KorAcc"_s);
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    EXPECT_GE(grid->columnWidth(last), grid->fontMetrics().horizontalAdvance(u"30101810299615858997"_s));
 }
 
 } // namespace

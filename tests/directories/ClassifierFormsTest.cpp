@@ -7,7 +7,10 @@
 #include "directories/TPlatNaznEdForm.h"
 #include "directories/TSimpleTableForm.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 using namespace kestrel;
 using kestrel::test::DirectoriesFixture;
@@ -47,7 +50,7 @@ template <typename T> std::function<std::unique_ptr<TSimpleTableForm>()> maker()
 const Window Windows[] = {
     {"payer statuses",
      maker<TAuthorStatusesForm>(),
-     u"Статусы составителя платежного документа"_s,
+     u"Статусы составителя платежного документа — Kestrel"_s,
      u"TAuthorStatus.db"_s,
      {u"Код"_s, u"Описание"_s},
      {},
@@ -55,7 +58,7 @@ const Window Windows[] = {
      true},
     {"payment bases",
      maker<TPayBasesForm>(),
-     u"Основания платежа"_s,
+     u"Основания платежа — Kestrel"_s,
      u"TPayBase.DB"_s,
      {u"Код"_s, u"Описание"_s},
      {},
@@ -63,7 +66,7 @@ const Window Windows[] = {
      true},
     {"payment types",
      maker<TPayTypesForm>(),
-     u"Типы платежа"_s,
+     u"Типы платежа — Kestrel"_s,
      u"TPayType.DB"_s,
      {u"Код"_s, u"Описание"_s},
      {},
@@ -79,7 +82,7 @@ const Window Windows[] = {
      false},
     {"purpose codes",
      maker<TPlatNaznEdForm>(),
-     u"Справочник назначений платежа"_s,
+     u"Справочник назначений платежа — Kestrel"_s,
      u"PlatNazn.db"_s,
      {u"Код"_s, u"Описание"_s},
      u"Подтвердить изменения"_s,
@@ -87,7 +90,7 @@ const Window Windows[] = {
      true},
     {"purpose texts",
      maker<TNaznPlatsForm>(),
-     u"Назначения платежа"_s,
+     u"Назначения платежа — Kestrel"_s,
      u"NaznPlat.db"_s,
      {u"Назначение платежа"_s},
      u"Выбрать назначение платежа"_s,
@@ -221,3 +224,171 @@ TEST_F(ClassifierFormsTest, ThePurposeTextWindowGivesTheChosenTextOnlyAfterOk)
 }
 
 } // namespace
+
+namespace {
+
+// Types `text` where the keyboard is, one key at a time, as the focus moves (into a cell editor).
+void typeWhereFocused(const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << "no focus for " << QString(ch).toStdString();
+        const Qt::Key key = ch == u' ' ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressWhereFocused(Qt::Key key)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, key);
+    QCoreApplication::processEvents(); // the cell editor hands its text over queued
+}
+
+} // namespace
+
+// The keyboard starts in the grid, "+" leaves it there, and what is typed (a space too) fills the
+// new row instead of reaching OK.
+TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
+{
+    for (const Window& w : Windows) {
+        SCOPED_TRACE(w.name);
+        addRow(w.table, {{w.firstField, u"05"_s}});
+        const auto form = w.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+
+        // Standing in the last column, "+" still starts the new row in its first.
+        const int last = form->Grid->model()->columnCount() - 1;
+        form->Grid->setCurrentIndex(form->Grid->model()->index(0, last));
+        QToolButton* plus = form->Navigator->button(DBNavigator::nbInsert);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+        EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+
+        const QString textField =
+            form->Grid->columnField(form->Grid->model()->columnCount() - 1)->fieldName();
+        const bool twoColumns = textField != w.firstField;
+        if (twoColumns) {
+            typeWhereFocused(u"01"_s);
+            pressWhereFocused(Qt::Key_Tab);
+        }
+        typeWhereFocused(u"Почтой срочно"_s);
+        pressWhereFocused(Qt::Key_Return); // the cell's text goes to the row
+        EXPECT_TRUE(form->isVisible()) << "the space did not press OK";
+        EXPECT_EQ(form->Table.fieldByName(textField).asString(), u"Почтой срочно"_s);
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+
+        pressWhereFocused(Qt::Key_Return); // outside the cell Enter is OK, never Cancel
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        const QStringList expected = twoColumns ? QStringList{u"05|"_s, u"01|Почтой срочно"_s}
+                                                : QStringList{u"05"_s, u"Почтой срочно"_s};
+        const QString fields = twoColumns ? w.firstField + u", "_s + textField : textField;
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(fields, data::storageName(w.table))), expected);
+        EXPECT_TRUE(prompter.informed.isEmpty());
+        data::Query clear;
+        clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
+        clear.execSql();
+    }
+}
+
+// A row without its key is not stored: an untouched new row is dropped without a word, one that
+// holds other text is refused with a message and stays in editing.
+TEST_F(ClassifierFormsTest, ARowWithAnEmptyKeyIsNotStored)
+{
+    const struct
+    {
+        const char* name;
+        QString key;   // written to the key field
+        QString other; // written to the description, when the window has one
+        bool message;
+    } cases[] = {
+        {"untouched", {}, {}, false},
+        {"blank key", u"  "_s, {}, true},
+        {"only a description", {}, u"руководитель"_s, true},
+    };
+    for (const Window& w : Windows) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            const auto form = w.make();
+            const QString table = data::storageName(w.table);
+            form->Table.append();
+            if (!c.key.isEmpty())
+                form->Table.fieldByName(w.firstField).setValue(c.key);
+            data::Field* desc = form->Table.findField(u"FDesc"_s) ? form->Table.findField(u"FDesc"_s)
+                                                                  : form->Table.findField(u"Description"_s);
+            if (!c.other.isEmpty()) {
+                if (!desc)
+                    continue; // the window has its key only
+                desc->setValue(c.other);
+            }
+            form->OKBtn->click();
+            EXPECT_EQ(rows(u"SELECT * FROM "_s + table), QStringList());
+            if (c.message) {
+                ASSERT_EQ(prompter.informed.size(), 1);
+                EXPECT_EQ(prompter.informed.front(),
+                          u"Не заполнено поле «%1». Запись не сохранена."_s.arg(
+                              form->Table.fieldByName(w.firstField).displayLabel()));
+                EXPECT_EQ(form->Table.state(), data::DataSetState::Insert) << "the row stays in editing";
+            } else {
+                EXPECT_TRUE(prompter.informed.isEmpty());
+                EXPECT_EQ(form->Table.state(), data::DataSetState::Browse);
+            }
+            prompter.informed.clear();
+        }
+    }
+}
+
+// A row just stored and "+" again: the grid still shows every stored row while the new one waits.
+TEST_F(ClassifierFormsTest, RowsStayVisibleWhileTheNextRowIsAdded)
+{
+    for (const char* code : {"01", "02", "03"})
+        addRow(u"TAuthorStatus.db"_s, {{u"FCode"_s, QString::fromLatin1(code)}});
+    TAuthorStatusesForm form;
+    form.ShowBeside();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < form.Grid->model()->rowCount(); ++r)
+            out << form.Grid->model()->index(r, 0).data().toString();
+        return out;
+    };
+    EXPECT_EQ(shown(), (QStringList{u"01"_s, u"02"_s, u"03"_s}));
+    form.Navigator->BtnClick(DBNavigator::nbInsert);
+    form.Table.fieldByName(u"FCode"_s).setValue(u"04"_s);
+    form.Navigator->BtnClick(DBNavigator::nbInsert); // stores "04", starts the next row
+    ASSERT_EQ(form.Table.state(), data::DataSetState::Insert);
+    EXPECT_EQ(shown(), (QStringList{u"01"_s, u"02"_s, u"03"_s, u"04"_s, QString()}));
+}
+
+// "+" on a long table: the grid goes to its end, where no row was read yet; those rows show.
+TEST_F(ClassifierFormsTest, TheRowsBeforeANewRowShowAtTheEndOfALongTable)
+{
+    {
+        data::Table kinds(u"PlatKind.db"_s);
+        kinds.open();
+        for (int i = 0; i < 300; ++i) {
+            kinds.append();
+            kinds.fieldByName(u"PK_Name"_s).setValue(u"Вид %1"_s.arg(i, 3, 10, QLatin1Char('0')));
+            kinds.post();
+        }
+    }
+    TPlatKindForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form.Navigator->button(DBNavigator::nbInsert), Qt::LeftButton);
+    ASSERT_EQ(form.Table.state(), data::DataSetState::Insert);
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = form.Grid->model();
+    ASSERT_EQ(model->rowCount(), 301);
+    const int first = form.Grid->rowAt(0);
+    ASSERT_GT(first, 200) << "the grid shows its end";
+    for (int r = first; r < 300; ++r)
+        EXPECT_EQ(model->index(r, 0).data().toString(), u"Вид %1"_s.arg(r, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(model->index(300, 0).data().toString(), QString());
+}

@@ -18,7 +18,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kestrel;
@@ -57,7 +59,7 @@ protected:
     void expectNotFound(int item, const QString& sample)
     {
         expectDialog<TNotFoundForm>([item, sample](TNotFoundForm& f) {
-            EXPECT_EQ(f.windowTitle(), u"Банк не найден"_s);
+            EXPECT_EQ(f.windowTitle(), u"Банк не найден — Kestrel"_s);
             EXPECT_EQ(f.EntyNameLab->text(), u"Банк"_s);
             EXPECT_EQ(f.SampleNameLab->text(), sample);
             if (item >= 0)
@@ -84,7 +86,7 @@ protected:
 TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
 {
     TClientForm form;
-    EXPECT_EQ(form.windowTitle(), u"Клиенты"_s);
+    EXPECT_EQ(form.windowTitle(), u"Клиенты — Kestrel"_s);
     ASSERT_EQ(form.Pages->count(), 2);
     EXPECT_EQ(form.Pages->tabText(0), u"Свойства"_s);
     EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
@@ -358,7 +360,7 @@ TEST_F(ClientFormTest, AddClientPresetsBothNamesAndStoresOnlyOnOk)
         SCOPED_TRACE(c.name);
         const QString typed = u"Нов %1"_s.arg(QString::fromLatin1(c.name));
         expectDialog<TAddClientForm>([&](TAddClientForm& f) {
-            EXPECT_EQ(f.windowTitle(), u"Добавление клиентов"_s);
+            EXPECT_EQ(f.windowTitle(), u"Добавление клиентов — Kestrel"_s);
             EXPECT_EQ(f.ShortNameEd->text(), typed);
             EXPECT_EQ(f.NameEd->text(), typed);
             if (c.src)
@@ -401,6 +403,44 @@ TEST_F(ClientFormTest, SearchExportAndPlacement)
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(placement->geometry.size(), QSize(900, 500));
     EXPECT_EQ(TClientForm().size(), QSize(900, 500));
+}
+
+} // namespace
+
+namespace {
+
+// The bank button's picker starts on the enterprise's own bank, not on the first one.
+TEST_F(ClientFormTest, TheBankPickerOpensOnTheEnterprisesBank)
+{
+    TClientForm form;
+    form.ClientTab.locate(u"ID"_s, alfa);
+    form.ClientTab.edit();
+    form.ClientTab.fieldByName(u"Bank"_s).setValue(vostokBank);
+    QString opened;
+    expectDialog<TBanksForm>([&](TBanksForm& banks) {
+        opened = banks.Qry.fieldByName(u"Name"_s).asString();
+        return clickAndResult(banks, banks.CancelBtn);
+    });
+    form.BankBtn->click();
+    EXPECT_EQ(opened, u"Восток-Банк"_s);
+}
+
+} // namespace
+
+namespace {
+
+// At the window's default size a long full name is whole in the grid, beside the short name and INN.
+TEST_F(ClientFormTest, AtItsDefaultSizeTheGridShowsWholeFullNames)
+{
+    const QString name = u"Общество с ограниченной ответственностью «Хлебозавод-2»"_s;
+    addEnterprise(u"Хлебозавод-2"_s, name);
+    TClientForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    DBGrid* grid = form.Grid;
+    ASSERT_EQ(grid->columnField(2)->fieldName(), u"Name"_s);
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(name) + 8);
+    EXPECT_LE(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -190,6 +193,35 @@ TEST_F(DBControlsTest, LookupBoxStoresTheKeyAndShowsTheColumns)
     plat.post();
     plat.next();
     EXPECT_EQ(box->currentText(), u"<нет>"_s);
+}
+
+// The open list is as wide as its longest texts need, however narrow the box and its set width.
+TEST_F(DBControlsTest, LookupListShowsWholeTextsAndTheBoxKeepsItsWidth)
+{
+    const QString longest = u"Организация, перечисляющая налог за третье лицо"_s;
+    addRow(u"TAuthorStatus.DB"_s, {{u"FCode"_s, u"01"_s}, {u"FDesc"_s, u"налогоплательщик"_s}});
+    addRow(u"TAuthorStatus.DB"_s, {{u"FCode"_s, u"02"_s}, {u"FDesc"_s, longest}});
+    data::Table statuses(u"TAuthorStatus.DB"_s);
+    statuses.open();
+    auto* box = new DBLookupBox(&window);
+    box->setLookupField(u"FCode"_s);
+    box->setLookupDisplay(u"FCode;FDesc"_s);
+    box->setLookupSource(&statuses);
+    box->setDataSet(&plat);
+    box->setDataField(u"PayerStatus"_s);
+    box->setDropDownWidth(200);
+    box->setFixedWidth(60);
+    box->show();
+
+    box->showPopup();
+    auto* list = qobject_cast<QTreeView*>(box->view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(box->width(), 60);
+    EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GE(list->viewport()->width(), list->header()->length()) << "no column is cut";
+    EXPECT_LE(list->window()->width(), list->fontMetrics().horizontalAdvance(u"01 "_s + longest) + 80)
+        << "no wider than its texts need";
+    box->hidePopup();
 }
 
 TEST_F(DBControlsTest, DateEditWritesWholeDatesAndRefusesPartOfOne)

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,6 +53,13 @@ protected:
         form = std::make_unique<TMainForm>();
         form->show();
         return *form;
+    }
+
+    // Lets the shown window reach the screen and what waits for that run.
+    void waitUntilOnScreen()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
     }
 
     // Closes the window as the user would; true when it closed.

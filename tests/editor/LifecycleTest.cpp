@@ -333,16 +333,21 @@ TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
         QStringList dialogs;
         prompter.onExec = [&](QDialog& d) {
             dialogs << d.windowTitle();
+            // The dialog opens over the main window once that is on the screen, not before it.
+            EXPECT_TRUE(form->windowHandle()->isExposed());
+            EXPECT_EQ(d.parentWidget(), form.get());
             return int(QDialog::Rejected);
         };
         TMainForm& f = openForm();
+        EXPECT_TRUE(dialogs.isEmpty()) << "nothing is asked while the window is being shown";
+        waitUntilOnScreen();
         EXPECT_EQ(order(u"Src"_s).value(), p.src);
         if (p.src.isValid()) {
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), p.defLab) << "the payer is filled";
             EXPECT_EQ(prompter.informed, QStringList{});
             EXPECT_TRUE(dialogs.isEmpty());
         } else {
-            EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден"_s});
+            EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден — Kestrel"_s});
         }
         EXPECT_TRUE(f.DstLkp->hasFocus() || !f.isActiveWindow()) << "the focus moves on to the recipient";
         prompter.onExec = nullptr;

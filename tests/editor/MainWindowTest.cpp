@@ -124,6 +124,15 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
     EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
     QTest::mouseDClick(f.SrcKPPEd, Qt::LeftButton); // a control, not the panel
     EXPECT_EQ(opened, 2);
+    // The labels are the panel's background too, not only the few pixels around them.
+    const QList<QLabel*> labels = f.Panel2->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        const int before = opened;
+        QTest::mouseDClick(label, Qt::LeftButton);
+        EXPECT_EQ(opened, before + 1);
+    }
     f.ColorItm->trigger();
     f.ColorItm->trigger();
     EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(192, 220, 192));
@@ -166,6 +175,26 @@ TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
     EXPECT_EQ(opened, 2);
     reopen();
     EXPECT_EQ(form->SpeedBar1->layoutNames(), expected);
+}
+
+// At its default size the customisation dialog shows every caption whole, in every section, and
+// still fits a 1024 px screen.
+TEST_F(MainWindowTest, ToolBarSetupShowsWholeCaptions)
+{
+    TMainForm& f = openForm();
+    TSpeedBarSetup setup(*f.SpeedBar1);
+    setup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    EXPECT_LE(setup.width(), 1024);
+    const auto fits = [](QListWidget* list) {
+        return list->sizeHintForColumn(0) <= list->viewport()->width();
+    };
+    EXPECT_TRUE(fits(setup.SectionList));
+    EXPECT_TRUE(fits(setup.ShownList));
+    for (int r = 0; r < setup.SectionList->count(); ++r) {
+        setup.SectionList->setCurrentRow(r);
+        EXPECT_TRUE(fits(setup.ItemList)) << setup.SectionList->item(r)->text().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)

@@ -229,6 +229,59 @@ TEST_F(IniFileTest, WindowPlacementRoundTrip)
     EXPECT_FALSE(back.readPlacement(QStringLiteral("Other")).has_value());
 }
 
+// A window as a frame-placing window manager handles it: the frame has a 10 px border and a
+// 30 px title; a position the program asks for lands on the frame's top-left, whether it came by
+// move() or with setGeometry() (the latter is where the window crept by its frame each time).
+struct FramedWindow
+{
+    static constexpr QPoint Border{10, 40};
+    QRect frame{QPoint(100, 80), QSize(720, 430)};
+    bool maximized = false;
+    bool normalKnown = true;
+
+    QRect frameGeometry() const { return frame; }
+    QRect geometry() const { return QRect(frame.topLeft() + Border, frame.size() - QSize(20, 50)); }
+    QRect normalGeometry() const { return normalKnown ? geometry() : QRect(0, 0, -1, -1); }
+    bool isMaximized() const { return maximized; }
+    Qt::WindowStates windowState() const { return maximized ? Qt::WindowMaximized : Qt::WindowNoState; }
+    void setWindowState(Qt::WindowStates s) { maximized = s & Qt::WindowMaximized; }
+    void move(const QPoint& p) { frame.moveTopLeft(p); }
+    void resize(const QSize& s) { frame.setSize(s + QSize(20, 50)); }
+    void setGeometry(const QRect& r)
+    {
+        resize(r.size());
+        move(r.topLeft());
+    }
+};
+
+TEST_F(IniFileTest, AStoredPlacementPutsTheFrameBackWhereItWas)
+{
+    FramedWindow window;
+    for (int round = 0; round < 3; ++round) {
+        IniFile ini(path());
+        ini.writePlacement(QStringLiteral("Properties"), placementOf(window));
+        ini.save();
+        const IniFile back(path());
+        FramedWindow again;
+        applyPlacement(again, *back.readPlacement(QStringLiteral("Properties")));
+        EXPECT_EQ(again.frameGeometry(), window.frameGeometry()) << "round " << round;
+        EXPECT_EQ(again.geometry(), window.geometry());
+        window = again;
+    }
+    EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Left"), 0), 100);
+    EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Top"), 0), 80);
+
+    // Shown maximised from the start, a window has no normal geometry to keep: only the state is.
+    window.maximized = true;
+    window.normalKnown = false;
+    const WindowPlacement maximized = placementOf(window);
+    EXPECT_TRUE(maximized.maximized);
+    EXPECT_TRUE(maximized.geometry.isNull());
+    FramedWindow again;
+    applyPlacement(again, WindowPlacement{QRect(0, 0, -1, -1), true});
+    EXPECT_EQ(again.frameGeometry(), FramedWindow().frameGeometry()) << "a size of -1 is no size";
+}
+
 TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)
 {
     IniFile ini(path());

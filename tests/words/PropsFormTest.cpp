@@ -51,7 +51,7 @@ protected:
 TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
 {
     const auto form = makeForm();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры — Kestrel"));
     const QStringList pages = {QStringLiteral("Макет"),          QStringLiteral("Вид"),
                                QStringLiteral("Новая платежка"), QStringLiteral("Инструменты"),
                                QStringLiteral("Валюта"),         QStringLiteral("НДС")};

@@ -1,7 +1,9 @@
 #include "words/props/PropsForm.h"
 
 #include "controls/DateEdit.h"
+#include "controls/FramePosition.h"
 #include "controls/Prompter.h"
+#include "controls/WindowCaption.h"
 #include "data/Clock.h"
 #include "data/IniFile.h"
 #include "words/DateUtilities.h"
@@ -73,7 +75,8 @@ Gender genderOf(int itemIndex)
 TPropsForm::TPropsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PropsForm"));
-    setWindowTitle(QStringLiteral("Параметры"));
+    setCaption(*this, QStringLiteral("Параметры"));
+    keepFramePosition(*this); // shown again and again during a run
 
     DefLab = named(new QLabel(this), QStringLiteral("DefLab"));
     DefLab->hide();
