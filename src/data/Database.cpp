@@ -1,8 +1,10 @@
 #include "data/Database.h"
 
+#include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Format.h"
 #include "data/Schema.h"
+#include "data/Statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,9 +65,7 @@ int foldCompare(void*, int lenA, const void* a, int lenB, const void* b)
 
 void execOrThrow(QSqlDatabase& db, const QString& sql)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DatabaseError::fromSql(q.lastError().text());
+    execSql(rawHandle(db), sql);
 }
 
 } // namespace
@@ -146,6 +146,10 @@ void Database::close()
 {
     if (!m_connected)
         return;
+    // Their statements belong to the connection: SQLite will not close it while one is left.
+    for (DataSet* ds : QList<DataSet*>(m_dataSets))
+        ds->close();
+    m_dataSets.clear();
     registry().remove(connectionKey(m_name));
     m_db.close();
     m_db = QSqlDatabase();
@@ -158,6 +162,30 @@ QSqlDatabase& Database::sql()
     if (!m_connected)
         throw DatabaseError(u"База данных %1 не подключена"_qs.arg(m_name));
     return m_db;
+}
+
+void Database::attachDataSet(DataSet* ds)
+{
+    if (!m_dataSets.contains(ds))
+        m_dataSets.append(ds);
+}
+
+void Database::detachDataSet(DataSet* ds)
+{
+    m_dataSets.removeAll(ds);
+}
+
+void Database::releaseReaders()
+{
+    for (DataSet* ds : QList<DataSet*>(m_dataSets))
+        ds->releaseSnapshot();
+}
+
+void Database::releaseReadersOf(const QString& name)
+{
+    const auto it = registry().constFind(connectionKey(name));
+    if (it != registry().constEnd())
+        (*it)->releaseReaders();
 }
 
 Database& Database::byName(const QString& name)
@@ -202,24 +230,35 @@ void Database::create(const QString& folder)
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
-    if (!m_db.transaction())
-        throw DatabaseError::fromSql(m_db.lastError().text());
+    Database::releaseReadersOf(db.connectionName());
+    execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
-        m_db.rollback();
+    if (!m_open)
+        return;
+    try {
+        sqlite3* raw = rawHandle(m_db);
+        // A failed statement may have ended the transaction already.
+        if (!sqlite3_get_autocommit(raw))
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    } catch (const Error&) {
+        // the connection is gone, and the transaction with it
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
-        m_db.rollback();
+    sqlite3* raw = rawHandle(m_db);
+    try {
+        execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
+    } catch (const Error&) {
+        if (!sqlite3_get_autocommit(raw))
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         m_open = false;
-        throw DatabaseError::fromSql(err);
+        throw;
     }
     m_open = false;
 }

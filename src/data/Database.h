@@ -2,11 +2,14 @@
 // The program's database connection. Tables and queries name the connection ("aKestrel"), never a
 // folder; the folder is decided once, just before connecting.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
 namespace kestrel::data {
+
+class DataSet;
 
 class Database
 {
@@ -31,6 +34,8 @@ public:
 
     // Connects to the database file in path(). Never creates a database: a missing folder or file fails.
     void open();
+    // Closes every data set still open on the connection first, so that nothing of the connection
+    // is left behind.
     void close();
     bool isConnected() const { return m_connected; }
     QSqlDatabase& sql();
@@ -41,6 +46,15 @@ public:
 
     // The open connection of that name; throws when there is none.
     static Database& byName(const QString& name);
+
+    // Data sets register here while they are open.
+    void attachDataSet(DataSet* ds);
+    void detachDataSet(DataSet* ds);
+    // Before a write: every open data set lets go of the read snapshot an unfinished read keeps, so
+    // that a write of another copy of the program in between is waited for, not refused.
+    void releaseReaders();
+    // The same by the connection's name; nothing when no such connection is registered.
+    static void releaseReadersOf(const QString& name);
 
     // Registers the letter-case-blind collation and sets the journal on a connection.
     static void prepareConnection(QSqlDatabase& db);
@@ -53,9 +67,12 @@ private:
     QSqlDatabase m_db;
     bool m_connected = false;
     int m_busyTimeout = 5000;
+    QList<DataSet*> m_dataSets;
 };
 
-// One write, all or nothing: commits explicitly, rolls back when left without commit().
+// One write, all or nothing: commits explicitly, rolls back when left without commit(). It takes the
+// write lock at once (waiting up to the busy timeout for another copy of the program), after the
+// connection's readers have let go of their snapshots.
 class Transaction
 {
 public:

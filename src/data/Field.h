@@ -1,6 +1,7 @@
 #pragma once
 // A field of a data set: its metadata and access to the value in the data set's active record.
 
+#include "data/Error.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -55,8 +56,12 @@ public:
     const QString& originTable() const { return m_originTable; }
     void setOriginTable(const QString& t) { m_originTable = t; }
 
-    // The value in the active record; null for an empty data set.
+    // The value in the active record; null for an empty data set. A stored value that does not fit
+    // the field's type (data/BadValue.h) raises an error naming the table, row and field; the texts
+    // for grids (textOf, displayTextOf) show data::errorMarker() in its place instead.
     QVariant value() const;
+    // Whether the active record holds such a value.
+    bool isBad() const;
     // Writes the value; the data set must be in edit or insert state. Text longer than the field is cut.
     void setValue(const QVariant& v);
     bool isNull() const;
@@ -83,6 +88,7 @@ public:
 private:
     friend class DataSet;
     int coerceToInt(const QVariant& v) const;
+    DatabaseError badValueError(const QVariant& v) const;
 
     DataSet* m_owner;
     int m_index;

@@ -5,7 +5,6 @@
 #include "data/DataSet.h"
 #include "data/Statement.h"
 
-#include <QSqlQuery>
 #include <map>
 
 namespace kestrel::data {
@@ -73,7 +72,6 @@ private:
                                int limit);
     Row readRow(const Statement& st) const;
     bool readByRowid(qint64 rowid, Row& row);
-    void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
     QString orderFieldCollate() const;
     void masterChanged();
     bool locateValue(const Field& f, const QString& text, Row& out);
