@@ -268,9 +268,14 @@ bool Field::asBoolean() const
 
 QString Field::displayTextOf(const QVariant& v) const
 {
-    if (!isNullValue(v) && m_def.type == FieldType::Money)
+    if (!isNullValue(v) && !isBadValue(v) && m_def.type == FieldType::Money)
         return formatCurrency(v.toDouble());
     return textOf(v);
+}
+
+QString Field::displayText() const
+{
+    return displayTextOf(m_owner->activeValue(m_index));
 }
 
 void Field::focusControl()

@@ -77,7 +77,8 @@ public:
     QDate asDate() const;
     bool asBoolean() const;
     // Text as controls and grids show it (money with the currency decimals).
-    QString displayText() const { return displayTextOf(value()); }
+    // A bad stored value shows as data::errorMarker().
+    QString displayText() const;
 
     // Asks the data set's controls to put the focus into this field's control.
     void focusControl();

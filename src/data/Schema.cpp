@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Error.h"
+#include "data/SqlWriter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -119,11 +120,6 @@ QList<TableDef> buildSchema()
     return t;
 }
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 } // namespace
 
 const FieldDef* TableDef::field(const QString& n) const
@@ -204,7 +200,7 @@ QStringList createStatements(const TableDef& table)
 {
     QStringList cols;
     for (const auto& f : table.fields) {
-        QString col = quoted(f.name) + QLatin1Char(' ') + declaredType(f);
+        QString col = quoteIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
         if (f.type == T::AutoInc)
             col += u" PRIMARY KEY AUTOINCREMENT"_qs;
         if (f.required && f.type != T::AutoInc)
@@ -212,12 +208,13 @@ QStringList createStatements(const TableDef& table)
         cols << col;
     }
     QStringList out;
-    out << u"CREATE TABLE %1 (%2)"_qs.arg(quoted(table.name), cols.join(u", "_qs));
+    out << u"CREATE TABLE %1 (%2)"_qs.arg(quoteIdentifier(table.name), cols.join(u", "_qs));
     for (const auto& i : table.indexes) {
-        QString expr = quoted(i.field);
+        QString expr = quoteIdentifier(i.field);
         if (i.caseInsensitive)
             expr += u" COLLATE "_qs + QLatin1String(FoldCollation);
-        out << u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoted(i.name), quoted(table.name), expr);
+        out << u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoteIdentifier(i.name), quoteIdentifier(table.name),
+                                                    expr);
     }
     return out;
 }
@@ -227,7 +224,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
     QStringList missing;
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(t.name))))
+        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(q.lastError().text());
         QHash<QString, QString> columns; // folded name -> declared type
         while (q.next())
@@ -245,7 +242,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
                                                                        *it);
         }
         QSqlQuery iq(db);
-        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoted(t.name))))
+        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(iq.lastError().text());
         QStringList present;
         while (iq.next())
