@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <sqlite3.h>
 
 namespace kestrel::data {
@@ -123,10 +122,11 @@ void Database::open()
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_qs + QString::number(m_busyTimeout));
     if (!m_db.open()) {
-        const QString err = m_db.lastError().text();
+        const QSqlError err = m_db.lastError();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw DatabaseError(u"Не удалось открыть базу данных %1: %2"_qs.arg(file, err));
+        throw DatabaseError::fromSqlite(err.nativeErrorCode().toInt(), err.databaseText(),
+                                        u"Не удалось открыть базу данных %1"_qs.arg(file));
     }
     try {
         prepareConnection(m_db);

@@ -7,6 +7,7 @@
 #include "data/Statement.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <sqlite3.h>
 
 namespace kestrel::data {
@@ -490,10 +491,14 @@ void Query::updateRow(const Row& old, Row& row)
         return;
     }
     QSqlDatabase& db = sqlDb();
-    Transaction tx(db);
-    if (!SqlWriter(rawHandle(db), m_updateTable).update(old.rowid, writableColumns(row, false, &old)))
+    const QList<ColumnValue> columns = writableColumns(row, false, &old);
+    std::optional<Transaction> tx; // nothing changed: no write lock to wait for
+    if (!columns.isEmpty())
+        tx.emplace(db);
+    if (!SqlWriter(rawHandle(db), m_updateTable).update(old.rowid, columns))
         throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
-    tx.commit();
+    if (tx)
+        tx->commit();
     Row stored = reread(old.rowid, old.pos);
     if (!stored.values.isEmpty()) {
         // Columns that are not the table's keep what the query returned.

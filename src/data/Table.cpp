@@ -476,10 +476,15 @@ void Table::updateRow(const Row& old, Row& row)
             columns.append({&f, row.values.value(i)});
     }
     QSqlDatabase& db = sqlDb();
-    Transaction tx(db);
-    if (!SqlWriter(rawHandle(db), m_storage).update(old.rowid, columns))
+    SqlWriter writer(rawHandle(db), m_storage);
+    // Nothing changed: nothing to write, and no write lock to wait for.
+    std::optional<Transaction> tx;
+    if (!columns.isEmpty())
+        tx.emplace(db);
+    if (!writer.update(old.rowid, columns))
         throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
-    tx.commit();
+    if (tx)
+        tx->commit();
     invalidateCache();
     row.rowid = old.rowid;
     readByRowid(old.rowid, row);
