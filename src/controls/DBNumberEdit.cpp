@@ -2,6 +2,7 @@
 
 #include "controls/CalculatorDialog.h"
 #include "controls/Prompter.h"
+#include "data/BadValue.h"
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
@@ -157,11 +158,13 @@ void DBNumberEdit::showValue()
     setReadOnly(!f || !f->canModify());
     m_calculator->setEnabled(f && f->canModify());
     std::optional<double> v;
-    if (f && !f->isNull())
+    if (f && !f->isNull() && !f->isBad())
         v = f->asFloat();
     const bool changed = v.value_or(0.0) != m_value.value_or(0.0);
     m_value = v;
     showText();
+    if (f && f->isBad())
+        setText(data::errorMarker());
     if (changed)
         emit valueChanged();
 }

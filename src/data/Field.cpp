@@ -273,6 +273,11 @@ QString Field::displayTextOf(const QVariant& v) const
     return textOf(v);
 }
 
+QVariant Field::rawValue() const
+{
+    return m_owner->activeValue(m_index);
+}
+
 QString Field::displayText() const
 {
     return displayTextOf(m_owner->activeValue(m_index));

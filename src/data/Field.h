@@ -68,6 +68,8 @@ public:
     void clear() { setValue(QVariant()); }
 
     QString asString() const { return textOf(value()); }
+    // The text an edit control shows: asString(), or data::errorMarker() for a bad stored value.
+    QString editText() const { return textOf(m_owner ? rawValue() : QVariant()); }
     // The text of `v` as this field gives it (for rows read ahead of the current one).
     QString textOf(const QVariant& v) const;
     QString displayTextOf(const QVariant& v) const;
@@ -90,6 +92,7 @@ private:
     friend class DataSet;
     int coerceToInt(const QVariant& v) const;
     DatabaseError badValueError(const QVariant& v) const;
+    QVariant rawValue() const;
 
     DataSet* m_owner;
     int m_index;
