@@ -7,6 +7,7 @@
 #include "data/Statement.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <optional>
 #include <sqlite3.h>
 
@@ -307,9 +308,22 @@ Row Query::makeRow(const Statement& st) const
 bool Query::stepStored()
 {
     if (m_released) {
-        // The statement let go of its snapshot: run it again and pass the rows already read.
+        // The statement let go of its snapshot: run it again and pass the rows already read. Rows
+        // with a storage row id are known by it, so rows written in between are neither lost nor
+        // read twice; other results pass over as many rows as were read.
         m_cursor->bind(m_binds);
         m_released = false;
+        if (m_rowidColumn >= 0) {
+            QSet<qint64> read;
+            for (const Cached& c : m_rows)
+                if (c.change != Change::Inserted)
+                    read.insert(c.row.rowid);
+            while (m_cursor->step())
+                if (!read.contains(m_cursor->columnInt(m_rowidColumn)))
+                    return true;
+            m_cursor->reset();
+            return false;
+        }
         for (qint64 i = 0; i < m_storageRows; ++i)
             if (!m_cursor->step()) {
                 m_cursor->reset();

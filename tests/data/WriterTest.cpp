@@ -153,6 +153,26 @@ TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
     }
 }
 
+TEST_F(WriterTest, ALiveQueryReadsOnAfterItsOwnWritesWithoutLosingARow)
+{
+    storeBanks(40);
+    Query live;
+    live.setSql(u"SELECT * FROM Bank ORDER BY ID"_qs);
+    live.setLive(true);
+    live.open();
+    live.moveBy(4);
+    live.moveBy(-2);
+    ASSERT_EQ(live.fieldByName(u"Name"_qs).asString(), u"Банк 003"_qs);
+    live.deleteRecord();
+    QStringList names;
+    for (; !live.eof(); live.next())
+        names << live.fieldByName(u"Name"_qs).asString();
+    ASSERT_EQ(names.size(), 37);
+    EXPECT_EQ(names.first(), u"Банк 004"_qs);
+    EXPECT_EQ(names[3], u"Банк 007"_qs) << "the first row read after the write";
+    EXPECT_EQ(names.last(), u"Банк 040"_qs);
+}
+
 // A row that a hand edit or an import left with values its fields cannot hold.
 class BadRowTest : public WriterTest
 {
