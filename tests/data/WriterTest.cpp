@@ -167,7 +167,7 @@ TEST_F(WriterTest, ALiveQueryReadsOnAfterItsOwnWritesWithoutLosingARow)
     QStringList names;
     for (; !live.eof(); live.next())
         names << live.fieldByName(u"Name"_qs).asString();
-    ASSERT_EQ(names.size(), 37);
+    ASSERT_EQ(names.size(), 37) << names.join(u","_qs).toStdString();
     EXPECT_EQ(names.first(), u"Банк 004"_qs);
     EXPECT_EQ(names[3], u"Банк 007"_qs) << "the first row read after the write";
     EXPECT_EQ(names.last(), u"Банк 040"_qs);
