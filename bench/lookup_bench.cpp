@@ -6,7 +6,7 @@
 #include "controls/DBGridModel.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Engine.h"
-#include "data/Generator.h"
+#include "tools/Generator.h"
 #include "directories/TClientForm.h"
 #include "words/props/PropsForm.h"
 

@@ -3,7 +3,7 @@
 // Ends with one line per operation: name median_us ratio_to_sqlite.
 
 #include "data/Engine.h"
-#include "data/Generator.h"
+#include "tools/Generator.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -203,7 +203,7 @@ void kestrel_append_post(benchmark::State& st)
 }
 void sqlite_append_post(benchmark::State& st)
 {
-    Stmt ins("INSERT INTO PLAT (No, SrcShortName, Total) VALUES (1, 'Восток', 1234.56)");
+    Stmt ins("INSERT INTO PLAT (No, SrcShortName, Total) VALUES (1, 'Восток', 12345600)");
     Stmt begin("BEGIN"), commit("COMMIT");
     Stmt reread("SELECT rowid, * FROM PLAT WHERE rowid = ?");
     for (auto _ : st) {
@@ -249,18 +249,15 @@ void kestrel_prefix_locate(benchmark::State& st)
 }
 void sqlite_prefix_locate(benchmark::State& st)
 {
-    Stmt s("SELECT rowid, * FROM Enterprise WHERE \"IsSrc\" = 1 AND substr(\"ShortName\", 1, ?) = ? COLLATE "
-           "KFOLD "
-           "AND \"ShortName\" COLLATE KFOLD >= ? AND \"ShortName\" COLLATE KFOLD < ? "
-           "ORDER BY \"ShortName\" COLLATE KFOLD, rowid LIMIT 1");
+    // The same search by hand: a range of the folded key's index.
+    Stmt s("SELECT rowid, * FROM Enterprise WHERE \"IsSrc\" = 1 AND \"ShortName_fold\" >= ? AND "
+           "\"ShortName_fold\" < ? ORDER BY \"ShortName_fold\", rowid LIMIT 1");
     size_t i = 0;
     for (auto _ : st) {
-        const QByteArray p = Prefixes[int(i++ % Prefixes.size())].toUtf8();
+        const QByteArray p = foldCase(Prefixes[int(i++ % Prefixes.size())]).toUtf8();
         const QByteArray hi = p + QString::fromUcs4(U"\U0010FFFF", 1).toUtf8();
-        sqlite3_bind_int(s.s, 1, int(QString::fromUtf8(p).size()));
-        sqlite3_bind_text(s.s, 2, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.s, 3, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.s, 4, hi.constData(), int(hi.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.s, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.s, 2, hi.constData(), int(hi.size()), SQLITE_TRANSIENT);
         drain(s.s);
     }
 }
@@ -325,7 +322,6 @@ int main(int argc, char** argv)
     if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)
         return 1;
-    Database::registerCollation(g_raw);
     sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 
     benchmark::Initialize(&argc, argv);

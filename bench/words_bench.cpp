@@ -1,7 +1,7 @@
 // Amounts in words: CurToString over 1,000,000 varied amounts (a fixed seed, magnitudes from
 // kopecks to hundreds of milliards). Reports amounts per second.
 
-#include "words/Currency.h"
+#include "data/Currency.h"
 #include "words/Dig2Str.h"
 
 #include <benchmark/benchmark.h>

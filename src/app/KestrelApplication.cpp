@@ -4,12 +4,51 @@
 #include "data/Error.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace kestrel {
 
-KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+
+// Texts of Qt's file dialogs that its Russian translations lack.
+class MissingQtTexts : public QTranslator
 {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Папка"},   {"File", "Файл"},       {"%1 File", "Файл %1"},    {"Drive", "Диск"},
+            {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"}, {"Unknown", "Неизвестно"},
+        };
+        for (const auto& [english, russian] : texts) {
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(russian);
+        }
+        return QString();
+    }
+};
+
+// Before the application object exists, so the first look at the system's locale sees it.
+int& withRussianSystemDates(int& argc)
+{
+    useRussianSystemDates();
+    return argc;
+}
+
+} // namespace
+
+KestrelApplication::KestrelApplication(int& argc, char** argv)
+    : QApplication(withRussianSystemDates(argc), argv)
+{
+    useRussianLocale();
     installQtTranslations();
 }
 
@@ -20,13 +59,34 @@ bool KestrelApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         showError(e, activeWindow());
     } catch (...) {
-        showError(Error(QStringLiteral("Unknown error")), activeWindow());
+        showError(Error(QStringLiteral("Неизвестная ошибка")), activeWindow());
     }
     return false;
 }
 
+void useRussianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The desktop's own file dialogs would speak the desktop's language; Qt's follow the locale.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void useRussianSystemDates()
+{
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        // LC_ALL would win over LC_TIME: the other categories keep its value.
+        for (const char* category : {"LC_CTYPE", "LC_NUMERIC", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES"}) {
+            if (!qEnvironmentVariableIsSet(category))
+                qputenv(category, all);
+        }
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "ru_RU.UTF-8");
+}
+
 bool installQtTranslations()
 {
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

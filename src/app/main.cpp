@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/Datab.h"
 #include "app/EntrySequence.h"
+#include "app/FirstPaintProbe.h"
 #include "app/KestrelApplication.h"
 #include "app/WebLinks.h"
 #include "directories/TNaznPlatsForm.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     s.createPayTypesForm = [] { return kept(PayTypesForm, new TPayTypesForm(MainForm)); };
     s.run = [] {
         MainForm->show();
+        FirstPaintProbe::watch(MainForm);
         const int code = QApplication::exec();
         if (PropsForm)
             PropsForm->storeSettings();

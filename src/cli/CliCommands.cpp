@@ -2,8 +2,12 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
-#include "data/Generator.h"
+#include "data/FoldedKeys.h"
+#include "data/MoneyUpgrade.h"
 #include "data/Schema.h"
+#include "data/SqlWriter.h"
+#include "data/Upgrade.h"
+#include "tools/Generator.h"
 
 #if __has_include("cli/SpellCommand.h")
 #include "cli/SpellCommand.h"
@@ -12,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace kestrel::cli {
 
@@ -43,22 +49,141 @@ int initCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+namespace {
+
+// A condition that holds for a value that a field of this type cannot hold, and what it means.
+// `legacyMoney`: a file not yet upgraded holds amounts as REAL units, which the upgrade converts.
+std::pair<QString, QString> foreignValue(const data::FieldDef& f, bool legacyMoney)
+{
+    const QString c = data::quoteIdentifier(f.name);
+    using T = data::FieldType;
+    switch (f.type) {
+    case T::AutoInc:
+    case T::Integer:
+        return {
+            u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT BETWEEN -2147483648 AND 2147483647"_qs.arg(c),
+            u"not a 32-bit integer"_qs};
+    case T::Boolean:
+        return {u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT IN (0, 1)"_qs.arg(c),
+                u"not a flag (0 or 1)"_qs};
+    case T::Money:
+        if (legacyMoney)
+            return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_qs.arg(c), u"not a number"_qs};
+        return {u"typeof(%1) NOT IN ('integer', 'null')"_qs.arg(c),
+                u"not an amount (an integer count of ten-thousandths)"_qs};
+    case T::Float:
+        return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_qs.arg(c), u"not a number"_qs};
+    case T::Date:
+        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR date(%1, '+0 days') IS NOT %1)"_qs.arg(c),
+                u"not a date (yyyy-mm-dd)"_qs};
+    case T::String:
+        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR length(%1) > %2)"_qs.arg(c).arg(f.size),
+                u"not a text of at most %1 characters"_qs.arg(f.size)};
+    case T::Memo:
+        return {u"%1 IS NOT NULL AND typeof(%1) <> 'text'"_qs.arg(c), u"not a text"_qs};
+    case T::Unknown:
+        break;
+    }
+    return {};
+}
+
+QStringList integrityProblems(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA integrity_check"_qs))
+        return {u"integrity: "_qs + q.lastError().text()};
+    QStringList lines;
+    while (q.next())
+        if (const QString line = q.value(0).toString(); line != u"ok"_qs)
+            for (const QString& part : line.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (lines.size() < 20)
+                    lines << u"integrity: "_qs + part;
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        lines << u"integrity: "_qs + q.lastError().text();
+    return lines;
+}
+
+// Values that their fields' types cannot hold: one pass over each table counts them all.
+QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
+{
+    QStringList lines;
+    for (const auto& t : data::schemaTables()) {
+        QList<const data::FieldDef*> checked;
+        QStringList sums, conditions;
+        for (const auto& f : t.fields) {
+            const auto [condition, meaning] = foreignValue(f, legacyMoney);
+            if (condition.isEmpty())
+                continue;
+            checked << &f;
+            conditions << condition;
+            sums << u"sum(CASE WHEN %1 THEN 1 ELSE 0 END)"_qs.arg(condition);
+        }
+        const QString table = data::quoteIdentifier(t.name);
+        QSqlQuery q(db);
+        if (!q.exec(u"SELECT %1 FROM %2"_qs.arg(sums.join(u", "_qs), table)) || !q.next()) {
+            lines << u"%1: %2"_qs.arg(t.fileName, q.lastError().text());
+            continue;
+        }
+        for (int i = 0; i < checked.size(); ++i) {
+            const qint64 count = q.value(i).toLongLong();
+            if (count == 0)
+                continue;
+            QSqlQuery first(db);
+            first.exec(u"SELECT rowid, quote(%1) FROM %2 WHERE %3 LIMIT 1"_qs.arg(
+                data::quoteIdentifier(checked[i]->name), table, conditions[i]));
+            const bool shown = first.next();
+            lines << u"%1.%2: %3 value(s) %4%5"_qs.arg(t.fileName, checked[i]->name)
+                         .arg(count)
+                         .arg(foreignValue(*checked[i], legacyMoney).second,
+                              shown ? u", first at rowid %1: %2"_qs.arg(first.value(0).toString(),
+                                                                        first.value(1).toString().left(60))
+                                    : QString());
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() != 1) {
         err << Usage;
         return 2;
     }
+    // The check only reads: an old file is neither upgraded nor mended here.
     data::Database db(u"kestrel-cli-check"_qs);
     db.setPath(args[0]);
+    db.setReadOnlyRequested(true);
     db.open();
-    const QStringList missing = data::missingSchemaItems(db.sql());
-    if (missing.isEmpty()) {
-        out << "ok: all " << data::schemaTables().size() << " tables, their fields and indexes are present\n";
+    QStringList problems;
+    // A damaged file can fail any of the checks part way: what each found is reported.
+    const auto part = [&](const auto& check) {
+        try {
+            check();
+        } catch (const Error& e) {
+            problems << e.message();
+        }
+    };
+    part([&] { problems << integrityProblems(db.sql()); });
+    part([&] {
+        const int version = data::storedSchemaVersion(db.sql());
+        if (version < data::schemaVersion())
+            out << "note: schema version " << version << " of " << data::schemaVersion()
+                << "; the program upgrades the file when it opens it for writing\n";
+        else
+            for (const QString& m : data::missingSchemaItems(db.sql()))
+                problems << u"missing: "_qs + m;
+    });
+    part([&] { problems << foreignValues(db.sql(), data::needsMoneyUpgrade(db.sql())); });
+    part([&] { problems << data::staleFoldedKeys(db.sql()); });
+    if (problems.isEmpty()) {
+        out << "ok: " << db.file() << ": integrity, all " << data::schemaTables().size()
+            << " tables with their fields and indexes, and the values of every field\n";
         return 0;
     }
-    err << "missing from " << args[0] << ":\n";
-    for (const QString& m : missing)
+    err << "problems in " << db.file() << ":\n";
+    for (const QString& m : problems)
         err << "  " << m << "\n";
     return 1;
 }

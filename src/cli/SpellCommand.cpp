@@ -1,15 +1,13 @@
 #include "cli/SpellCommand.h"
 
+#include "data/Currency.h"
 #include "data/Dirs.h"
 #include "data/Error.h"
 #include "data/IniFile.h"
-#include "words/Currency.h"
 #include "words/Dig2Str.h"
 #include "words/NumbSpellLoading.h"
 #include "words/PropsStorage.h"
 
-#include <QLocale>
-#include <cmath>
 #include <optional>
 
 namespace kestrel::cli {
@@ -55,31 +53,11 @@ std::optional<SpellRequest> parseArguments(const QStringList& args, QTextStream&
     return request;
 }
 
-// "1234.56", "1234,56", "-5", "1 234,56".
-std::optional<double> parseAmount(const QString& text)
-{
-    QString t = text.trimmed();
-    t.remove(u' ');
-    t.remove(QChar(0x00A0));
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double value = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 QString spell(const QString& text, const std::optional<QString>& tmpl)
 {
-    const std::optional<double> value = parseAmount(text);
-    if (!value)
-        throw ConvertError(QStringLiteral("'%1' is not an amount").arg(text));
-    Currency amount;
-    try {
-        amount = Currency::fromDouble(*value);
-    } catch (const InvalidOperationError&) {
-        throw Error(QStringLiteral("'%1': the amount is too large").arg(text));
-    }
+    // Straight from the decimal text: "1234.56", "1234,56", "-5"; the reasons for refusing a text
+    // ("1 234,56", "1,234", five decimals, too large) are Currency::parse's own.
+    const Currency amount = Currency::parse(text);
     if (tmpl)
         return CurToStr(*tmpl, amount);
     if (amount.isNegative())

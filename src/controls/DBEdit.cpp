@@ -1,6 +1,7 @@
 #include "controls/DBEdit.h"
 
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
@@ -51,6 +52,7 @@ void DBEdit::showValue()
 
 void DBEdit::userEdited()
 {
+    dropControlCharacters(this);
     if (!guarded([this] { m_link.beginChange(); }, this)) {
         showValue();
         return;

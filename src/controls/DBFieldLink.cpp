@@ -1,5 +1,6 @@
 #include "controls/DBFieldLink.h"
 
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 
@@ -116,9 +117,7 @@ bool isChangingKey(const QKeyEvent* event, bool multiLine)
     for (const auto key : {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo})
         if (event->matches(key))
             return true;
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return !typedText(event).isEmpty();
 }
 
 } // namespace kestrel

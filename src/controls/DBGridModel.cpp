@@ -2,6 +2,7 @@
 
 #include "controls/FieldText.h"
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/Table.h"
@@ -855,8 +856,9 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     return guarded([&] {
         if (!dataSet()->inEditState())
             dataSet()->edit();
-        if (field->asString() != value.toString())
-            field->setAsString(value.toString());
+        const QString text = withoutControlCharacters(value.toString()); // what a paste may bring
+        if (field->asString() != text)
+            field->setAsString(text);
     });
 }
 

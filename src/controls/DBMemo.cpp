@@ -1,10 +1,12 @@
 #include "controls/DBMemo.h"
 
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 
 namespace kestrel {
@@ -64,6 +66,10 @@ void DBMemo::insertFromMimeData(const QMimeData* source)
 {
     if (!guarded([this] { m_link.beginChange(); }, this))
         return;
+    if (source->hasText()) { // as plain text, without control characters other than line breaks
+        insertPlainText(withoutControlCharacters(source->text(), true));
+        return;
+    }
     QPlainTextEdit::insertFromMimeData(source);
 }
 

@@ -1,13 +1,11 @@
 #include "controls/DBNavigator.h"
 
-#include "controls/NavigationGlyph.h"
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
 #include "data/DataSet.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace kestrel {
@@ -16,65 +14,29 @@ namespace {
 
 QIcon glyph(DBNavigator::Button b)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(40, 40, 40);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    auto triangle = [&](qreal x, bool left) { p.drawPath(navigationTriangle(x, left)); };
     switch (b) {
     case DBNavigator::nbFirst:
-        p.drawRect(QRectF(3, 3, 2, 10));
-        triangle(6, true);
-        break;
+        return glyphIcon(QStringLiteral("nav-first"));
     case DBNavigator::nbPrior:
-        triangle(5, true);
-        break;
+        return glyphIcon(QStringLiteral("nav-prior"));
     case DBNavigator::nbNext:
-        triangle(6, false);
-        break;
+        return glyphIcon(QStringLiteral("nav-next"));
     case DBNavigator::nbLast:
-        triangle(5, false);
-        p.drawRect(QRectF(11, 3, 2, 10));
-        break;
+        return glyphIcon(QStringLiteral("nav-last"));
     case DBNavigator::nbInsert:
-        p.drawRect(QRectF(7, 3, 2, 10));
-        p.drawRect(QRectF(3, 7, 10, 2));
-        break;
+        return glyphIcon(QStringLiteral("nav-insert"));
     case DBNavigator::nbDelete:
-        p.drawRect(QRectF(3, 7, 10, 2));
-        break;
-    case DBNavigator::nbEdit: {
-        QPainterPath path;
-        path.moveTo(3, 12);
-        path.lineTo(8, 4);
-        path.lineTo(13, 12);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
+        return glyphIcon(QStringLiteral("nav-delete"));
+    case DBNavigator::nbEdit:
+        return glyphIcon(QStringLiteral("nav-edit"));
     case DBNavigator::nbPost:
-        p.setPen(QPen(QColor(20, 120, 20), 2.2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(7, 12), QPointF(13, 4)}));
-        break;
+        return glyphIcon(QStringLiteral("nav-post"));
     case DBNavigator::nbCancel:
-        p.setPen(QPen(QColor(170, 30, 30), 2.2));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        break;
+        return glyphIcon(QStringLiteral("nav-cancel"));
     case DBNavigator::nbRefresh:
-        p.setPen(QPen(ink, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3, 3, 10, 10), 60 * 16, 280 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        p.drawPolygon(QPolygonF({QPointF(9, 1), QPointF(13, 4), QPointF(9, 6)}));
-        break;
+        return glyphIcon(QStringLiteral("nav-refresh"));
     }
-    return QIcon(pixmap);
+    return {};
 }
 
 } // namespace

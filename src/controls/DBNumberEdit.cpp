@@ -1,6 +1,7 @@
 #include "controls/DBNumberEdit.h"
 
 #include "controls/CalculatorDialog.h"
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
 #include "data/BadValue.h"
 #include "data/DataSet.h"
@@ -12,6 +13,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 #include <cmath>
 
@@ -47,17 +50,7 @@ private:
 
 QIcon calculatorGlyph()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(235, 235, 225));
-    p.drawRect(2, 0, 11, 15);
-    p.fillRect(4, 2, 8, 3, QColor(150, 190, 150));
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            p.fillRect(4 + col * 3, 7 + row * 3, 2, 2, QColor(60, 60, 60));
-    return QIcon(pm);
+    return glyphIcon(QStringLiteral("calculator"));
 }
 
 } // namespace
@@ -88,35 +81,125 @@ void DBNumberEdit::setDisplayFormat(const QString& format)
     showText();
 }
 
-QString DBNumberEdit::formatNumber(double value, const QString& format)
+namespace {
+
+struct DisplayFormat
 {
-    QLocale locale;
-    if (!format.contains(u','))
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    bool grouped;
+    int minDecimals;
+    int maxDecimals;
+};
+
+DisplayFormat displayFormatOf(const QString& format)
+{
     const qsizetype point = format.indexOf(u'.');
     const QString fraction = point < 0 ? QString() : format.mid(point + 1);
     const int minDecimals = int(fraction.count(u'0'));
-    const int maxDecimals = minDecimals + int(fraction.count(u'#'));
-    if (format.isEmpty())
-        return QLocale::c().toString(value, 'g', 15).replace(u'.', locale.decimalPoint());
-    QString text = locale.toString(value, 'f', maxDecimals);
-    const QString decimalPoint = locale.decimalPoint();
-    if (maxDecimals > minDecimals) {
+    return {format.contains(u','), minDecimals, minDecimals + int(fraction.count(u'#'))};
+}
+
+// Drops the optional decimals ("#") that are zero, and the point when none is left.
+QString stripOptionalZeros(QString text, const DisplayFormat& f, const QString& decimalPoint)
+{
+    if (f.maxDecimals > f.minDecimals) {
         int strip = 0;
-        while (strip < maxDecimals - minDecimals && text.at(text.size() - 1 - strip) == u'0')
+        while (strip < f.maxDecimals - f.minDecimals && text.at(text.size() - 1 - strip) == u'0')
             ++strip;
         text.chop(strip);
-        if (minDecimals == 0 && text.endsWith(decimalPoint))
+        if (f.minDecimals == 0 && text.endsWith(decimalPoint))
             text.chop(decimalPoint.size());
     }
     return text;
 }
 
+// An empty box counts as 0.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const auto zero = [](const QVariant& v) {
+        return v.isNull() || (v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().isZero()
+                                                                              : v.toDouble() == 0.0);
+    };
+    if (zero(a) || zero(b))
+        return zero(a) && zero(b);
+    if (a.metaType() == QMetaType::fromType<Currency>() && b.metaType() == QMetaType::fromType<Currency>())
+        return a.value<Currency>() == b.value<Currency>();
+    return a.toDouble() == b.toDouble();
+}
+
+} // namespace
+
+QString DBNumberEdit::formatNumber(double value, const QString& format)
+{
+    QLocale locale;
+    if (!format.contains(u','))
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (format.isEmpty())
+        return QLocale::c().toString(value, 'g', 15).replace(u'.', locale.decimalPoint());
+    const DisplayFormat f = displayFormatOf(format);
+    return stripOptionalZeros(locale.toString(value, 'f', f.maxDecimals), f, locale.decimalPoint());
+}
+
+QString DBNumberEdit::formatNumber(Currency value, const QString& format)
+{
+    const QLocale locale;
+    if (format.isEmpty())
+        return value.toString(value.significantDecimals(), locale, false);
+    const DisplayFormat f = displayFormatOf(format);
+    return stripOptionalZeros(value.toString(f.maxDecimals, locale, f.grouped), f, locale.decimalPoint());
+}
+
+int DBNumberEdit::widestWidth() const
+{
+    const QString widest = holdsMoney() || m_displayFormat.contains(u',')
+                               ? formatNumber(Currency::min(), m_displayFormat)
+                               : formatNumber(-999999999999999.0, m_displayFormat);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QMargins margins = textMargins();
+    // The text, the frame and the text margins, the calculator button with its spacing, the
+    // cursor, and a digit's room to spare so that the text never touches the frame.
+    const int text = fontMetrics().horizontalAdvance(widest + u'0') + margins.left() + margins.right() + 4;
+    const int button = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 10;
+    return style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text + button, fontMetrics().height()), this)
+        .width();
+}
+
+bool DBNumberEdit::holdsMoney() const
+{
+    const data::Field* f = m_link.field();
+    return f && f->type() == data::FieldType::Money;
+}
+
+double DBNumberEdit::value() const
+{
+    if (m_value.isNull())
+        return 0.0;
+    if (m_value.metaType() == QMetaType::fromType<Currency>())
+        return m_value.value<Currency>().toDouble();
+    return m_value.toDouble();
+}
+
+Currency DBNumberEdit::amount() const
+{
+    if (m_value.isNull())
+        return {};
+    if (m_value.metaType() == QMetaType::fromType<Currency>())
+        return m_value.value<Currency>();
+    return Currency::fromDouble(m_value.toDouble());
+}
+
 QString DBNumberEdit::editText() const
 {
-    if (!m_value)
+    if (m_value.isNull())
         return {};
-    QString text = QString::number(*m_value, 'f', m_decimals);
+    if (m_value.metaType() == QMetaType::fromType<Currency>()) {
+        // Every decimal the box takes, so that "1046610,70" is not shown as "1046610,7".
+        const Currency c = m_value.value<Currency>();
+        return c.toString(std::max(m_decimals, std::min(c.significantDecimals(), Currency::MaxDecimals)),
+                          QLocale(), false);
+    }
+    QString text = QString::number(m_value.toDouble(), 'f', m_decimals);
     if (text.contains(u'.')) {
         while (text.endsWith(u'0'))
             text.chop(1);
@@ -126,26 +209,37 @@ QString DBNumberEdit::editText() const
     return text.replace(u'.', QLocale().decimalPoint());
 }
 
-std::optional<double> DBNumberEdit::parse(const QString& text, bool* ok) const
+QString DBNumberEdit::displayText() const
 {
-    *ok = true;
+    if (m_value.metaType() == QMetaType::fromType<Currency>())
+        return formatNumber(m_value.value<Currency>(), m_displayFormat);
+    return formatNumber(m_value.toDouble(), m_displayFormat);
+}
+
+QVariant DBNumberEdit::parse(const QString& text) const
+{
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return std::nullopt;
-    const double d = QLocale::c().toDouble(QString(t).replace(u',', u'.'), ok);
-    return d;
+        return {};
+    if (holdsMoney())
+        return Currency::parse(t, m_decimals).toVariant();
+    bool ok = false;
+    const double d = QLocale::c().toDouble(QString(t).replace(u',', u'.'), &ok);
+    if (!ok)
+        throw ConvertError::notFloat(t);
+    return QVariant(d);
 }
 
 void DBNumberEdit::showText()
 {
     if (m_pending)
         return;
-    setText(hasFocus() || !m_value ? editText() : formatNumber(*m_value, m_displayFormat));
+    setText(hasFocus() || m_value.isNull() ? editText() : displayText());
 }
 
-void DBNumberEdit::setShownValue(std::optional<double> value)
+void DBNumberEdit::setShownValue(const QVariant& value)
 {
-    const bool changed = value.value_or(0.0) != m_value.value_or(0.0);
+    const bool changed = !sameValue(value, m_value);
     m_value = value;
     if (changed)
         emit valueChanged();
@@ -157,10 +251,10 @@ void DBNumberEdit::showValue()
     m_pending = false;
     setReadOnly(!f || !f->canModify());
     m_calculator->setEnabled(f && f->canModify());
-    std::optional<double> v;
+    QVariant v;
     if (f && !f->isNull() && !f->isBad())
-        v = f->asFloat();
-    const bool changed = v.value_or(0.0) != m_value.value_or(0.0);
+        v = holdsMoney() ? f->asCurrency().toVariant() : QVariant(f->asFloat());
+    const bool changed = !sameValue(v, m_value);
     m_value = v;
     showText();
     if (f && f->isBad())
@@ -208,14 +302,15 @@ void DBNumberEdit::commit(bool strict)
 {
     if (!m_pending || !m_link.active())
         return;
-    bool ok = false;
-    const std::optional<double> v = parse(text(), &ok);
-    if (!ok) {
+    QVariant v;
+    try {
+        v = parse(text());
+    } catch (const ConvertError&) {
         if (strict)
-            throw ConvertError::notFloat(text());
-        return;
+            throw;
+        return; // while typing, an unfinished number is left for later; one out of range is not
     }
-    m_link.write(v ? QVariant(*v) : QVariant());
+    m_link.write(v);
     m_pending = false;
     setShownValue(v);
 }
@@ -226,13 +321,16 @@ void DBNumberEdit::runCalculator()
         return;
     guarded(
         [this] {
-            const std::optional<double> result = CalculatorDialog::run(window(), m_value);
+            // The calculator computes in floating point: its result becomes an amount here.
+            const std::optional<double> result =
+                CalculatorDialog::run(window(), isEmpty() ? std::nullopt : std::optional<double>(value()));
             if (!result)
                 return;
+            const QVariant v = holdsMoney() ? Currency::fromDouble(*result).toVariant() : QVariant(*result);
             m_link.beginChange();
-            m_link.write(*result);
+            m_link.write(v);
             m_pending = false;
-            setShownValue(*result);
+            setShownValue(v);
             showText();
         },
         this);

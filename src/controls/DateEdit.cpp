@@ -1,6 +1,9 @@
 #include "controls/DateEdit.h"
 
+#include "controls/GlyphIcon.h"
+#include "controls/PopupPlacement.h"
 #include "controls/Prompter.h"
+#include "data/Clock.h"
 #include "data/Error.h"
 
 #include <QCalendarWidget>
@@ -31,7 +34,7 @@ std::vector<DateEdit*>& liveEdits()
 // A two-digit year falls in the hundred years that begin fifty years before the current one.
 int fullYear(int twoDigits)
 {
-    const int base = QDate::currentDate().year() - 50;
+    const int base = today().year() - 50;
     int year = base / 100 * 100 + twoDigits;
     if (year < base)
         year += 100;
@@ -42,7 +45,7 @@ std::optional<QDate> makeDate(int day, int month, const QString& yearText)
 {
     int year = 0;
     if (yearText.isEmpty())
-        year = QDate::currentDate().year();
+        year = today().year();
     else if (yearText.size() == 2)
         year = fullYear(yearText.toInt());
     else if (yearText.size() == 4)
@@ -74,19 +77,7 @@ std::optional<QDate> readDate(const QString& text, bool yearRequired)
 
 QIcon calendarIcon()
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 2, 13, 12);
-    p.fillRect(2, 3, 12, 3, QColor(180, 40, 40));
-    p.setPen(QColor(90, 90, 90));
-    for (int y = 8; y <= 12; y += 2) {
-        for (int x = 3; x <= 12; x += 3)
-            p.drawPoint(x, y);
-    }
-    return QIcon(pixmap);
+    return glyphIcon(QStringLiteral("calendar"));
 }
 
 } // namespace
@@ -147,7 +138,7 @@ void DateEdit::showCalendar()
     if (isReadOnly())
         return;
     if (!m_popup) {
-        m_popup = new QFrame(this, Qt::Popup);
+        m_popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
         m_popup->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_calendar = new QCalendarWidget(m_popup);
         m_calendar->setObjectName(QStringLiteral("Calendar"));
@@ -157,9 +148,12 @@ void DateEdit::showCalendar()
         connect(m_calendar, &QCalendarWidget::activated, this, &DateEdit::calendarChosen);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateEdit::calendarChosen);
     }
-    m_calendar->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
+    m_calendar->setSelectedDate(m_date.isValid() ? m_date : today());
+    // Its final size, before it is placed by it.
+    m_popup->ensurePolished();
+    m_popup->layout()->activate();
     m_popup->adjustSize();
-    m_popup->move(mapToGlobal(QPoint(0, height())));
+    placePopup(*m_popup, *this);
     m_popup->show();
     m_calendar->setFocus();
 }

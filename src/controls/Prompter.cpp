@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QProgressDialog>
 
 namespace kestrel {
 
@@ -31,7 +32,34 @@ QString captionOr(const QString& caption)
 {
     return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
 }
+class WidgetProgress : public Progress
+{
+public:
+    WidgetProgress(QWidget* parent, const QString& text, int maximum)
+        : m_dialog(text, QStringLiteral("Отмена"), 0, std::max(maximum, 1), parent)
+    {
+        m_dialog.setWindowTitle(captionOr({}));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    bool advance(int done) override
+    {
+        m_dialog.setValue(std::min(done, m_dialog.maximum())); // a modal one keeps the window alive
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
 } // namespace
+
+std::unique_ptr<Progress> Prompter::progress(QWidget* parent, const QString& text, int maximum)
+{
+    return std::make_unique<WidgetProgress>(parent, text, maximum);
+}
 
 Prompter& Prompter::instance()
 {
@@ -46,9 +74,12 @@ void Prompter::install(Prompter* prompter)
 
 QMessageBox::StandardButton WidgetPrompter::ask(QWidget* parent, const QString& text,
                                                 QMessageBox::StandardButtons buttons, Icon icon,
-                                                const QString& caption)
+                                                const QString& caption,
+                                                QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(boxIcon(icon), captionOr(caption), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     const int result = box.exec();

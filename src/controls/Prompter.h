@@ -5,12 +5,23 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
 class QWidget;
 
 namespace kestrel {
+
+// The progress of a long task: a window with a bar and a Cancel button, shown once the task has
+// lasted a moment; it closes when the object goes.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    // `done` steps of the maximum are done; false once the user has asked to stop.
+    virtual bool advance(int done) = 0;
+};
 
 class Prompter
 {
@@ -21,9 +32,10 @@ public:
 
     // Shows `text` with the given standard buttons; returns the button pressed
     // (QMessageBox::Cancel when the box is closed without an answer and Cancel is offered).
-    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
-                                            QMessageBox::StandardButtons buttons, Icon icon = Question,
-                                            const QString& caption = {}) = 0;
+    // `defaultButton` is the one Enter presses; NoButton leaves the toolkit's choice.
+    virtual QMessageBox::StandardButton
+    ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons, Icon icon = Question,
+        const QString& caption = {}, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
     virtual void inform(QWidget* parent, const QString& text, Icon icon = Information,
                         const QString& caption = {}) = 0;
     // An input box; nullopt when the user cancels.
@@ -36,6 +48,8 @@ public:
                                  const QString& filter) = 0;
     // Runs a modal window and returns its result code.
     virtual int exec(QDialog& dialog) = 0;
+    // The progress of a task of `maximum` steps, described by `text`.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& text, int maximum);
 
     static Prompter& instance();
     // Installs `prompter` (not owned) in place of the widget one; nullptr restores it.
@@ -46,8 +60,8 @@ class WidgetPrompter : public Prompter
 {
 public:
     QMessageBox::StandardButton ask(QWidget* parent, const QString& text,
-                                    QMessageBox::StandardButtons buttons, Icon icon,
-                                    const QString& caption) override;
+                                    QMessageBox::StandardButtons buttons, Icon icon, const QString& caption,
+                                    QMessageBox::StandardButton defaultButton) override;
     void inform(QWidget* parent, const QString& text, Icon icon, const QString& caption) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
                                      const QString& initial) override;

@@ -4,7 +4,8 @@
 
 namespace kestrel {
 
-bool RecordLocator::locate(const QString& fieldName, const QString& text, bool exact, bool caseSensitive)
+bool RecordLocator::locate(const QString& fieldName, const QString& text, bool exact, bool caseSensitive,
+                           bool fromCurrent)
 {
     if (!m_dataSet || !m_dataSet->active())
         return false;
@@ -12,6 +13,7 @@ bool RecordLocator::locate(const QString& fieldName, const QString& text, bool e
     options.caseInsensitive = !caseSensitive;
     options.partial = !exact;
     options.indexSwitch = m_indexSwitch;
+    options.fromCurrent = fromCurrent;
     return m_dataSet->locate(fieldName, text, options);
 }
 

@@ -22,8 +22,10 @@ public:
     void setIndexSwitch(bool on) { m_indexSwitch = on; }
 
     // `exact`: the whole field text must match, else its first text.size() characters.
-    // Throws the engine's error for a field the data set does not have.
-    bool locate(const QString& fieldName, const QString& text, bool exact, bool caseSensitive);
+    // `fromCurrent`: the first match at or after the current record, for a caller that knows no
+    // record before it matches. Throws the engine's error for a field the data set does not have.
+    bool locate(const QString& fieldName, const QString& text, bool exact, bool caseSensitive,
+                bool fromCurrent = false);
 
 private:
     data::DataSet* m_dataSet = nullptr;

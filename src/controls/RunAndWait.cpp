@@ -15,7 +15,7 @@ namespace {
 
 ConvertError badFormat(const QString& format)
 {
-    return ConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    return ConvertError(QStringLiteral("Формат '%1' неверен или не подходит для аргумента").arg(format));
 }
 
 struct Directive

@@ -28,7 +28,7 @@ void TMyList::Click()
 {
     TZFDBLookupList::Click();
     if (fCombo->listVisible()) {
-        fCombo->setText(displayValue());
+        fCombo->showChosen(displayValue());
         fCombo->wrListVisible(false);
     }
 }

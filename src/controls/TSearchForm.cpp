@@ -1,14 +1,16 @@
 #include "controls/TSearchForm.h"
 
 #include "controls/Prompter.h"
-#include "controls/QuietCursor.h"
+#include "controls/TypedText.h"
 #include "data/Field.h"
+#include "data/Format.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 
 namespace kestrel {
 
@@ -28,6 +31,7 @@ constexpr int TopHeight = 65;
 constexpr int BottomHeight = 28;
 constexpr int MiddleBorder = 6;
 constexpr int VisibleValues = 10;
+constexpr int DialogWidth = 417;
 
 struct Hourglass
 {
@@ -35,14 +39,18 @@ struct Hourglass
     ~Hourglass() { QApplication::restoreOverrideCursor(); }
 };
 
-QCollator& valueCollator()
+// Texts compared letter by letter after folding, as the storage orders its letter-case-blind
+// indexes.
+int foldedCompare(QStringView a, QStringView b)
 {
-    static QCollator collator = [] {
-        QCollator c{QLocale()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint ca = foldChar(a[i].unicode());
+        const uint cb = foldChar(b[i].unicode());
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Rows of fixed height: the font's text height plus 2, the text one pixel in from the left and top.
@@ -108,30 +116,28 @@ QFont labelFont(QFont font)
 
 } // namespace
 
-// What lbFindValues shows: values sorted without regard to case by the user's locale.
+// What lbFindValues shows: some of the sorted values, in their order, by position.
 class TSearchForm::Values : public QAbstractListModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    Values(const std::vector<Value>& all, QObject* parent) : QAbstractListModel(parent), m_all(all) {}
 
-    void assign(std::vector<Value> values)
+    void show(std::vector<int> rows)
     {
-        std::vector<std::pair<QCollatorSortKey, size_t>> keys;
-        keys.reserve(values.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            keys.emplace_back(valueCollator().sortKey(values[i].text), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
         beginResetModel();
-        m_values.clear();
-        m_values.reserve(values.size());
-        for (const auto& k : keys)
-            m_values.push_back(std::move(values[k.second]));
+        m_rows = std::move(rows);
         endResetModel();
     }
-    void clear() { assign({}); }
-    int size() const { return int(m_values.size()); }
-    const Value& at(int row) const { return m_values[size_t(row)]; }
+    void showAll()
+    {
+        std::vector<int> rows(m_all.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        show(std::move(rows));
+    }
+    void clear() { show({}); }
+    const std::vector<int>& rows() const { return m_rows; }
+    int size() const { return int(m_rows.size()); }
+    const Value& at(int row) const { return m_all[size_t(m_rows[size_t(row)])]; }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : size(); }
     QVariant data(const QModelIndex& index, int role) const override
@@ -142,7 +148,8 @@ public:
     }
 
 private:
-    std::vector<Value> m_values;
+    const std::vector<Value>& m_all;
+    std::vector<int> m_rows; // positions in m_all
 };
 
 // ---------------------------------------------------------------- creation
@@ -176,35 +183,48 @@ void TSearchForm::FormCreate(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     paTop = new QWidget(this);
-    paTop->setFixedHeight(TopHeight);
+    paTop->setMinimumHeight(TopHeight);
     laFields = new QLabel(u"Поле:"_qs, paTop);
     laFields->setFont(labelFont(font()));
-    laFields->move(8, 6);
     cbFields = new QComboBox(paTop);
     cbFields->setEditable(false);
-    cbFields->setGeometry(8, 26, 161, 24);
+    // The longest field label shows whole.
+    cbFields->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbFields->setMinimumWidth(161);
     QPalette face = cbFields->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     cbFields->setPalette(face);
     laTemplate = new QLabel(u"Образец:"_qs, paTop);
     laTemplate->setFont(labelFont(font()));
-    laTemplate->move(180, 6);
     edTemplate = new QLineEdit(paTop);
-    edTemplate->setGeometry(180, 26, 229, 24);
+    edTemplate->setMinimumWidth(229);
     laFields->setBuddy(cbFields);
     laTemplate->setBuddy(edTemplate);
+    auto* top = new QGridLayout(paTop);
+    top->setContentsMargins(8, 6, 8, 6);
+    top->setHorizontalSpacing(11);
+    top->setVerticalSpacing(3);
+    top->addWidget(laFields, 0, 0);
+    top->addWidget(cbFields, 1, 0);
+    top->addWidget(laTemplate, 0, 1);
+    top->addWidget(edTemplate, 1, 1);
+    top->setColumnStretch(1, 1);
     layout->addWidget(paTop);
 
     paMiddle = new QWidget(this);
     auto* middle = new QVBoxLayout(paMiddle);
     middle->setContentsMargins(MiddleBorder, MiddleBorder, MiddleBorder, MiddleBorder);
     lbFindValues = new QListView(paMiddle);
-    m_shown = new Values(this);
+    m_shown = new Values(m_values, this);
     lbFindValues->setModel(m_shown);
     lbFindValues->setItemDelegate(new ValueDelegate(lbFindValues));
     lbFindValues->setUniformItemSizes(true);
+    // Whole rows only: no scroll bar below the rows takes a part of one.
+    lbFindValues->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbFindValues->setFixedHeight(listHeight());
     lbFindValues->setSelectionMode(QAbstractItemView::SingleSelection);
     lbFindValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lbFindValues->setPalette(face);
@@ -213,26 +233,34 @@ void TSearchForm::FormCreate(QWidget* owner)
     layout->addWidget(paMiddle, 1);
 
     paBottom = new QWidget(this);
-    paBottom->setFixedHeight(BottomHeight);
+    paBottom->setMinimumHeight(BottomHeight);
     ckExtendedSearch = new QCheckBox(u"Расширенный поиск"_qs, paBottom);
     ckExtendedSearch->setFocusPolicy(Qt::NoFocus);
-    ckExtendedSearch->move(8, 5);
     ckContext = new QCheckBox(u"Контекстный поиск"_qs, paBottom);
     ckContext->setFocusPolicy(Qt::NoFocus);
-    ckContext->move(ckExtendedSearch->x() + ckExtendedSearch->sizeHint().width() + 10, 5);
+    // Its place is kept while it is hidden, so the dialog does not change its width.
+    QSizePolicy keep = ckContext->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ckContext->setSizePolicy(keep);
     ckContext->hide();
     btOk = new QPushButton(u"O&k"_qs, paBottom);
     btCancel = new QPushButton(u"Отмена"_qs, paBottom);
     for (QPushButton* b : {btOk, btCancel}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
+        b->setMinimumWidth(75);
     }
     btOk->setDefault(true);
-    btOk->setGeometry(417 - 2 * 78 - 4, 2, 75, 24);
-    btCancel->setGeometry(417 - 78 - 2, 2, 75, 24);
+    auto* bottom = new QHBoxLayout(paBottom);
+    bottom->setContentsMargins(8, 2, 4, 2);
+    bottom->setSpacing(10);
+    bottom->addWidget(ckExtendedSearch);
+    bottom->addWidget(ckContext);
+    bottom->addStretch(1);
+    bottom->addWidget(btOk);
+    bottom->addWidget(btCancel);
     layout->addWidget(paBottom);
-
-    setFixedSize(417, 92);
+    paTop->setMinimumWidth(DialogWidth);
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -317,24 +345,32 @@ void TSearchForm::cbFieldsChange()
     SetDefaultButton();
 }
 
-int TSearchForm::fixedClientHeight() const
+int TSearchForm::listHeight() const
 {
-    if (!extended())
-        return TopHeight + BottomHeight;
     const int row = lbFindValues->fontMetrics().height() + 2;
-    return (row + 1) * VisibleValues + TopHeight + BottomHeight + 2 * MiddleBorder;
+    return row * VisibleValues + 2 * lbFindValues->frameWidth();
+}
+
+// The list, when shown, holds about ten whole rows; the dialog is as large as its contents.
+void TSearchForm::fitToContents()
+{
+    ckContext->setVisible(extended());
+    paMiddle->setVisible(extended());
+    layout()->activate();
 }
 
 void TSearchForm::ckExtendedSearchClick()
 {
-    ckContext->setVisible(extended());
-    paMiddle->setVisible(extended());
-    setFixedSize(width(), fixedClientHeight());
+    fitToContents();
     cbFieldsChange();
 }
 
 void TSearchForm::ckContextClick()
 {
+    if (context()) {
+        Hourglass hourglass;
+        foldedValues(); // once, here, rather than at the first key typed
+    }
     if (isVisible())
         edTemplate->setFocus();
     else
@@ -344,39 +380,52 @@ void TSearchForm::ckContextClick()
     SetDefaultButton();
 }
 
-// Every record gives one value, in data-set order; the list shows them sorted.
+// Every record gives one value; the list shows them sorted.
 void TSearchForm::buildValues()
 {
-    std::vector<Value> values;
+    m_shown->clear();
     FRecords.clear();
     m_values.clear();
-    m_shown->clear();
-    if (m_field && m_dataSet->active()) {
-        Hourglass hourglass;
-        m_dataSet->disableControls();
-        try {
-            for (m_dataSet->first(); !m_dataSet->eof(); m_dataSet->next()) {
-                FRecords.push_back(bookmarkOf(keyOf(m_dataSet->bookmark().row)));
-                m_values.push_back(Value{m_field->asString(), int(FRecords.size()) - 1});
-            }
-            m_dataSet->first();
-        } catch (...) {
-            m_dataSet->enableControls();
-            try {
-                m_dataSet->first();
-            } catch (...) {
-            }
-            throw;
-        }
-        m_dataSet->enableControls();
-    }
-    m_shown->assign(m_values);
+    m_folded.clear();
+    m_filter.clear();
+    if (m_field && m_dataSet->active())
+        readValues();
+    m_shown->showAll();
     if (context())
         setTemplateQuietly(QString());
     else if (m_shown->size() > 0)
         setTemplateQuietly(m_shown->at(0).text);
     if (m_shown->size() > 0)
         selectValue(0);
+}
+
+// One column read in the data set's order; sorted only when that order is not the values' own.
+void TSearchForm::readValues()
+{
+    Hourglass hourglass;
+    const std::vector<data::ColumnValue> column = m_dataSet->columnValues(*m_field);
+    std::vector<Value> values;
+    values.reserve(column.size());
+    FRecords.reserve(column.size());
+    for (const data::ColumnValue& c : column) {
+        values.push_back(Value{m_field->textOf(c.value), int(FRecords.size())});
+        FRecords.push_back(RowKey{c.rowid, c.pos});
+    }
+    const auto less = [](const Value& a, const Value& b) { return foldedCompare(a.text, b.text) < 0; };
+    if (!std::is_sorted(values.begin(), values.end(), less))
+        std::stable_sort(values.begin(), values.end(), less);
+    m_values = std::move(values);
+}
+
+const std::vector<QString>& TSearchForm::foldedValues()
+{
+    if (m_folded.size() != m_values.size()) {
+        m_folded.clear();
+        m_folded.reserve(m_values.size());
+        for (const Value& v : m_values)
+            m_folded.push_back(foldCase(v.text));
+    }
+    return m_folded;
 }
 
 // ---------------------------------------------------------------- the template and the list
@@ -421,7 +470,7 @@ int TSearchForm::FindValue(const QString& text) const
     while (low <= high) {
         const int middle = (low + high) / 2;
         const QString entry = m_shown->at(middle).text.left(text.size());
-        if (valueCollator().compare(entry, text) < 0) {
+        if (foldedCompare(entry, text) < 0) {
             low = middle + 1;
         } else {
             high = middle - 1;
@@ -435,13 +484,28 @@ void TSearchForm::SetFilter(const QString& text)
 {
     if (!extended())
         return;
-    std::vector<Value> shown;
-    const bool narrow = context() && !text.isEmpty();
-    const QString wanted = text.toUpper();
-    for (const Value& v : m_values)
-        if (!narrow || v.text.toUpper().contains(wanted))
-            shown.push_back(v);
-    m_shown->assign(std::move(shown));
+    if (!context() || text.isEmpty()) {
+        m_filter.clear();
+        m_shown->showAll();
+    } else {
+        // A text that holds the last one can only narrow what that one kept.
+        const QString wanted = foldCase(text);
+        const std::vector<QString>& folded = foldedValues();
+        std::vector<int> rows;
+        const auto keep = [&](int i) {
+            if (folded[size_t(i)].contains(wanted))
+                rows.push_back(i);
+        };
+        if (!m_filter.isEmpty() && wanted.contains(m_filter)) {
+            for (int i : m_shown->rows())
+                keep(i);
+        } else {
+            for (int i = 0; i < int(folded.size()); ++i)
+                keep(i);
+        }
+        m_filter = wanted;
+        m_shown->show(std::move(rows));
+    }
     if (!context() && m_shown->size() > 0)
         setTemplateQuietly(m_shown->at(0).text);
     if (m_shown->size() > 0)
@@ -475,9 +539,9 @@ void TSearchForm::followSelection(int row)
 {
     if (!extended() || row < 0 || row >= m_shown->size())
         return;
-    const data::Bookmark& record = FRecords[size_t(m_shown->at(row).record)];
-    if (keyOf(m_dataSet->bookmark().row) != keyOf(record.row))
-        m_dataSet->gotoBookmark(record);
+    const RowKey& record = FRecords[size_t(m_shown->at(row).record)];
+    if (keyOf(m_dataSet->bookmark().row) != record)
+        m_dataSet->gotoBookmark(bookmarkOf(record));
     if (lbFindValues->hasFocus()) {
         if (!context())
             setTemplateQuietly(m_shown->at(row).text);
@@ -539,9 +603,8 @@ bool TSearchForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && !m_forwarding) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == edTemplate) {
-            const QString text = key->text();
-            if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                !edTemplateKeyPress(text.at(0))) {
+            const QString text = typedText(key); // Delete and the other keys are no characters
+            if (!text.isEmpty() && !edTemplateKeyPress(text.at(0))) {
                 QApplication::beep();
                 return true;
             }

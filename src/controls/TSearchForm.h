@@ -5,7 +5,11 @@
 // of every record, sorted without regard to case; typing selects the first value not less than the
 // template and the data set follows the selected value. Context: the list keeps only the values
 // that contain the template. Cancel puts the data set back on the record it started on.
+// The values are read as one column in the data set's order and sorted by folded letters, the
+// order the storage keeps its letter-case-blind indexes in, so a field the data set is ordered by
+// needs no sorting; filtering keeps that order and narrows what the last filter kept.
 
+#include "controls/QuietCursor.h"
 #include "data/DataSet.h"
 
 #include <QDialog>
@@ -68,6 +72,7 @@ private:
         QString text;
         int record = 0; // position in FRecords
     };
+    friend class Values;
 
     TSearchForm(QWidget* owner, data::DataSet* dataSet);
     void FormCreate(QWidget* owner);
@@ -82,16 +87,21 @@ private:
     bool ValidText();
     bool CMChildKey(QObject* watched, QKeyEvent* event);
     void buildValues();
+    void readValues();
+    const std::vector<QString>& foldedValues();
     void followSelection(int row);
     void setTemplateQuietly(const QString& text);
     bool plainSearchable(const data::Field* field) const;
     bool locateLookupValue(const data::Field* field, const QString& text);
-    int fixedClientHeight() const;
+    void fitToContents();
+    int listHeight() const;
 
     data::DataSet* m_dataSet;
     data::Bookmark FBookMark;
-    std::vector<data::Bookmark> FRecords;
-    std::vector<Value> m_values; // data-set order
+    std::vector<RowKey> FRecords;
+    std::vector<Value> m_values;   // sorted
+    std::vector<QString> m_folded; // m_values folded, made when context search first needs them
+    QString m_filter;              // folded text the shown values were narrowed by
     QList<data::Field*> m_fieldList;
     data::Field* m_field = nullptr;
     Values* m_shown = nullptr; // what lbFindValues shows, sorted

@@ -2,6 +2,7 @@
 
 #include "controls/FieldText.h"
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 
@@ -376,9 +377,8 @@ void TZFDBLookupList::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32 &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    const QString text = typedText(event);
+    if (!text.isEmpty()) {
         guarded([&] { ProcessSearchKey(text.at(0)); }, this);
         event->accept();
         return;

@@ -1,7 +1,9 @@
 #include "controls/TZfDBLookupComboBox.h"
 
+#include "controls/PopupPlacement.h"
 #include "controls/Prompter.h"
 #include "controls/TMyList.h"
+#include "controls/TypedText.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 
@@ -29,6 +31,10 @@ TZfDBLookupComboBox::TZfDBLookupComboBox(QWidget* parent) : QLineEdit(parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
     connect(m_button, &QToolButton::clicked, this, [this] { guarded([this] { ButtonCLick(); }, this); });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        dropControlCharacters(this);
+        m_userChanged = true;
+    });
     fPopup = new TMyList(this);
     fPopup->setFont(font());
     placeButton();
@@ -132,15 +138,26 @@ void TZfDBLookupComboBox::Check()
     Search();
     if (hasSelectedText())
         del();
+    m_userChanged = false;
+    m_replacedKey.clear();
     data::Field* display = fPopup->DisplayField();
     if (display && display->asString() == text()) {
-        if (edited && fPopup->listDataSet() && fPopup->masterField() && fPopup->keyField())
+        if (edited && fPopup->listDataSet() && fPopup->masterField() && fPopup->keyField()) {
+            m_replacedKey = fPopup->masterField()->asString();
             fPopup->masterField()->setAsString(fPopup->keyField()->asString());
+        }
+        m_shownText = text();
         if (OnFound)
             OnFound(this);
     } else if (OnNotFound) {
-        OnNotFound(this);
+        OnNotFound(this); // the text stays as typed, so leaving again checks it again
     }
+}
+
+void TZfDBLookupComboBox::showChosen(const QString& text)
+{
+    setText(text);
+    m_userChanged = true;
 }
 
 void TZfDBLookupComboBox::PopupChanged()
@@ -154,10 +171,17 @@ void TZfDBLookupComboBox::PopupChanged()
         return;
     const data::Field* field = fPopup->field();
     const data::Field* display = fPopup->DisplayField();
+    const data::Field* key = fPopup->keyField();
     if (!field || field->isNull())
         setText(QString());
+    else if (display && key && !list->isEmpty() && key->asString() == field->asString())
+        setText(display->asString());
+    else if (UnlistedText) // the list stands on some other record: never show that one
+        setText(UnlistedText(this));
     else
-        setText(display ? display->asString() : QString());
+        setText(key == display ? field->asString() : QString());
+    m_shownText = text();
+    m_userChanged = false;
     // A long name shown while the user is elsewhere reads from its beginning.
     if (!hasFocus())
         setCursorPosition(0);
@@ -174,9 +198,9 @@ bool TZfDBLookupComboBox::KeyPress(QKeyEvent* event)
             del();
         return false; // the edit deletes the character before the caret as usual
     }
-    const QString typed = event->text();
-    if (typed.isEmpty() || typed.at(0).unicode() < 32)
-        return false;
+    const QString typed = typedText(event);
+    if (typed.isEmpty())
+        return false; // Delete and the other keys go to the edit's own handling
     if (isReadOnly())
         return true;
     insert(typed);
@@ -219,7 +243,7 @@ void TZfDBLookupComboBox::DropDown()
         width = std::max(fPopup->width(), fPopup->GetWIndowWidth());
     fPopup->set3D(false);
     fPopup->resize(width, fPopup->height());
-    fPopup->move(mapToGlobal(QPoint(0, height())));
+    placePopup(*fPopup, *this);
     fPopup->show();
     update();
 }
@@ -253,6 +277,8 @@ void TZfDBLookupComboBox::DoExit()
 {
     if (fListVisible)
         wrListVisible(false);
+    if (!m_userChanged && text() == m_shownText)
+        return; // passing through: the record is left as it is, not even put into edit state
     Check();
 }
 

@@ -46,6 +46,10 @@ public:
     // Raised by Check only, at most one per run; the argument is the combo.
     std::function<void(TZfDBLookupComboBox*)> OnFound;
     std::function<void(TZfDBLookupComboBox*)> OnNotFound;
+    // The text shown for a key that the lookup data set does not hold (an enterprise no longer
+    // marked for the list, an account cut by its field). Without it such a key is shown as itself
+    // when the key is also the display field, and as an empty text otherwise.
+    std::function<QString(TZfDBLookupComboBox*)> UnlistedText;
 
     // Locates the typed text and completes it.
     void Search();
@@ -53,6 +57,10 @@ public:
     void Check();
     // Shows the display text of the data field's key again.
     void PopupChanged();
+    // The key the last found Check replaced in the data field (what it held before).
+    const QString& replacedKey() const { return m_replacedKey; }
+    // A row chosen in the popup list: shows its text and counts as the user's change.
+    void showChosen(const QString& text);
 
     void DropDown();
     void CloseUp();
@@ -88,6 +96,10 @@ private:
     bool fListVisible = false;
     bool fAcceptPopup = true;
     int fDropDownWidth = 0;
+    // Leaving checks the text only when the user changed it: passing through changes nothing.
+    QString m_shownText; // the text last shown for the data field's key
+    bool m_userChanged = false;
+    QString m_replacedKey;
     QToolButton* m_button = nullptr;
     QPointer<QWidget> m_window; // closing the list when it moves or goes to the background
 };

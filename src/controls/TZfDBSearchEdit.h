@@ -4,7 +4,9 @@
 // completes the text with the rest of that field's value, selected. It does not show or edit the
 // current record; its text is only the search text.
 
+#include "controls/QuietCursor.h"
 #include "controls/RecordLocator.h"
+#include "controls/SearchProbe.h"
 
 #include <QLineEdit>
 
@@ -34,8 +36,19 @@ protected:
 private:
     data::DataSet* rdDataSource() const { return fSrc; }
     void wrDataSource(data::DataSet* dataSet) { fSrc = dataSet; }
+    void locateText(const QString& typed);
 
     RecordLocator fLocator;
+    SearchProbe fProbe;
+    // Where the last search found its text: no record before it begins with a longer one.
+    struct Found
+    {
+        QString folded;
+        RowKey row;
+        const data::DataSet* dataSet = nullptr;
+        QString field;
+    };
+    std::optional<Found> m_found;
     QString fField;
     data::DataSet* fSrc = nullptr;
     bool fChanging = false;

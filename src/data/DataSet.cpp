@@ -31,6 +31,12 @@ Database& DataSet::database() const
     return Database::byName(m_databaseName);
 }
 
+bool DataSet::storageReadOnly() const
+{
+    const Database* db = Database::find(m_databaseName);
+    return db && db->readOnly();
+}
+
 QSqlDatabase& DataSet::sqlDb() const
 {
     return database().sql();
@@ -464,6 +470,7 @@ void DataSet::checkBrowseMode()
 
 void DataSet::requireModifiable() const
 {
+    database().requireWritable();
     if (!canModify())
         throw DatabaseError(u"Набор данных доступен только для чтения"_qs);
 }
@@ -657,14 +664,20 @@ bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString&
         return false;
     if (f.type() == FieldType::Boolean)
         return fieldValue.toBool() == wanted.toBool();
+    if (f.type() == FieldType::Money)
+        return fieldValue == wanted;
     return fieldValue.toDouble() == wanted.toDouble();
 }
 
 bool DataSet::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
     Row r;
-    if (!acceptedFirst(r))
+    if (o.fromCurrent) {
+        if (!acceptedNext(m_current, r))
+            return false;
+    } else if (!acceptedFirst(r)) {
         return false;
+    }
     for (;;) {
         if (matches(f, r.values.value(f.index()), text, o)) {
             out = std::move(r);
@@ -807,6 +820,22 @@ std::vector<Row> DataSet::rowsBefore(int count)
         cur = std::move(p);
     }
     return out;
+}
+
+std::vector<ColumnValue> DataSet::columnValues(const Field& field)
+{
+    std::vector<ColumnValue> out;
+    requireActive();
+    Row r;
+    if (!acceptedFirst(r))
+        return out;
+    for (;;) {
+        out.push_back(ColumnValue{r.rowid, r.pos, r.values.value(field.index())});
+        Row n;
+        if (!acceptedNext(r, n))
+            return out;
+        r = std::move(n);
+    }
 }
 
 // ---------------------------------------------------------------- controls

@@ -36,12 +36,22 @@ struct Bookmark
     bool valid = false;
 };
 
+// One row's value of a field with the row's identity, as columnValues() reads them.
+struct ColumnValue
+{
+    qint64 rowid = 0;
+    qint64 pos = -1;
+    QVariant value;
+};
+
 struct LocateOptions
 {
     bool caseInsensitive = false;
     bool partial = false;
     // The locator may order by an index of the searched field other than the current one.
     bool indexSwitch = true;
+    // Only the current row and the rows after it in the current order are searched.
+    bool fromCurrent = false;
 };
 
 class DataSet
@@ -65,6 +75,8 @@ public:
     bool modified() const { return m_modified; }
     // False for a read-only result (a query that is not live).
     virtual bool canModify() const { return true; }
+    // Whether the database can only be read (Database::readOnly()).
+    bool storageReadOnly() const;
 
     // --- navigation
     void first();
@@ -146,6 +158,10 @@ public:
     std::vector<Row> rowsBefore(int count);
     // The value of field `index` in a row returned by rowsFrom().
     static QVariant rowValue(const Row& r, int index) { return r.values.value(index); }
+    // Every row's value of `field`, in the current order with the filter applied, read without
+    // moving the cursor or telling the controls: what a list of one column of every row needs,
+    // at a fraction of the cost of stepping through whole rows.
+    virtual std::vector<ColumnValue> columnValues(const Field& field);
 
 protected:
     // --- what a subclass provides

@@ -2,16 +2,21 @@
 
 #include "data/DataSet.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
+#include "data/Upgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace kestrel::data {
 
@@ -62,11 +67,6 @@ int foldCompare(void*, int lenA, const void* a, int lenB, const void* b)
     return 0;
 }
 
-void execOrThrow(QSqlDatabase& db, const QString& sql)
-{
-    execSql(rawHandle(db), sql);
-}
-
 } // namespace
 
 Database::Database(QString name) : m_name(std::move(name)) {}
@@ -87,18 +87,149 @@ void Database::registerCollation(void* sqliteHandle)
                              &foldCompare);
 }
 
-void Database::prepareConnection(QSqlDatabase& db)
+QString Database::notDatabaseReason(const QString& file)
 {
-    const QVariant handle = db.driver()->handle();
-    auto* raw = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
-    if (!raw)
-        throw DatabaseError(u"Нет соединения с SQLite"_qs);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return u"Не удалось прочитать файл базы данных %1: %2"_qs.arg(file, f.errorString());
+    const QByteArray head = f.read(16);
+    if (head.isEmpty())
+        return u"Файл %1 не является базой данных: он пуст"_qs.arg(file);
+    if (head != QByteArray("SQLite format 3", 16))
+        return u"Файл %1 не является базой данных"_qs.arg(file);
+    return {};
+}
+
+QString Database::failureText(const QString& file, int code, int systemErrno, const QString& engineText)
+{
+    QString cause = engineText;
+    if (systemErrno != 0)
+        cause += u"; "_qs + qt_error_string(systemErrno);
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_qs.arg(file, cause);
+    case SQLITE_IOERR:
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT)
+            return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_qs.arg(file,
+                                                                                                   cause);
+        return u"Не удалось открыть базу данных %1: ошибка чтения или записи диска (%2)"_qs.arg(file, cause);
+    case SQLITE_NOTADB:
+        return u"Файл %1 не является базой данных (%2)"_qs.arg(file, cause);
+    case SQLITE_CORRUPT:
+        return u"База данных %1 повреждена (%2)"_qs.arg(file, cause);
+    case SQLITE_CANTOPEN:
+        return u"Не удалось открыть файл базы данных %1 (%2)"_qs.arg(file, cause);
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return u"Нет доступа к базе данных %1 (%2)"_qs.arg(file, cause);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"База данных %1 занята другой копией программы. Повторите действие позже (%2)"_qs.arg(file,
+                                                                                                      cause);
+    default:
+        return u"Не удалось открыть базу данных %1: %2"_qs.arg(file, cause);
+    }
+}
+
+namespace {
+
+// Why the file cannot be written, or empty when the system lets us write it and its folder.
+QString unwritableCause(const QString& file)
+{
+    const auto deniedErrno = [](const QString& path) {
+        const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
+        return err == ENOENT ? 0 : err;
+    };
+    const QString folder = QFileInfo(file).absolutePath();
+    // The log and shared-memory files count too: left unwritable (by a reader that could not remove
+    // them), they would let the file open and then refuse every write.
+    for (const QString& path : {file, folder, file + u"-wal"_qs, file + u"-shm"_qs}) {
+        const int err = deniedErrno(path);
+        if (err == 0)
+            continue;
+        if (err == EROFS)
+            return u"носитель защищён от записи"_qs;
+        return path == folder ? u"нет права записи в папку %1"_qs.arg(QDir::toNativeSeparators(folder))
+                              : u"нет права записи в файл %1"_qs.arg(QDir::toNativeSeparators(path));
+    }
+    return {};
+}
+
+QString immutableUri(const QString& file)
+{
+    QString path = QFileInfo(file).absoluteFilePath();
+    QString out = u"file:"_qs;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            out += u"%%1"_qs.arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u"?immutable=1"_qs;
+}
+
+bool readOnlyFailure(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+} // namespace
+
+void Database::drop()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool Database::connect(const QString& file, bool readOnly, bool immutable)
+{
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_name);
+    m_db.setDatabaseName(immutable ? immutableUri(file) : file);
+    QString options = u"QSQLITE_BUSY_TIMEOUT="_qs + QString::number(m_busyTimeout);
+    if (readOnly)
+        options += u";QSQLITE_OPEN_READONLY"_qs;
+    if (immutable)
+        options += u";QSQLITE_OPEN_URI"_qs;
+    m_db.setConnectOptions(options);
+    m_failure = {};
+    if (!m_db.open()) {
+        bool ok = false;
+        const int code = m_db.lastError().nativeErrorCode().toInt(&ok);
+        m_failure = {ok ? code : SQLITE_CANTOPEN, 0, m_db.lastError().databaseText()};
+        drop();
+        return false;
+    }
+    sqlite3* raw = rawHandle(m_db);
+    if (!readOnly && sqlite3_db_readonly(raw, "main") != 0) {
+        // SQLite fell back to reading because the system refused writing.
+        m_failure = {SQLITE_READONLY, 0, u"attempt to write a readonly database"_qs};
+        drop();
+        return false;
+    }
     registerCollation(raw);
-    // WAL lets a second copy of the program read while this one writes; FULL makes a committed row
-    // reach the disk before the call returns.
-    execOrThrow(db, u"PRAGMA journal_mode=WAL"_qs);
-    execOrThrow(db, u"PRAGMA synchronous=FULL"_qs);
-    execOrThrow(db, u"PRAGMA foreign_keys=OFF"_qs);
+    const char* const setup[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                                 "PRAGMA foreign_keys=OFF"};
+    // A file that is not a database, or one that is damaged, shows itself on the first read.
+    const char* const probe = "SELECT count(*) FROM sqlite_master";
+    auto run = [&](const char* sql) {
+        if (sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        m_failure = {sqlite3_extended_errcode(raw), sqlite3_system_errno(raw),
+                     QString::fromUtf8(sqlite3_errmsg(raw))};
+        return false;
+    };
+    bool ok = true;
+    if (!readOnly)
+        for (const char* sql : setup)
+            ok = ok && run(sql);
+    ok = ok && run(probe);
+    if (!ok)
+        drop();
+    return ok;
 }
 
 void Database::open()
@@ -114,32 +245,56 @@ void Database::open()
     if (!QFileInfo::exists(file))
         throw DatabaseError(
             u"В папке %1 нет базы данных (нет файла %2)"_qs.arg(m_path, QString::fromLatin1(FileName)));
+    if (const QString why = notDatabaseReason(file); !why.isEmpty())
+        throw DatabaseError(why);
 
     const QString key = connectionKey(m_name);
     if (registry().contains(key))
         throw DatabaseError(u"Соединение %1 уже открыто"_qs.arg(m_name));
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_name);
-    m_db.setDatabaseName(file);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_qs + QString::number(m_busyTimeout));
-    if (!m_db.open()) {
-        const QSqlError err = m_db.lastError();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw DatabaseError::fromSqlite(err.nativeErrorCode().toInt(), err.databaseText(),
-                                        u"Не удалось открыть базу данных %1"_qs.arg(file));
+    m_upgradeBackup.clear();
+    m_readOnly = m_readOnlyRequested;
+    m_readOnlyCause = m_readOnly ? QString() : unwritableCause(file);
+    m_readOnly = m_readOnly || !m_readOnlyCause.isEmpty();
+    bool ok = !m_readOnly && connect(file, false, false);
+    if (!ok && !m_readOnly) {
+        if (!readOnlyFailure(m_failure.code))
+            throw DatabaseError(failureText(file, m_failure.code, m_failure.systemErrno, m_failure.text));
+        m_readOnly = true;
+        m_readOnlyCause = u"файл недоступен для записи"_qs;
     }
+    // Reading a write-ahead-logged file needs its log and shared-memory files, which a reader makes
+    // and cannot remove; where the system refuses writing, files made so would later refuse a writer
+    // too. There, a file without a log is complete and is read as unchanging, with no files made. A
+    // file that is only asked to be read is read through the log with the usual locks, so that a
+    // program writing it at the same time is no trouble.
+    if (!ok && !m_readOnlyCause.isEmpty() && QFileInfo(file + u"-wal"_qs).size() == 0)
+        ok = connect(file, true, true);
+    if (!ok)
+        ok = connect(file, true, false) || (readOnlyFailure(m_failure.code) && connect(file, true, true));
+    if (!ok)
+        throw DatabaseError(failureText(file, m_failure.code, m_failure.systemErrno, m_failure.text));
     try {
-        prepareConnection(m_db);
-        // A file that is not a database shows itself on the first read.
-        execOrThrow(m_db, u"SELECT count(*) FROM sqlite_master"_qs);
+        if (!m_readOnly) {
+            if (upgradeNeeded(m_db))
+                m_upgradeBackup = upgradeDatabase(m_db, file);
+            // Rows that another tool wrote have no folded keys yet.
+            refillFoldedKeys(m_db);
+        }
     } catch (...) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+        drop();
         throw;
     }
     registry().insert(key, this);
     m_connected = true;
+}
+
+void Database::requireWritable() const
+{
+    if (!m_readOnly)
+        return;
+    const QString cause = m_readOnlyCause.isEmpty() ? QString() : u" ("_qs + m_readOnlyCause + u")"_qs;
+    throw DatabaseError(
+        u"База данных %1 открыта только для чтения%2: изменения сохранить нельзя"_qs.arg(file(), cause));
 }
 
 void Database::close()
@@ -151,10 +306,9 @@ void Database::close()
         ds->close();
     m_dataSets.clear();
     registry().remove(connectionKey(m_name));
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
+    drop();
     m_connected = false;
+    m_readOnly = false;
 }
 
 QSqlDatabase& Database::sql()
@@ -188,13 +342,36 @@ void Database::releaseReadersOf(const QString& name)
         (*it)->releaseReaders();
 }
 
+Database* Database::find(const QString& name)
+{
+    return registry().value(connectionKey(name), nullptr);
+}
+
 Database& Database::byName(const QString& name)
 {
-    const auto it = registry().constFind(connectionKey(name));
-    if (it == registry().constEnd())
-        throw DatabaseError(u"Неизвестная база данных: %1"_qs.arg(name));
-    return **it;
+    if (Database* db = find(name))
+        return *db;
+    throw DatabaseError(u"Неизвестная база данных: %1"_qs.arg(name));
 }
+
+namespace {
+
+void removeWithCompanions(const QString& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
 
 void Database::create(const QString& folder)
 {
@@ -203,29 +380,37 @@ void Database::create(const QString& folder)
         throw DatabaseError(u"База данных уже существует: %1"_qs.arg(file));
     if (!QDir().mkpath(folder))
         throw DatabaseError(u"Не удалось создать папку %1"_qs.arg(folder));
-    const QString conn = u"kestrel-create-"_qs + folder;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, conn);
-        db.setDatabaseName(file);
-        if (!db.open())
-            throw DatabaseError::fromSql(db.lastError().text());
-        try {
-            prepareConnection(db);
-            Transaction tx(db);
-            for (const auto& t : schemaTables())
-                for (const auto& sql : createStatements(t))
-                    execOrThrow(db, sql);
-            tx.commit();
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(conn);
-            QFile::remove(file);
-            throw;
-        }
-        db.close();
+    // What an interrupted creation left is only ever this temporary file: start it afresh.
+    const QString temp = file + u".new"_qs;
+    removeWithCompanions(temp);
+    sqlite3* db = nullptr;
+    try {
+        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            throw DatabaseError(failureText(temp, sqlite3_extended_errcode(db), sqlite3_system_errno(db),
+                                            QString::fromUtf8(sqlite3_errmsg(db))));
+        execSql(db, u"PRAGMA synchronous=FULL"_qs);
+        execSql(db, u"BEGIN"_qs);
+        for (const auto& t : schemaTables())
+            for (const auto& sql : createStatements(t))
+                execSql(db, sql);
+        execSql(db, u"PRAGMA user_version = %1"_qs.arg(schemaVersion()));
+        execSql(db, u"COMMIT"_qs);
+        // The file stays in write-ahead-log mode; closing folds the log back into it.
+        execSql(db, u"PRAGMA journal_mode=WAL"_qs);
+        if (sqlite3_close(db) != SQLITE_OK)
+            throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
+        db = nullptr;
+        if (!QFile::rename(temp, file))
+            throw DatabaseError(
+                u"Не удалось создать базу данных %1: файл с этим именем уже есть"_qs.arg(file));
+        syncFolder(folder);
+    } catch (...) {
+        if (db)
+            sqlite3_close(db);
+        removeWithCompanions(temp);
+        throw;
     }
-    QSqlDatabase::removeDatabase(conn);
 }
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)

@@ -32,20 +32,42 @@ public:
     // Runs just before connecting; may set the path.
     std::function<void(Database&)> beforeConnect;
 
-    // Connects to the database file in path(). Never creates a database: a missing folder or file fails.
+    // Connects to the database file in path(). Never creates a database: a missing folder or file fails,
+    // and so does a file that is not a database (an empty one included). A file of an earlier version
+    // is upgraded in place (Upgrade.h). A file that cannot be written (read-only media, a folder or
+    // file the user may not write to) is opened for reading.
     void open();
     // Closes every data set still open on the connection first, so that nothing of the connection
     // is left behind.
     void close();
     bool isConnected() const { return m_connected; }
     QSqlDatabase& sql();
+    QString file() const { return fileIn(m_path); }
+
+    // Asks for the next open() to read only: no upgrade, no writes.
+    void setReadOnlyRequested(bool on) { m_readOnlyRequested = on; }
+    // Whether the open connection can only read.
+    bool readOnly() const { return m_readOnly; }
+    // Throws the plain message that names the file when the connection can only read.
+    void requireWritable() const;
+    // The copy made before the last upgrade on open (empty when open() upgraded nothing).
+    const QString& upgradeBackup() const { return m_upgradeBackup; }
 
     // Creates a new database with the whole schema in `folder` (made if needed); refuses an existing one.
+    // The file is built under a temporary name and renamed when complete, so an interrupted creation
+    // leaves no database behind.
     static void create(const QString& folder);
     static QString fileIn(const QString& folder);
+    // Whether the file starts as an SQLite database does; otherwise the message that says why not.
+    static QString notDatabaseReason(const QString& file);
+    // The message for a failure to open `file`, by SQLite's (extended) result code and the system's
+    // error number: it names the file and the cause (a full disk, a disk error, a damaged file…).
+    static QString failureText(const QString& file, int sqliteCode, int systemErrno,
+                               const QString& engineText);
 
     // The open connection of that name; throws when there is none.
     static Database& byName(const QString& name);
+    static Database* find(const QString& name); // nullptr when there is none
 
     // Data sets register here while they are open.
     void attachDataSet(DataSet* ds);
@@ -55,18 +77,30 @@ public:
     void releaseReaders();
     // The same by the connection's name; nothing when no such connection is registered.
     static void releaseReadersOf(const QString& name);
-
-    // Registers the letter-case-blind collation and sets the journal on a connection.
-    static void prepareConnection(QSqlDatabase& db);
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
 
 private:
     QString m_name;
     QString m_path;
+    bool connect(const QString& file, bool readOnly, bool immutable);
+    void drop();
+
+    struct Failure
+    {
+        int code = 0; // SQLite's extended result code
+        int systemErrno = 0;
+        QString text;
+    };
+
     QSqlDatabase m_db;
+    Failure m_failure; // why the last connect() failed
     bool m_connected = false;
     int m_busyTimeout = 5000;
+    bool m_readOnlyRequested = false;
+    bool m_readOnly = false;
+    QString m_readOnlyCause;
+    QString m_upgradeBackup;
     QList<DataSet*> m_dataSets;
 };
 

@@ -73,7 +73,7 @@ bool Field::isNumeric() const
 
 bool Field::canModify() const
 {
-    return !m_readOnly && m_kind == FieldKind::Data;
+    return !m_readOnly && m_kind == FieldKind::Data && !m_owner->storageReadOnly();
 }
 
 QVariant Field::value() const
@@ -147,8 +147,14 @@ QVariant Field::coerce(const QVariant& v) const
             throw IntegerOverflowError();
         return QVariant(int(n));
     }
-    case FieldType::Money:
+    case FieldType::Money: {
+        if (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return {};
+        return coerceToCurrency(v).toVariant();
+    }
     case FieldType::Float: {
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return QVariant(v.value<Currency>().toDouble());
         if (v.metaType().id() == QMetaType::QString) {
             QString t = v.toString().trimmed();
             if (t.isEmpty())
@@ -212,7 +218,12 @@ QString Field::textOf(const QVariant& v) const
     switch (m_def.type) {
     case FieldType::Date:
         return v.toDate().toString(u"dd.MM.yyyy"_qs);
-    case FieldType::Money:
+    case FieldType::Money: {
+        // Kopecks always, all four decimals when there are more: the text reads back as the same
+        // amount (Currency::parse refuses three decimals as a possible thousands group).
+        const Currency c = coerceToCurrency(v);
+        return c.toString(c.significantDecimals() > 2 ? Currency::MaxDecimals : 2, QLocale(), false);
+    }
     case FieldType::Float:
         return QLocale().toString(v.toDouble(), 'g', 15);
     case FieldType::Boolean:
@@ -240,6 +251,8 @@ double Field::asFloat() const
     const QVariant v = value();
     if (isNullValue(v))
         return 0.0;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDouble();
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;
         const double d = QLocale::c().toDouble(v.toString(), &ok);
@@ -248,6 +261,19 @@ double Field::asFloat() const
         return d;
     }
     return v.toDouble();
+}
+
+Currency Field::asCurrency() const
+{
+    const QVariant v = value();
+    if (isNullValue(v))
+        return {};
+    return coerceToCurrency(v);
+}
+
+void Field::setCurrency(Currency amount)
+{
+    setValue(amount.toVariant());
 }
 
 QDate Field::asDate() const
@@ -269,7 +295,7 @@ bool Field::asBoolean() const
 QString Field::displayTextOf(const QVariant& v) const
 {
     if (!isNullValue(v) && !isBadValue(v) && m_def.type == FieldType::Money)
-        return formatCurrency(v.toDouble());
+        return formatCurrency(coerceToCurrency(v));
     return textOf(v);
 }
 
@@ -286,6 +312,26 @@ QString Field::displayText() const
 void Field::focusControl()
 {
     m_owner->notifyFocus(this);
+}
+
+Currency Field::coerceToCurrency(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return Currency::parse(v.toString());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // The edges that compute in floating point (the calculator, a plugin) hand a double.
+        return Currency::fromDouble(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return Currency::fromUnits(v.toLongLong());
+    default:
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>();
+        throw ConvertError::notFloat(v.toString());
+    }
 }
 
 int Field::coerceToInt(const QVariant& v) const

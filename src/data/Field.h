@@ -1,6 +1,7 @@
 #pragma once
 // A field of a data set: its metadata and access to the value in the data set's active record.
 
+#include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Schema.h"
 
@@ -75,7 +76,10 @@ public:
     QString displayTextOf(const QVariant& v) const;
     void setAsString(const QString& text);
     int asInteger() const;  // null reads 0; a value outside 32 bits is an error
-    double asFloat() const; // null reads 0
+    double asFloat() const; // null reads 0; money as a double only for edges that take no other form
+    // The exact amount of a money field (a number field's value converted); null reads 0.
+    Currency asCurrency() const;
+    void setCurrency(Currency amount);
     QDate asDate() const;
     bool asBoolean() const;
     // Text as controls and grids show it (money with the currency decimals).
@@ -93,6 +97,7 @@ private:
     int coerceToInt(const QVariant& v) const;
     DatabaseError badValueError(const QVariant& v) const;
     QVariant rawValue() const;
+    static Currency coerceToCurrency(const QVariant& v);
 
     DataSet* m_owner;
     int m_index;

@@ -18,9 +18,9 @@ int currencyDecimals()
     return g_currencyDecimals;
 }
 
-QString formatCurrency(double value)
+QString formatCurrency(Currency value)
 {
-    return QLocale().toString(value, 'f', g_currencyDecimals);
+    return value.toString(g_currencyDecimals, QLocale());
 }
 
 bool isNullValue(const QVariant& v)
@@ -37,6 +37,9 @@ QVariant variantAdd(const QVariant& a, const QVariant& b)
         return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt ||
                id == QMetaType::ULongLong || id == QMetaType::Bool;
     };
+    const int currency = QMetaType::fromType<Currency>().id();
+    if (a.metaType().id() == currency && b.metaType().id() == currency)
+        return (a.value<Currency>() + b.value<Currency>()).toVariant();
     if (isIntegral(a) && isIntegral(b))
         return QVariant(a.toLongLong() + b.toLongLong());
     if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)

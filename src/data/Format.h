@@ -1,6 +1,8 @@
 #pragma once
 // Small value helpers shared by the storage engine and the layers above it.
 
+#include "data/Currency.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -9,8 +11,9 @@ namespace kestrel {
 // Process-wide number of decimals of currency values, fixed at start-up whatever the locale says.
 void setCurrencyDecimals(int decimals);
 int currencyDecimals();
-// A currency value in the user's locale with currencyDecimals() decimals and no currency sign.
-QString formatCurrency(double value);
+// A currency value in the user's locale with currencyDecimals() decimals, grouped, and no
+// currency sign.
+QString formatCurrency(Currency value);
 
 // Variant arithmetic of the data layer: an empty (null) operand makes the result empty.
 QVariant variantAdd(const QVariant& a, const QVariant& b);

@@ -363,14 +363,41 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
     bool ok = false;
     const int n = text->toInt(&ok, 10);
     if (!ok)
-        throw ConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(*text));
+        throw ConvertError(QStringLiteral("'%1' — неверное логическое значение").arg(*text));
     return n != 0;
+}
+
+void IniFile::broken(const QString& text, const QString& section, const QString& key) const
+{
+    throw BrokenSettingError(
+        text.arg(QDir::toNativeSeparators(m_path), section, key, value(section, key).value_or(QString())));
+}
+
+// The integer under `key`, `missing` when there is none; BrokenSettingError with `what` when it is
+// not a number from `low` to `high`.
+int IniFile::readBounded(const QString& section, const QString& key, int missing, int low, int high,
+                         const QString& what) const
+{
+    const std::optional<QString> text = value(section, key);
+    if (!text)
+        return missing;
+    bool ok = false;
+    const int n = text->toInt(&ok, 10);
+    if (!ok || n < low || n > high)
+        broken(what, section, key);
+    return n;
 }
 
 QStringList IniFile::readStrings(const QString& section) const
 {
+    const QString countKey = QStringLiteral("Count");
+    // The items can be no more than the section's other keys: a count beyond them is broken.
+    const int room = std::max(0, int(keys(section).size()) - (contains(section, countKey) ? 1 : 0));
+    const int count = readBounded(section, countKey, 0, 0, room,
+                                  QStringLiteral("Испорчен список в файле настроек \"%1\": раздел [%2], ключ "
+                                                 "%3=%4. Оставлены значения по умолчанию."));
     QStringList lines;
-    const int count = readInteger(section, QStringLiteral("Count"), 0);
+    lines.reserve(count);
     for (int i = 0; i < count; ++i)
         lines << readString(section, QStringLiteral("Item%1").arg(i));
     return lines;
@@ -384,8 +411,16 @@ std::optional<WindowPlacement> IniFile::readPlacement(const QString& section) co
     WindowPlacement p;
     p.maximized = sameName(*state, QStringLiteral("Maximized"));
     if (contains(section, kWidth) && contains(section, kHeight)) {
-        p.geometry = QRect(readInteger(section, kLeft, 0), readInteger(section, kTop, 0),
-                           readInteger(section, kWidth, 0), readInteger(section, kHeight, 0));
+        // The window system's coordinates are 16-bit: anything beyond is no placement on a screen
+        // (a size below 1 is harmless: the window keeps its minimum size).
+        const QString what = QStringLiteral("Неверное положение окна в файле настроек \"%1\": раздел [%2], "
+                                            "ключ %3=%4. Оставлено положение по умолчанию.");
+        constexpr int limit = 32767;
+        const int left = readBounded(section, kLeft, 0, -limit, limit, what);
+        const int top = readBounded(section, kTop, 0, -limit, limit, what);
+        const int width = readBounded(section, kWidth, 0, -limit, limit, what);
+        const int height = readBounded(section, kHeight, 0, -limit, limit, what);
+        p.geometry = QRect(left, top, width, height);
     }
     return p;
 }

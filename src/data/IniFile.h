@@ -9,6 +9,12 @@
 // a key or a section to the file.
 //
 // Settings files live in settingsFolder(); their names are matched there without regard to case.
+//
+// Nothing read from a file can make the program allocate or size without bound: a list's count is
+// bounded by the keys its section holds and a window's geometry by what a screen can show. An
+// entry beyond those bounds is a BrokenSettingError naming the file, section and key.
+
+#include "data/Error.h"
 
 #include <QRect>
 #include <QString>
@@ -25,6 +31,15 @@ QString settingsFolder();
 QString settingsFile(const QString& name);
 
 // A window's normal (not maximised) geometry and whether it is maximised.
+// A list count or a placement in a settings file that cannot be right; the reader keeps its
+// default for that entry. A ConvertError, so readers that go on after an unreadable value go on
+// after this one too.
+class BrokenSettingError : public ConvertError
+{
+public:
+    using ConvertError::ConvertError;
+};
+
 struct WindowPlacement
 {
     QRect geometry; // a null rectangle when only the state is kept
@@ -58,9 +73,11 @@ public:
     // "True" or "False" in any letter case, or an integer (non-zero is true).
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
     // A list kept as "Count" and "Item0", "Item1", ... in its own section; empty when the section or
-    // its count is missing or 0. Missing items read as empty lines.
+    // its count is missing or 0. Missing items read as empty lines. A count that is not a number,
+    // is negative or exceeds the other keys of the section fails with BrokenSettingError.
     QStringList readStrings(const QString& section) const;
-    // nullopt when the section has no "State" key.
+    // nullopt when the section has no "State" key. A coordinate or size that is not a number or
+    // lies outside +-32767 fails with BrokenSettingError.
     std::optional<WindowPlacement> readPlacement(const QString& section) const;
 
     // Writers; a key that exists keeps its place and spelling, a new key goes after the section's
@@ -99,6 +116,9 @@ private:
     static const Line* findLine(const Section& section, const QString& key);
     static Line* findLine(Section& section, const QString& key);
     static bool isBlank(const Line& line);
+    [[noreturn]] void broken(const QString& text, const QString& section, const QString& key) const;
+    int readBounded(const QString& section, const QString& key, int missing, int low, int high,
+                    const QString& what) const;
 
     QString m_path;
     QString m_lineEnd = QStringLiteral("\n");

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
@@ -184,7 +185,19 @@ int Query::execSql()
 {
     database().releaseReaders();
     QList<QVariant> binds;
-    return prepare(expandedSql(), u"Выполнение запроса"_qs, binds)->exec();
+    std::unique_ptr<Statement> st;
+    int touched = 0;
+    try {
+        st = prepare(expandedSql(), u"Выполнение запроса"_qs, binds);
+        touched = st->exec();
+    } catch (const DatabaseError&) {
+        if ((sqlite3_errcode(rawHandle(sqlDb())) & 0xFF) == SQLITE_READONLY)
+            database().requireWritable();
+        throw;
+    }
+    // Rows the statement wrote have no folded keys yet.
+    refillFoldedKeys(sqlDb());
+    return touched;
 }
 
 void Query::setUpdateSql(const QString& insertSql, const QString& modifySql, const QString& deleteSql)
@@ -241,12 +254,16 @@ void Query::doOpen()
     m_readTypes.clear();
 
     QStringList used;
+    m_sourceColumns.clear();
     for (int i = 0; i < m_cursor->columnCount(); ++i) {
         const QString colName = plainColumnName(*m_cursor, i);
         if (colName == QLatin1String(RowidColumn)) {
             m_rowidColumn = i;
             continue;
         }
+        if (isFoldedKeyColumn(findTable(m_cursor->columnTable(i)), m_cursor->columnOrigin(i)))
+            continue; // storage detail, not a field
+        m_sourceColumns << i;
         // A join can return a name twice; the second one is called Name_1, the third Name_2.
         QString name = colName;
         for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k)
@@ -292,12 +309,8 @@ Row Query::makeRow(const Statement& st) const
 {
     Row r;
     r.values.reserve(fieldCount());
-    int col = 0;
-    for (int i = 0; i < dataFieldCount(); ++i, ++col) {
-        if (col == m_rowidColumn)
-            ++col;
-        r.values.append(st.column(col, m_readTypes.value(i, FieldType::Unknown)));
-    }
+    for (int i = 0; i < dataFieldCount(); ++i)
+        r.values.append(st.column(m_sourceColumns[i], m_readTypes.value(i, FieldType::Unknown)));
     while (r.values.size() < fieldCount())
         r.values.append(QVariant());
     if (m_rowidColumn >= 0)
@@ -447,9 +460,9 @@ Row Query::reread(qint64 rowid, qint64 pos) const
     return r;
 }
 
-QList<ColumnValue> Query::writableColumns(const Row& row, bool forInsert, const Row* old) const
+QList<FieldValue> Query::writableColumns(const Row& row, bool forInsert, const Row* old) const
 {
-    QList<ColumnValue> cols;
+    QList<FieldValue> cols;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         if (f.readOnly() ||
@@ -505,7 +518,7 @@ void Query::updateRow(const Row& old, Row& row)
         return;
     }
     QSqlDatabase& db = sqlDb();
-    const QList<ColumnValue> columns = writableColumns(row, false, &old);
+    const QList<FieldValue> columns = writableColumns(row, false, &old);
     std::optional<Transaction> tx; // nothing changed: no write lock to wait for
     if (!columns.isEmpty())
         tx.emplace(db);
@@ -599,6 +612,7 @@ void Query::applyUpdates()
                 break;
             }
         }
+        refillFoldedKeys(db);
         tx.commit();
     }
     for (Cached& c : m_rows) {

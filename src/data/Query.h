@@ -91,7 +91,7 @@ private:
     Row makeRow(const Statement& st) const;
     Row reread(qint64 rowid, qint64 pos) const;
     // The columns a post writes: an edited row (old given) only the fields that changed.
-    QList<ColumnValue> writableColumns(const Row& row, bool forInsert, const Row* old) const;
+    QList<FieldValue> writableColumns(const Row& row, bool forInsert, const Row* old) const;
     void runUpdate(const QString& sql, const Row& row, const Row& original);
     void requireLive() const;
 
@@ -106,6 +106,7 @@ private:
     std::unique_ptr<Statement> m_cursor;
     QList<QVariant> m_binds;
     QList<FieldType> m_readTypes; // per data field: how its column is read
+    QList<int> m_sourceColumns;   // per data field: its result column
     qint64 m_storageRows = 0;     // rows taken from the statement
     bool m_pending = false;       // the statement stands on a row not yet taken
     bool m_released = false;      // the statement was reset before a write

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/SqlWriter.h"
 
 #include <QSqlDatabase>
@@ -181,7 +182,7 @@ QString declaredType(const FieldDef& f)
     case T::String:
         return u"VARCHAR(%1)"_qs.arg(f.size);
     case T::Money:
-        return u"MONEY"_qs;
+        return QLatin1String(MoneyDeclaredType);
     case T::Float:
         return u"FLOAT"_qs;
     case T::Date:
@@ -196,6 +197,13 @@ QString declaredType(const FieldDef& f)
     return {};
 }
 
+QString indexStatement(const TableDef& table, const IndexDef& index)
+{
+    const QString column = index.caseInsensitive ? foldedKeyColumn(table, index.field) : index.field;
+    return u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoteIdentifier(index.name), quoteIdentifier(table.name),
+                                                quoteIdentifier(column));
+}
+
 QStringList createStatements(const TableDef& table)
 {
     QStringList cols;
@@ -207,15 +215,13 @@ QStringList createStatements(const TableDef& table)
             col += u" NOT NULL"_qs;
         cols << col;
     }
+    for (const auto& k : foldedKeys(table))
+        cols << quoteIdentifier(k.column) + u" TEXT"_qs;
     QStringList out;
     out << u"CREATE TABLE %1 (%2)"_qs.arg(quoteIdentifier(table.name), cols.join(u", "_qs));
-    for (const auto& i : table.indexes) {
-        QString expr = quoteIdentifier(i.field);
-        if (i.caseInsensitive)
-            expr += u" COLLATE "_qs + QLatin1String(FoldCollation);
-        out << u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoteIdentifier(i.name), quoteIdentifier(table.name),
-                                                    expr);
-    }
+    for (const auto& i : table.indexes)
+        out << indexStatement(table, i);
+    out << foldedKeyTriggers(table);
     return out;
 }
 
@@ -247,9 +253,37 @@ QStringList missingSchemaItems(QSqlDatabase& db)
         QStringList present;
         while (iq.next())
             present << iq.value(1).toString().toLower();
-        for (const auto& i : t.indexes)
-            if (!present.contains(i.name.toLower()))
+        for (const auto& k : foldedKeys(t))
+            if (!columns.contains(k.column.toLower()))
+                missing << u"folded key column %1.%2"_qs.arg(t.fileName, k.column);
+        for (const auto& i : t.indexes) {
+            if (!present.contains(i.name.toLower())) {
                 missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, i.field);
+                continue;
+            }
+            const QString want = i.caseInsensitive ? foldedKeyColumn(t, i.field) : i.field;
+            QSqlQuery xi(db);
+            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_qs.arg(quoteIdentifier(i.name))))
+                throw DatabaseError::fromSql(xi.lastError().text());
+            const bool fits = xi.next() && xi.value(2).toString().compare(want, Qt::CaseInsensitive) == 0 &&
+                              xi.value(4).toString().compare(u"BINARY"_qs, Qt::CaseInsensitive) == 0;
+            if (!fits)
+                missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, want);
+        }
+        QSqlQuery tq(db);
+        tq.prepare(
+            u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"_qs);
+        tq.addBindValue(t.name);
+        if (!tq.exec())
+            throw DatabaseError::fromSql(tq.lastError().text());
+        QStringList triggers;
+        while (tq.next())
+            triggers << tq.value(0).toString().toLower();
+        for (const QString& sql : foldedKeyTriggers(t)) {
+            const QString name = sql.section(QLatin1Char('"'), 1, 1);
+            if (!triggers.contains(name.toLower()))
+                missing << u"trigger %1 of %2"_qs.arg(name, t.fileName);
+        }
     }
     return missing;
 }

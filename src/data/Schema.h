@@ -46,14 +46,23 @@ const QList<TableDef>& schemaTables();
 const TableDef* findTable(const QString& name);
 QString storageName(const QString& programName);
 
-// SQL that creates one table with its indexes.
+// SQL that creates one table with its indexes, folded key columns and their triggers.
 QStringList createStatements(const TableDef& table);
+// SQL that creates one of its indexes (a case-insensitive one over the field's folded key column).
+QString indexStatement(const TableDef& table, const IndexDef& index);
 // SQLite's declared column type for a field.
 QString declaredType(const FieldDef& f);
 // Everything of the schema that `db` lacks, one human-readable line per item; empty when complete.
 QStringList missingSchemaItems(QSqlDatabase& db);
 
-// The name of the collation that compares text without regard to letter case.
+// Money columns hold an INTEGER count of ten-thousandths of the currency unit (Currency::raw); the
+// declared type says so. Databases of the previous version declared "MONEY" and held REAL units.
+inline constexpr char MoneyDeclaredType[] = "MONEY_E4";
+inline constexpr char LegacyMoneyDeclaredType[] = "MONEY";
+
+// The collation that compares text without regard to letter case. Only queries name it: the file
+// does not, so that other tools can work with it. Files of the previous version still name it in
+// their indexes until they are upgraded, and can be read only with it.
 inline constexpr char FoldCollation[] = "KFOLD";
 
 } // namespace kestrel::data

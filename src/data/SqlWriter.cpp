@@ -1,8 +1,10 @@
 #include "data/SqlWriter.h"
 
 #include "data/BadValue.h"
+#include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Field.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/Statement.h"
 
@@ -17,11 +19,13 @@ QString quoteIdentifier(const QString& name)
 
 QVariant storageValue(FieldType type, const QVariant& v)
 {
-    (void)type; // every type binds as its variant does; a per-type stored form goes here
+    (void)type; // every value of a field holds its type's form (Field::coerce); the variant tells
     if (isNullValue(v))
         return {};
     if (isBadValue(v))
         return v.value<BadValue>().stored;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QVariant(qlonglong(v.value<Currency>().raw()));
     switch (v.metaType().id()) {
     case QMetaType::QDate:
         return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
@@ -34,10 +38,10 @@ QVariant storageValue(FieldType type, const QVariant& v)
 
 SqlWriter::SqlWriter(sqlite3* db, QString table) : m_db(db), m_table(std::move(table)) {}
 
-SqlWriter::Stored SqlWriter::storedColumns(const QList<ColumnValue>& columns) const
+SqlWriter::Stored SqlWriter::storedColumns(const QList<FieldValue>& columns) const
 {
     Stored out;
-    for (const ColumnValue& c : columns) {
+    for (const FieldValue& c : columns) {
         if (isBadValue(c.value))
             throw DatabaseError(u"Таблица %1, поле %2: %3; значение не записано"_qs.arg(
                 m_table, c.field->fieldName(), c.value.value<BadValue>().reason));
@@ -47,7 +51,7 @@ SqlWriter::Stored SqlWriter::storedColumns(const QList<ColumnValue>& columns) co
     return out;
 }
 
-qint64 SqlWriter::insert(const QList<ColumnValue>& columns)
+qint64 SqlWriter::insert(const QList<FieldValue>& columns)
 {
     const Stored s = storedColumns(columns);
     QStringList marks;
@@ -60,10 +64,12 @@ qint64 SqlWriter::insert(const QList<ColumnValue>& columns)
     Statement st(m_db, sql, u"Запись новой строки таблицы %1"_qs.arg(m_table));
     st.bind(s.values);
     st.exec();
-    return st.lastInsertRowid();
+    const qint64 rowid = st.lastInsertRowid();
+    refillFoldedKeys(m_db, m_table);
+    return rowid;
 }
 
-bool SqlWriter::update(qint64 rowid, const QList<ColumnValue>& columns)
+bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
 {
     const Stored s = storedColumns(columns);
     if (s.names.isEmpty())
@@ -75,7 +81,10 @@ bool SqlWriter::update(qint64 rowid, const QList<ColumnValue>& columns)
                  u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table), sets.join(u", "_qs)),
                  u"Запись изменений строки таблицы %1"_qs.arg(m_table));
     st.bind(s.values + QList<QVariant>{rowid});
-    return st.exec() == 1;
+    if (st.exec() != 1)
+        return false;
+    refillFoldedKeys(m_db, m_table);
+    return true;
 }
 
 bool SqlWriter::remove(qint64 rowid)

@@ -1,6 +1,7 @@
 #include "data/Statement.h"
 
 #include "data/BadValue.h"
+#include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Format.h"
 
@@ -48,9 +49,11 @@ FieldType typeFromDeclared(const QString& declared)
         return FieldType::String;
     if (t == u"INTEGER"_qs || t == u"INT"_qs)
         return FieldType::Integer;
-    if (t == u"MONEY"_qs)
+    if (t == QLatin1String(MoneyDeclaredType))
         return FieldType::Money;
-    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs)
+    // A money column not yet upgraded holds REAL units: a plain number until then.
+    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs ||
+        t == QLatin1String(LegacyMoneyDeclaredType))
         return FieldType::Float;
     if (t == u"DATE"_qs)
         return FieldType::Date;
@@ -147,6 +150,12 @@ void Statement::bind(const QList<QVariant>& values)
                 break;
             }
             default: {
+                // A value of the program's own type (an amount) is bound in its stored form
+                // (storageValue), never as whatever text the variant gives.
+                if (v.metaType().id() >= QMetaType::User)
+                    throw DatabaseError(u"%1значение типа %2 передано в SQL без преобразования"_qs.arg(
+                        m_purpose.isEmpty() ? QString() : m_purpose + u": "_qs,
+                        QString::fromLatin1(v.metaType().name())));
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             }
@@ -269,6 +278,13 @@ QVariant Statement::column(int i, FieldType type) const
         return QVariant(int(n));
     }
     case FieldType::Money:
+        // An INTEGER count of ten-thousandths (Currency::raw); a REAL is an amount another tool
+        // wrote in the old form, not read as some nearby sum.
+        if (kind == SQLITE_FLOAT)
+            return bad(u"не является целым числом десятитысячных долей рубля"_qs, u"суммы"_qs);
+        if (kind != SQLITE_INTEGER)
+            return bad(u"не является числом"_qs, u"суммы"_qs);
+        return Currency::fromRaw(sqlite3_column_int64(m_stmt, i)).toVariant();
     case FieldType::Float:
         if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT)
             return bad(u"не является числом"_qs, u"числа"_qs);

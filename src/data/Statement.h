@@ -27,7 +27,8 @@ public:
     Statement& operator=(Statement&&) = delete;
 
     // Binds values in order (null, integers, doubles, dates as "yyyy-MM-dd", booleans as 0/1, text,
-    // QByteArray as a blob).
+    // QByteArray as a blob). Field values come in their storageValue() form (SqlWriter.h); a value
+    // of another type of the program's own is refused.
     void bind(const QList<QVariant>& values);
     bool step(); // true while there is a row
     // Steps to the end; returns the number of rows changed.
@@ -35,8 +36,9 @@ public:
     // Ends reading: the statement keeps no read snapshot of the database after this.
     void reset();
     qint64 columnInt(int i) const;
-    // The value of column i as a field of this type would hold it (null stays null); a stored value
-    // that does not fit the type is a BadValue (data/BadValue.h), never another value.
+    // The value of column i as a field of this type would hold it (null stays null; a money column's
+    // INTEGER ten-thousandths as a Currency); a stored value that does not fit the type is a BadValue
+    // (data/BadValue.h), never another value.
     QVariant column(int i, FieldType type) const;
 
     // Result columns: the name as SQLite gives it, the table and column it comes from (empty for an
@@ -66,7 +68,7 @@ void execSql(sqlite3* db, const QString& sql, const QString& purpose = {});
 sqlite3* rawHandle(class QSqlDatabase& db);
 // "yyyy-MM-dd" as dates are stored; an invalid date when the text is not exactly that.
 QDate parseIsoDate(QStringView text);
-// A field type from a column's declared SQL type ("VARCHAR(40)", "INTEGER", "MONEY" ...).
+// A field type from a column's declared SQL type ("VARCHAR(40)", "INTEGER", "MONEY_E4" ...).
 FieldType typeFromDeclared(const QString& declared);
 
 } // namespace kestrel::data

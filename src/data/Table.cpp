@@ -2,12 +2,11 @@
 
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
 #include <optional>
 
 namespace kestrel::data {
@@ -148,9 +147,16 @@ void Table::doOpen()
     Statement info(db, u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(m_storage)),
                    u"Открытие таблицы %1"_qs.arg(m_tableName));
     QStringList columns;
+    m_keyColumns.clear();
     while (info.step()) {
         const QString name = info.column(1, FieldType::String).toString();
         const QString decl = info.column(2, FieldType::String).toString();
+        if (isFoldedKeyColumn(m_def, name)) {
+            for (const FoldedKey& k : foldedKeys(*m_def))
+                if (k.column.compare(name, Qt::CaseInsensitive) == 0)
+                    m_keyColumns.insert(k.field.toLower(), name);
+            continue;
+        }
         const FieldDef* known = m_def ? m_def->field(name) : nullptr;
         FieldDef def = known ? *known : FieldDef{name, typeFromDeclared(decl), 0, {}, false};
         if (!known && def.type == FieldType::String) {
@@ -201,10 +207,24 @@ QString Table::rangeCondition(QList<QVariant>& binds) const
     return c.join(u" AND "_qs);
 }
 
-QString Table::orderFieldCollate() const
+QString Table::keyColumn(const QString& field) const
 {
+    return m_keyColumns.value(field.toLower());
+}
+
+QString Table::orderColumn() const
+{
+    if (const QString key = keyColumn(m_orderField); !key.isEmpty())
+        return quoteIdentifier(key);
     const Field* f = findField(m_orderField);
-    return f && f->isString() ? collate() : QString();
+    return quoteIdentifier(m_orderField) + (f && f->isString() ? collate() : QString());
+}
+
+QVariant Table::orderValue(const Row& row) const
+{
+    const Field& of = fieldByName(m_orderField);
+    const QVariant v = row.values.value(of.index());
+    return keyColumn(m_orderField).isEmpty() ? storageValue(of.type(), v) : foldedKeyOf(v);
 }
 
 QString Table::orderExpr(bool descending) const
@@ -212,7 +232,7 @@ QString Table::orderExpr(bool descending) const
     const QString dir = descending ? u" DESC"_qs : QString();
     if (m_orderField.isEmpty())
         return u"rowid"_qs + dir;
-    return quoteIdentifier(m_orderField) + orderFieldCollate() + dir + u", rowid"_qs + dir;
+    return orderColumn() + dir + u", rowid"_qs + dir;
 }
 
 Row Table::readRow(const Statement& st) const
@@ -275,9 +295,8 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
         rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward),
                          BatchSize);
     } else {
-        const Field& of = fieldByName(m_orderField);
-        const QVariant key = from->values.value(of.index());
-        const QString col = quoteIdentifier(m_orderField) + orderFieldCollate();
+        const QVariant key = orderValue(*from);
+        const QString col = orderColumn();
         if (isNullValue(key)) {
             // Empty keys sort first.
             rows = runSelect(col + u" IS NULL AND rowid "_qs + (forward ? u">"_qs : u"<"_qs) + u" ?"_qs,
@@ -288,7 +307,7 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         } else {
-            const QVariant k = storageValue(of.type(), key);
+            const QVariant& k = key;
             const QString cmp = forward ? u">"_qs : u"<"_qs;
             rows = runSelect(col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
                              {k, k, from->rowid}, orderExpr(!forward), BatchSize);
@@ -323,16 +342,15 @@ std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
     const QString byRowid = forward ? u"rowid"_qs : u"rowid DESC"_qs;
     if (m_orderField.isEmpty())
         return {{u"rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid}};
-    const Field& of = fieldByName(m_orderField);
-    const QVariant key = from.values.value(of.index());
-    const QString col = quoteIdentifier(m_orderField) + orderFieldCollate();
+    const QVariant key = orderValue(from);
+    const QString col = orderColumn();
     const Segment nulls{col + u" IS NULL AND rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid};
     if (isNullValue(key)) {
         if (!forward)
             return {nulls};
         return {nulls, {col + u" IS NOT NULL"_qs, {}, orderExpr(false)}};
     }
-    const QVariant k = storageValue(of.type(), key);
+    const QVariant& k = key;
     const Segment keyed{col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
                         {k, k, from.rowid},
                         orderExpr(!forward)};
@@ -451,7 +469,7 @@ bool Table::readByRowid(qint64 rowid, Row& row)
 
 void Table::insertRow(Row& row)
 {
-    QList<ColumnValue> columns;
+    QList<FieldValue> columns;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         if (f.type() == FieldType::AutoInc && isNullValue(row.values.value(i)))
@@ -469,7 +487,7 @@ void Table::insertRow(Row& row)
 
 void Table::updateRow(const Row& old, Row& row)
 {
-    QList<ColumnValue> columns;
+    QList<FieldValue> columns;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         if (f.type() != FieldType::AutoInc && fieldChanged(i) && row.values.value(i) != old.values.value(i))
@@ -574,6 +592,25 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
+// One statement reads the column in the cursor's own order and range.
+std::vector<ColumnValue> Table::columnValues(const Field& field)
+{
+    requireActive();
+    if (filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
+        return DataSet::columnValues(field);
+    QList<QVariant> binds;
+    const QString range = rangeCondition(binds);
+    const QString sql = u"SELECT rowid, "_qs + quoteIdentifier(field.fieldName()) + u" FROM "_qs +
+                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_qs + range) +
+                        u" ORDER BY "_qs + orderExpr(false);
+    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage));
+    st.bind(binds);
+    std::vector<ColumnValue> out;
+    while (st.step())
+        out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
+    return out;
+}
+
 // A whole-value search of a number, date or flag: the storage compares, in the current order.
 bool Table::locateValue(const Field& f, const QString& text, Row& out)
 {
@@ -605,7 +642,7 @@ bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, co
 
 bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
-    if (f.kind() != FieldKind::Data || (!f.isString() && o.partial))
+    if (f.kind() != FieldKind::Data || (!f.isString() && (o.partial || o.fromCurrent)))
         return DataSet::locateRow(f, text, o, out);
     if (!f.isString())
         return locateValue(f, text, out);
@@ -617,9 +654,21 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     const bool byField = current || (indexFits && o.indexSwitch);
 
     const QString col = quoteIdentifier(f.fieldName());
+    const QString key = keyColumn(f.fieldName());
     QString where;
     QList<QVariant> binds;
-    if (text.isEmpty() && !o.partial) {
+    if (o.caseInsensitive && !key.isEmpty()) {
+        // The folded key answers through its index: a prefix is a range of keys.
+        const QString k = quoteIdentifier(key);
+        if (!o.partial) {
+            where = k + u" = ?"_qs;
+            binds << foldedKeyOf(text);
+        } else if (!text.isEmpty()) {
+            const QString low = foldedKeyOf(text).toString();
+            where = k + u" >= ? AND "_qs + k + u" < ?"_qs;
+            binds << low << low + QString::fromUcs4(U"\U0010FFFF", 1);
+        }
+    } else if (text.isEmpty() && !o.partial) {
         where = col + u" IS NULL OR "_qs + col + u" = ''"_qs;
     } else if (o.partial) {
         where = u"substr("_qs + col + u", 1, ?) = ?"_qs + (o.caseInsensitive ? collate() : QString());
@@ -633,10 +682,20 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
-    const QString order =
-        byField ? col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
-                      u", rowid"_qs
-                : orderExpr(false);
+    if (o.fromCurrent) {
+        // The rows after the current one, part by part, in the current order.
+        for (const Segment& part : beyond(bookmark().row, true))
+            if (firstAccepted(u"("_qs + where + u") AND ("_qs + part.where + u")"_qs, binds + part.binds,
+                              part.order, out))
+                return true;
+        return false;
+    }
+    QString order = orderExpr(false);
+    if (byField && !key.isEmpty())
+        order = quoteIdentifier(key) + u", rowid"_qs;
+    else if (byField)
+        order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
+                u", rowid"_qs;
     return firstAccepted(where, binds, order, out);
 }
 

@@ -5,6 +5,7 @@
 #include "data/DataSet.h"
 #include "data/Statement.h"
 
+#include <QHash>
 #include <map>
 
 namespace kestrel::data {
@@ -27,6 +28,7 @@ public:
 
     // Only rows whose boolean field is true ("IsSrc").
     void setFilterField(const QString& booleanField);
+    const QString& filterField() const { return m_filterField; }
     // Master-detail: only rows whose first index field equals the master's field, following the
     // master's current row. Rows appended here get the master's value.
     void setMasterSource(DataSet* master, const QString& masterField = QString::fromLatin1("ID"));
@@ -37,6 +39,7 @@ public:
 
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
+    std::vector<ColumnValue> columnValues(const Field& field) override;
 
 protected:
     void doOpen() override;
@@ -72,7 +75,11 @@ private:
                                int limit);
     Row readRow(const Statement& st) const;
     bool readByRowid(qint64 rowid, Row& row);
-    QString orderFieldCollate() const;
+    // The folded key column of a field, when the table has one (see FoldedKeys.h).
+    QString keyColumn(const QString& field) const;
+    // What the current order sorts by in SQL, and a row's value of it as SQL binds it.
+    QString orderColumn() const;
+    QVariant orderValue(const Row& row) const;
     void masterChanged();
     bool locateValue(const Field& f, const QString& text, Row& out);
     bool firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out);
@@ -89,6 +96,7 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     QVariant m_lastMasterValue;
     QString m_selectList;
+    QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
     int m_batch = 2;

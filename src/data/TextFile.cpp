@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
+#include <cerrno>
+#include <optional>
 
 namespace kestrel {
 
 namespace {
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 bool decodeUtf8(const QByteArray& bytes, QString& text)
 {
@@ -21,21 +26,153 @@ QString decodeWindows1251(const QByteArray& bytes)
 {
     QStringDecoder decoder("windows-1251");
     if (!decoder.isValid())
-        throw Error(QStringLiteral("The windows-1251 text codec is not available"));
+        throw Error(QStringLiteral("Кодировка windows-1251 недоступна"));
     return decoder.decode(bytes);
+}
+
+// The lines of `bytes` by the rule of splitLines(). Line breaks are ASCII and never inside a UTF-8
+// sequence, so UTF-8 text can be checked line by line.
+QList<QByteArray> splitByteLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.append(bytes.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+// The lines of UTF-8 text after its byte-order mark, up to the first line that is not UTF-8, whose
+// number (from 1) goes to `badLine`.
+QStringList decodeMarkedLines(const QByteArray& bytes, int& badLine)
+{
+    QStringList lines;
+    const QList<QByteArray> raw = splitByteLines(bytes);
+    for (const QByteArray& line : raw) {
+        QString text;
+        if (!decodeUtf8(line, text)) {
+            badLine = int(lines.size()) + 1;
+            break;
+        }
+        lines.append(text);
+    }
+    return lines;
+}
+
+// The system's error numbers that tell a cause worth naming.
+std::optional<QString> knownCause(int errorNumber)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав доступа");
+    case EROFS:
+        return QStringLiteral("носитель доступен только для чтения");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("на диске нет свободного места");
+    case ENOENT:
+        return QStringLiteral("файл или папка не найдены");
+    case ENOTDIR:
+        return QStringLiteral("часть пути не является папкой");
+    case EISDIR:
+        return QStringLiteral("на месте файла находится папка");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят");
+    default:
+        return std::nullopt;
+    }
+}
+
+// `path` or the nearest of its parent folders that exists.
+QString nearestExisting(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).absolutePath() != path)
+        path = QFileInfo(path).absolutePath();
+    return path;
+}
+
+// The cause of a failed write of `path`: what the path tells (a folder in the file's place, a file
+// in a folder's), the system's error number, what the medium tells, `fallback` last.
+QString writeCause(int errorNumber, const QString& path, const QString& fallback)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return *knownCause(EISDIR);
+    const QString folder = nearestExisting(target.absolutePath());
+    if (!QFileInfo(folder).isDir())
+        return *knownCause(ENOTDIR);
+    if (const auto cause = knownCause(errorNumber))
+        return *cause;
+    const QStorageInfo medium(folder);
+    if (medium.isValid() && medium.isReadOnly())
+        return *knownCause(EROFS);
+    if (medium.isValid() && medium.bytesAvailable() == 0)
+        return *knownCause(ENOSPC);
+    if (!QFileInfo(folder).isWritable() || (target.exists() && !target.isWritable()))
+        return *knownCause(EACCES);
+    return fileErrorCause(errorNumber, fallback);
 }
 
 } // namespace
 
-QString decodeText(const QByteArray& bytes)
+QString decodeText(const QByteArray& bytes, const QString& source)
 {
     QString text;
-    if (decodeUtf8(bytes, text)) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
+    if (bytes.startsWith(kUtf8Mark)) {
+        // The mark decides: bytes that are not UTF-8 are an error, not a sign of another encoding.
+        const QByteArray body = bytes.mid(kUtf8Mark.size());
+        if (decodeUtf8(body, text))
+            return text;
+        int badLine = 0;
+        decodeMarkedLines(body, badLine);
+        throw invalidUtf8Error(source, badLine);
     }
+    if (decodeUtf8(bytes, text))
+        return text;
     return decodeWindows1251(bytes);
+}
+
+QStringList decodeLines(const QByteArray& bytes, int& badLine)
+{
+    badLine = 0;
+    if (bytes.startsWith(kUtf8Mark))
+        return decodeMarkedLines(bytes.mid(kUtf8Mark.size()), badLine);
+    return splitLines(decodeText(bytes));
+}
+
+FileError invalidUtf8Error(const QString& source, int line)
+{
+    return FileError(QStringLiteral("Файл \"%1\", строка %2: байты, недопустимые в UTF-8 (файл начинается "
+                                    "с метки UTF-8)")
+                         .arg(QDir::toNativeSeparators(source), QString::number(line)));
+}
+
+QString fileErrorCause(int errorNumber, const QString& fallback)
+{
+    if (const auto cause = knownCause(errorNumber))
+        return *cause;
+    // Qt's text for a failure it cannot tell is no cause either.
+    if (fallback.isEmpty() || fallback == u"Unknown error")
+        return QStringLiteral("причина неизвестна");
+    return fallback;
 }
 
 QStringList splitLines(const QString& text)
@@ -59,31 +196,63 @@ QStringList splitLines(const QString& text)
 
 QByteArray readFileBytes(const QString& path)
 {
+    const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(path, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int cause = QFileInfo(path).isDir() ? EISDIR : errno; // at once: later calls change it
+        throw FileError(QStringLiteral("Не удается открыть файл \"%1\": %2")
+                            .arg(shown, fileErrorCause(cause, file.errorString())));
+    }
+    errno = 0;
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("Ошибка чтения файла \"%1\": %2").arg(path, file.errorString()));
+    if (file.error() != QFileDevice::NoError) {
+        const int cause = errno;
+        throw FileError(QStringLiteral("Ошибка чтения файла \"%1\": %2")
+                            .arg(shown, fileErrorCause(cause, file.errorString())));
+    }
     return bytes;
 }
 
 QString readTextFile(const QString& path)
 {
-    return decodeText(readFileBytes(path));
+    return decodeText(readFileBytes(path), path);
 }
 
 void writeTextFile(const QString& path, const QString& text)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileError(QStringLiteral("Не удается создать папку \"%1\"").arg(folder));
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int cause = errno;
+        // A file where a folder of the path should be is the usual reason.
+        const bool fileInTheWay = !QFileInfo(nearestExisting(folder)).isDir();
+        throw FileError(QStringLiteral("Не удается создать папку \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(folder),
+                                 fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(path, file.errorString()));
-    file.write(text.toUtf8());
-    if (!file.commit())
-        throw FileError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    errno = 0;
+    // Unbuffered: a write that fails must fail here. Qt 6.4's commit() does not see a failure of
+    // the final flush and would put an empty or cut file in place of the old one.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    int cause = errno;
+    if (ok) {
+        errno = 0;
+        ok = file.write(bytes) == bytes.size();
+        cause = errno;
+    }
+    if (ok) {
+        errno = 0;
+        ok = file.commit(); // the old content stays until the new one is complete
+        cause = errno;
+    }
+    if (!ok) {
+        throw FileError(
+            QStringLiteral("Не удается сохранить файл \"%1\": %2")
+                .arg(QDir::toNativeSeparators(path), writeCause(cause, path, file.errorString())));
+    }
 }
 
 } // namespace kestrel

@@ -1,6 +1,9 @@
 #pragma once
-// Text files the program reads may come from an older installation in windows-1251 or be UTF-8;
-// valid UTF-8 is taken as UTF-8, anything else as windows-1251. Files the program writes are UTF-8.
+// Text files the program reads may come from an older installation in windows-1251 or be UTF-8.
+// A UTF-8 byte-order mark decides: such a file is UTF-8, and a byte sequence that is not UTF-8 is an
+// error naming its line. Without the mark, valid UTF-8 is taken as UTF-8, anything else as
+// windows-1251. Files the program writes are UTF-8. Failures name the file and the cause, in
+// Russian.
 
 #include "data/Error.h"
 
@@ -17,9 +20,21 @@ public:
     using Error::Error;
 };
 
-// `bytes` as text: UTF-8 (a leading byte-order mark dropped) when they are valid UTF-8,
-// otherwise windows-1251.
-QString decodeText(const QByteArray& bytes);
+// `bytes` as text: with a leading UTF-8 byte-order mark, UTF-8 without the mark, FileError naming
+// `source` and the line (from 1) of the first invalid sequence; otherwise UTF-8 when they are valid
+// UTF-8 and windows-1251 when not.
+QString decodeText(const QByteArray& bytes, const QString& source = QString());
+
+// The lines of `bytes` decoded as decodeText() does, split as splitLines() does. With a UTF-8 mark,
+// only the lines before the first line that is not UTF-8, whose number (from 1) goes to `badLine`;
+// `badLine` is 0 when every line is read.
+QStringList decodeLines(const QByteArray& bytes, int& badLine);
+// The error for line `line` of `source`, marked as UTF-8, that is not UTF-8.
+FileError invalidUtf8Error(const QString& source, int line);
+
+// The cause of a failed file operation from the system's error number, in Russian; `fallback` when
+// the number tells nothing.
+QString fileErrorCause(int errorNumber, const QString& fallback);
 
 // The lines of `text`. A line ends at CR LF, LF or a lone CR; a break at the very end of the text
 // does not begin another line, so "a\r\nb\r\n" is two lines and "" is none.
@@ -27,7 +42,7 @@ QStringList splitLines(const QString& text);
 
 // The whole content of the file; FileError when it is missing or unreadable.
 QByteArray readFileBytes(const QString& path);
-// decodeText() of the whole file.
+// decodeText() of the whole file, errors naming it.
 QString readTextFile(const QString& path);
 
 // Replaces the file by `text` in UTF-8, creating its folder; the old content stays intact if the

@@ -96,12 +96,14 @@ void TAddClientForm::OKBtnClick()
         accept();
 }
 
-int AddCLient(const QString& text, QWidget* parent)
+int AddCLient(const QString& text, QWidget* parent, const QString& role)
 {
     TAddClientForm form(parent);
     form.Clients.append();
     form.Clients.fieldByName(u"ShortName"_s).setValue(text);
     form.Clients.fieldByName(u"Name"_s).setValue(text);
+    if (!role.isEmpty())
+        form.Clients.fieldByName(role).setValue(true);
     if (Prompter::instance().exec(form) != QDialog::Accepted)
         return -1;
     if (form.Clients.inEditState())

@@ -50,7 +50,8 @@ private:
 };
 
 // Opens the add-enterprise window with a new enterprise whose short and full names are `text`;
-// the stored enterprise's ID, or -1 when the user cancelled (nothing is stored then).
-int AddCLient(const QString& text, QWidget* parent = nullptr);
+// the stored enterprise's ID, or -1 when the user cancelled (nothing is stored then). `role`, when
+// given, is the flag field ("IsSrc", "IsDst") that starts checked: the role the name was typed for.
+int AddCLient(const QString& text, QWidget* parent = nullptr, const QString& role = {});
 
 } // namespace kestrel

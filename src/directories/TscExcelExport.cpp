@@ -7,8 +7,10 @@
 #include "data/Field.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
 namespace kestrel {
@@ -19,6 +21,8 @@ namespace {
 
 // A spreadsheet cell holds at most this many characters.
 constexpr qsizetype MaxCellText = 32767;
+// Rows written between two progress reports.
+constexpr int ProgressStep = 500;
 
 struct Formats
 {
@@ -30,9 +34,10 @@ struct Formats
 class Workbook
 {
 public:
-    explicit Workbook(const QString& fileName) : m_fileName(fileName)
+    // Written to `path`, reported as `fileName`.
+    Workbook(const QString& path, const QString& fileName) : m_fileName(fileName)
     {
-        const QByteArray name = QFile::encodeName(fileName);
+        const QByteArray name = QFile::encodeName(path);
         m_book = workbook_new(name.constData());
         if (!m_book)
             fail(u"не удалось создать файл"_s);
@@ -40,7 +45,7 @@ public:
     ~Workbook()
     {
         if (m_book)
-            workbook_close(m_book); // only after a failure; the file is incomplete then
+            lxw_workbook_free(m_book); // after a failure or a cancel: nothing is written
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -113,7 +118,8 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     case data::FieldType::Float:
         return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
     case data::FieldType::Money:
-        return worksheet_write_number(sheet, row, col, v.toDouble(), formats.money);
+        // A spreadsheet number is a double: the exact amount becomes one only here.
+        return worksheet_write_number(sheet, row, col, field.asCurrency().toDouble(), formats.money);
     case data::FieldType::Boolean:
         return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
     case data::FieldType::Date: {
@@ -135,7 +141,7 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
 
 } // namespace
 
-void TscExcelExport::saveToFile(const QString& fileName)
+bool TscExcelExport::saveToFile(const QString& fileName, QWidget* parent)
 {
     if (!m_dataSet || !m_dataSet->active())
         throw Error(u"Нет данных для экспорта"_s);
@@ -145,22 +151,53 @@ void TscExcelExport::saveToFile(const QString& fileName)
         if (f->visible())
             columns << f.get();
 
-    Workbook book(fileName);
-    lxw_worksheet* sheet = book.addSheet(m_worksheetName);
-    const Formats formats = book.formats();
-    for (int c = 0; c < columns.size(); ++c)
-        book.check(writeText(sheet, 0, lxw_col_t(c), columns[c]->displayLabel(), formats.header));
-
     m_rows = 0;
+    const QFileInfo target(fileName);
+    QTemporaryFile part(target.absoluteDir().filePath(target.fileName() + u".XXXXXX"_s));
+    if (!part.open())
+        throw Error(u"Не удалось записать файл \"%1\": %2"_s.arg(fileName, part.errorString()));
+    part.close();
+    // Packing the file at the end counts as a tenth of the rows.
+    const int rows = m_dataSet->recordCount();
+    const std::unique_ptr<Progress> progress = Prompter::instance().progress(
+        parent, u"Экспорт в Excel: %1"_s.arg(target.fileName()), rows + rows / 10);
     {
-        QuietCursor keep(*m_dataSet);
-        for (m_dataSet->first(); !m_dataSet->eof(); m_dataSet->next()) {
-            ++m_rows;
-            for (int c = 0; c < columns.size(); ++c)
-                book.check(writeCell(sheet, lxw_row_t(m_rows), lxw_col_t(c), *columns[c], formats));
+        Workbook book(part.fileName(), fileName);
+        lxw_worksheet* sheet = book.addSheet(m_worksheetName);
+        const Formats formats = book.formats();
+        for (int c = 0; c < columns.size(); ++c)
+            book.check(writeText(sheet, 0, lxw_col_t(c), columns[c]->displayLabel(), formats.header));
+        {
+            QuietCursor keep(*m_dataSet);
+            for (m_dataSet->first(); !m_dataSet->eof(); m_dataSet->next()) {
+                ++m_rows;
+                for (int c = 0; c < columns.size(); ++c)
+                    book.check(writeCell(sheet, lxw_row_t(m_rows), lxw_col_t(c), *columns[c], formats));
+                if (m_rows % ProgressStep == 0 && !progress->advance(std::min(m_rows, rows))) {
+                    m_rows = 0;
+                    return false;
+                }
+            }
         }
+        if (!progress->advance(rows)) {
+            m_rows = 0;
+            return false;
+        }
+        book.close();
     }
-    book.close();
+    // The complete file takes the place of the one chosen, with its permissions (a temporary file
+    // is the owner's alone).
+    constexpr QFileDevice::Permissions Usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    part.setPermissions(QFile::exists(fileName) ? QFile::permissions(fileName) : Usual);
+    if (QFile::exists(fileName) && !QFile::remove(fileName))
+        throw Error(u"Не удалось заменить файл \"%1\""_s.arg(fileName));
+    if (!part.rename(fileName))
+        throw Error(u"Не удалось записать файл \"%1\": %2"_s.arg(fileName, part.errorString()));
+    part.setAutoRemove(false);
+    progress->advance(rows + rows / 10);
+    return true;
 }
 
 bool TscExcelExport::ExportDataset(QWidget* parent)
@@ -171,8 +208,7 @@ bool TscExcelExport::ExportDataset(QWidget* parent)
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += u".xlsx"_s;
-    saveToFile(fileName);
-    return true;
+    return saveToFile(fileName, parent);
 }
 
 } // namespace kestrel

@@ -3,7 +3,9 @@
 // titles of the data set's visible fields and then every row as the data set currently shows it
 // (its filter and its order), one column per visible field. Cells keep their type: numbers are
 // numbers, money has two decimals, dates are dates, check marks are booleans; empty values stay
-// empty cells. The data set's current row is kept.
+// empty cells. The data set's current row is kept. The file is written under another name beside
+// it and takes its name only when complete; a long export shows its progress and can be cancelled,
+// and a cancelled or failed one leaves no file behind (an existing file of that name stays as it was).
 
 #include <QString>
 
@@ -24,10 +26,11 @@ public:
     void setWorksheetName(const QString& name) { m_worksheetName = name; }
     const QString& worksheetName() const { return m_worksheetName; }
 
-    // Writes the file; Error when the data set is closed or the file cannot be written.
-    void saveToFile(const QString& fileName);
+    // Writes the file; false when the user cancelled it on the way. Error when the data set is
+    // closed or the file cannot be written.
+    bool saveToFile(const QString& fileName, QWidget* parent = nullptr);
     // Asks for the file name in a save dialog, adds ".xlsx" when it has no extension, then writes.
-    // False when the user cancelled the dialog.
+    // False when the user cancelled the dialog or the export.
     bool ExportDataset(QWidget* parent);
 
     // Data rows written by the last export.

@@ -22,7 +22,7 @@ struct Directive
 
 [[noreturn]] void invalid(const QString& format)
 {
-    throw ConvertError(u"Format '%1' invalid or incompatible with argument"_s.arg(format));
+    throw ConvertError(u"Формат '%1' неверен или не подходит для числа"_s.arg(format));
 }
 
 QString withLocalePoint(QString text)

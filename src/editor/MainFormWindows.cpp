@@ -34,9 +34,9 @@ void showKept(TSimpleTableForm* window)
 void TMainForm::ClientsClick()
 {
     showModal<TClientForm>(this);
-    // Added or changed enterprises show in the boxes.
-    SrcTab.refresh();
-    DstTab.refresh();
+    // Added or changed enterprises and accounts show in the boxes.
+    for (data::Table* t : {&SrcTab, &DstTab, &SrcAccTab, &DstAccTab})
+        t->refresh();
 }
 
 void TMainForm::BanksClick()

@@ -3,82 +3,136 @@
 #include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Error.h"
+#include "data/Query.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 #include "editor/PlatUtils.h"
 #include "editor/TMainForm.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrel {
 
-void TMainForm::fillSide(const char* clientField, const QString& prefix, data::Table& accounts,
-                         const char* accountField)
+namespace {
+// A column of enterprise `id` in the directory; nullopt when there is no such enterprise.
+std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
 {
+    if (id.isNull())
+        return std::nullopt;
+    data::Query q;
+    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
+    q.setParam(u"Client"_s, id);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.fieldByName(column).asString();
+}
+} // namespace
+
+TMainForm::Side TMainForm::side(bool payer)
+{
+    if (payer)
+        return {"Src", u"Src"_s, u"плательщик"_s, SrcTab, SrcAccTab, "SrcAcc", SrcLkp, SrcAccLkp};
+    return {"Dst", u"Dst"_s, u"получатель"_s, DstTab, DstAccTab, "DstAcc", DstLkp, DstAccLkp};
+}
+
+void TMainForm::fillSide(const Side& s, bool changed)
+{
+    if (field(s.client).isNull())
+        return; // no enterprise on this side: its fields stay as they are
     ClientsQry.close();
-    ClientsQry.setParam(u"Client"_s, field(clientField).asInteger());
+    ClientsQry.setParam(u"Client"_s, field(s.client).asInteger());
     ClientsQry.open();
     if (!Plat.inEditState())
         Plat.edit();
-    SetPlatClient(Plat, ClientsQry, prefix);
-    if (prefix == u"Dst"_s)
+    SetPlatClient(Plat, ClientsQry, s.prefix);
+    if (s.prefix == u"Dst"_s)
         field("OKATO").setValue(ClientsQry.isEmpty() ? QVariant()
                                                      : ClientsQry.fieldByName(u"OKATO"_s).value());
     ClientsQry.close();
-    accounts.first();
-    if (!accounts.isEmpty())
-        field(accountField).setValue(accounts.fieldByName(u"No"_s).value());
+    // The account list follows the order's own enterprise, listed for this side or not.
+    s.accounts.first();
+    if (!s.accounts.isEmpty())
+        field(s.account).setValue(s.accounts.fieldByName(u"No"_s).value());
+    else if (changed)
+        field(s.account).clear(); // the previous enterprise's account never stays with another one
+    s.box->PopupChanged();        // an enterprise its list does not hold is shown by the name just copied
 }
 
 void TMainForm::FillSrc()
 {
-    fillSide("Src", u"Src"_s, SrcAccTab, "SrcAcc");
+    fillSide(side(true), false);
 }
 
 void TMainForm::FillDst()
 {
-    fillSide("Dst", u"Dst"_s, DstAccTab, "DstAcc");
+    fillSide(side(false), false);
+}
+
+void TMainForm::sideFound(bool payer)
+{
+    const Side s = side(payer);
+    const QString before = s.box->replacedKey();
+    fillSide(s, !before.isEmpty() && before != field(s.client).asString());
 }
 
 void TMainForm::SrcLkpFound()
 {
-    FillSrc();
+    sideFound(true);
 }
 
 void TMainForm::DstLkpFound()
 {
-    FillDst();
+    sideFound(false);
 }
 
-void TMainForm::sideNotFound(TZfDBLookupComboBox* box, bool payer)
+void TMainForm::sideNotFound(bool payer)
 {
-    const QString typed = box->text();
+    const Side s = side(payer);
+    const QString typed = s.box->text();
     if (typed.isEmpty())
         return;
     const int choice = TNotFoundForm::Ask(this, payer ? u"Плательщик не найден"_s : u"Получатель не найден"_s,
                                           payer ? u"Плательщик"_s : u"Получатель"_s, typed);
-    if (choice == TNotFoundForm::AddToBase) {
-        const int id = AddCLient(typed, this);
-        if (id < 0)
-            return;
-        if (!Plat.inEditState())
-            Plat.edit();
-        field(payer ? "Src" : "Dst").setValue(id);
-        payer ? FillSrc() : FillDst();
-    } else if (choice == TNotFoundForm::ViewList) {
-        payer ? BitBtn1Click() : BitBtn2Click();
+    if (choice == TNotFoundForm::AddToBase)
+        addSide(s, typed);
+    else if (choice == TNotFoundForm::ViewList)
+        chooseSide(payer);
+    s.box->PopupChanged(); // whatever came of it, the box shows the order's own enterprise
+}
+
+// The enterprise added from a side's box is offered for that side; stored without the mark it is
+// not in the side's list, and then nothing of it goes into the order.
+void TMainForm::addSide(const Side& s, const QString& typed)
+{
+    const int id = AddCLient(typed, this, s.prefix == u"Src"_s ? u"IsSrc"_s : u"IsDst"_s);
+    if (id < 0)
+        return;
+    s.list.refresh();
+    if (!s.list.locate(u"ID"_s, id)) {
+        const QString stored = enterpriseText(id, u"ShortName"_s).value_or(typed);
+        Prompter::instance().inform(this, u"Предприятие «"_s + stored +
+                                              u"» добавлено в справочник, но не отмечено как "_s + s.role +
+                                              u", поэтому в платежку не внесено."_s);
+        return;
     }
+    if (!Plat.inEditState())
+        Plat.edit();
+    field(s.client).setValue(id);
+    fillSide(s, true);
 }
 
 void TMainForm::SrcLkpNotFound()
 {
-    sideNotFound(SrcLkp, true);
+    sideNotFound(true);
 }
 
 void TMainForm::DstLkpNotFound()
 {
-    sideNotFound(DstLkp, false);
+    sideNotFound(false);
 }
 
 void TMainForm::chooseSide(bool payer)
@@ -88,15 +142,17 @@ void TMainForm::chooseSide(bool payer)
         return;
     if (!Plat.inEditState())
         Plat.edit();
-    field(payer ? "Src" : "Dst").setValue(clients.currentClientId());
+    const Side s = side(payer);
+    s.list.refresh(); // the window may have added or changed enterprises and accounts
+    s.accounts.refresh();
+    const QString before = field(s.client).asString();
+    field(s.client).setValue(clients.currentClientId());
+    fillSide(s, !before.isEmpty() && before != field(s.client).asString());
+    // The payer keeps the account chosen in the window; the recipient takes its first one.
     if (payer) {
-        FillSrc();
-        // The payer keeps the account chosen in the window; the recipient takes its first one.
         const QString account = clients.currentAccount();
         if (!account.isEmpty())
-            field("SrcAcc").setValue(account);
-    } else {
-        FillDst();
+            field(s.account).setValue(account);
     }
 }
 
@@ -116,36 +172,48 @@ void TMainForm::RefreshContrsDataClick()
     FillDst();
 }
 
-void TMainForm::accountNotFound(TZfDBLookupComboBox* box, data::Table& clients, data::Table& accounts,
-                                const char* accountField)
+// A typed account unknown to the order's enterprise may be added to it; an empty one is no account.
+void TMainForm::accountNotFound(bool payer)
 {
-    const QString number = box->text();
-    const QString owner = clients.isEmpty() ? QString() : clients.fieldByName(u"Name"_s).asString();
-    if (Prompter::instance().ask(
-            this, u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + owner + u"?"_s,
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const Side s = side(payer);
+    const QString number = s.accountBox->text();
+    struct ShowOrder // the box ends showing what the order holds
+    {
+        TZfDBLookupComboBox* box;
+        ~ShowOrder() { box->PopupChanged(); }
+    } showOrder{s.accountBox};
+    if (number.isEmpty())
         return;
-    accounts.append(); // the link to the list's enterprise sets Enterprise
-    accounts.fieldByName(u"No"_s).setValue(number);
+    const std::optional<QString> owner = enterpriseText(field(s.client).value(), u"Name"_s);
+    if (!owner) {
+        Prompter::instance().inform(this, u"Счет не добавлен: в платежке не указан "_s + s.role + u"."_s);
+        return;
+    }
+    if (Prompter::instance().ask(
+            this, u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + *owner + u"?"_s,
+            QMessageBox::Yes | QMessageBox::No, Prompter::Question, {}, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    s.accounts.append(); // the link to the order's enterprise sets Enterprise
+    s.accounts.fieldByName(u"No"_s).setValue(number);
     try {
-        accounts.post();
+        s.accounts.post();
     } catch (...) {
-        accounts.cancel();
+        s.accounts.cancel();
         throw;
     }
     if (!Plat.inEditState())
         Plat.edit();
-    field(accountField).setValue(number);
+    field(s.account).setValue(number);
 }
 
 void TMainForm::SrcAccLkpNotFound()
 {
-    accountNotFound(SrcAccLkp, SrcTab, SrcAccTab, "SrcAcc");
+    accountNotFound(true);
 }
 
 void TMainForm::DstAccLkpNotFound()
 {
-    accountNotFound(DstAccLkp, DstTab, DstAccTab, "DstAcc");
+    accountNotFound(false);
 }
 
 void TMainForm::NazPlatEdNotFound()

@@ -9,6 +9,7 @@
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
 #include "controls/TZfDBLookupComboBox.h"
+#include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -35,6 +36,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +77,8 @@ TMainForm::TMainForm(QWidget* parent)
     connectCommands();
     disableLaterCommands();
     openTables();
+    if (data::Database::byName(Plat.databaseName()).readOnly())
+        setWindowTitle(windowTitle() + u" (только чтение)"_s);
     guarded([this] { restoreSettings(); }, this);
     TotalEdit1Change();
 }
@@ -107,9 +111,10 @@ void TMainForm::openTables()
     SrcTab.setFilterField(u"IsSrc"_s);
     DstTab.setFilterField(u"IsDst"_s);
     SrcAccTab.setIndexName(u"indEnterprise"_s);
-    SrcAccTab.setMasterSource(&SrcTab);
+    // The accounts follow the order's own enterprise, also one that its side's list does not hold.
+    SrcAccTab.setMasterSource(&Plat, u"Src"_s);
     DstAccTab.setIndexName(u"indEnterprise"_s);
-    DstAccTab.setMasterSource(&DstTab);
+    DstAccTab.setMasterSource(&Plat, u"Dst"_s);
     for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab,
                            &SrcTab, &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
         t->open();
@@ -134,6 +139,9 @@ void TMainForm::connectLookups()
     on(SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
     on(DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
     on(NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
+    // An enterprise that its side's list does not hold is shown by the name the order holds.
+    SrcLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("SrcShortName").asString(); };
+    DstLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("DstShortName").asString(); };
 }
 
 void TMainForm::connectCommands()
@@ -217,7 +225,15 @@ void TMainForm::disableLaterCommands()
 void TMainForm::restoreSettings()
 {
     const IniFile ini(settingsFile(QString::fromLatin1(SettingsFile)));
-    if (const auto placement = ini.readPlacement(section())) {
+    // A broken placement or tool bar list keeps its default; the rest is restored, then it is told.
+    std::optional<BrokenSettingError> broken;
+    std::optional<WindowPlacement> placement;
+    try {
+        placement = ini.readPlacement(section());
+    } catch (const BrokenSettingError& e) {
+        broken = e;
+    }
+    if (placement) {
         applyPlacement(*this, *placement);
     } else {
         // First run: centred, maximised.
@@ -226,10 +242,17 @@ void TMainForm::restoreSettings()
         setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
         setWindowState(windowState() | Qt::WindowMaximized);
     }
-    if (ini.hasSection(speedBarSection()))
-        SpeedBar1->setLayoutNames(ini.readStrings(speedBarSection()));
+    try {
+        if (ini.hasSection(speedBarSection()))
+            SpeedBar1->setLayoutNames(ini.readStrings(speedBarSection()));
+    } catch (const BrokenSettingError& e) {
+        if (!broken)
+            broken = e;
+    }
     ColorItm->setChecked(ini.readBool(section(), ColorItmKey, true));
     ColorMI->setChecked(ini.readBool(section(), ColorMIKey, true));
+    if (broken)
+        throw *broken;
 }
 
 void TMainForm::saveSettings()
@@ -288,7 +311,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormShow()
 {
-    Plat.append();
+    // A database that can only be read shows its last order instead of a new one.
+    if (data::Database::byName(Plat.databaseName()).readOnly())
+        Plat.last();
+    else
+        Plat.append();
     settings().setAliasLab(data::Database::byName(Plat.databaseName()).path());
 }
 
@@ -312,7 +339,7 @@ void TMainForm::setDefaultNumber()
 
 void TMainForm::setDefaultDate()
 {
-    field("Date").setValue(QDate::currentDate());
+    field("Date").setValue(today());
 }
 
 void TMainForm::checkDefaultPayer()
@@ -496,9 +523,8 @@ void TMainForm::NewNoClick()
 
 void TMainForm::TotalEdit1Change()
 {
-    const double amount = TotalEd->value();
-    TotalEd->setStatusTip(amount != 0 ? CurToString(Currency::fromDouble(amount))
-                                      : u"Сумма платежа не задана"_s);
+    const Currency amount = TotalEd->amount();
+    TotalEd->setStatusTip(!amount.isZero() ? CurToString(amount) : u"Сумма платежа не задана"_s);
     if (TotalEd->underMouse())
         OnAppHint(TotalEd->statusTip());
 }
@@ -522,9 +548,10 @@ void TMainForm::CalcCLick()
 {
     QWidget* active = focusWidget();
     data::Field& total = field("Total");
+    // The calculator computes in floating point: the amount is a double only inside it.
     std::optional<double> initial;
     if (!total.isNull())
-        initial = total.asFloat();
+        initial = total.asCurrency().toDouble();
     const std::optional<double> result = CalculatorDialog::run(this, initial);
     if (!result)
         return;
@@ -537,7 +564,7 @@ void TMainForm::CalcCLick()
     }
     if (!Plat.inEditState())
         Plat.edit();
-    total.setValue(*result);
+    total.setCurrency(Currency::fromDouble(*result));
 }
 
 // ---------------------------------------------------------------- window commands

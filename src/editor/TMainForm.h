@@ -53,7 +53,7 @@ public:
     data::Table PayBasesTab;
     data::Table PayTypesTab;
     data::Table SrcTab;    // enterprises that may be payers
-    data::Table SrcAccTab; // accounts of SrcTab's enterprise
+    data::Table SrcAccTab; // accounts of the order's payer
     data::Table DstTab;
     data::Table DstAccTab;
     data::Query NewNoQ;
@@ -256,13 +256,27 @@ private:
     void setDefaultPlatOrder();
 
     data::Field& field(const char* name) const;
-    // Copies one side from the directory: client field, prefix, account list and account field.
-    void fillSide(const char* clientField, const QString& prefix, data::Table& accounts,
-                  const char* accountField);
-    void sideNotFound(TZfDBLookupComboBox* box, bool payer);
+    // One side of the order (payer or recipient): its fields, lists and boxes.
+    struct Side
+    {
+        const char* client; // "Src" or "Dst"
+        QString prefix;
+        QString role; // "плательщик" or "получатель"
+        data::Table& list;
+        data::Table& accounts; // the accounts of the order's own enterprise of this side
+        const char* account;
+        TZfDBLookupComboBox* box;
+        TZfDBLookupComboBox* accountBox;
+    };
+    Side side(bool payer);
+    // Copies one side from the directory; `changed`: the side has just been set to another
+    // enterprise. An order without that side's enterprise is left as it is.
+    void fillSide(const Side& s, bool changed);
+    void sideFound(bool payer);
+    void sideNotFound(bool payer);
+    void addSide(const Side& s, const QString& typed);
     void chooseSide(bool payer);
-    void accountNotFound(TZfDBLookupComboBox* box, data::Table& clients, data::Table& accounts,
-                         const char* accountField);
+    void accountNotFound(bool payer);
     static TPropsForm& settings();
 
     bool m_lastEditCancelled = false;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,9 +54,8 @@ void addField(QBoxLayout* row, int space, const QString& text, QWidget* control,
     row->addWidget(control, stretch);
 }
 
-QFrame* panel(const QString& name)
+QFrame* panel(const QString& name, QFrame* f = new QFrame)
 {
-    auto* f = new QFrame;
     f->setObjectName(name);
     f->setFrameStyle(QFrame::Panel | QFrame::Raised);
     f->setAutoFillBackground(true);
@@ -112,6 +112,77 @@ DBLookupBox* lookup(data::DataSet& dataSet, const QString& fieldName, data::Data
         setHint(box, hint);
     return box;
 }
+
+// Keeps a group of fields at the end of its row while the panel is wide enough for the whole row,
+// else at the end of the next row, which has room: a small screen gets every field whole, a large
+// one the row as it was.
+class RowWrap : public QObject
+{
+public:
+    RowWrap(QWidget* panel, QWidget* lead, QBoxLayout* wideRow, QBoxLayout* narrowRow, QWidget* tail)
+        : QObject(panel), m_panel(panel), m_lead(lead), m_wideRow(wideRow), m_narrowRow(narrowRow),
+          m_tail(tail)
+    {
+        m_narrowRow->addWidget(m_tail, 1);
+        panel->installEventFilter(this);
+    }
+
+    // The panel's width with the group on the next row.
+    int narrowWidth() const { return m_panel->minimumSizeHint().width(); }
+    // The panel's width with the whole row in one, at least or as it likes to be.
+    int wholeRow(bool preferred) const
+    {
+        const QMargins frame = m_panel->contentsMargins() + m_panel->layout()->contentsMargins();
+        const auto width = [preferred](const QWidget* w) {
+            return preferred ? w->sizeHint().width() : w->minimumSizeHint().width();
+        };
+        return width(m_lead) + m_wideRow->spacing() + width(m_tail) + frame.left() + frame.right();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+
+private:
+    void place(int width)
+    {
+        const bool wide = width >= wholeRow(false);
+        if (wide == m_wide)
+            return;
+        m_wide = wide;
+        (wide ? m_narrowRow : m_wideRow)->removeWidget(m_tail);
+        if (wide)
+            m_wideRow->insertWidget(m_wideRow->indexOf(m_lead) + 1, m_tail, 1);
+        else
+            m_narrowRow->addWidget(m_tail, 1);
+    }
+
+    QWidget* m_panel;
+    QWidget* m_lead;
+    QBoxLayout* m_wideRow;
+    QBoxLayout* m_narrowRow;
+    QWidget* m_tail;
+    bool m_wide = false;
+};
+
+// A panel whose wrapping row is whole at the size it likes, so a window of its preferred size looks
+// as on a large screen.
+class WrapPanel : public QFrame
+{
+public:
+    RowWrap* wrap = nullptr;
+    QSize sizeHint() const override
+    {
+        QSize s = QFrame::sizeHint();
+        if (wrap)
+            s.setWidth(std::max(s.width(), wrap->wholeRow(true)));
+        return s;
+    }
+};
 
 DBDateEdit* dateEdit(data::DataSet& dataSet, const QString& fieldName, const QString& hint = {})
 {
@@ -170,7 +241,7 @@ QFrame* TMainForm::buildHeader()
     TotalEd->setObjectName(u"TotalEd"_s);
     TotalEd->setDisplayFormat(u",0.00"_s);
     TotalEd->setDecimals(2);
-    TotalEd->setFixedWidth(charsWide(TotalEd, 18) + 20);
+    TotalEd->setFixedWidth(TotalEd->widestWidth());
     PayerStatusLkp = lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
     PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 4) + 20);
 
@@ -271,7 +342,8 @@ QFrame* TMainForm::buildRecipient()
 
 QFrame* TMainForm::buildLower()
 {
-    LowerPanel = panel(u"LowerPanel"_s);
+    auto* lower = new WrapPanel;
+    LowerPanel = panel(u"LowerPanel"_s, lower);
     LowerPanel->setAutoFillBackground(false);
     NazPlatEd = combo(Plat, u"PlatNazn"_s, PlatNaznTab, u"Code"_s, u"Code;Description"_s, 300,
                       u"Код назначения платежа"_s);
@@ -321,16 +393,27 @@ QFrame* TMainForm::buildLower()
     addField(first, 6, u"НДС"_s, NDSEd);
     first->addWidget(NDSSTRMemo, 1);
 
+    // The budget fields; the payment basis and type go to the next row on a narrow window.
+    auto* lead = new QWidget;
+    auto* leadRow = new QHBoxLayout(lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    addField(leadRow, 6, u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s);
+    addField(leadRow, 6, u"ОКАТО"_s, OKATOEd);
+    addField(leadRow, 6, u"Период"_s, TaxPeriodEd, u"Налоговый период"_s);
+    leadRow->addSpacing(6);
+    leadRow->addWidget(label(u"Док-т:"_s));
+    addField(leadRow, 0, u"№"_s, DocNoEd);
+    addField(leadRow, 0, u"Дата"_s, DocDateEd);
+    auto* tail = new QWidget;
+    auto* tailRow = new QHBoxLayout(tail);
+    tailRow->setContentsMargins(0, 0, 0, 0);
+    addField(tailRow, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
+    addField(tailRow, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
     auto* second = new QHBoxLayout;
-    addField(second, 6, u"КБК"_s, KBKEd, u"Код бюджетной классификации"_s);
-    addField(second, 6, u"ОКАТО"_s, OKATOEd);
-    addField(second, 6, u"Период"_s, TaxPeriodEd, u"Налоговый период"_s);
-    second->addSpacing(6);
-    second->addWidget(label(u"Док-т:"_s));
-    addField(second, 0, u"№"_s, DocNoEd);
-    addField(second, 0, u"Дата"_s, DocDateEd);
-    addField(second, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
-    addField(second, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
+    // The gap between the groups is the one addField leaves: 6 pixels between two spacings.
+    second->setSpacing(6 + 2 * std::max(0, leadRow->spacing()));
+    second->addWidget(lead);
+    second->addStretch(0); // gives way to the group when it comes back
 
     auto* third = new QHBoxLayout;
     third->addWidget(SelectNaznPlatBtn);
@@ -344,6 +427,8 @@ QFrame* TMainForm::buildLower()
     rows->addLayout(second);
     rows->addLayout(third);
     rows->addWidget(RemarksMemo, 1);
+    lower->wrap = new RowWrap(LowerPanel, lead, second, third, tail);
+    LowerPanel->setMinimumWidth(lower->wrap->narrowWidth());
     return LowerPanel;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kestrel {
@@ -10,7 +11,10 @@ TSpeedBar::TSpeedBar(const QString& title, QWidget* parent) : QToolBar(title, pa
 {
     setMovable(false);
     setFloatable(false);
-    setIconSize(QSize(16, 16));
+    // The desktop's small-icon size (16 unless the desktop says otherwise) keeps the bar as compact as
+    // the paper-form window needs; the glyphs are drawn afresh at any size.
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    setIconSize(QSize(side, side));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setContextMenuPolicy(Qt::PreventContextMenu);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The small pictures of the tool bar and menus, drawn rather than shipped as files.
+// The small pictures of the tool bar and menus.
 
 #include <QIcon>
 

@@ -237,7 +237,7 @@ QString fmtDateTime(const QString& pattern, const QDate& date)
         const QStringList names = Monthes();
         const int index = date.month() - 1;
         if (index >= names.size())
-            throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+            throw Error(QStringLiteral("Индекс списка вне допустимого диапазона (%1)").arg(index));
         effective = pattern.left(at) + asLiteral(names.at(index)) + pattern.mid(at + 4);
     }
     return formatDatePattern(effective, date);

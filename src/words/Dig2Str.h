@@ -4,7 +4,7 @@
 // template. The noun forms, the currency gender and the zero-kopecks switch are module state that
 // the settings window sets; each setter takes effect with the next call.
 
-#include "words/Currency.h"
+#include "data/Currency.h"
 #include "words/NumbSpell.h"
 
 #include <QChar>

@@ -3,6 +3,8 @@
 #include "data/TextFile.h"
 #include "words/NumbSpell.h"
 
+#include <QDir>
+
 namespace kestrel::NumbSpellLoading {
 
 namespace {
@@ -30,7 +32,9 @@ QString sectionName(const QString& trimmed)
 class Loader
 {
 public:
-    void line(const QString& text)
+    explicit Loader(QString fileName) : m_fileName(std::move(fileName)) {}
+
+    void line(const QString& text, int number)
     {
         const QString trimmed = trimmedLine(text);
         if (trimmed.startsWith(QLatin1Char(';')))
@@ -39,7 +43,13 @@ public:
             m_section = sectionName(trimmed);
             return;
         }
-        value(text);
+        try {
+            value(text);
+        } catch (const RangeError&) {
+            throw RangeError(QStringLiteral("Файл \"%1\", строка %2: лишнее значение в разделе [%3] (%4)")
+                                 .arg(QDir::toNativeSeparators(m_fileName), QString::number(number),
+                                      m_section, capacityText()));
+        }
     }
 
 private:
@@ -51,6 +61,7 @@ private:
     int m_decim = Decim.first;
     int m_hundr = Hundr.first;
     QString m_section;
+    const QString m_fileName;
 
     void value(const QString& word)
     {
@@ -70,6 +81,25 @@ private:
         }
         // Values of any other section, or before the first header, are ignored.
     }
+
+    // How many values the current section takes.
+    QString capacityText() const
+    {
+        int capacity = 0;
+        if (m_section == u"Thous")
+            capacity = Thous.size * 3;
+        else if (m_section == u"ThGender")
+            capacity = ThGender.size;
+        else if (m_section == u"First20M")
+            capacity = First20M.size;
+        else if (m_section == u"First20MFemale")
+            capacity = First20MFemale.size;
+        else if (m_section == u"Decim")
+            capacity = Decim.size;
+        else if (m_section == u"Hundr")
+            capacity = Hundr.size;
+        return QStringLiteral("наибольшее число значений: %1").arg(capacity);
+    }
 };
 
 } // namespace
@@ -80,10 +110,14 @@ void fromFile(const QString& fileName)
     const qsizetype end = bytes.indexOf('\x1A'); // Ctrl+Z ends the text
     if (end >= 0)
         bytes.truncate(end);
-    Loader loader;
-    const QStringList lines = splitLines(decodeText(bytes));
-    for (const QString& line : lines)
-        loader.line(line);
+    Loader loader(fileName);
+    int badLine = 0;
+    const QStringList lines = decodeLines(bytes, badLine);
+    for (int i = 0; i < lines.size(); ++i)
+        loader.line(lines.at(i), i + 1);
+    // The lines before an undecodable one stay loaded, as before a line that overfills a table.
+    if (badLine > 0)
+        throw invalidUtf8Error(fileName, badLine);
 }
 
 } // namespace kestrel::NumbSpellLoading

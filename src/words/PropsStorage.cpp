@@ -3,6 +3,8 @@
 #include "data/IniFile.h"
 #include "words/Dig2Str.h"
 
+#include <optional>
+
 namespace kestrel::PropsStorage {
 
 QString fileName()
@@ -106,9 +108,15 @@ void applyText(const QString& control, const QString& text)
 
 void restoreMoneyWords(const IniFile& ini)
 {
+    std::optional<BrokenSettingError> broken; // as the window: the rest is read, then reported
     for (const Item& item : items()) {
         if (item.kind == Kind::Lines) {
-            ini.readStrings(item.section()); // read for its failure only
+            try {
+                ini.readStrings(item.section()); // read for its failure only
+            } catch (const BrokenSettingError& e) {
+                if (!broken)
+                    broken = e;
+            }
             continue;
         }
         if (!ini.contains(item.section(), item.key()))
@@ -140,6 +148,8 @@ void restoreMoneyWords(const IniFile& ini)
             break;
         }
     }
+    if (broken)
+        throw *broken;
 }
 
 } // namespace kestrel::PropsStorage

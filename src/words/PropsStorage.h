@@ -41,7 +41,8 @@ const std::vector<Item>& items();
 
 // Reads the stored items in turn as the window restores them and pushes the currency and kopeck
 // forms, genders and the zero-kopecks switch into Dig2Str; missing keys change nothing. An
-// unreadable value stops the reading there with ConvertError, as it stops the window's restore.
+// unreadable value stops the reading there with ConvertError, as it stops the window's restore; a
+// broken list does not stop it and is reported (BrokenSettingError) after the rest is read.
 void restoreMoneyWords(const IniFile& ini);
 
 } // namespace PropsStorage

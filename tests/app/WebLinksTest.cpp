@@ -77,6 +77,15 @@ TEST_F(WebLinksTest, MailLinkAndReadMeOpenThroughDesktop)
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Readme.txt"))));
 }
 
+TEST(ReadMe, TheProgramFolderShipsTheRussianReadMe)
+{
+    const QByteArray text = kestrel::test::readFile(QStringLiteral(KESTREL_BIN_DIR "/Readme.txt"));
+    ASSERT_FALSE(text.isEmpty()) << "Help opens a file that is not there";
+    const QString readMe = QString::fromUtf8(text);
+    EXPECT_TRUE(readMe.contains(QStringLiteral("kestrel-cli init")));
+    EXPECT_TRUE(readMe.contains(QStringLiteral("Kestrel21.INI")));
+}
+
 TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
 {
     {

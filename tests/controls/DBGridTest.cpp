@@ -7,6 +7,7 @@
 #include "controls/DBGridModel.h"
 #include "controls/DBNavigator.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -189,6 +190,8 @@ protected:
         grid = std::make_unique<DBGrid>();
         grid->resize(500, 300);
         grid->setDataSource(table.get());
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->recordModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         activate(*grid);
     }
     QModelIndex at(int row, int column = 0) const { return grid->recordModel()->index(row, column); }
@@ -197,6 +200,8 @@ protected:
 
     std::unique_ptr<data::Table> table;
     std::unique_ptr<DBGrid> grid;
+    // Checks every signal and answer of the model while the tests move, edit, insert and delete.
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)
@@ -224,10 +229,13 @@ TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)
 
 TEST_F(GridTest, EditsInPlaceAndPostsWhenTheRowIsLeft)
 {
-    ASSERT_TRUE(grid->recordModel()->setData(at(1, 1), u"7701"_qs, Qt::EditRole));
+    ASSERT_TRUE(grid->recordModel()->setData(at(1, 1),
+                                             u"77\t0\x7f"
+                                             u"1"_qs,
+                                             Qt::EditRole));
     EXPECT_EQ(current(), u"Бета"_qs) << "editing a row makes it current";
     EXPECT_EQ(table->state(), data::DataSetState::Edit);
-    EXPECT_EQ(at(1, 1).data().toString(), u"7701"_qs);
+    EXPECT_EQ(at(1, 1).data().toString(), u"7701"_qs) << "a pasted control character is not stored";
     grid->setCurrentIndex(at(3));
     EXPECT_EQ(table->state(), data::DataSetState::Browse);
     EXPECT_EQ(table->lookup(u"ShortName"_qs, u"Бета"_qs, u"INN"_qs).toString(), u"7701"_qs);

@@ -2,11 +2,16 @@
 // «Восток» and «Восход» (and «Альфа», an unrelated payer to start from).
 
 #include "LookupFixture.h"
+#include "controls/DateEdit.h"
 #include "controls/TMyList.h"
 #include "controls/TZfDBLookupComboBox.h"
 
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kestrel;
@@ -23,7 +28,7 @@ protected:
         vostok = addEnterprise(u"Восток"_qs);
         voshod = addEnterprise(u"Восход"_qs);
         alfa = addEnterprise(u"Альфа"_qs);
-        addEnterprise(u"Бета, не плательщик"_qs, {}, false);
+        beta = addEnterprise(u"Бета, не плательщик"_qs, {}, false);
     }
 
     // An order with payer `payer` (0: none) in browse state, the payer box bound to it.
@@ -68,7 +73,7 @@ protected:
     void leave() { QTest::keyClick(combo, Qt::Key_Tab); }
     QVariant payer() const { return plat->fieldByName(u"Src"_qs).value(); }
 
-    int vostok = 0, voshod = 0, alfa = 0, orderId = 0;
+    int vostok = 0, voshod = 0, alfa = 0, beta = 0, orderId = 0;
     int found = 0, notFound = 0;
     std::unique_ptr<data::Table> plat, src;
     std::unique_ptr<QWidget> window;
@@ -173,15 +178,68 @@ TEST_F(LookupComboTest, TextThatIsNoWholeNameIsNotFound)
     }
 }
 
-TEST_F(LookupComboTest, LeavingUnchangedWritesTheSameKeyAgain)
+TEST_F(LookupComboTest, DeleteDeletesAndNeverTypes)
+{
+    open(alfa);
+    retype(u"Вос"_qs);
+    ASSERT_EQ(combo->selectedText(), u"ток"_qs);
+    pressDelete(combo);
+    EXPECT_EQ(combo->text(), u"Вос"_qs) << "the selected completion goes, nothing comes instead";
+    combo->setCursorPosition(1);
+    pressDelete(combo);
+    EXPECT_EQ(combo->text(), u"Вс"_qs) << "the character after the caret";
+    leave();
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(payer().toInt(), alfa);
+}
+
+TEST_F(LookupComboTest, APasteBringsNoControlCharacters)
+{
+    open(alfa);
+    combo->selectAll();
+    QApplication::clipboard()->setText(u"Вос\x7f\tход\n"_qs);
+    combo->paste();
+    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    leave();
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(payer().toInt(), voshod);
+}
+
+TEST_F(LookupComboTest, PassingThroughChangesNothing)
 {
     open(voshod);
     ASSERT_EQ(plat->state(), data::DataSetState::Browse);
     leave();
-    EXPECT_EQ(found, 1);
-    EXPECT_EQ(plat->state(), data::DataSetState::Edit);
-    EXPECT_TRUE(plat->modified()) << "the key was written again";
+    EXPECT_EQ(found + notFound, 0);
+    EXPECT_EQ(plat->state(), data::DataSetState::Browse) << "not even edit state";
     EXPECT_EQ(payer().toInt(), voshod);
+
+    // A text that was not accepted is judged again on the next leaving.
+    combo->setFocus();
+    retype(u"Вос"_qs);
+    pressDelete(combo);
+    leave();
+    combo->setFocus();
+    leave();
+    EXPECT_EQ(notFound, 2);
+    // Typed back to the whole name, it is found and written.
+    combo->setFocus();
+    retype(u"Восход"_qs);
+    leave();
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(LookupComboTest, AKeyTheListDoesNotHoldIsNotShownAsAnotherRecord)
+{
+    open(beta); // not a payer: the list stands on its first record
+    EXPECT_EQ(combo->text(), QString()) << "an ID key is not the display text";
+    combo->UnlistedText = [](TZfDBLookupComboBox*) { return u"Бета"_qs; };
+    combo->PopupChanged();
+    EXPECT_EQ(combo->text(), u"Бета"_qs);
+    leave();
+    EXPECT_EQ(found + notFound, 0);
+    EXPECT_EQ(payer().toInt(), beta);
+    EXPECT_EQ(plat->state(), data::DataSetState::Browse);
 }
 
 TEST_F(LookupComboTest, CheckRunByTheHostFindsTextPutInByCode)
@@ -308,7 +366,51 @@ TEST_F(LookupComboTest, LeavingClosesTheList)
     leave();
     EXPECT_FALSE(combo->listVisible());
     EXPECT_FALSE(combo->popupList()->isVisible());
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(found + notFound, 0) << "nothing chosen, nothing typed";
+}
+
+// Drop-downs near the screen's edges open where they can be seen whole: above a box at the bottom,
+// moved left from the right edge; one far from the edges opens under its box.
+TEST_F(LookupComboTest, DropDownsOpenWithinTheScreen)
+{
+    open(alfa);
+    combo->setDropDownWith(300);
+    auto* date = new DateEdit(window.get());
+    window->layout()->addWidget(date);
+    window->resize(160, window->sizeHint().height());
+    const QRect area = window->screen()->availableGeometry();
+    const auto popupOf = [&](bool calendar) -> QWidget* {
+        return calendar ? date->findChild<QCalendarWidget*>()->window() : combo->popupList();
+    };
+    const auto dropDown = [&](bool calendar) {
+        if (calendar)
+            date->calendarButton()->click();
+        else
+            combo->ButtonCLick();
+        QApplication::processEvents();
+    };
+    for (const bool calendar : {false, true}) {
+        SCOPED_TRACE(calendar ? "calendar" : "lookup list");
+        const QWidget* box = calendar ? static_cast<QWidget*>(date) : combo;
+        window->move(area.right() - window->width() + 1, area.bottom() - window->height() + 1);
+        QApplication::processEvents();
+        dropDown(calendar);
+        QWidget* popup = popupOf(calendar);
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_TRUE(area.contains(popup->geometry())) << "at the bottom right corner";
+        EXPECT_LE(popup->geometry().bottom(), box->mapToGlobal(QPoint(0, 0)).y()) << "above the box";
+        popup->hide();
+        if (!calendar)
+            combo->ButtonCLick();
+
+        window->move(area.topLeft() + QPoint(20, 20));
+        QApplication::processEvents();
+        dropDown(calendar);
+        EXPECT_EQ(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height()))) << "under the box";
+        popup->hide();
+        if (!calendar)
+            combo->ButtonCLick();
+    }
 }
 
 } // namespace

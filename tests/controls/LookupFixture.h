@@ -3,7 +3,7 @@
 // the directories.
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "data/Engine.h"
 
 #include <QApplication>

@@ -121,6 +121,84 @@ TEST_F(SearchDialogTest, ContextNarrowsToValuesContainingTheTemplate)
     EXPECT_EQ(id(), voshod);
 }
 
+TEST_F(SearchDialogTest, ContextNarrowsAndWidensAsTheTemplateChanges)
+{
+    run(TSearchKind::skContext, [&](TSearchForm& form) {
+        struct Step
+        {
+            const char* typed; // appended; "\b" takes one character back
+            QStringList shown;
+        };
+        const Step steps[] = {
+            {"вос", {u"Восток"_qs, u"Восход"_qs}},
+            {"х", {u"Восход"_qs}},
+            {"\b", {u"Восток"_qs, u"Восход"_qs}},
+            {"\b\b\b", Sorted},
+            {"ЬФ", {u"Альфа"_qs}},
+            {"\b\bо", {u"Восток"_qs, u"Восход"_qs}}, // «о» holds no text filtered before
+        };
+        for (const Step& step : steps) {
+            for (QChar c : QString::fromUtf8(step.typed)) {
+                if (c == u'\b')
+                    QTest::keyClick(form.edTemplate, Qt::Key_Backspace);
+                else
+                    typeText(form.edTemplate, QString(c));
+            }
+            EXPECT_EQ(form.values(), step.shown) << form.edTemplate->text().toStdString();
+        }
+    });
+}
+
+TEST_F(SearchDialogTest, ValuesAreReadWithoutWalkingTheDataSetThroughEveryRecord)
+{
+    for (int i = 0; i < 20; ++i)
+        addEnterprise(u"Звезда-%1"_qs.arg(i));
+    clients->refresh();
+    int moves = 0;
+    clients->afterScroll = [&](data::DataSet&) { ++moves; };
+    run(TSearchKind::skExtended, [&](TSearchForm& form) {
+        EXPECT_EQ(form.values().size(), 23);
+        EXPECT_EQ(id(), alfa) << "on the record of the first value";
+        EXPECT_LE(moves, 1) << "only the move to the selected value";
+        form.btCancel->click();
+    });
+    clients->afterScroll = nullptr;
+}
+
+TEST_F(SearchDialogTest, ValuesAreThoseOfTheDataSetsOwnRows)
+{
+    addEnterprise(u"Берёзка"_qs, {}, false);
+    clients->close();
+    clients->setFilterField(u"IsSrc"_qs);
+    clients->setIndexFieldNames(u"ShortName"_qs);
+    clients->open();
+    run(TSearchKind::skExtended, [&](TSearchForm& form) { EXPECT_EQ(form.values(), Sorted); });
+}
+
+// The dialog shows each of its texts whole: the field's label, both check boxes beside the buttons,
+// and whole rows of values.
+TEST_F(SearchDialogTest, EveryPartOfTheDialogShowsWhole)
+{
+    clients->fieldByName(u"Name"_qs).setDisplayLabel(u"Полное наименование предприятия"_qs);
+    run(TSearchKind::skContext, [&](TSearchForm& form) {
+        QApplication::processEvents();
+        const auto inDialog = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Полное наименование предприятия"_qs));
+        QApplication::processEvents();
+        EXPECT_GE(form.cbFields->width(), form.cbFields->sizeHint().width()) << "the longest label whole";
+        for (QWidget* w : std::initializer_list<QWidget*>{form.ckExtendedSearch, form.ckContext, form.btOk,
+                                                          form.btCancel, form.cbFields, form.edTemplate}) {
+            EXPECT_TRUE(form.rect().contains(inDialog(w))) << w->metaObject()->className();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+        }
+        EXPECT_FALSE(inDialog(form.ckContext).intersects(inDialog(form.btOk)));
+        EXPECT_FALSE(inDialog(form.ckExtendedSearch).intersects(inDialog(form.ckContext)));
+        const int row = form.lbFindValues->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(form.lbFindValues->viewport()->height(), 10 * row) << "ten whole rows";
+    });
+}
+
 TEST_F(SearchDialogTest, PlainWantsTheWholeValueInAnyCase)
 {
     const bool ok = run(TSearchKind::skNormal, [&](TSearchForm& form) {
@@ -205,6 +283,9 @@ TEST_F(SearchDialogTest, TemplateTakesOnlyCharactersOfTheFieldsType)
         form.cbFields->setCurrentIndex(form.cbFields->findText(u"ID"_qs));
         typeText(form.edTemplate, u"1a-"_qs);
         EXPECT_EQ(form.edTemplate->text(), u"1-"_qs);
+        form.edTemplate->setCursorPosition(0);
+        pressDelete(form.edTemplate);
+        EXPECT_EQ(form.edTemplate->text(), u"-"_qs) << "Delete is no character to refuse";
         form.hide();
         return int(QDialog::Rejected);
     };

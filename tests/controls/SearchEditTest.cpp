@@ -66,6 +66,23 @@ TEST_F(SearchEditTest, BackspaceRemovesTheCompletionAndOneCharacter)
     EXPECT_EQ(shortName(*clients), u"Восход"_qs) << "no search on Backspace";
 }
 
+TEST_F(SearchEditTest, DeleteDeletesAndNeverTypes)
+{
+    typeText(&edit, u"Вос"_qs);
+    ASSERT_TRUE(edit.hasSelectedText());
+    pressDelete(&edit);
+    EXPECT_EQ(edit.text(), u"Вос"_qs);
+    edit.setCursorPosition(1);
+    pressDelete(&edit);
+    EXPECT_EQ(edit.text(), u"Вс"_qs);
+    edit.end(false);
+    edit.backspace();
+    edit.backspace();
+    typeText(&edit, u"А"_qs);
+    EXPECT_EQ(edit.text(), u"Альфа"_qs) << "the search goes on working";
+    EXPECT_EQ(shortName(*clients), u"Альфа"_qs);
+}
+
 TEST_F(SearchEditTest, APendingEditIsPostedBeforeSearching)
 {
     clients->edit();
@@ -91,6 +108,27 @@ TEST_F(SearchEditTest, AnUnknownFieldReachesTheErrorDisplay)
     typeText(&edit, u"В"_qs);
     EXPECT_EQ(prompter.informed.size(), 1);
     EXPECT_EQ(edit.text(), u"В"_qs) << "the typed character stays";
+}
+
+// More names begin with «Вост» than a quick look at them covers, so the data set itself is walked.
+// Typing on goes on from the record found only when it is the first with the shorter text: a
+// record the user stood on that merely matches gives no such start.
+TEST_F(SearchEditTest, TypingOnFindsTheFirstRecordInOrderFromWhereverTheSearchStood)
+{
+    exec(u"INSERT INTO Enterprise (ShortName, Name) WITH RECURSIVE n(i) AS "
+         "(SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 69) SELECT 'Вост-' || i, 'Я-' || i FROM n"_qs);
+    clients->refresh();
+    ASSERT_TRUE(clients->locate(u"ShortName"_qs, u"Восход"_qs, {}));
+    struct Step
+    {
+        const char* typed;
+        const char* reached;
+    };
+    for (const Step step : {Step{"В", "Восход"}, Step{"ос", "Восход"}, Step{"т", "Восток"},
+                            Step{"-", "Вост-0"}, Step{"1", "Вост-1"}, Step{"5", "Вост-15"}}) {
+        typeText(&edit, QString::fromUtf8(step.typed));
+        EXPECT_EQ(shortName(*clients), QString::fromUtf8(step.reached)) << edit.text().toStdString();
+    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // test's handlers.
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "words/props/PropsForm.h"

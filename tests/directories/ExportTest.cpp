@@ -2,6 +2,7 @@
 #include "data/Error.h"
 #include "directories/TscExcelExport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +136,8 @@ TEST_F(ExportTest, TheUserPicksTheFileAndMayCancel)
     prompter.answerFile(tempPath(u"list"_s));
     EXPECT_TRUE(exporter.ExportDataset(nullptr));
     EXPECT_TRUE(QFile::exists(tempPath(u"list.xlsx"_s)));
+    EXPECT_TRUE(QFile::permissions(tempPath(u"list.xlsx"_s)) & QFileDevice::ReadGroup)
+        << "not the owner's alone";
 }
 
 TEST_F(ExportTest, FailuresAreErrorsWithTheirReason)
@@ -151,6 +154,63 @@ TEST_F(ExportTest, FailuresAreErrorsWithTheirReason)
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(u"no-such-folder/x.xlsx"_s)) << e.what();
     }
+    EXPECT_EQ(QDir(tempPath({})).entryList(QDir::Files), QStringList()) << "nothing left behind";
+}
+
+// 1,200 enterprises: progress is reported every 500 rows and once packed; a cancel at any report
+// leaves the file that was there untouched and no part of a new one.
+TEST_F(ExportTest, ALongExportShowsItsProgressAndMayBeCancelledLeavingNoFile)
+{
+    data::Query fill;
+    fill.setSql(u"INSERT INTO Enterprise (ShortName, IsSrc) WITH RECURSIVE n(i) AS "
+                "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) SELECT 'E' || i, 1 FROM n"_s);
+    fill.execSql();
+    data::Table clients(u"Enterprise.DB"_s);
+    clients.open();
+    const QString path = tempPath(u"clients.xlsx"_s);
+    const auto writeOld = [&] {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.setPermissions(old.permissions() | QFileDevice::ReadOther);
+    };
+    const auto contents = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto files = [&] { return QDir(tempPath({})).entryList(QDir::Files); };
+    TscExcelExport exporter;
+    exporter.setDataSet(&clients);
+
+    QList<int> reports;
+    for (const int cancelAt : {1, 2, 3}) {
+        SCOPED_TRACE(cancelAt);
+        writeOld();
+        reports.clear();
+        prompter.onProgress = [&](int done, int maximum) {
+            EXPECT_EQ(maximum, 1200 + 120);
+            reports << done;
+            return reports.size() < cancelAt;
+        };
+        EXPECT_FALSE(exporter.saveToFile(path));
+        EXPECT_EQ(reports.size(), cancelAt);
+        EXPECT_EQ(contents(), QByteArray("old"));
+        EXPECT_EQ(files(), QStringList{u"clients.xlsx"_s});
+    }
+    EXPECT_EQ(reports, (QList<int>{500, 1000, 1200}));
+
+    reports.clear();
+    prompter.onProgress = [&](int done, int) {
+        reports << done;
+        return true;
+    };
+    EXPECT_TRUE(exporter.saveToFile(path));
+    EXPECT_EQ(reports, (QList<int>{500, 1000, 1200, 1320}));
+    EXPECT_EQ(exporter.rowsWritten(), 1200);
+    EXPECT_TRUE(contents().startsWith("PK")) << "the new workbook in place of the old file";
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther) << "readable as the old one was";
+    EXPECT_EQ(files(), QStringList{u"clients.xlsx"_s});
+    EXPECT_EQ(prompter.progressTexts.value(0), u"Экспорт в Excel: clients.xlsx"_s);
 }
 
 } // namespace

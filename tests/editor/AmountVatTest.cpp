@@ -80,7 +80,7 @@ TEST_F(AmountVatTest, AFormatThatDoesNotFitANumberIsReportedAndTheLineKept)
     ASSERT_EQ(line(), u"НДС 7%"_s);
     props->NDSFmtEd->setText(u"НДС %d"_s);
     typeText(f.NDSEd, u"2"_s);
-    EXPECT_EQ(prompter.informed, QStringList{u"Format 'НДС %d' invalid or incompatible with argument"_s});
+    EXPECT_EQ(prompter.informed, QStringList{u"Формат 'НДС %d' неверен или не подходит для числа"_s});
     EXPECT_EQ(line(), u"НДС 7%"_s);
     EXPECT_EQ(order(u"NDS"_s).asFloat(), 72.0);
 }
@@ -126,6 +126,12 @@ TEST_F(AmountVatTest, TheAmountHintSpellsTheAmount)
     EXPECT_EQ(f.StatusText->text(), f.TotalEd->statusTip());
     EXPECT_TRUE(f.TotalEd->toolTip().isEmpty()); // the header shows no tooltips
 
+    // Through a double the kopecks of this one came out as 55.
+    retype(f.TotalEd, u"98765432109876,54"_s);
+    EXPECT_TRUE(f.TotalEd->statusTip().endsWith(u" рублей 54 копейки"_s))
+        << f.TotalEd->statusTip().toStdString();
+    EXPECT_EQ(order(u"Total"_s).asCurrency(), Currency::parse(u"98765432109876.54"));
+
     retype(f.TotalEd, u"0"_s);
     EXPECT_EQ(f.TotalEd->statusTip(), none);
     EXPECT_TRUE(prompter.informed.isEmpty());
@@ -138,9 +144,11 @@ TEST_F(AmountVatTest, AnAmountTooLargeForMoneyIsReportedAndTheHintKept)
     const QString hint = f.TotalEd->statusTip();
     ASSERT_TRUE(hint.startsWith(u"Сто триллионов"_s)) << hint.toStdString();
     typeText(f.TotalEd, u"0"_s); // 10^15: beyond 922 337 203 685 477.5807
-    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(prompter.informed,
+              QStringList{InvalidOperationError::amountOutOfRange(u"1000000000000000"_s).message()});
     EXPECT_EQ(f.TotalEd->statusTip(), hint);
-    EXPECT_EQ(order(u"Total"_s).asFloat(), 1e15); // the amount itself is kept
+    // An amount the currency cannot hold is never stored as another one.
+    EXPECT_EQ(order(u"Total"_s).asCurrency(), Currency::fromUnits(100000000000000));
 }
 
 TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)
@@ -161,7 +169,7 @@ TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)
 
     calculatorAnswers(1e18); // no currency amount
     f.CalcItm->trigger();
-    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError().message()});
+    EXPECT_EQ(prompter.informed, QStringList{InvalidOperationError::amountOutOfRange().message()});
     EXPECT_EQ(f.RemarksMemo->toPlainText(), u"Сумма 1234-50 руб."_s);
 }
 
@@ -212,6 +220,44 @@ TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
         exec(u"DELETE FROM PLAT"_s);
     }
     QLocale::setDefault(saved);
+}
+
+} // namespace
+
+namespace {
+
+// The leftmost column of the box's picture, past its frame, where the text has a dark pixel.
+int firstInkColumn(QWidget* box)
+{
+    const QImage image = box->grab().toImage();
+    for (int x = 3; x < image.width(); ++x)
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+TEST_F(AmountVatTest, TheAmountBoxShowsEveryDecimalAndTheWidestAmountInFull)
+{
+    storeOrder(1, 0, {{u"Total"_s, Currency::parse(u"1046610.7").toVariant()}});
+    storeOrder(2, 0, {{u"Total"_s, Currency::min().toVariant()}});
+    TMainForm& f = openForm();
+    prompter.answer(QMessageBox::No);
+    f.FirstBut->trigger();
+    QApplication::setActiveWindow(&f);
+    f.TotalEd->setFocus();
+    EXPECT_EQ(f.TotalEd->text(), u"1046610"_s + QLocale().decimalPoint() + u"70"_s);
+
+    f.NoEd->setFocus();
+    f.NextBut->trigger();
+    const QString widest = DBNumberEdit::formatNumber(Currency::min(), u",0.00"_s);
+    ASSERT_EQ(f.TotalEd->text(), widest);
+    EXPECT_EQ(f.TotalEd->amount(), Currency::min());
+    // Right-aligned text that does not fit is cut at the left: its first ink would touch the frame.
+    EXPECT_GT(firstInkColumn(f.TotalEd), 5);
+    // The same box two digits narrower cuts it.
+    f.TotalEd->setFixedWidth(f.TotalEd->width() - 2 * f.TotalEd->fontMetrics().horizontalAdvance(u'0'));
+    EXPECT_LE(firstInkColumn(f.TotalEd), 5);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "controls/DBNumberEdit.h"
 #include "data/BadValue.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +122,19 @@ TEST_F(DBControlsTest, MemoWritesWhatIsTyped)
     auto* line = bound<DBMemo>(u"NDSSTR"_s);
     line->setOneLine(true);
     EXPECT_LT(line->height(), 2 * line->fontMetrics().lineSpacing() + 10);
+}
+
+TEST_F(DBControlsTest, APasteBringsNoControlCharactersButAMemoKeepsItsLines)
+{
+    QApplication::clipboard()->setText(u"Оплата\t\x7fсчета\nот 1 марта"_s);
+    auto* edit = bound<DBEdit>(u"SrcBank"_s);
+    edit->setFocus();
+    edit->paste();
+    EXPECT_EQ(plat.fieldByName(u"SrcBank"_s).asString(), u"Оплатасчетаот 1 марта"_s);
+    auto* memo = bound<DBMemo>(u"Rem"_s);
+    memo->setFocus();
+    memo->paste();
+    EXPECT_EQ(plat.fieldByName(u"Rem"_s).asString(), u"Оплатасчета\nот 1 марта"_s);
 }
 
 TEST_F(DBControlsTest, NumberEditShowsItsFormatAndTellsValueChanges)

@@ -4,7 +4,7 @@
 // so every test starts as a first run.
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"
@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        m_today.emplace(Today);
         QFile::remove(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
         QFile::remove(settingsFile(u"Kestrel21.INI"_s));
         folder = m_dir.path() + u"/DB"_s;
@@ -39,7 +40,11 @@ protected:
         PropsForm = nullptr;
         props.reset();
         db.reset();
+        m_today.reset();
     }
+
+    // The date the editor takes for today in these tests.
+    inline static const QDate Today{2025, 3, 14};
 
     // The main window, shown: it holds a new order from then on.
     TMainForm& openForm()
@@ -115,6 +120,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<ScopedToday> m_today;
 };
 
 } // namespace kestrel::test

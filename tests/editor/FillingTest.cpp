@@ -10,7 +10,9 @@
 #include "editor/PlatUtils.h"
 #include "words/props/RadioGroup.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 namespace kestrel::test {
 namespace {
@@ -102,6 +104,9 @@ TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
     typeAndLeave(f.SrcLkp, u"Без счета"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), bare);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"typed"_s) << "no account: SrcAcc keeps its value";
+    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.SrcLkp, u"Без счета"_s);
+    EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "the previous payer's account does not stay with another";
     typeAndLeave(f.SrcLkp, u"Без банка"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), nobank);
     EXPECT_TRUE(order(u"SrcShortName"_s).isNull()) << "no bank: the join has no row, the copies are emptied";
@@ -196,6 +201,149 @@ TEST_F(FillingTest, ChoosingInTheEnterprisesWindow)
         f.Plat.cancel();
         form.reset();
     }
+}
+
+TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsOrNothing)
+{
+    TMainForm& f = openForm();
+    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    ASSERT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        prompter.onExec = [&](QDialog& d) {
+            if (auto* nf = qobject_cast<TNotFoundForm*>(&d)) {
+                nf->RadioGroup1->setItemIndex(TNotFoundForm::AddToBase);
+                return int(QDialog::Accepted);
+            }
+            auto* add = qobject_cast<TAddClientForm*>(&d);
+            EXPECT_NE(add, nullptr);
+            if (!add)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(add->Clients.fieldByName(u"IsSrc"_s).asBoolean())
+                << "typed as a payer: offered as one";
+            add->Clients.fieldByName(u"IsSrc"_s).setValue(marked);
+            if (!marked) // corrected in the window: the message names what was stored
+                add->Clients.fieldByName(u"ShortName"_s).setValue(u"Не плательщик-2"_s);
+            add->Clients.fieldByName(u"Bank"_s).setValue(bank);
+            add->OKBtnClick();
+            return d.result();
+        };
+        const QString name = marked ? u"Новый плательщик"_s : u"Не плательщик"_s;
+        typeAndLeave(f.SrcLkp, name);
+        prompter.onExec = nullptr;
+        if (!marked) {
+            ASSERT_FALSE(prompter.informed.isEmpty());
+            EXPECT_EQ(prompter.informed.last(),
+                      u"Предприятие «Не плательщик-2» добавлено в справочник, но не "
+                      u"отмечено как плательщик, поэтому в платежку не внесено."_s);
+            EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
+            EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Восток"_s);
+            EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
+            EXPECT_EQ(f.SrcLkp->text(), u"Восток"_s) << "the box shows the order's payer";
+        } else {
+            EXPECT_GT(order(u"Src"_s).asInteger(), recipient);
+            EXPECT_EQ(order(u"SrcShortName"_s).asString(), name);
+            EXPECT_EQ(order(u"SrcBank"_s).asString(), u"Северный банк"_s);
+            EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "no account of its own; the previous payer's is gone";
+            EXPECT_EQ(f.SrcLkp->text(), name);
+            EXPECT_EQ(f.SrcAccLkp->text(), QString());
+        }
+    }
+    // The new payer's account question names the new payer.
+    prompter.answer(Button::No);
+    typeAndLeave(f.SrcAccLkp, u"40702810555555555555"_s);
+    ASSERT_FALSE(prompter.asked.isEmpty());
+    EXPECT_EQ(prompter.asked.last(),
+              u"Счет не найден. Добавить счет 40702810555555555555 к клиенту Новый плательщик?"_s);
+    EXPECT_TRUE(order(u"SrcAcc"_s).isNull());
+    EXPECT_EQ(f.SrcAccLkp->text(), QString()) << "No: the box shows the order's account again";
+}
+
+TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrdersEnterprise)
+{
+    TMainForm& f = openForm();
+    typeAndLeave(f.SrcAccLkp, QString());
+    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    EXPECT_TRUE(prompter.asked.isEmpty()) << "no payer: there is no enterprise to add it to";
+    ASSERT_FALSE(prompter.informed.isEmpty());
+    EXPECT_EQ(prompter.informed.last(), u"Счет не добавлен: в платежке не указан плательщик."_s);
+    EXPECT_TRUE(order(u"SrcAcc"_s).isNull());
+
+    // A payer that the payer list does not hold, chosen in the enterprises window.
+    const int other = client(u"Другая"_s, u"ООО «Другая»"_s, {});
+    exec(u"UPDATE Enterprise SET IsSrc = 0 WHERE ID = "_s + QString::number(other));
+    f.SrcTab.refresh();
+    prompter.onExec = [&](QDialog& d) {
+        auto* w = qobject_cast<TClientForm*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_TRUE(w->ClientTab.locate(u"ShortName"_s, u"Другая"_s));
+        }
+        return int(QDialog::Accepted);
+    };
+    f.BitBtn1Click();
+    prompter.onExec = nullptr;
+    ASSERT_EQ(order(u"Src"_s).asInteger(), other);
+    EXPECT_EQ(f.SrcLkp->text(), u"Другая"_s) << "shown by the name the order holds";
+    typeAndLeave(f.SrcAccLkp, QString());
+    EXPECT_TRUE(prompter.asked.isEmpty()) << "an empty account asks nothing";
+    prompter.answer(Button::No);
+    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked.last(),
+              u"Счет не найден. Добавить счет 40702810999999999999 к клиенту ООО «Другая»?"_s);
+    EXPECT_EQ(prompter.defaults.last(), Button::No) << "Enter must not add it";
+    data::Table acc(u"Account"_s);
+    acc.open();
+    EXPECT_FALSE(acc.locate(u"No"_s, u"40702810999999999999"_s)) << "nothing added on No";
+    EXPECT_FALSE(acc.locate(u"No"_s, QString())) << "an empty account is never stored";
+}
+
+TEST_F(FillingTest, RefreshingWithoutARecipientLeavesTheRecipientAlone)
+{
+    TMainForm& f = openForm();
+    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    order(u"DstName"_s).setValue(u"Вписано вручную"_s);
+    f.RefreshContrsDataClick();
+    EXPECT_EQ(order(u"SrcName"_s).asString(), u"ООО «Восток»"_s);
+    EXPECT_TRUE(order(u"DstAcc"_s).isNull()) << "no account of an unrelated enterprise";
+    EXPECT_EQ(order(u"DstName"_s).asString(), u"Вписано вручную"_s);
+    EXPECT_TRUE(order(u"DstBank"_s).isNull());
+    EXPECT_TRUE(order(u"OKATO"_s).isNull());
+}
+
+TEST_F(FillingTest, AStoredOrderIsShownAsStoredAndTabbingThroughChangesNothing)
+{
+    addRow(u"Account"_s, {{u"Enterprise"_s, recipient}, {u"No"_s, u"99999999999999999999998888"_s}});
+    const QVariantMap stored{{u"SrcShortName"_s, u"Восток"_s},
+                             {u"SrcName"_s, u"Название на день платежа"_s},
+                             {u"SrcAcc"_s, u"40702810000000000077"_s}, // typed, not in the directory
+                             {u"Dst"_s, recipient},
+                             {u"DstShortName"_s, u"Заря"_s},
+                             {u"DstAcc"_s, u"9999999999999999999999"_s}, // the second account, cut
+                             {u"PlatNazn"_s, u"05"_s}};
+    storeOrder(7, payer, stored);
+    TMainForm& f = openForm();
+    f.Plat.cancel(); // the new order goes; the stored one is shown
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(order(u"No"_s).asInteger(), 7);
+    EXPECT_EQ(f.SrcLkp->text(), u"Восток"_s);
+    EXPECT_EQ(f.SrcAccLkp->text(), u"40702810000000000077"_s);
+    EXPECT_EQ(f.DstLkp->text(), u"Заря"_s);
+    EXPECT_EQ(f.DstAccLkp->text(), u"9999999999999999999999"_s);
+    EXPECT_EQ(f.NazPlatEd->text(), u"05"_s);
+    for (TZfDBLookupComboBox* box : {f.SrcLkp, f.SrcAccLkp, f.DstLkp, f.DstAccLkp, f.NazPlatEd}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus());
+    }
+    EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        EXPECT_EQ(order(it.key()).asString(), it.value().toString()) << it.key().toStdString();
+    EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST_F(FillingTest, UnknownPurposeCodeIsAdded)

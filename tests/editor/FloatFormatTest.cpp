@@ -60,7 +60,7 @@ TEST(FloatFormatTest, DirectivesThatDoNotFitANumberFail)
             formatWithFloat(format, 18);
             ADD_FAILURE() << "no error";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(e.message(), u"Format '%1' invalid or incompatible with argument"_s.arg(format));
+            EXPECT_EQ(e.message(), u"Формат '%1' неверен или не подходит для числа"_s.arg(format));
         }
     }
 }

@@ -293,11 +293,11 @@ TEST_F(NewOrderTest, FirstStartGetsDefaultsInOrder)
 
     EXPECT_EQ(f.Plat.state(), DataSetState::Insert);
     EXPECT_TRUE(order(u"No"_s).isNull());
-    EXPECT_EQ(order(u"Date"_s).asDate(), QDate::currentDate());
+    EXPECT_EQ(order(u"Date"_s).asDate(), Today);
     EXPECT_EQ(order(u"PlatKind"_s).asInteger(), kind);
     EXPECT_EQ(f.PlatKindLkp->currentText(), u"почтой"_s);
     EXPECT_EQ(order(u"OpKind"_s).asString(), u"01"_s);
-    EXPECT_EQ(order(u"PlatDate"_s).asDate(), QDate::currentDate().addDays(5));
+    EXPECT_EQ(order(u"PlatDate"_s).asDate(), Today.addDays(5));
     EXPECT_EQ(order(u"PlatOrder"_s).asString(), u"6"_s);
     for (const char* empty : {"Total", "Src", "Dst", "NDS", "NDSSTR", "PlatNazn", "Rem", "KBK", "PayBase"})
         EXPECT_TRUE(order(QString::fromLatin1(empty)).isNull()) << empty;
@@ -311,7 +311,7 @@ TEST_F(NewOrderTest, EmptySettingsAndEmptyKindsLeaveFieldsEmpty)
     EXPECT_TRUE(order(u"PlatKind"_s).isNull());
     EXPECT_TRUE(order(u"OpKind"_s).isNull());
     EXPECT_TRUE(order(u"PlatOrder"_s).isNull());
-    EXPECT_EQ(order(u"PlatDate"_s).asDate(), QDate::currentDate());
+    EXPECT_EQ(order(u"PlatDate"_s).asDate(), Today);
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 
@@ -355,7 +355,7 @@ TEST_F(NewOrderTest, ALastNumberOfTheLargestIntegerCannotBeFollowed)
     openForm();
     EXPECT_EQ(prompter.informed, QStringList{IntegerOverflowError().message()});
     EXPECT_TRUE(order(u"No"_s).isNull());
-    EXPECT_EQ(order(u"Date"_s).asDate(), QDate::currentDate()); // the other defaults still come
+    EXPECT_EQ(order(u"Date"_s).asDate(), Today); // the other defaults still come
 }
 
 TEST_F(NewOrderTest, AFailedStoreStopsTheCommandAndKeepsTheOrder)

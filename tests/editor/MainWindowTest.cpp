@@ -3,6 +3,11 @@
 #include "EditorFixture.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
+#include "controls/DBLookupBox.h"
+#include "controls/DBMemo.h"
+#include "controls/DBNumberEdit.h"
+#include "controls/TZfDBLookupComboBox.h"
+#include "editor/ToolGlyphs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 
@@ -306,4 +311,73 @@ TEST_F(MainWindowTest, PlacementIsStoredWithTheWindow)
     EXPECT_EQ(ini.readString(u"MainForm"_s, u"ColorMI_Checked"_s), u"True"_s);
 }
 
+TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestApply)
+{
+    const QString path = settingsFile(QString::fromLatin1(TMainForm::SettingsFile));
+    writeFile(path,
+              "[MainForm]\nState=Normal\nLeft=0\nTop=0\nWidth=2147483647\nHeight=300\nColorItm_Down=False\n");
+    TMainForm& f = openForm();
+    EXPECT_EQ(prompter.informed,
+              QStringList{u"Неверное положение окна в файле настроек \"%1\": раздел [MainForm], ключ "
+                          u"Width=2147483647. Оставлено положение по умолчанию."_s.arg(path)});
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(f.ColorItm->isChecked());
+}
+
+// A 1024 x 768 screen, less a task bar, holds the whole window with every field whole; from 1280
+// up the budget fields keep to one row as before.
+TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
+{
+    TMainForm& f = openForm();
+    f.showNormal();
+    const QSize min = f.minimumSizeHint().expandedTo(f.minimumSize());
+    EXPECT_LE(min.width(), 1024);
+    EXPECT_LE(min.height(), 768 - 48);
+
+    const QList<QWidget*> fields{f.NoEd,       f.DateEd,    f.PlatKindLkp, f.TotalEd,    f.PayerStatusLkp,
+                                 f.SrcLkp,     f.SrcKPPEd,  f.SrcINNEd,    f.SrcBankEd,  f.SrcAccLkp,
+                                 f.SrcBIKEd,   f.DstLkp,    f.DstKPPEd,    f.DstINNEd,   f.DstBankEd,
+                                 f.DstAccLkp,  f.DstBikEd,  f.NazPlatEd,   f.OpKindEd,   f.PlatOrderEd,
+                                 f.PlatDateEd, f.NDSEd,     f.KBKEd,       f.OKATOEd,    f.TaxPeriodEd,
+                                 f.DocNoEd,    f.DocDateEd, f.PayBaseLkp,  f.PayTypeLkp, f.RemarksMemo};
+    for (const int width : {1024 - 8, 1280})
+        for (QWidget* w : fields) {
+            SCOPED_TRACE(width);
+            f.resize(width, 700);
+            QApplication::processEvents();
+            const QRect inWindow(w->mapTo(&f, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(f.rect().contains(inWindow)) << qPrintable(w->objectName());
+            if (w->minimumWidth() != w->maximumWidth()) { // a width of its own is no squeezing
+                EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(w->objectName());
+            }
+        }
+    const QFontMetrics digits = f.SrcKPPEd->fontMetrics();
+    f.resize(1024 - 8, 700);
+    QApplication::processEvents();
+    const struct
+    {
+        QWidget* w;
+        int chars;
+    } numbers[] = {{f.SrcKPPEd, 9},  {f.SrcINNEd, 12}, {f.SrcBIKEd, 9},   {f.DstKPPEd, 9},
+                   {f.DstINNEd, 12}, {f.DstBikEd, 9},  {f.SrcAccLkp, 20}, {f.DstAccLkp, 20}};
+    for (const auto& [w, chars] : numbers)
+        EXPECT_GT(w->width(), digits.horizontalAdvance(QString(chars, u'0'))) << qPrintable(w->objectName());
+    for (const QSize size : {QSize(1280, 900), f.sizeHint()}) {
+        f.resize(size);
+        QApplication::processEvents();
+        const int typeMiddle = f.PayTypeLkp->mapTo(&f, f.PayTypeLkp->rect().center()).y();
+        const int kbkTop = f.KBKEd->mapTo(&f, QPoint(0, 0)).y();
+        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.KBKEd->height())
+            << "one row on a large screen and at the window's own size " << size.width();
+    }
+}
+
 } // namespace
+
+namespace kestrel {
+TEST(ToolGlyphs, EveryToolBarGlyphHasItsPicture)
+{
+    for (int g = int(Glyph::Preview); g <= int(Glyph::Calculator); ++g)
+        EXPECT_FALSE(glyph(Glyph(g)).pixmap(16, 16).isNull()) << g;
+}
+} // namespace kestrel

@@ -39,7 +39,7 @@ const NumberCase NumberCases[] = {
      A,
      2,
      2,
-     IntegerOverflowError().message()},
+     u"Целочисленное переполнение"_s},
 };
 
 class NumberingTest : public EditorFixture, public ::testing::WithParamInterface<NumberCase>

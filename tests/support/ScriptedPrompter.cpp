@@ -6,9 +6,11 @@
 namespace kestrel::test {
 
 QMessageBox::StandardButton ScriptedPrompter::ask(QWidget*, const QString& text,
-                                                  QMessageBox::StandardButtons buttons, Icon, const QString&)
+                                                  QMessageBox::StandardButtons buttons, Icon, const QString&,
+                                                  QMessageBox::StandardButton defaultButton)
 {
     asked << text;
+    defaults << defaultButton;
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return (buttons & QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
@@ -47,6 +49,19 @@ QString ScriptedPrompter::openFileName(QWidget*, const QString& caption, const Q
 QString ScriptedPrompter::saveFileName(QWidget* w, const QString& caption, const QString& d, const QString& f)
 {
     return openFileName(w, caption, d, f);
+}
+
+std::unique_ptr<Progress> ScriptedPrompter::progress(QWidget*, const QString& text, int maximum)
+{
+    progressTexts << text;
+    struct Scripted : Progress
+    {
+        ScriptedPrompter& prompter;
+        int maximum;
+        Scripted(ScriptedPrompter& p, int m) : prompter(p), maximum(m) {}
+        bool advance(int done) override { return !prompter.onProgress || prompter.onProgress(done, maximum); }
+    };
+    return std::make_unique<Scripted>(*this, maximum);
 }
 
 int ScriptedPrompter::exec(QDialog& dialog)

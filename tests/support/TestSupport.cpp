@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace kestrel::test {
@@ -16,14 +14,6 @@ std::unique_ptr<data::Database> freshDatabase(const QString& folder)
     db->setPath(folder);
     db->open();
     return db;
-}
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

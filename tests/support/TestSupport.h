@@ -1,24 +1,45 @@
 #pragma once
-// Shared helpers for the tests: temporary folders, typing non-Latin text into widgets.
+// Shared helpers for the tests without widgets: fresh databases, files, a fixed today, a locale.
 
+#include "data/Clock.h"
 #include "data/Database.h"
 
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
-
-class QWidget;
 
 namespace kestrel::test {
 
 // A new empty database in `folder`, connected as "aKestrel".
 std::unique_ptr<data::Database> freshDatabase(const QString& folder);
 
-// Types `text` into `w` one character at a time (QTest::keyClicks cannot send Cyrillic).
-void typeText(QWidget* w, const QString& text);
-
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Fixes the program's "today" for the guard's lifetime.
+class ScopedToday
+{
+public:
+    explicit ScopedToday(QDate date) { setTodayOverride(date); }
+    ~ScopedToday() { setTodayOverride(std::nullopt); }
+    ScopedToday(const ScopedToday&) = delete;
+    ScopedToday& operator=(const ScopedToday&) = delete;
+};
+
+// Sets the default locale for the guard's lifetime and restores the previous one, even when an
+// assertion ends the test early.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_saved); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale m_saved;
+};
 
 } // namespace kestrel::test

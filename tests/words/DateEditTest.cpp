@@ -1,6 +1,7 @@
 #include "controls/DateEdit.h"
 
 #include "ScriptedPrompter.h"
+#include "TestSupport.h"
 #include "WordsFixture.h"
 
 #include <QCalendarWidget>
@@ -21,11 +22,14 @@ protected:
     void TearDown() override { DateEdit::setYearDigits(4); }
 
     ScriptedPrompter m_prompter;
+    // The two-digit-year window and the calendar follow the program's today, not the clock.
+    inline static const QDate Today{2025, 3, 14};
+    kestrel::test::ScopedToday m_today{Today};
 };
 
 TEST_F(DateEditTest, ReadsTypedDates)
 {
-    const int year = QDate::currentDate().year();
+    const int year = Today.year();
     const struct
     {
         QString text;
@@ -52,7 +56,7 @@ TEST_F(DateEditTest, ReadsTypedDates)
 
 TEST_F(DateEditTest, TwoDigitYearsFallInTheCenturyAroundToday)
 {
-    const int year = QDate::currentDate().year();
+    const int year = Today.year();
     const int yy = (year + 49) % 100; // the last year of the window
     EXPECT_EQ(DateEdit::parseDate(QStringLiteral("01.01.%1").arg(yy, 2, 10, QLatin1Char('0')))->year(),
               year + 49);
@@ -89,7 +93,7 @@ TEST_F(DateEditTest, LeavingAnUnreadableDateTellsAndRestoresTheLastDate)
     edit.setDate(QDate(2001, 11, 27));
     edit.lineEdit()->setText(QStringLiteral("32.13.2001"));
     emit edit.lineEdit()->editingFinished();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'32.13.2001' is not a valid date")});
+    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'32.13.2001' — неверная дата")});
     EXPECT_EQ(edit.text(), QStringLiteral("27.11.2001"));
     EXPECT_EQ(edit.date(), QDate(2001, 11, 27));
 }
@@ -117,7 +121,7 @@ TEST_F(DateEditTest, CalendarChoosesADay)
     edit.calendarButton()->click();
     auto* calendar = edit.findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(calendar->selectedDate(), Today);
     emit calendar->clicked(QDate(2001, 11, 27));
     EXPECT_EQ(edit.date(), QDate(2001, 11, 27));
     EXPECT_EQ(edit.text(), QStringLiteral("27.11.2001"));

@@ -1,7 +1,7 @@
 #include "words/Dig2Str.h"
 
 #include "WordsFixture.h"
-#include "words/Currency.h"
+#include "data/Currency.h"
 
 #include <cmath>
 #include <limits>

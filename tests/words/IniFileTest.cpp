@@ -6,9 +6,12 @@
 #include "data/Error.h"
 #include "data/TextFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringEncoder>
+#include <cerrno>
 
 using namespace kestrel;
 using kestrel::test::readFile;
@@ -126,7 +129,7 @@ TEST_F(IniFileTest, TypedReadersFailOnUnreadableValues)
         ini.readInteger(s, QStringLiteral("badInt"), 0);
         FAIL() << "no error";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'4x' is not a valid integer value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'4x' — неверное целое число"));
     }
     EXPECT_THROW(ini.readFloat(s, QStringLiteral("badFloat"), 0), ConvertError);
 }
@@ -153,6 +156,59 @@ TEST_F(IniFileTest, LineListsUseCountAndItemsAndAnEmptyListErasesItsSection)
     writeFile(path(), "[L]\nCount=0\nItem0=x\n[M]\nItem0=x\n");
     EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("L")).isEmpty());
     EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("M")).isEmpty());
+}
+
+TEST_F(IniFileTest, ACountBeyondTheKeysOfItsSectionIsABrokenListNamedByFileSectionAndKey)
+{
+    const struct
+    {
+        const char* count;
+        int items;
+    } broken[] = {{"2147483647", 2}, {"3", 2}, {"-1", 0}, {"x", 1}, {"99999999999", 0}};
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.count);
+        QByteArray text = QByteArray("[Properties.Monthes_Lines]\nCount=") + c.count + "\n";
+        for (int i = 0; i < c.items; ++i)
+            text += "Item" + QByteArray::number(i) + "=m\n";
+        writeFile(path(), text);
+        try {
+            IniFile(path()).readStrings(QStringLiteral("Properties.Monthes_Lines"));
+            ADD_FAILURE() << "no error";
+        } catch (const BrokenSettingError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Испорчен список в файле настроек \"%1\": раздел "
+                                                  "[Properties.Monthes_Lines], ключ Count=%2. Оставлены "
+                                                  "значения по умолчанию.")
+                                       .arg(path(), QLatin1String(c.count)));
+        }
+    }
+    // As many items as keys, some of them missing, is still a list.
+    writeFile(path(), "[L]\nCount=3\nItem0=a\nItem2=c\nOther=x\n");
+    EXPECT_EQ(IniFile(path()).readStrings(QStringLiteral("L")),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("c")}));
+}
+
+TEST_F(IniFileTest, AGeometryNoScreenCanShowIsABrokenPlacement)
+{
+    const char* broken[] = {"Width=2147483647", "Height=32768", "Left=-40000", "Top=abc",
+                            "Width=-2147483648"};
+    for (const char* entry : broken) {
+        SCOPED_TRACE(entry);
+        const QByteArray key = QByteArray(entry).left(QByteArray(entry).indexOf('='));
+        QByteArray text = "[MainForm]\nState=Normal\n" + QByteArray(entry) + "\n";
+        for (const char* k : {"Left=10", "Top=20", "Width=300", "Height=200"}) {
+            if (!QByteArray(k).startsWith(key + '='))
+                text += QByteArray(k) + "\n";
+        }
+        writeFile(path(), text);
+        try {
+            IniFile(path()).readPlacement(QStringLiteral("MainForm"));
+            ADD_FAILURE() << "no error";
+        } catch (const BrokenSettingError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Неверное положение окна в файле настроек \"%1\": раздел "
+                                                  "[MainForm], ключ %2. Оставлено положение по умолчанию.")
+                                       .arg(path(), QLatin1String(entry)));
+        }
+    }
 }
 
 TEST_F(IniFileTest, WindowPlacementRoundTrip)
@@ -205,12 +261,92 @@ TEST_F(IniFileTest, SettingsFolderFollowsXdgConfigHomeAndMatchesNamesWithoutCase
     qputenv("HOME", home);
 }
 
-TEST_F(IniFileTest, UnwritableFileFailsWithAFileError)
+TEST_F(IniFileTest, AFileThatCannotBeSavedIsNamedWithTheCause)
 {
     writeFile(tempPath(QStringLiteral("blocker")), "not a folder");
-    IniFile ini(tempPath(QStringLiteral("blocker/test.ini")));
-    ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
-    EXPECT_THROW(ini.save(), FileError);
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {tempPath(QStringLiteral("blocker/test.ini")),
+         QStringLiteral("Не удается создать папку \"%1\": часть пути не является папкой")
+             .arg(tempPath(QStringLiteral("blocker")))},
+        {tempPath(QStringLiteral("folder.ini")),
+         QStringLiteral("Не удается сохранить файл \"%1\": на месте файла находится папка")
+             .arg(tempPath(QStringLiteral("folder.ini")))},
+    };
+    std::vector<IniFile> files;
+    for (const auto& c : cases) {
+        files.emplace_back(c.path);
+        files.back().writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    }
+    QDir().mkpath(tempPath(QStringLiteral("folder.ini"))); // taken by a folder after reading
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        try {
+            files[i].save();
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    // The causes the system reports, by their error numbers.
+    EXPECT_EQ(fileErrorCause(ENOSPC, QString()), QStringLiteral("на диске нет свободного места"));
+    EXPECT_EQ(fileErrorCause(EACCES, QString()), QStringLiteral("нет прав доступа"));
+    EXPECT_EQ(fileErrorCause(EROFS, QString()), QStringLiteral("носитель доступен только для чтения"));
+    EXPECT_EQ(fileErrorCause(0, QStringLiteral("Unknown error")), QStringLiteral("причина неизвестна"));
+}
+
+// A full disk needs a small memory disk of its own: the test runs itself again in a mount
+// namespace with one mounted (skipped where the system allows no such namespace).
+TEST_F(IniFileTest, AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile)
+{
+    const QString disk = qEnvironmentVariable("KESTREL_TEST_FULL_DISK");
+    if (disk.isEmpty()) {
+        const QString mountPoint = tempPath(QStringLiteral("disk"));
+        QDir().mkpath(mountPoint);
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no mount namespace for a memory disk";
+        QProcess inner;
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTREL_TEST_FULL_DISK"), mountPoint);
+        inner.setProcessEnvironment(env);
+        inner.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral(
+                         "mount -t tmpfs -o size=64k none \"$KESTREL_TEST_FULL_DISK\" && exec \"$0\" "
+                         "--gtest_filter=IniFileTest.AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile"),
+                     QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(inner.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(inner.readAll());
+        EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    const QString path = disk + QStringLiteral("/Kestrel21.INI");
+    writeFile(path, "[Properties]\nrub1_Text=old\n");
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    IniFile ini(path);
+    ini.writeString(QStringLiteral("Properties"), QStringLiteral("rub1_Text"), QString(8000, u'n'));
+    try {
+        ini.save();
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Не удается сохранить файл \"%1\": на диске нет свободного места").arg(path));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("[Properties]\nrub1_Text=old\n"));
 }
 
 } // namespace

@@ -147,10 +147,41 @@ TEST_F(NumbSpellLoadingTest, OverflowingASectionStopsAtThatLineKeepingEarlierVal
         for (int i = 0; i < c.capacity; ++i)
             file += "w\r\n";
         file += "overflow\r\n[First20M]\r\nnever read\r\n";
-        EXPECT_THROW(load(file), RangeError);
+        try {
+            load(file);
+            ADD_FAILURE() << "no error";
+        } catch (const RangeError& e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("Файл \"%1\", строка %2: лишнее значение в разделе [%3] (наибольшее число "
+                               "значений: %4)")
+                    .arg(tempPath(QStringLiteral("Numb.ini")), QString::number(c.capacity + 2),
+                         QLatin1String(c.section), QString::number(c.capacity)));
+        }
         EXPECT_TRUE(c.lastSlotLoaded());
         EXPECT_EQ(First20M[0], QByteArray(c.section) == "First20M" ? w : QStringLiteral("ноль"));
     }
+}
+
+TEST_F(NumbSpellLoadingTest, AByteOrderMarkMakesTheFileUtf8AndABadLineIsReportedByNumber)
+{
+    // The first section stays loaded; the stray windows-1251 byte on line 4 is reported.
+    const QByteArray file =
+        "\xEF\xBB\xBF[Hundr]\r\n" + QStringLiteral("сотня").toUtf8() + "\r\n[Decim]\r\nd\xE0\r\nnext\r\n";
+    try {
+        load(file);
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл \"%1\", строка 4: байты, недопустимые в UTF-8 (файл "
+                                              "начинается с метки UTF-8)")
+                                   .arg(tempPath(QStringLiteral("Numb.ini"))));
+    }
+    EXPECT_EQ(Hundr[1], QStringLiteral("сотня"));
+    EXPECT_EQ(Decim[2], QStringLiteral("двадцать"));
+
+    restoreBuiltInWords();
+    load("\xEF\xBB\xBF[Hundr]\r\n" + QStringLiteral("сотня").toUtf8() + "\r\n");
+    EXPECT_EQ(Hundr[1], QStringLiteral("сотня"));
 }
 
 TEST_F(NumbSpellLoadingTest, MissingFileFailsWithAnErrorNamingIt)
@@ -160,7 +191,8 @@ TEST_F(NumbSpellLoadingTest, MissingFileFailsWithAnErrorNamingIt)
         NumbSpellLoading::fromFile(path);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_TRUE(e.message().contains(path)) << e.what();
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Не удается открыть файл \"%1\": файл или папка не найдены").arg(path));
     }
 }
 

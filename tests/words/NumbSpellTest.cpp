@@ -67,6 +67,11 @@ TEST_F(NumbSpellTest, RefusesNumbersOutsideFifteenDigits)
     EXPECT_THROW(NumberToWords(Gender::Male, roubles(), -1), RangeError);
     EXPECT_THROW(NumberToWords(Gender::Male, roubles(), -1000), RangeError);
     EXPECT_THROW(NumberName(roubles(), -1), RangeError);
+    try {
+        NumberToWords(Gender::Male, roubles(), 1000000000000000);
+    } catch (const RangeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Выход за пределы допустимого диапазона"));
+    }
 }
 
 TEST_F(NumbSpellTest, NumberNameChoosesTheFormByTheLastDigits)

@@ -1,7 +1,7 @@
 #include "words/props/PropsForm.h"
 
 #include "ScriptedPrompter.h"
-#include "TestSupport.h"
+#include "GuiSupport.h"
 #include "WordsFixture.h"
 #include "controls/DateEdit.h"
 #include "data/Error.h"
@@ -139,7 +139,7 @@ TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
     EXPECT_EQ(form->ndsExpr(), QString());
     EXPECT_EQ(form->defLab(), QString());
     EXPECT_EQ(form->TestLab->text(), QStringLiteral("Текст"));
-    EXPECT_EQ(form->TestDate->date(), QDate::currentDate());
+    EXPECT_EQ(form->TestDate->date(), today());
 }
 
 TEST_F(PropsFormTest, StoresEachItemUnderItsControlAndPropertyKey)
@@ -256,11 +256,27 @@ TEST_F(PropsFormTest, UnreadableDueDateStopsTheRestoreKeepingWhatWasRead)
     writeIni(QStringLiteral("[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nDefPlatDate_Value=abc\n"
                             "rub1_Text=гривна\n"));
     const auto form = makeForm();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'abc' is not a valid floating point value")});
+    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'abc' — недопустимое число")});
     EXPECT_EQ(form->defLab(), QStringLiteral("Ромашка"));
     EXPECT_EQ(form->arcEdit(), QStringLiteral("zip"));
     EXPECT_EQ(form->rub1Text(), QStringLiteral("рубль"));
     EXPECT_THROW(form->restoreSettings(), ConvertError);
+}
+
+TEST_F(PropsFormTest, ABrokenListKeepsItsDefaultIsReportedAndTheRestIsRestored)
+{
+    writeIni(QStringLiteral("[Properties]\nrub1_Text=гривна\nTotalFmt_Text=%Р\n"
+                            "[Properties.Monthes_Lines]\nCount=2147483647\nItem0=январь\n"));
+    const auto form = makeForm();
+    EXPECT_EQ(
+        m_prompter.informed,
+        QStringList{QStringLiteral("Испорчен список в файле настроек \"%1\": раздел "
+                                   "[Properties.Monthes_Lines], ключ Count=2147483647. Оставлены значения "
+                                   "по умолчанию.")
+                        .arg(iniPath())});
+    EXPECT_EQ(form->monthes().value(0), QStringLiteral("января"));
+    EXPECT_EQ(form->rub1Text(), QStringLiteral("гривна"));
+    EXPECT_EQ(form->TotalFmt->text(), QStringLiteral("%Р")); // stored after the list
 }
 
 TEST_F(PropsFormTest, MoneyControlsActOnTheNextAmountAtOnce)

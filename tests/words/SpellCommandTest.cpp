@@ -52,6 +52,17 @@ TEST_F(SpellCommandTest, PrintsEachAmountInWordsOnItsOwnLine)
     EXPECT_TRUE(m_err.isEmpty());
 }
 
+TEST_F(SpellCommandTest, AmountsAreExactToTheTopOfTheRange)
+{
+    // Read through a double these came out as "55 копеек" and "…99.98".
+    EXPECT_EQ(spell({QStringLiteral("98765432109876.54")}), 0);
+    EXPECT_TRUE(m_out.endsWith(QStringLiteral(" 54 копейки\n"))) << m_out.toStdString();
+    EXPECT_EQ(spell({QStringLiteral("--template"), QStringLiteral("%Р.%к"),
+                     QStringLiteral("99999999999999.99"), QStringLiteral("922337203685477.58")}),
+              0);
+    EXPECT_EQ(m_out, QStringLiteral("99999999999999.99\n922337203685477.58\n"));
+}
+
 TEST_F(SpellCommandTest, TemplateGivesTheShortForm)
 {
     EXPECT_EQ(spell({QStringLiteral("--template"), QStringLiteral("%Р руб. %к коп."),
@@ -67,10 +78,14 @@ TEST_F(SpellCommandTest, BadAmountsFailWithAClearMessageAndNoOutput)
         QString amount;
         QString message;
     } cases[] = {
-        {QStringLiteral("12.3.4"), QStringLiteral("is not an amount")},
-        {QStringLiteral("abc"), QStringLiteral("is not an amount")},
-        {QStringLiteral("nan"), QStringLiteral("is not an amount")},
-        {QStringLiteral("1e15"), QStringLiteral("too large")},
+        {QStringLiteral("12.3.4"), QStringLiteral("разделителей разрядов")},
+        {QStringLiteral("1 234,56"), QStringLiteral("разделителей разрядов")},
+        {QStringLiteral("1,234"), QStringLiteral("неясно, это 1234")},
+        {QStringLiteral("0.12345"), QStringLiteral("больше четырех знаков")},
+        {QStringLiteral("abc"), QStringLiteral("недопустимое число")},
+        {QStringLiteral("nan"), QStringLiteral("недопустимое число")},
+        {QStringLiteral("1e15"), QStringLiteral("недопустимое число")},
+        {QStringLiteral("922337203685477.5808"), QStringLiteral("выходит за пределы")},
         {QStringLiteral("-5"), QStringLiteral("negative")},
     };
     for (const auto& c : cases) {
@@ -110,10 +125,9 @@ TEST_F(SpellCommandTest, UnreadableStoredSettingStopsTheReadingAsInTheProgram)
         QString error;
     } cases[] = {
         {QStringLiteral("kop3_Text=центов\nRubSex_ItemIndex=x\nrub1_Text=гривна\n"),
-         QStringLiteral("Один гривна 05 копеек\n"), QStringLiteral("'x' is not a valid integer value")},
+         QStringLiteral("Один гривна 05 копеек\n"), QStringLiteral("'x' — неверное целое число")},
         {QStringLiteral("rub1_Text=гривна\nDefPlatDate_Value=abc\n"),
-         QStringLiteral("Один рубль 05 копеек\n"),
-         QStringLiteral("'abc' is not a valid floating point value")},
+         QStringLiteral("Один рубль 05 копеек\n"), QStringLiteral("'abc' — недопустимое число")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error.toStdString());

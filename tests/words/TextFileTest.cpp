@@ -20,6 +20,31 @@ TEST(TextFileTest, DecodesValidUtf8AsUtf8AndAnythingElseAsWindows1251)
     EXPECT_EQ(decodeText("\xD0\xB0"), QStringLiteral("а"));
 }
 
+TEST(TextFileTest, AByteOrderMarkDecidesAndABadLineIsNamed)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray good = QStringLiteral("сто").toUtf8();
+    // A stray windows-1251 byte after the mark: an error naming the line, not windows-1251 text.
+    try {
+        decodeText(mark + good + "\r\n\r\nx\xC0y\r\n", QStringLiteral("/a/b.ini"));
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral(
+                "Файл \"/a/b.ini\", строка 3: байты, недопустимые в UTF-8 (файл начинается с метки UTF-8)"));
+    }
+    int badLine = -1;
+    EXPECT_EQ(decodeLines(mark + good + "\nx\xC0\nz", badLine), QStringList{QStringLiteral("сто")});
+    EXPECT_EQ(badLine, 2);
+    EXPECT_EQ(decodeLines(mark + good + "\r\n", badLine), QStringList{QStringLiteral("сто")});
+    EXPECT_EQ(badLine, 0);
+    // Without the mark the old rule holds.
+    EXPECT_EQ(decodeLines(QStringEncoder("windows-1251").encode(QStringLiteral("сто\nдвести")), badLine),
+              (QStringList{QStringLiteral("сто"), QStringLiteral("двести")}));
+    EXPECT_EQ(badLine, 0);
+}
+
 TEST(TextFileTest, SplitsLinesAtCrLfLfOrCr)
 {
     const struct

@@ -2,6 +2,7 @@
 
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
+#include "data/Clock.h"
 #include "data/IniFile.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace kestrel {
 
@@ -354,7 +356,7 @@ void TPropsForm::FormCreate()
 {
     setMonthes([memo = Monthes] { return memoLines(memo); });
     g_monthesOwner = this;
-    TestDate->setDate(QDate::currentDate());
+    TestDate->setDate(today());
     TestDateChange();
     guarded([this] { restoreSettings(); }, this);
 }
@@ -417,7 +419,13 @@ void TPropsForm::TestDateChange()
 
 void TPropsForm::BitBtn2Click()
 {
-    guarded([this] { TestLab->setText(CurToString(Currency::fromDouble(TestEd->value()))); }, this);
+    // From the shown text: the spin box's double would lose the kopecks of the largest amounts.
+    guarded(
+        [this] {
+            const QString text = TestEd->cleanText().remove(TestEd->locale().groupSeparator());
+            TestLab->setText(CurToString(Currency::parse(text)));
+        },
+        this);
 }
 
 void TPropsForm::FormStorage1RestorePlacement()
@@ -445,9 +453,20 @@ void TPropsForm::done(int result)
 void TPropsForm::restoreSettings()
 {
     const IniFile ini(PropsStorage::filePath());
-    for (const StoredItem& item : m_stored)
-        item.restore(ini);
+    // A broken list or placement keeps its default and the rest is still restored; it is reported
+    // once all is done.
+    std::optional<BrokenSettingError> broken;
+    for (const StoredItem& item : m_stored) {
+        try {
+            item.restore(ini);
+        } catch (const BrokenSettingError& e) {
+            if (!broken)
+                broken = e;
+        }
+    }
     FormStorage1RestorePlacement();
+    if (broken)
+        throw *broken;
 }
 
 void TPropsForm::storeSettings()

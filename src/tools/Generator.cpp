@@ -1,7 +1,9 @@
-#include "data/Generator.h"
+#include "tools/Generator.h"
 
+#include "data/Currency.h"
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/FoldedKeys.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -286,9 +288,13 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             static const Bank noBank{};
             const Bank& sb = src.bank > 0 ? banks[size_t(src.bank - 1)] : noBank;
             const Bank& db2 = dst.bank > 0 ? banks[size_t(dst.bank - 1)] : noBank;
-            const double total = rng.between(100, 5000000) + rng.between(0, 99) / 100.0;
+            const int roubles = rng.between(100, 5000000);
+            const Currency total = Currency::fromRaw((qint64(roubles) * 100 + rng.between(0, 99)) * 100);
             const int nds = rng.chance(60) ? 20 : (rng.chance(50) ? 10 : 0);
-            ins.integer(1, number).text(2, date.toString(Qt::ISODate)).real(3, total).text(4, u"01"_qs);
+            ins.integer(1, number)
+                .text(2, date.toString(Qt::ISODate))
+                .integer(3, total.raw())
+                .text(4, u"01"_qs);
             ins.text(5, date.addDays(rng.between(0, 5)).toString(Qt::ISODate)).text(6, u"5"_qs);
             ins.text(7, QString::fromUtf8(Purposes[i % std::size(Purposes)]).arg(rng.between(1, 999)));
             ins.integer(8, s + 1)
@@ -306,10 +312,10 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.utf8(30, src.u8kpp).utf8(31, dst.u8kpp).run();
         }
     }
+    refillFoldedKeys(database.sql());
     for (const auto& t : schemaTables())
-        for (const QString& sql : createStatements(t))
-            if (sql.startsWith(u"CREATE INDEX"_qs))
-                exec(db, sql.toUtf8().constData());
+        for (const auto& i : t.indexes)
+            exec(db, indexStatement(t, i).toUtf8().constData());
     exec(db, "COMMIT");
     exec(db, "ANALYZE");
     exec(db, "PRAGMA journal_mode=WAL");

@@ -1,0 +1,81 @@
+#include "controls/GlyphIcon.h"
+
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace kestrel {
+
+namespace {
+
+class SvgGlyphEngine : public QIconEngine
+{
+public:
+    explicit SvgGlyphEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        // Painted through a pixmap so that the disabled look can be derived like any other icon's.
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap pm = render(rect.size() * dpr, dpr, mode);
+        painter->drawPixmap(rect, pm);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        return render(size, 1.0, mode);
+    }
+
+    // `size` is in device pixels here.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return render(size, scale, mode);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QIconEngine* clone() const override { return new SvgGlyphEngine(m_svg); }
+    QString key() const override { return QStringLiteral("KestrelSvgGlyph"); }
+
+private:
+    QPixmap render(const QSize& devicePixels, qreal dpr, QIcon::Mode mode) const
+    {
+        QPixmap pm(devicePixels);
+        pm.fill(Qt::transparent);
+        {
+            QSvgRenderer renderer(m_svg);
+            QPainter p(&pm);
+            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pm.size())));
+        }
+        pm.setDevicePixelRatio(dpr);
+        if (mode == QIcon::Disabled) {
+            QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < img.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x) {
+                    const int g = qGray(line[x]);
+                    line[x] = qRgba(g, g, g, qAlpha(line[x]) / 2);
+                }
+            }
+            pm = QPixmap::fromImage(img);
+            pm.setDevicePixelRatio(dpr);
+        }
+        return pm;
+    }
+
+    QByteArray m_svg;
+};
+
+} // namespace
+
+QIcon glyphIcon(const QString& name)
+{
+    QFile file(u":/glyphs/"_qs + name + u".svg"_qs);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QIcon(new SvgGlyphEngine(file.readAll()));
+}
+
+} // namespace kestrel

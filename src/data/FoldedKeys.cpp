@@ -1,0 +1,170 @@
+#include "data/FoldedKeys.h"
+
+#include "data/Error.h"
+#include "data/Format.h"
+#include "data/SqlWriter.h"
+#include "data/Statement.h"
+
+#include <sqlite3.h>
+
+namespace kestrel::data {
+
+QList<FoldedKey> foldedKeys(const TableDef& table)
+{
+    QList<FoldedKey> keys;
+    for (const auto& i : table.indexes)
+        if (i.caseInsensitive)
+            keys.append(FoldedKey{i.field, i.field + u"_fold"_qs});
+    return keys;
+}
+
+QString foldedKeyColumn(const TableDef& table, const QString& field)
+{
+    for (const auto& k : foldedKeys(table))
+        if (k.field.compare(field, Qt::CaseInsensitive) == 0)
+            return k.column;
+    return {};
+}
+
+bool isFoldedKeyColumn(const TableDef* table, const QString& column)
+{
+    if (!table)
+        return false;
+    for (const auto& k : foldedKeys(*table))
+        if (k.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QVariant foldedKeyOf(const QVariant& fieldValue)
+{
+    return QVariant(isNullValue(fieldValue) ? QString(u""_qs) : foldCase(fieldValue.toString()));
+}
+
+QStringList foldedKeyTriggers(const TableDef& table)
+{
+    QStringList out;
+    const QString t = quoteIdentifier(table.name);
+    for (const auto& k : foldedKeys(table)) {
+        const QString f = quoteIdentifier(k.field), c = quoteIdentifier(k.column);
+        const QString clear = u"UPDATE %1 SET %2 = NULL WHERE rowid = new.rowid;"_qs.arg(t, c);
+        out << u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.%3 IS NOT NULL BEGIN %4 END"_qs.arg(
+            quoteIdentifier(table.name + u"_"_qs + k.column + u"_insert"_qs), t, c, clear);
+        out << u"CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN new.%2 IS NOT old.%2 BEGIN %4 END"_qs.arg(
+            quoteIdentifier(table.name + u"_"_qs + k.column + u"_update"_qs), f, t, clear);
+    }
+    return out;
+}
+
+namespace {
+
+// The key columns that the table in the file really has (an old file opened for reading has none).
+QList<FoldedKey> presentKeys(sqlite3* raw, const TableDef& table)
+{
+    QList<FoldedKey> present;
+    const QList<FoldedKey> keys = foldedKeys(table);
+    if (keys.isEmpty())
+        return present;
+    Statement info(raw, u"SELECT name FROM pragma_table_info(?)"_qs);
+    info.bind({table.name});
+    QStringList columns;
+    while (info.step())
+        columns << info.column(0, FieldType::String).toString().toLower();
+    for (const auto& k : keys)
+        if (columns.contains(k.column.toLower()))
+            present << k;
+    return present;
+}
+
+int refillTable(sqlite3* raw, const TableDef& table)
+{
+    int written = 0;
+    for (const auto& k : presentKeys(raw, table)) {
+        const QString t = quoteIdentifier(table.name), c = quoteIdentifier(k.column);
+        Statement empty(raw,
+                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_qs.arg(quoteIdentifier(k.field), t, c));
+        std::vector<std::pair<qint64, QVariant>> rows;
+        while (empty.step())
+            rows.emplace_back(empty.columnInt(0), foldedKeyOf(empty.column(1, FieldType::String)));
+        empty.reset();
+        if (rows.empty())
+            continue;
+        Statement set(raw, u"UPDATE %1 SET %2 = ? WHERE rowid = ?"_qs.arg(t, c));
+        for (const auto& [rowid, key] : rows) {
+            set.bind({key, rowid});
+            set.step();
+            ++written;
+        }
+    }
+    return written;
+}
+
+} // namespace
+
+int refillFoldedKeys(QSqlDatabase& db, const QString& table)
+{
+    return refillFoldedKeys(rawHandle(db), table);
+}
+
+int refillFoldedKeys(sqlite3* raw, const QString& table)
+{
+    if (sqlite3_db_readonly(raw, "main") != 0)
+        return 0;
+    QList<const TableDef*> tables;
+    if (table.isEmpty()) {
+        for (const auto& t : schemaTables())
+            if (!foldedKeys(t).isEmpty())
+                tables << &t;
+    } else if (const TableDef* t = findTable(table); t && !foldedKeys(*t).isEmpty()) {
+        tables << t;
+    }
+    if (tables.isEmpty())
+        return 0;
+    // Outside a transaction the keys of one statement's rows are written together, in one of their own.
+    const bool own = sqlite3_get_autocommit(raw) != 0;
+    if (own && sqlite3_exec(raw, "SAVEPOINT kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
+    int written = 0;
+    try {
+        for (const TableDef* t : tables)
+            written += refillTable(raw, *t);
+    } catch (...) {
+        if (own) {
+            sqlite3_exec(raw, "ROLLBACK TO kestrel_fold", nullptr, nullptr, nullptr);
+            sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    if (own && sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
+    return written;
+}
+
+QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)
+{
+    sqlite3* raw = rawHandle(db);
+    QStringList lines;
+    for (const auto& t : schemaTables()) {
+        for (const auto& k : presentKeys(raw, t)) {
+            Statement st(raw, u"SELECT rowid, %1, %2 FROM %3"_qs.arg(quoteIdentifier(k.field),
+                                                                     quoteIdentifier(k.column),
+                                                                     quoteIdentifier(t.name)));
+            int stale = 0;
+            qint64 first = 0;
+            while (st.step()) {
+                const QVariant key = st.column(2, FieldType::Unknown);
+                if (isNullValue(key) || key == foldedKeyOf(st.column(1, FieldType::String)))
+                    continue;
+                if (stale++ == 0)
+                    first = st.columnInt(0);
+            }
+            if (stale > 0 && lines.size() < maxLines)
+                lines << u"%1.%2: %3 stale folded key(s), first at rowid %4"_qs.arg(t.fileName, k.column)
+                             .arg(stale)
+                             .arg(first);
+        }
+    }
+    return lines;
+}
+
+} // namespace kestrel::data

@@ -1,0 +1,197 @@
+#include "data/Upgrade.h"
+
+#include "data/Database.h"
+#include "data/Error.h"
+#include "data/FoldedKeys.h"
+#include "data/MoneyUpgrade.h"
+#include "data/Schema.h"
+#include "data/SqlWriter.h"
+#include "data/Statement.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace kestrel::data {
+
+namespace {
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DatabaseError::fromSql(q.lastError().text());
+}
+
+bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"_qs);
+    q.addBindValue(table);
+    q.addBindValue(column);
+    if (!q.exec())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return q.next();
+}
+
+bool hasTable(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs);
+    q.addBindValue(table);
+    if (!q.exec())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return q.next();
+}
+
+} // namespace
+
+const std::vector<UpgradeStep>& upgradeSteps()
+{
+    static const std::vector<UpgradeStep> steps{
+        {"folded key columns instead of the KFOLD collation", needsFoldedKeyUpgrade, upgradeFoldedKeys},
+        {"money columns as exact integers", needsMoneyUpgrade, upgradeMoneyColumns},
+    };
+    return steps;
+}
+
+int schemaVersion()
+{
+    return int(upgradeSteps().size());
+}
+
+int storedSchemaVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA user_version"_qs) || !q.next())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+void setStoredSchemaVersion(QSqlDatabase& db, int version)
+{
+    exec(db, u"PRAGMA user_version = %1"_qs.arg(version));
+}
+
+bool upgradeNeeded(QSqlDatabase& db)
+{
+    return storedSchemaVersion(db) < schemaVersion();
+}
+
+QString backupFileName(const QString& file, const QDateTime& at)
+{
+    const QString base = file + u".bak-"_qs + at.toString(u"yyyyMMdd-HHmmss"_qs);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + u"-"_qs + QString::number(n);
+    return name;
+}
+
+void backupDatabase(QSqlDatabase& db, const QString& target)
+{
+    sqlite3* source = rawHandle(db);
+    sqlite3* copy = nullptr;
+    const QByteArray name = target.toUtf8();
+    int rc = sqlite3_open_v2(name.constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    QString error;
+    if (rc == SQLITE_OK) {
+        if (sqlite3_backup* b = sqlite3_backup_init(copy, "main", source, "main")) {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        } else {
+            rc = sqlite3_errcode(copy);
+        }
+    }
+    if (rc != SQLITE_OK)
+        error = QString::fromUtf8(copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
+    sqlite3_close(copy);
+    if (rc != SQLITE_OK) {
+        QFile::remove(target);
+        throw DatabaseError(u"Не удалось сохранить копию базы данных в %1: %2"_qs.arg(target, error));
+    }
+}
+
+namespace {
+
+std::vector<const UpgradeStep*> missingSteps(QSqlDatabase& db)
+{
+    const auto& steps = upgradeSteps();
+    std::vector<const UpgradeStep*> todo;
+    for (int i = std::max(storedSchemaVersion(db), 0); i < int(steps.size()); ++i)
+        if (steps[size_t(i)].needed(db))
+            todo.push_back(&steps[size_t(i)]);
+    return todo;
+}
+
+} // namespace
+
+QString upgradeDatabase(QSqlDatabase& db, const QString& file)
+{
+    QString backup;
+    if (!missingSteps(db).empty()) {
+        backup = backupFileName(file, QDateTime::currentDateTime());
+        backupDatabase(db, backup);
+    }
+    // The write lock from the start: a second copy of the program opening the file at the same moment
+    // waits, then finds the steps done.
+    Transaction tx(db);
+    for (const UpgradeStep* s : missingSteps(db)) {
+        try {
+            s->apply(db);
+        } catch (const Error& e) {
+            throw DatabaseError(u"Не удалось обновить базу данных %1 (%2): %3. Файл остался прежним"_qs.arg(
+                file, QString::fromLatin1(s->what), e.message()));
+        }
+    }
+    setStoredSchemaVersion(db, schemaVersion());
+    tx.commit();
+    return backup;
+}
+
+// ---------------------------------------------------------------- folded keys
+
+bool needsFoldedKeyUpgrade(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE sql LIKE ?"_qs);
+    q.addBindValue(u"%COLLATE "_qs + QLatin1String(FoldCollation) + u"%"_qs);
+    if (!q.exec())
+        throw DatabaseError::fromSql(q.lastError().text());
+    if (q.next())
+        return true;
+    for (const auto& t : schemaTables())
+        for (const auto& k : foldedKeys(t))
+            if (hasTable(db, t.name) && !hasColumn(db, t.name, k.column))
+                return true;
+    return false;
+}
+
+void upgradeFoldedKeys(QSqlDatabase& db)
+{
+    for (const auto& t : schemaTables()) {
+        const QList<FoldedKey> keys = foldedKeys(t);
+        if (keys.isEmpty() || !hasTable(db, t.name))
+            continue;
+        for (const auto& i : t.indexes)
+            if (i.caseInsensitive)
+                exec(db, u"DROP INDEX IF EXISTS %1"_qs.arg(quoteIdentifier(i.name)));
+        for (const auto& k : keys)
+            if (!hasColumn(db, t.name, k.column))
+                exec(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_qs.arg(quoteIdentifier(t.name),
+                                                                     quoteIdentifier(k.column)));
+        for (const auto& i : t.indexes)
+            if (i.caseInsensitive)
+                exec(db, indexStatement(t, i));
+        for (const QString& sql : foldedKeyTriggers(t)) {
+            const QString name = sql.section(QLatin1Char('"'), 1, 1);
+            exec(db, u"DROP TRIGGER IF EXISTS %1"_qs.arg(quoteIdentifier(name)));
+            exec(db, sql);
+        }
+    }
+    refillFoldedKeys(db);
+}
+
+} // namespace kestrel::data

@@ -1,0 +1,47 @@
+#pragma once
+// Bringing a database made by an earlier version of the program up to the present schema, in place.
+//
+// The steps form one ordered list; a file's PRAGMA user_version is the number of steps it has had
+// (0 for a file of the first version, which never set it). Opening a writable file with fewer runs
+// the missing ones: first a copy of the file is made beside it, then the steps run in one
+// transaction together with the new version number, so a failure leaves the file as it was.
+// New steps go at the end of the list, never in between.
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <vector>
+
+namespace kestrel::data {
+
+struct UpgradeStep
+{
+    const char* what; // for messages
+    // Whether the file needs the step (a file may already have what the step makes).
+    bool (*needed)(QSqlDatabase& db);
+    void (*apply)(QSqlDatabase& db);
+};
+
+const std::vector<UpgradeStep>& upgradeSteps();
+// The version of a database that has had every step.
+int schemaVersion();
+int storedSchemaVersion(QSqlDatabase& db);
+void setStoredSchemaVersion(QSqlDatabase& db, int version);
+
+// Whether the file lacks a step (its version is below schemaVersion()).
+bool upgradeNeeded(QSqlDatabase& db);
+// Runs the missing steps, after a backup copy of `file` next to it; returns the copy's path (empty
+// when no step was needed and only the version number was written). Throws, leaving the file as it
+// was, when a step fails.
+QString upgradeDatabase(QSqlDatabase& db, const QString& file);
+
+// "kestrel.sqlite.bak-YYYYMMDD-HHMMSS" beside the file (with "-2", "-3"… when that name is taken).
+QString backupFileName(const QString& file, const QDateTime& at);
+// A consistent copy of the open database (through SQLite's backup, so a write-ahead log is included).
+void backupDatabase(QSqlDatabase& db, const QString& target);
+
+// The step that replaces the case-folding collation of the first version by folded key columns.
+bool needsFoldedKeyUpgrade(QSqlDatabase& db);
+void upgradeFoldedKeys(QSqlDatabase& db);
+
+} // namespace kestrel::data

@@ -1,0 +1,294 @@
+// Files and media that are not what the program hopes for: damaged data, an empty file, an
+// interrupted init, read-only media and a full disk.
+
+#include "StorageFixture.h"
+#include "cli/CliCommands.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace kestrel;
+using namespace kestrel::data;
+using kestrel::test::StorageFixture;
+
+namespace {
+
+int check(const QString& folder, QString* errText = nullptr)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = cli::run({u"check"_qs, folder}, out, err);
+    err.flush();
+    if (errText)
+        *errText = e;
+    return rc;
+}
+
+QString openFailure(const QString& folder)
+{
+    Database d(u"probe"_qs);
+    d.setPath(folder);
+    try {
+        d.open();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+class BadMediaTest : public StorageFixture
+{
+protected:
+    void addOrders(int n)
+    {
+        Table t(u"PLAT.DB"_qs);
+        t.open();
+        for (int i = 0; i < n; ++i) {
+            t.append();
+            t.fieldByName(u"No"_qs).setValue(i + 1);
+            t.fieldByName(u"Rem"_qs).setValue(u"Оплата по счету %1 от поставщика"_qs.arg(i));
+            t.post();
+        }
+    }
+    QString file() const { return Database::fileIn(folder); }
+};
+
+TEST_F(BadMediaTest, CheckFindsValuesTheirFieldsCannotHold)
+{
+    addOrders(3);
+    addEnterprise(u"Восток"_qs);
+    db->close();
+    ASSERT_EQ(check(folder), 0);
+    const struct
+    {
+        const char* damage;
+        const char* report;
+    } cases[] = {
+        {"UPDATE PLAT SET No = 'abc' WHERE ID = 1", "PLAT.DB.No: 1 value(s) not a 32-bit integer"},
+        {"UPDATE PLAT SET No = 4294967297 WHERE ID = 2", "PLAT.DB.No: 1 value(s) not a 32-bit integer"},
+        {"UPDATE PLAT SET Date = '2024-02-30' WHERE ID = 1", "PLAT.DB.Date: 1 value(s) not a date"},
+        {"UPDATE PLAT SET Total = 'много' WHERE ID = 3", "PLAT.DB.Total: 1 value(s) not an amount"},
+        {"UPDATE PLAT SET Total = 12.5 WHERE ID = 1", "PLAT.DB.Total: 1 value(s) not an amount"},
+        {"UPDATE PLAT SET Rem = x'00ff' WHERE ID = 2", "PLAT.DB.Rem: 1 value(s) not a text"},
+        {"UPDATE Enterprise SET IsSrc = 7", "Enterprise.DB.IsSrc: 1 value(s) not a flag"},
+        {"UPDATE Enterprise SET ShortName_fold = 'запад'",
+         "Enterprise.DB.ShortName_fold: 1 stale folded key"},
+    };
+    for (const auto& c : cases) {
+        // Another tool writes what the program never would.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file()).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK) << c.damage;
+        sqlite3_close(raw);
+        QString err;
+        EXPECT_EQ(check(folder, &err), 1) << c.damage;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.report))) << c.damage << "\n" << err.toStdString();
+        // Mended for the next case; the emptied key is computed again by the program.
+        db->open();
+        exec(u"UPDATE PLAT SET No = ID, Date = NULL, Total = NULL, Rem = NULL"_qs);
+        exec(u"UPDATE Enterprise SET IsSrc = 1, ShortName_fold = NULL"_qs);
+        db->close();
+        ASSERT_EQ(check(folder, &err), 0) << err.toStdString();
+    }
+}
+
+TEST_F(BadMediaTest, CheckFailsOnAFileWithEveryFifthPageOverwritten)
+{
+    addOrders(600);
+    db->close();
+    ASSERT_EQ(check(folder), 0);
+    QFile f(file());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(100);
+    const int pageSize = (uchar(head[16]) << 8) | uchar(head[17]);
+    const qint64 pages = f.size() / pageSize;
+    ASSERT_GT(pages, 20);
+    for (qint64 p = 4; p < pages; p += 5) {
+        f.seek(p * pageSize);
+        f.write(QByteArray(pageSize, char(0xA5)));
+    }
+    f.close();
+    QString err;
+    EXPECT_EQ(check(folder, &err), 1);
+    EXPECT_TRUE(err.contains(u"integrity"_qs) || err.contains(u"поврежден"_qs)) << err.toStdString();
+}
+
+TEST_F(BadMediaTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
+{
+    db->close();
+    const struct
+    {
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {QByteArray(), "он пуст"},
+        {QByteArray(8192, 'x'), ""},
+        {QByteArray("SQLite format 3\0", 16) + QByteArray(8176, char(0x5A)), ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file());
+        kestrel::test::writeFile(file(), c.bytes);
+        const QString msg = openFailure(folder);
+        EXPECT_TRUE(msg.contains(file())) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(u"не является базой данных"_qs) || msg.contains(u"поврежден"_qs))
+            << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.why))) << msg.toStdString();
+        QString err;
+        EXPECT_EQ(check(folder, &err), 1);
+        EXPECT_TRUE(err.contains(u"не является базой данных"_qs) || err.contains(u"поврежден"_qs))
+            << err.toStdString();
+        EXPECT_EQ(kestrel::test::readFile(file()), c.bytes) << "the file is not turned into a database";
+    }
+}
+
+TEST(InitTest, AKilledInitLeavesNoDatabaseAndCanBeRunAgain)
+{
+    QTemporaryDir dir;
+    const QString cli = QStringLiteral(KESTREL_BIN_DIR "/kestrel-cli");
+    ASSERT_TRUE(QFileInfo::exists(cli));
+    int killedBeforeTheEnd = 0;
+    for (int round = 0; round < 25; ++round) {
+        const QString folder = dir.path() + u"/db%1"_qs.arg(round);
+        QProcess p;
+        p.start(cli, {u"init"_qs, folder});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::usleep(QRandomGenerator::global()->bounded(2000, 40000));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        const QString file = Database::fileIn(folder);
+        if (!QFileInfo::exists(file)) {
+            ++killedBeforeTheEnd;
+            QString o, e;
+            QTextStream out(&o), err(&e);
+            ASSERT_EQ(cli::run({u"init"_qs, folder}, out, err), 0) << e.toStdString();
+        }
+        EXPECT_EQ(check(folder), 0) << "round " << round;
+        EXPECT_FALSE(QFileInfo::exists(file + u".new"_qs));
+    }
+    EXPECT_GT(killedBeforeTheEnd, 0) << "no kill came early enough to test anything";
+}
+
+TEST(OpenFailureTest, MessagesNameTheFileAndTheCause)
+{
+    const QString file = u"/media/cd/DB/kestrel.sqlite"_qs;
+    const struct
+    {
+        int code, systemErrno;
+        const char* cause;
+    } cases[] = {
+        {SQLITE_FULL, 0, "на диске нет свободного места"},
+        {SQLITE_IOERR_WRITE, ENOSPC, "на диске нет свободного места"},
+        {SQLITE_IOERR_SHMSIZE, ENOSPC, "на диске нет свободного места"},
+        {SQLITE_IOERR_READ, EIO, "ошибка чтения или записи диска"},
+        {SQLITE_NOTADB, 0, "не является базой данных"},
+        {SQLITE_CORRUPT, 0, "повреждена"},
+        {SQLITE_CANTOPEN, ENOENT, "Не удалось открыть файл базы данных"},
+        {SQLITE_BUSY, 0, "занята другой копией программы"},
+    };
+    for (const auto& c : cases) {
+        const QString text =
+            Database::failureText(file, c.code, c.systemErrno, QString::fromUtf8(sqlite3_errstr(c.code)));
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << c.code << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(sqlite3_errstr(c.code)))) << text.toStdString();
+    }
+}
+
+// Makes a file or folder unwritable for everyone, root included (the immutable attribute, where the
+// file system has it; else the permission bits, which stop a user who is not root).
+class Unwritable
+{
+public:
+    explicit Unwritable(QString path) : m_path(std::move(path))
+    {
+        if (::geteuid() == 0) {
+            m_ok = QProcess::execute(u"chattr"_qs, {u"+i"_qs, m_path}) == 0;
+            m_immutable = m_ok;
+        } else {
+            m_mode = QFile::permissions(m_path);
+            m_ok = QFile::setPermissions(m_path, m_mode & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                            QFile::WriteGroup | QFile::WriteOther));
+        }
+    }
+    ~Unwritable()
+    {
+        if (m_immutable)
+            QProcess::execute(u"chattr"_qs, {u"-i"_qs, m_path});
+        else if (m_ok)
+            QFile::setPermissions(m_path, m_mode);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_mode;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
+{
+    addEnterprise(u"Альфа"_qs);
+    addEnterprise(u"Восток"_qs);
+    addOrders(2);
+    db->close();
+    // The folder, the file, and the shared-memory file as a reader of a read-only file leaves it.
+    for (const QString& target : {folder, file(), file() + u"-shm"_qs}) {
+        SCOPED_TRACE(target.toStdString());
+        if (target.endsWith(u"-shm"_qs)) {
+            kestrel::test::writeFile(file() + u"-wal"_qs, {});
+            kestrel::test::writeFile(target, {});
+        }
+        Unwritable lock(target);
+        if (!lock.ok())
+            GTEST_SKIP() << "cannot make a file unwritable here";
+        ASSERT_NO_THROW(db->open());
+        EXPECT_TRUE(db->readOnly());
+        {
+            Table plat(u"PLAT.DB"_qs);
+            plat.open();
+            plat.last();
+            EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
+            EXPECT_FALSE(plat.fieldByName(u"No"_qs).canModify());
+            Table ent(u"Enterprise.DB"_qs);
+            ent.open();
+            EXPECT_TRUE(ent.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
+
+            const auto refused = [&](const std::function<void()>& write) {
+                try {
+                    write();
+                } catch (const Error& e) {
+                    EXPECT_TRUE(e.message().contains(file())) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(u"только для чтения"_qs)) << e.message().toStdString();
+                    return;
+                }
+                ADD_FAILURE() << "the write was not refused";
+            };
+            refused([&] { plat.append(); });
+            refused([&] { plat.edit(); });
+            refused([&] { plat.deleteRecord(); });
+            refused([&] { exec(u"UPDATE PLAT SET No = 5"_qs); });
+            EXPECT_FALSE(plat.inEditState());
+        } // the tables close before the connection does
+        db->close();
+        if (!target.endsWith(u"-shm"_qs)) {
+            EXPECT_FALSE(QFileInfo::exists(file() + u"-shm"_qs))
+                << "a reader leaves no files a writer cannot use";
+        }
+    }
+    db->open();
+    EXPECT_FALSE(db->readOnly());
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    plat.append();
+    plat.post();
+    EXPECT_EQ(plat.recordCount(), 3);
+}
+
+} // namespace
