@@ -5,6 +5,7 @@
 #include "data/FoldedKeys.h"
 #include "data/MoneyUpgrade.h"
 #include "data/Schema.h"
+#include "data/SqlWriter.h"
 #include "data/Upgrade.h"
 #include "tools/Generator.h"
 
@@ -54,7 +55,7 @@ namespace {
 // `legacyMoney`: a file not yet upgraded holds amounts as REAL units, which the upgrade converts.
 std::pair<QString, QString> foreignValue(const data::FieldDef& f, bool legacyMoney)
 {
-    const QString c = data::quotedIdentifier(f.name);
+    const QString c = data::quoteIdentifier(f.name);
     using T = data::FieldType;
     switch (f.type) {
     case T::AutoInc:
@@ -117,7 +118,7 @@ QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
             conditions << condition;
             sums << u"sum(CASE WHEN %1 THEN 1 ELSE 0 END)"_qs.arg(condition);
         }
-        const QString table = data::quotedIdentifier(t.name);
+        const QString table = data::quoteIdentifier(t.name);
         QSqlQuery q(db);
         if (!q.exec(u"SELECT %1 FROM %2"_qs.arg(sums.join(u", "_qs), table)) || !q.next()) {
             lines << u"%1: %2"_qs.arg(t.fileName, q.lastError().text());
@@ -129,7 +130,7 @@ QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
                 continue;
             QSqlQuery first(db);
             first.exec(u"SELECT rowid, quote(%1) FROM %2 WHERE %3 LIMIT 1"_qs.arg(
-                data::quotedIdentifier(checked[i]->name), table, conditions[i]));
+                data::quoteIdentifier(checked[i]->name), table, conditions[i]));
             const bool shown = first.next();
             lines << u"%1.%2: %3 value(s) %4%5"_qs.arg(t.fileName, checked[i]->name)
                          .arg(count)

@@ -36,7 +36,7 @@ bool DBDateEdit::eventFilter(QObject* watched, QEvent* event)
 void DBDateEdit::showValue()
 {
     const data::Field* f = m_link.field();
-    setDate(f ? f->asDate() : QDate());
+    setDate(f && !f->isBad() ? f->asDate() : QDate());
     setReadOnly(!f || !f->canModify());
 }
 

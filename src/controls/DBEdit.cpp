@@ -46,7 +46,7 @@ void DBEdit::showValue()
         setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d*")), this));
     else if (!integral && validator())
         setValidator(nullptr);
-    setText(f ? f->asString() : QString());
+    setText(f ? f->editText() : QString());
     setReadOnly(!f || !f->canModify());
 }
 

@@ -860,7 +860,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     const data::DataSet* ds = dataSet();
     if (row == m_current && ds && ds->active() && (!ds->isEmpty() || m_inserting))
-        return role == Qt::EditRole ? field->asString() : field->displayText();
+        return role == Qt::EditRole ? field->editText() : field->displayText();
     const data::Row* values = cachedRow(row);
     if (!values) {
         const int first = row / Chunk * Chunk;

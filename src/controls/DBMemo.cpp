@@ -76,7 +76,7 @@ void DBMemo::insertFromMimeData(const QMimeData* source)
 void DBMemo::showValue()
 {
     const data::Field* f = m_link.field();
-    const QString text = f ? f->asString() : QString();
+    const QString text = f ? f->editText() : QString();
     setReadOnly(!f || !f->canModify());
     if (text == toPlainText())
         return;

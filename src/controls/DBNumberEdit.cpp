@@ -3,6 +3,7 @@
 #include "controls/CalculatorDialog.h"
 #include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
+#include "data/BadValue.h"
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
@@ -251,11 +252,13 @@ void DBNumberEdit::showValue()
     setReadOnly(!f || !f->canModify());
     m_calculator->setEnabled(f && f->canModify());
     QVariant v;
-    if (f && !f->isNull())
+    if (f && !f->isNull() && !f->isBad())
         v = holdsMoney() ? f->asCurrency().toVariant() : QVariant(f->asFloat());
     const bool changed = !sameValue(v, m_value);
     m_value = v;
     showText();
+    if (f && f->isBad())
+        setText(data::errorMarker());
     if (changed)
         emit valueChanged();
 }

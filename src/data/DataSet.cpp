@@ -1,5 +1,6 @@
 #include "data/DataSet.h"
 
+#include "data/BadValue.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -18,6 +19,8 @@ DataSet::DataSet(QString databaseName) : m_databaseName(std::move(databaseName))
 
 DataSet::~DataSet()
 {
+    if (m_database)
+        m_database->detachDataSet(this);
     for (DataLink* l : m_links)
         l->m_dataSet = nullptr;
     m_links.clear();
@@ -54,6 +57,8 @@ void DataSet::open()
     m_fields.clear();
     m_dataFieldCount = 0;
     doOpen();
+    m_database = &database();
+    m_database->attachDataSet(this);
     m_dataFieldCount = int(m_fields.size());
     for (auto& f : m_declared) {
         f->m_index = int(m_fields.size());
@@ -82,6 +87,9 @@ void DataSet::close()
         beforeClose(*this);
     m_state = DataSetState::Inactive;
     doClose();
+    if (m_database)
+        m_database->detachDataSet(this);
+    m_database = nullptr;
     for (auto& f : m_fields)
         if (f->kind() != FieldKind::Data)
             m_declared.push_back(std::move(f));
@@ -181,6 +189,9 @@ void DataSet::setFieldValue(Field& f, const QVariant& v)
         throw DatabaseError(u"Поле '%1' нельзя изменить"_qs.arg(f.displayLabel()));
     const QVariant value = f.coerce(v);
     m_current.values[f.index()] = value;
+    if (m_changed.size() < size_t(fieldCount()))
+        m_changed.resize(size_t(fieldCount()), false);
+    m_changed[size_t(f.index())] = true;
     m_modified = true;
     computeCalculated(m_current);
     notifyRecordChanged(&f);
@@ -480,6 +491,7 @@ void DataSet::append()
     m_current = std::move(r);
     m_state = DataSetState::Insert;
     m_modified = false;
+    m_changed.assign(size_t(fieldCount()), false);
     m_bof = false;
     m_eof = true;
     notifyEditingChanged();
@@ -503,6 +515,7 @@ void DataSet::edit()
     m_old = m_current;
     m_state = DataSetState::Edit;
     m_modified = false;
+    m_changed.assign(size_t(fieldCount()), false);
     notifyEditingChanged();
     if (afterEdit)
         afterEdit(*this);
@@ -625,6 +638,8 @@ void DataSet::refresh()
 bool DataSet::matches(const Field& f, const QVariant& fieldValue, const QString& text,
                       const LocateOptions& o) const
 {
+    if (isBadValue(fieldValue))
+        return false; // a value that does not fit its type matches nothing
     if (f.isString() || f.type() == FieldType::Unknown) {
         QString s = isNullValue(fieldValue) ? QString() : fieldValue.toString();
         if (o.partial)
@@ -728,6 +743,20 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariant& keyValue, con
             return {};
         r = std::move(n);
     }
+}
+
+QString DataSet::activeRowIdentity(const Field& f) const
+{
+    const TableDef* def = findTable(f.originTable());
+    if (def && !def->primaryKey.isEmpty()) {
+        if (const Field* key = findField(def->primaryKey)) {
+            const QVariant& k = activeValue(key->index());
+            if (!isNullValue(k) && !isBadValue(k))
+                return def->primaryKey + QLatin1Char('=') + k.toString();
+        }
+    }
+    const Row& r = m_calcRow ? *m_calcRow : m_current;
+    return r.rowid > 0 ? u"rowid=%1"_qs.arg(r.rowid) : QString();
 }
 
 // ---------------------------------------------------------------- bookmarks, windows of rows

@@ -101,6 +101,10 @@ public:
     // Posts a modified edit, drops an unmodified one (what moving away from a row does).
     void checkBrowseMode();
 
+    // Lets go of the read snapshot that an unfinished read keeps in the storage; later rows are read
+    // again on demand. Called before a write on the data set's connection.
+    virtual void releaseSnapshot() {}
+
     // --- fields
     const std::vector<std::unique_ptr<Field>>& fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
@@ -144,6 +148,8 @@ public:
 
     // --- used by Field
     const QVariant& activeValue(int index) const;
+    // "ID=5": how messages about field f name the active row (its table's key, else the row id).
+    QString activeRowIdentity(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
 
     // Rows near the current one, without moving: rows[0] is the current row, then `after` rows
@@ -203,6 +209,9 @@ protected:
     void notifyScrolled(int distance);
     void requireActive() const;
     void requireModifiable() const;
+    // Whether the field at `index` was written since the row entered edit state (a post stores only
+    // such fields of an edited row).
+    bool fieldChanged(int index) const { return index < int(m_changed.size()) && m_changed[size_t(index)]; }
 
 private:
     bool acceptedNext(const Row& from, Row& out);
@@ -228,6 +237,8 @@ private:
     bool m_pendingChange = false;
     std::function<bool(DataSet&)> m_filter;
     QList<DataLink*> m_links;
+    std::vector<bool> m_changed;    // per field, since the row entered edit state
+    Database* m_database = nullptr; // where the open data set is registered
 };
 
 } // namespace kestrel::data

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -301,6 +301,10 @@ void Database::close()
 {
     if (!m_connected)
         return;
+    // Their statements belong to the connection: SQLite will not close it while one is left.
+    for (DataSet* ds : QList<DataSet*>(m_dataSets))
+        ds->close();
+    m_dataSets.clear();
     registry().remove(connectionKey(m_name));
     drop();
     m_connected = false;
@@ -312,6 +316,30 @@ QSqlDatabase& Database::sql()
     if (!m_connected)
         throw DatabaseError(u"База данных %1 не подключена"_qs.arg(m_name));
     return m_db;
+}
+
+void Database::attachDataSet(DataSet* ds)
+{
+    if (!m_dataSets.contains(ds))
+        m_dataSets.append(ds);
+}
+
+void Database::detachDataSet(DataSet* ds)
+{
+    m_dataSets.removeAll(ds);
+}
+
+void Database::releaseReaders()
+{
+    for (DataSet* ds : QList<DataSet*>(m_dataSets))
+        ds->releaseSnapshot();
+}
+
+void Database::releaseReadersOf(const QString& name)
+{
+    const auto it = registry().constFind(connectionKey(name));
+    if (it != registry().constEnd())
+        (*it)->releaseReaders();
 }
 
 Database* Database::find(const QString& name)
@@ -327,16 +355,6 @@ Database& Database::byName(const QString& name)
 }
 
 namespace {
-
-void rawExec(sqlite3* db, const QString& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        throw DatabaseError::fromSql(msg);
-    }
-}
 
 void removeWithCompanions(const QString& file)
 {
@@ -371,15 +389,15 @@ void Database::create(const QString& folder)
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw DatabaseError(failureText(temp, sqlite3_extended_errcode(db), sqlite3_system_errno(db),
                                             QString::fromUtf8(sqlite3_errmsg(db))));
-        rawExec(db, u"PRAGMA synchronous=FULL"_qs);
-        rawExec(db, u"BEGIN"_qs);
+        execSql(db, u"PRAGMA synchronous=FULL"_qs);
+        execSql(db, u"BEGIN"_qs);
         for (const auto& t : schemaTables())
             for (const auto& sql : createStatements(t))
-                rawExec(db, sql);
-        rawExec(db, u"PRAGMA user_version = %1"_qs.arg(schemaVersion()));
-        rawExec(db, u"COMMIT"_qs);
+                execSql(db, sql);
+        execSql(db, u"PRAGMA user_version = %1"_qs.arg(schemaVersion()));
+        execSql(db, u"COMMIT"_qs);
         // The file stays in write-ahead-log mode; closing folds the log back into it.
-        rawExec(db, u"PRAGMA journal_mode=WAL"_qs);
+        execSql(db, u"PRAGMA journal_mode=WAL"_qs);
         if (sqlite3_close(db) != SQLITE_OK)
             throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
         db = nullptr;
@@ -395,31 +413,37 @@ void Database::create(const QString& folder)
     }
 }
 
-Transaction::Transaction(QSqlDatabase& db, Lock lock) : m_db(db)
+Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
-    if (lock == Immediate) {
-        QSqlQuery q(m_db);
-        if (!q.exec(u"BEGIN IMMEDIATE"_qs))
-            throw DatabaseError::fromSql(q.lastError().text());
-    } else if (!m_db.transaction()) {
-        throw DatabaseError::fromSql(m_db.lastError().text());
-    }
+    Database::releaseReadersOf(db.connectionName());
+    execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
-        m_db.rollback();
+    if (!m_open)
+        return;
+    try {
+        sqlite3* raw = rawHandle(m_db);
+        // A failed statement may have ended the transaction already.
+        if (!sqlite3_get_autocommit(raw))
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    } catch (const Error&) {
+        // the connection is gone, and the transaction with it
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
-        m_db.rollback();
+    sqlite3* raw = rawHandle(m_db);
+    try {
+        execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
+    } catch (const Error&) {
+        if (!sqlite3_get_autocommit(raw))
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         m_open = false;
-        throw DatabaseError::fromSql(err);
+        throw;
     }
     m_open = false;
 }

@@ -2,11 +2,14 @@
 // The program's database connection. Tables and queries name the connection ("aKestrel"), never a
 // folder; the folder is decided once, just before connecting.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
 namespace kestrel::data {
+
+class DataSet;
 
 class Database
 {
@@ -34,6 +37,8 @@ public:
     // is upgraded in place (Upgrade.h). A file that cannot be written (read-only media, a folder or
     // file the user may not write to) is opened for reading.
     void open();
+    // Closes every data set still open on the connection first, so that nothing of the connection
+    // is left behind.
     void close();
     bool isConnected() const { return m_connected; }
     QSqlDatabase& sql();
@@ -64,6 +69,14 @@ public:
     static Database& byName(const QString& name);
     static Database* find(const QString& name); // nullptr when there is none
 
+    // Data sets register here while they are open.
+    void attachDataSet(DataSet* ds);
+    void detachDataSet(DataSet* ds);
+    // Before a write: every open data set lets go of the read snapshot an unfinished read keeps, so
+    // that a write of another copy of the program in between is waited for, not refused.
+    void releaseReaders();
+    // The same by the connection's name; nothing when no such connection is registered.
+    static void releaseReadersOf(const QString& name);
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
 
@@ -88,15 +101,16 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyCause;
     QString m_upgradeBackup;
+    QList<DataSet*> m_dataSets;
 };
 
-// One write, all or nothing: commits explicitly, rolls back when left without commit().
+// One write, all or nothing: commits explicitly, rolls back when left without commit(). It takes the
+// write lock at once (waiting up to the busy timeout for another copy of the program), after the
+// connection's readers have let go of their snapshots.
 class Transaction
 {
 public:
-    // Immediate takes the write lock at once rather than at the first write.
-    enum Lock { Deferred, Immediate };
-    explicit Transaction(QSqlDatabase& db, Lock lock = Deferred);
+    explicit Transaction(QSqlDatabase& db);
     ~Transaction();
     void commit();
     Transaction(const Transaction&) = delete;

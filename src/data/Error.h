@@ -102,17 +102,13 @@ class DatabaseError : public Error
 {
 public:
     using Error::Error;
-    // An error text of SQLite; a database busy with another copy of the program says so plainly.
-    static DatabaseError fromSql(const QString& engineText)
-    {
-        if (engineText.contains(QStringLiteral("database is locked")) ||
-            engineText.contains(QStringLiteral("database is busy")))
-            return DatabaseError(
-                QStringLiteral("База данных занята другой копией программы. Повторите действие "
-                               "позже (%1)")
-                    .arg(engineText));
-        return DatabaseError(engineText);
-    }
+    // A failure of SQLite (its result code and message) while doing `action` ("Запись строки таблицы
+    // PLAT"; may be empty): the meaning of the code in Russian, SQLite's own text after a dash for
+    // support. A database busy with another copy of the program says so plainly.
+    static DatabaseError fromSqlite(int code, const QString& detail, const QString& action = {});
+    // The same from an error text alone (Qt's suffixes such as "Unable to fetch row" are dropped and
+    // the code is told from SQLite's text).
+    static DatabaseError fromSql(const QString& engineText);
 };
 
 } // namespace kestrel

@@ -1,10 +1,12 @@
 #include "data/Field.h"
 
+#include "data/BadValue.h"
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Format.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -76,7 +78,24 @@ bool Field::canModify() const
 
 QVariant Field::value() const
 {
-    return m_owner->activeValue(m_index);
+    const QVariant& v = m_owner->activeValue(m_index);
+    if (isBadValue(v))
+        throw badValueError(v);
+    return v;
+}
+
+DatabaseError Field::badValueError(const QVariant& v) const
+{
+    QStringList where;
+    if (!m_originTable.isEmpty())
+        where << u"Таблица %1"_qs.arg(m_originTable);
+    const QString row = m_owner->activeRowIdentity(*this);
+    if (!row.isEmpty())
+        where << u"запись %1"_qs.arg(row);
+    where << u"поле %1"_qs.arg(m_def.name);
+    QString text = where.join(u", "_qs);
+    text[0] = text[0].toUpper();
+    return DatabaseError(text + u": "_qs + v.value<BadValue>().reason);
 }
 
 void Field::setValue(const QVariant& v)
@@ -86,13 +105,20 @@ void Field::setValue(const QVariant& v)
 
 bool Field::isNull() const
 {
-    return isNullValue(value());
+    return isNullValue(m_owner->activeValue(m_index));
+}
+
+bool Field::isBad() const
+{
+    return isBadValue(m_owner->activeValue(m_index));
 }
 
 QVariant Field::coerce(const QVariant& v) const
 {
     if (isNullValue(v))
         return {};
+    if (isBadValue(v))
+        throw ConvertError(v.value<BadValue>().reason);
     switch (m_def.type) {
     case FieldType::AutoInc:
     case FieldType::Integer: {
@@ -187,6 +213,8 @@ QString Field::textOf(const QVariant& v) const
 {
     if (isNullValue(v))
         return {};
+    if (isBadValue(v))
+        return errorMarker();
     switch (m_def.type) {
     case FieldType::Date:
         return v.toDate().toString(u"dd.MM.yyyy"_qs);
@@ -266,9 +294,19 @@ bool Field::asBoolean() const
 
 QString Field::displayTextOf(const QVariant& v) const
 {
-    if (!isNullValue(v) && m_def.type == FieldType::Money)
+    if (!isNullValue(v) && !isBadValue(v) && m_def.type == FieldType::Money)
         return formatCurrency(coerceToCurrency(v));
     return textOf(v);
+}
+
+QVariant Field::rawValue() const
+{
+    return m_owner->activeValue(m_index);
+}
+
+QString Field::displayText() const
+{
+    return displayTextOf(m_owner->activeValue(m_index));
 }
 
 void Field::focusControl()

@@ -2,6 +2,7 @@
 // A field of a data set: its metadata and access to the value in the data set's active record.
 
 #include "data/Currency.h"
+#include "data/Error.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -56,14 +57,20 @@ public:
     const QString& originTable() const { return m_originTable; }
     void setOriginTable(const QString& t) { m_originTable = t; }
 
-    // The value in the active record; null for an empty data set.
+    // The value in the active record; null for an empty data set. A stored value that does not fit
+    // the field's type (data/BadValue.h) raises an error naming the table, row and field; the texts
+    // for grids (textOf, displayTextOf) show data::errorMarker() in its place instead.
     QVariant value() const;
+    // Whether the active record holds such a value.
+    bool isBad() const;
     // Writes the value; the data set must be in edit or insert state. Text longer than the field is cut.
     void setValue(const QVariant& v);
     bool isNull() const;
     void clear() { setValue(QVariant()); }
 
     QString asString() const { return textOf(value()); }
+    // The text an edit control shows: asString(), or data::errorMarker() for a bad stored value.
+    QString editText() const { return textOf(m_owner ? rawValue() : QVariant()); }
     // The text of `v` as this field gives it (for rows read ahead of the current one).
     QString textOf(const QVariant& v) const;
     QString displayTextOf(const QVariant& v) const;
@@ -76,7 +83,8 @@ public:
     QDate asDate() const;
     bool asBoolean() const;
     // Text as controls and grids show it (money with the currency decimals).
-    QString displayText() const { return displayTextOf(value()); }
+    // A bad stored value shows as data::errorMarker().
+    QString displayText() const;
 
     // Asks the data set's controls to put the focus into this field's control.
     void focusControl();
@@ -87,6 +95,8 @@ public:
 private:
     friend class DataSet;
     int coerceToInt(const QVariant& v) const;
+    DatabaseError badValueError(const QVariant& v) const;
+    QVariant rawValue() const;
     static Currency coerceToCurrency(const QVariant& v);
 
     DataSet* m_owner;

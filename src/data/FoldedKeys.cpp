@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/SqlWriter.h"
 #include "data/Statement.h"
 
 #include <sqlite3.h>
@@ -43,14 +44,14 @@ QVariant foldedKeyOf(const QVariant& fieldValue)
 QStringList foldedKeyTriggers(const TableDef& table)
 {
     QStringList out;
-    const QString t = quotedIdentifier(table.name);
+    const QString t = quoteIdentifier(table.name);
     for (const auto& k : foldedKeys(table)) {
-        const QString f = quotedIdentifier(k.field), c = quotedIdentifier(k.column);
+        const QString f = quoteIdentifier(k.field), c = quoteIdentifier(k.column);
         const QString clear = u"UPDATE %1 SET %2 = NULL WHERE rowid = new.rowid;"_qs.arg(t, c);
         out << u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.%3 IS NOT NULL BEGIN %4 END"_qs.arg(
-            quotedIdentifier(table.name + u"_"_qs + k.column + u"_insert"_qs), t, c, clear);
+            quoteIdentifier(table.name + u"_"_qs + k.column + u"_insert"_qs), t, c, clear);
         out << u"CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN new.%2 IS NOT old.%2 BEGIN %4 END"_qs.arg(
-            quotedIdentifier(table.name + u"_"_qs + k.column + u"_update"_qs), f, t, clear);
+            quoteIdentifier(table.name + u"_"_qs + k.column + u"_update"_qs), f, t, clear);
     }
     return out;
 }
@@ -79,9 +80,9 @@ int refillTable(sqlite3* raw, const TableDef& table)
 {
     int written = 0;
     for (const auto& k : presentKeys(raw, table)) {
-        const QString t = quotedIdentifier(table.name), c = quotedIdentifier(k.column);
+        const QString t = quoteIdentifier(table.name), c = quoteIdentifier(k.column);
         Statement empty(raw,
-                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_qs.arg(quotedIdentifier(k.field), t, c));
+                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_qs.arg(quoteIdentifier(k.field), t, c));
         std::vector<std::pair<qint64, QVariant>> rows;
         while (empty.step())
             rows.emplace_back(empty.columnInt(0), foldedKeyOf(empty.column(1, FieldType::String)));
@@ -102,7 +103,11 @@ int refillTable(sqlite3* raw, const TableDef& table)
 
 int refillFoldedKeys(QSqlDatabase& db, const QString& table)
 {
-    sqlite3* raw = rawHandle(db);
+    return refillFoldedKeys(rawHandle(db), table);
+}
+
+int refillFoldedKeys(sqlite3* raw, const QString& table)
+{
     if (sqlite3_db_readonly(raw, "main") != 0)
         return 0;
     QList<const TableDef*> tables;
@@ -141,9 +146,9 @@ QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)
     QStringList lines;
     for (const auto& t : schemaTables()) {
         for (const auto& k : presentKeys(raw, t)) {
-            Statement st(raw, u"SELECT rowid, %1, %2 FROM %3"_qs.arg(quotedIdentifier(k.field),
-                                                                     quotedIdentifier(k.column),
-                                                                     quotedIdentifier(t.name)));
+            Statement st(raw, u"SELECT rowid, %1, %2 FROM %3"_qs.arg(quoteIdentifier(k.field),
+                                                                     quoteIdentifier(k.column),
+                                                                     quoteIdentifier(t.name)));
             int stale = 0;
             qint64 first = 0;
             while (st.step()) {

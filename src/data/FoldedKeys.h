@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVariant>
 
+struct sqlite3;
+
 namespace kestrel::data {
 
 struct FoldedKey
@@ -44,6 +46,7 @@ QStringList foldedKeyTriggers(const TableDef& table);
 // nothing on a connection opened for reading or when the table has no key columns. Returns the
 // number of keys written.
 int refillFoldedKeys(QSqlDatabase& db, const QString& table = {});
+int refillFoldedKeys(sqlite3* db, const QString& table = {});
 
 // Keys that differ from their field's folded text, one line each (for the data check).
 QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines = 20);

@@ -3,6 +3,7 @@
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Schema.h"
+#include "data/SqlWriter.h"
 #include "data/Statement.h"
 
 #include <QRegularExpression>
@@ -16,11 +17,6 @@ namespace kestrel::data {
 namespace {
 
 constexpr char ConvertFunction[] = "kestrel_money_e4";
-
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
-}
 
 DatabaseError upgradeError(const QString& table, const QString& cause)
 {
@@ -56,7 +52,7 @@ struct Column
 
 QList<Column> columnsOf(sqlite3* db, const QString& table)
 {
-    Statement st(db, u"PRAGMA table_info(%1)"_qs.arg(quoted(table)));
+    Statement st(db, u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(table)));
     QList<Column> out;
     int keyParts = 0;
     while (st.step()) {
@@ -135,7 +131,7 @@ QString rebuiltCreate(const QString& table, const QString& sql, const QString& n
             throw upgradeError(table, u"не найдено описание столбца %1"_qs.arg(column));
         body.replace(re, u"\\1"_qs + QLatin1String(MoneyDeclaredType));
     }
-    return u"CREATE TABLE "_qs + quoted(newName) + QLatin1Char(' ') + body;
+    return u"CREATE TABLE "_qs + quoteIdentifier(newName) + QLatin1Char(' ') + body;
 }
 
 std::optional<qint64> sequenceOf(sqlite3* db, const QString& table)
@@ -152,7 +148,7 @@ std::optional<qint64> sequenceOf(sqlite3* db, const QString& table)
 
 qint64 rowCount(sqlite3* db, const QString& table)
 {
-    Statement st(db, u"SELECT count(*) FROM "_qs + quoted(table));
+    Statement st(db, u"SELECT count(*) FROM "_qs + quoteIdentifier(table));
     st.step();
     return st.columnInt(0);
 }
@@ -178,25 +174,25 @@ void upgradeTable(sqlite3* db, const QString& table, const QStringList& money)
     QStringList targets, sources;
     for (const Column& c : columns) {
         hasIntegerKey = hasIntegerKey || c.integerKey;
-        targets << quoted(c.name);
+        targets << quoteIdentifier(c.name);
         sources << (money.contains(c.name)
-                        ? QLatin1String(ConvertFunction) + u"("_qs + quoted(c.name) + u")"_qs
-                        : quoted(c.name));
+                        ? QLatin1String(ConvertFunction) + u"("_qs + quoteIdentifier(c.name) + u")"_qs
+                        : quoteIdentifier(c.name));
     }
     if (!hasIntegerKey) { // keep the row ids of a table without its own integer key
         targets.prepend(u"rowid"_qs);
         sources.prepend(u"rowid"_qs);
     }
-    exec(db, u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_qs.arg(quoted(rebuilt), targets.join(u", "_qs),
-                                                             sources.join(u", "_qs), quoted(table)));
+    exec(db, u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_qs.arg(quoteIdentifier(rebuilt), targets.join(u", "_qs),
+                                                             sources.join(u", "_qs), quoteIdentifier(table)));
     if (rowCount(db, rebuilt) != rows)
         throw upgradeError(table, u"скопированы не все строки"_qs);
-    exec(db, u"DROP TABLE "_qs + quoted(table));
+    exec(db, u"DROP TABLE "_qs + quoteIdentifier(table));
     // Views and triggers of other tables name the table as it was called; they must not be rewritten.
     const QString legacyAlter = texts(db, u"PRAGMA legacy_alter_table"_qs).value(0);
     exec(db, u"PRAGMA legacy_alter_table = ON"_qs);
     try {
-        exec(db, u"ALTER TABLE %1 RENAME TO %2"_qs.arg(quoted(rebuilt), quoted(table)));
+        exec(db, u"ALTER TABLE %1 RENAME TO %2"_qs.arg(quoteIdentifier(rebuilt), quoteIdentifier(table)));
     } catch (...) {
         exec(db, u"PRAGMA legacy_alter_table = "_qs + (legacyAlter == u"1"_qs ? u"ON"_qs : u"OFF"_qs));
         throw;

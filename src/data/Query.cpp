@@ -4,17 +4,15 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/SqlWriter.h"
+#include "data/Statement.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
+#include <QSet>
+#include <optional>
 #include <sqlite3.h>
 
 namespace kestrel::data {
-
-QVariant fromStorage(FieldType type, const QVariant& v); // Table.cpp
-QVariant toStorage(const QVariant& v);
 
 namespace {
 
@@ -51,17 +49,52 @@ QString positionalSql(const QString& text, QStringList& names)
     return out;
 }
 
-FieldType typeOfValue(const QSqlField& f)
+// The type of a column that no table of the schema declares: a number when SQLite says so, else
+// whatever the value is.
+FieldType typeOfColumn(const Statement& st, int i, bool hasRow)
 {
-    switch (f.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
+    const QString decl = st.columnDeclaredType(i).toUpper();
+    if (decl == u"INTEGER"_qs || decl == u"INT"_qs)
         return FieldType::Integer;
-    case QMetaType::Double:
+    if (decl == u"FLOAT"_qs || decl == u"REAL"_qs || decl == u"DOUBLE"_qs)
+        return FieldType::Float;
+    if (!decl.isEmpty() || !hasRow)
+        return FieldType::Unknown;
+    switch (st.columnStorage(i)) {
+    case SQLITE_INTEGER:
+        return FieldType::Integer;
+    case SQLITE_FLOAT:
         return FieldType::Float;
     default:
         return FieldType::Unknown;
     }
+}
+
+// A column name as the result gives it, without quotes and without a table prefix.
+QString plainColumnName(const Statement& st, int i)
+{
+    QString name = st.columnName(i).remove(QLatin1Char('"'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// The sort clause of the "%ORDER" macro: a column name, then " DESC" or " ASC" or nothing.
+struct OrderClause
+{
+    QString column;
+    QString direction;
+};
+
+OrderClause parseOrder(const QString& value)
+{
+    static const QRegularExpression re(u"^\\s*(?:\"((?:[^\"]|\"\")+)\"|([\\w]+))(?:\\s+(ASC|DESC))?\\s*$"_qs,
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(value);
+    if (!m.hasMatch())
+        throw DatabaseError(u"Недопустимое упорядочение: «%1»"_qs.arg(value));
+    const QString column = m.capturedLength(1) ? m.captured(1).replace(u"\"\""_qs, u"\""_qs) : m.captured(2);
+    return {column, m.captured(3).toUpper()};
 }
 
 } // namespace
@@ -104,11 +137,25 @@ QString Query::expandedSql() const
         const QString key = m.captured(1).toUpper();
         const bool known = m_macros.contains(key) || key == u"ORDER"_qs || key == u"LIST"_qs;
         out += m_sql.mid(last, m.capturedStart() - last);
-        out += known ? macro(key) : m.captured(0);
+        if (key == u"ORDER"_qs) {
+            // A sort clause is a column name, quoted here: never text spliced into the SQL.
+            const OrderClause o = parseOrder(macro(key));
+            out += quoteIdentifier(o.column) +
+                   (o.direction.isEmpty() ? QString() : QLatin1Char(' ') + o.direction);
+        } else {
+            out += known ? macro(key) : m.captured(0);
+        }
         last = m.capturedEnd();
     }
     out += m_sql.mid(last);
     return out;
+}
+
+bool Query::sortsByMacro() const
+{
+    static const QRegularExpression re(u"%ORDER(?![A-Za-z0-9_])"_qs,
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(m_sql).hasMatch();
 }
 
 void Query::setParam(const QString& name, const QVariant& value)
@@ -121,26 +168,34 @@ QVariant Query::param(const QString& name) const
     return m_params.value(name.toUpper());
 }
 
-void Query::bindParams(QSqlQuery& q, const QString& text) const
+std::unique_ptr<Statement> Query::prepare(const QString& text, const QString& purpose,
+                                          QList<QVariant>& binds) const
 {
     QStringList names;
     const QString sql = positionalSql(text, names);
-    if (!q.prepare(sql))
-        throw DatabaseError::fromSql(q.lastError().text());
+    auto st = std::make_unique<Statement>(rawHandle(sqlDb()), sql, purpose);
+    binds.clear();
     for (const QString& n : names)
-        q.addBindValue(toStorage(m_params.value(n.toUpper())));
+        binds << storageValue(FieldType::Unknown, m_params.value(n.toUpper()));
+    st->bind(binds);
+    return st;
 }
 
 int Query::execSql()
 {
-    QSqlQuery q(sqlDb());
-    bindParams(q, expandedSql());
-    if (!q.exec()) {
-        if ((q.lastError().nativeErrorCode().toInt() & 0xFF) == SQLITE_READONLY)
+    database().releaseReaders();
+    QList<QVariant> binds;
+    std::unique_ptr<Statement> st;
+    int touched = 0;
+    try {
+        st = prepare(expandedSql(), u"Выполнение запроса"_qs, binds);
+        touched = st->exec();
+    } catch (const DatabaseError&) {
+        if ((sqlite3_errcode(rawHandle(sqlDb())) & 0xFF) == SQLITE_READONLY)
             database().requireWritable();
-        throw DatabaseError::fromSql(q.lastError().text());
+        throw;
     }
-    const int touched = q.numRowsAffected();
+    // Rows the statement wrote have no folded keys yet.
     refillFoldedKeys(sqlDb());
     return touched;
 }
@@ -171,41 +226,59 @@ void Query::doOpen()
             text.insert(m.capturedStart(1), u"rowid AS "_qs + QLatin1String(RowidColumn) + u", "_qs);
         }
     }
-    m_cursor = std::make_unique<QSqlQuery>(sqlDb());
-    m_cursor->setForwardOnly(true);
-    bindParams(*m_cursor, text);
-    if (!m_cursor->exec()) {
-        const QString err = m_cursor->lastError().text();
-        m_cursor.reset();
-        throw DatabaseError::fromSql(err);
+    m_cursor = prepare(text, u"Чтение запроса"_qs, m_binds);
+    if (sortsByMacro()) {
+        // Only a column of the result sorts it: a quoted name that is no column would sort by a
+        // constant text.
+        const QString wanted = parseOrder(macro(u"ORDER"_qs)).column;
+        bool found = false;
+        for (int i = 0; i < m_cursor->columnCount() && !found; ++i)
+            found = plainColumnName(*m_cursor, i).compare(wanted, Qt::CaseInsensitive) == 0;
+        if (!found) {
+            m_cursor.reset();
+            throw DatabaseError(u"Нельзя упорядочить по полю «%1»: в запросе нет такого поля"_qs.arg(wanted));
+        }
     }
-    m_exhausted = false;
+    try {
+        m_pending = m_cursor->step();
+    } catch (...) {
+        m_cursor.reset();
+        throw;
+    }
+    m_exhausted = !m_pending;
+    m_released = false;
+    m_storageRows = 0;
+    if (m_exhausted)
+        m_cursor->reset();
     m_rows.clear();
+    m_readTypes.clear();
 
-    const QSqlRecord rec = m_cursor->record();
     QStringList used;
     m_sourceColumns.clear();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField col = rec.field(i);
-        if (col.name() == QLatin1String(RowidColumn)) {
+    for (int i = 0; i < m_cursor->columnCount(); ++i) {
+        const QString colName = plainColumnName(*m_cursor, i);
+        if (colName == QLatin1String(RowidColumn)) {
             m_rowidColumn = i;
             continue;
         }
-        if (isFoldedKeyColumn(findTable(col.tableName()), col.name()))
+        if (isFoldedKeyColumn(findTable(m_cursor->columnTable(i)), m_cursor->columnOrigin(i)))
             continue; // storage detail, not a field
         m_sourceColumns << i;
         // A join can return a name twice; the second one is called Name_1, the third Name_2.
-        QString name = col.name();
+        QString name = colName;
         for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k)
-            name = col.name() + QLatin1Char('_') + QString::number(k);
+            name = colName + QLatin1Char('_') + QString::number(k);
         used << name;
-        const TableDef* origin = findTable(col.tableName());
-        const FieldDef* known = origin ? origin->field(col.name()) : nullptr;
-        FieldDef def = known ? *known : FieldDef{name, typeOfValue(col), 0, {}, false};
+        const QString table = m_cursor->columnTable(i);
+        const TableDef* origin = findTable(table);
+        const FieldDef* known = origin ? origin->field(m_cursor->columnOrigin(i)) : nullptr;
+        FieldDef def = known ? *known : FieldDef{name, typeOfColumn(*m_cursor, i, m_pending), 0, {}, false};
         def.name = name;
-        Field& f = addDataField(def, origin ? origin->name : col.tableName());
+        // A value of a declared field is read strictly; an expression as it comes.
+        m_readTypes << (known ? def.type : FieldType::Unknown);
+        Field& f = addDataField(def, origin ? origin->name : table);
         if (m_rowidColumn >= 0 &&
-            (!origin || origin->name.compare(m_updateTable, Qt::CaseInsensitive) != 0 || name != col.name()))
+            (!origin || origin->name.compare(m_updateTable, Qt::CaseInsensitive) != 0 || name != colName))
             f.setReadOnly(true);
     }
     if (!m_updateTable.isEmpty() && m_rowidColumn < 0)
@@ -220,36 +293,81 @@ void Query::doClose()
     m_cursor.reset();
     m_rows.clear();
     m_exhausted = true;
+    m_pending = false;
 }
 
-Row Query::makeRow(const QSqlQuery& q) const
+void Query::releaseSnapshot()
+{
+    if (!m_cursor || m_exhausted || m_released)
+        return;
+    m_cursor->reset();
+    m_pending = false; // a row stepped to but not taken is read again
+    m_released = true;
+}
+
+Row Query::makeRow(const Statement& st) const
 {
     Row r;
     r.values.reserve(fieldCount());
     for (int i = 0; i < dataFieldCount(); ++i)
-        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(m_sourceColumns[i])));
+        r.values.append(st.column(m_sourceColumns[i], m_readTypes.value(i, FieldType::Unknown)));
     while (r.values.size() < fieldCount())
         r.values.append(QVariant());
     if (m_rowidColumn >= 0)
-        r.rowid = q.value(m_rowidColumn).toLongLong();
+        r.rowid = st.columnInt(m_rowidColumn);
     return r;
+}
+
+bool Query::stepStored()
+{
+    if (m_released) {
+        // The statement let go of its snapshot: run it again and pass the rows already read. Rows
+        // with a storage row id are known by it, so rows written in between are neither lost nor
+        // read twice; other results pass over as many rows as were read.
+        m_cursor->bind(m_binds);
+        m_released = false;
+        if (m_rowidColumn >= 0) {
+            QSet<qint64> read;
+            for (const Cached& c : m_rows)
+                if (c.change != Change::Inserted)
+                    read.insert(c.row.rowid);
+            while (m_cursor->step())
+                if (!read.contains(m_cursor->columnInt(m_rowidColumn)))
+                    return true;
+            m_cursor->reset();
+            return false;
+        }
+        for (qint64 i = 0; i < m_storageRows; ++i)
+            if (!m_cursor->step()) {
+                m_cursor->reset();
+                return false;
+            }
+    }
+    if (m_pending) {
+        m_pending = false;
+        return true;
+    }
+    if (m_cursor->step())
+        return true;
+    m_cursor->reset();
+    return false;
 }
 
 bool Query::fetchUpTo(qint64 pos)
 {
     while (qint64(m_rows.size()) <= pos && !m_exhausted && m_cursor) {
-        if (m_cursor->next()) {
-            Cached c;
-            c.row = makeRow(*m_cursor);
-            c.row.pos = qint64(m_rows.size());
-            m_rows.push_back(std::move(c));
-        } else {
-            if (m_cursor->lastError().isValid() && m_cursor->lastError().type() != QSqlError::NoError)
-                throw DatabaseError::fromSql(m_cursor->lastError().text());
+        if (!stepStored()) {
             m_exhausted = true;
-            m_cursor->finish();
+            break;
         }
+        ++m_storageRows;
+        Cached c;
+        c.row = makeRow(*m_cursor);
+        c.row.pos = qint64(m_rows.size());
+        m_rows.push_back(std::move(c));
     }
+    if (m_exhausted && m_cursor)
+        m_cursor->reset();
     return pos < qint64(m_rows.size());
 }
 
@@ -316,32 +434,25 @@ void Query::requireLive() const
         throw DatabaseError(u"Результат запроса нельзя изменить"_qs);
 }
 
-namespace {
-QString quotedName(const QString& n)
-{
-    return QLatin1Char('"') + QString(n).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
-}
-} // namespace
-
 Row Query::reread(qint64 rowid, qint64 pos) const
 {
     QStringList cols;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         const bool own = !f.readOnly() || f.type() == FieldType::AutoInc;
-        cols << (own ? quotedName(f.fieldName()) : u"NULL"_qs);
+        cols << (own ? quoteIdentifier(f.fieldName()) : u"NULL"_qs);
     }
-    QSqlQuery q(sqlDb());
-    q.prepare(
-        u"SELECT %1, rowid FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quotedName(m_updateTable)));
-    q.addBindValue(rowid);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
+    Statement q(
+        rawHandle(sqlDb()),
+        u"SELECT %1 FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quoteIdentifier(m_updateTable)),
+        u"Чтение таблицы %1"_qs.arg(m_updateTable));
+    q.bind({rowid});
     Row r;
-    if (!q.next())
+    if (!q.step())
         return r;
     for (int i = 0; i < dataFieldCount(); ++i)
-        r.values.append(fromStorage(fields()[size_t(i)]->type(), q.value(i)));
+        r.values.append(q.column(i, m_readTypes.value(i, FieldType::Unknown)));
+    q.reset();
     while (r.values.size() < fieldCount())
         r.values.append(QVariant());
     r.rowid = rowid;
@@ -349,15 +460,17 @@ Row Query::reread(qint64 rowid, qint64 pos) const
     return r;
 }
 
-QStringList Query::writableColumns(const Row& row, bool forInsert) const
+QList<FieldValue> Query::writableColumns(const Row& row, bool forInsert, const Row* old) const
 {
-    QStringList cols;
+    QList<FieldValue> cols;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         if (f.readOnly() ||
             (f.type() == FieldType::AutoInc && (!forInsert || isNullValue(row.values.value(i)))))
             continue;
-        cols << f.fieldName();
+        if (old && !(fieldChanged(i) && row.values.value(i) != old->values.value(i)))
+            continue; // an edited row stores what changed
+        cols.append({&f, row.values.value(i)});
     }
     return cols;
 }
@@ -374,24 +487,9 @@ void Query::insertRow(Row& row)
         m_rows.push_back(std::move(c));
         return;
     }
-    const QStringList cols = writableColumns(row, true);
-    QStringList names, marks;
-    for (const QString& c : cols) {
-        names << quotedName(c);
-        marks << u"?"_qs;
-    }
     QSqlDatabase& db = sqlDb();
     Transaction tx(db);
-    QSqlQuery q(db);
-    q.prepare(cols.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quotedName(m_updateTable))
-                             : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(
-                                   quotedName(m_updateTable), names.join(u", "_qs), marks.join(u", "_qs)));
-    for (const QString& c : cols)
-        q.addBindValue(toStorage(row.values.value(fieldByName(c).index())));
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
-    const qint64 rowid = q.lastInsertId().toLongLong();
-    refillFoldedKeys(db, m_updateTable);
+    const qint64 rowid = SqlWriter(rawHandle(db), m_updateTable).insert(writableColumns(row, true, nullptr));
     tx.commit();
     Row stored = reread(rowid, row.pos);
     if (stored.values.isEmpty())
@@ -419,25 +517,15 @@ void Query::updateRow(const Row& old, Row& row)
         c.row = row;
         return;
     }
-    const QStringList cols = writableColumns(row, false);
-    QStringList sets;
-    for (const QString& col : cols)
-        sets << quotedName(col) + u" = ?"_qs;
-    if (!sets.isEmpty()) {
-        QSqlDatabase& db = sqlDb();
-        Transaction tx(db);
-        QSqlQuery q(db);
-        q.prepare(u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quotedName(m_updateTable), sets.join(u", "_qs)));
-        for (const QString& col : cols)
-            q.addBindValue(toStorage(row.values.value(fieldByName(col).index())));
-        q.addBindValue(old.rowid);
-        if (!q.exec())
-            throw DatabaseError::fromSql(q.lastError().text());
-        if (q.numRowsAffected() != 1)
-            throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
-        refillFoldedKeys(db, m_updateTable);
-        tx.commit();
-    }
+    QSqlDatabase& db = sqlDb();
+    const QList<FieldValue> columns = writableColumns(row, false, &old);
+    std::optional<Transaction> tx; // nothing changed: no write lock to wait for
+    if (!columns.isEmpty())
+        tx.emplace(db);
+    if (!SqlWriter(rawHandle(db), m_updateTable).update(old.rowid, columns))
+        throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+    if (tx)
+        tx->commit();
     Row stored = reread(old.rowid, old.pos);
     if (!stored.values.isEmpty()) {
         // Columns that are not the table's keep what the query returned.
@@ -446,7 +534,7 @@ void Query::updateRow(const Row& old, Row& row)
                 stored.values[i] = row.values.value(i);
         row = stored;
     }
-    c.row = row;
+    m_rows[size_t(old.pos)].row = row;
 }
 
 void Query::deleteRow(const Row& row)
@@ -467,13 +555,9 @@ void Query::deleteRow(const Row& row)
     }
     QSqlDatabase& db = sqlDb();
     Transaction tx(db);
-    QSqlQuery q(db);
-    q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quotedName(m_updateTable)));
-    q.addBindValue(row.rowid);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
+    SqlWriter(rawHandle(db), m_updateTable).remove(row.rowid);
     tx.commit();
-    c.gone = true;
+    m_rows[size_t(row.pos)].gone = true;
 }
 
 bool Query::updatesPending() const
@@ -488,19 +572,18 @@ void Query::runUpdate(const QString& sql, const Row& row, const Row& original)
 {
     QStringList names;
     const QString text = positionalSql(sql, names);
-    QSqlQuery q(sqlDb());
-    if (!q.prepare(text))
-        throw DatabaseError::fromSql(q.lastError().text());
+    Statement q(rawHandle(sqlDb()), text, u"Запись изменений запроса"_qs);
+    QList<QVariant> binds;
     for (const QString& n : names) {
         const bool old = n.startsWith(u"OLD_"_qs, Qt::CaseInsensitive);
         const QString fieldName = old ? n.mid(4) : n;
         const Field* f = findField(fieldName);
         if (!f)
             throw DatabaseError(u"Параметр '%1' не соответствует ни одному полю"_qs.arg(n));
-        q.addBindValue(toStorage((old ? original : row).values.value(f->index())));
+        binds << storageValue(f->type(), (old ? original : row).values.value(f->index()));
     }
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
+    q.bind(binds);
+    q.exec();
 }
 
 void Query::applyUpdates()

@@ -3,11 +3,21 @@
 // macros ("%ORDER", "%LIST") are replaced in the text before it is sent. Rows are fetched as the cursor
 // moves, not all at once. A single-table query can be live (rows editable) and can hold its changes in
 // a cache until applyUpdates() writes them with explicit statements.
+//
+// The macro "ORDER" holds a sort clause: one column of the query's result, optionally followed by
+// " DESC" or " ASC". It is quoted as a name; any other text, or a name that is no column of the
+// result, fails to open.
+//
+// An unfinished read keeps no snapshot across a write on the connection: the statement is reset
+// before the write and the rows not yet read are read again on demand (the statement is run again and
+// the rows already read are passed over).
 
 #include "data/DataSet.h"
+#include "data/SqlWriter.h"
+#include "data/Statement.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <memory>
 
 namespace kestrel::data {
 
@@ -22,6 +32,7 @@ public:
     const QString& sql() const { return m_sql; }
 
     // Macros: "%NAME" in the text is replaced by its value; "ORDER" defaults to "ID", "LIST" to "0".
+    // A bad sort clause throws.
     void setMacro(const QString& name, const QString& value);
     QString macro(const QString& name) const;
     QString expandedSql() const;
@@ -45,6 +56,7 @@ public:
 
     int recordCount() override;
     bool canModify() const override;
+    void releaseSnapshot() override;
     // The table the live rows belong to (empty when the query is not a single-table one).
     const QString& updateTable() const { return m_updateTable; }
 
@@ -70,11 +82,16 @@ private:
         bool gone = false; // removed from storage, or an inserted row dropped before it was written
     };
     bool fetchUpTo(qint64 pos);
+    bool stepStored();
     void fetchAll();
-    void bindParams(QSqlQuery& q, const QString& text) const;
-    Row makeRow(const QSqlQuery& q) const;
+    bool sortsByMacro() const;
+    // The statement of `text` with its parameters bound (their values in `binds`).
+    std::unique_ptr<Statement> prepare(const QString& text, const QString& purpose,
+                                       QList<QVariant>& binds) const;
+    Row makeRow(const Statement& st) const;
     Row reread(qint64 rowid, qint64 pos) const;
-    QStringList writableColumns(const Row& row, bool forInsert) const;
+    // The columns a post writes: an edited row (old given) only the fields that changed.
+    QList<FieldValue> writableColumns(const Row& row, bool forInsert, const Row* old) const;
     void runUpdate(const QString& sql, const Row& row, const Row& original);
     void requireLive() const;
 
@@ -86,8 +103,13 @@ private:
     QString m_insertSql, m_modifySql, m_deleteSql;
     QString m_updateTable;
     int m_rowidColumn = -1;
-    QList<int> m_sourceColumns; // the result column of each data field
-    std::unique_ptr<QSqlQuery> m_cursor;
+    std::unique_ptr<Statement> m_cursor;
+    QList<QVariant> m_binds;
+    QList<FieldType> m_readTypes; // per data field: how its column is read
+    QList<int> m_sourceColumns;   // per data field: its result column
+    qint64 m_storageRows = 0;     // rows taken from the statement
+    bool m_pending = false;       // the statement stands on a row not yet taken
+    bool m_released = false;      // the statement was reset before a write
     bool m_exhausted = false;
     std::vector<Cached> m_rows;
 };

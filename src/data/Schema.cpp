@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
+#include "data/SqlWriter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -122,11 +123,6 @@ QList<TableDef> buildSchema()
 
 } // namespace
 
-QString quotedIdentifier(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
-}
-
 const FieldDef* TableDef::field(const QString& n) const
 {
     for (const auto& f : fields)
@@ -204,15 +200,15 @@ QString declaredType(const FieldDef& f)
 QString indexStatement(const TableDef& table, const IndexDef& index)
 {
     const QString column = index.caseInsensitive ? foldedKeyColumn(table, index.field) : index.field;
-    return u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quotedIdentifier(index.name), quotedIdentifier(table.name),
-                                                quotedIdentifier(column));
+    return u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoteIdentifier(index.name), quoteIdentifier(table.name),
+                                                quoteIdentifier(column));
 }
 
 QStringList createStatements(const TableDef& table)
 {
     QStringList cols;
     for (const auto& f : table.fields) {
-        QString col = quotedIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
+        QString col = quoteIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
         if (f.type == T::AutoInc)
             col += u" PRIMARY KEY AUTOINCREMENT"_qs;
         if (f.required && f.type != T::AutoInc)
@@ -220,9 +216,9 @@ QStringList createStatements(const TableDef& table)
         cols << col;
     }
     for (const auto& k : foldedKeys(table))
-        cols << quotedIdentifier(k.column) + u" TEXT"_qs;
+        cols << quoteIdentifier(k.column) + u" TEXT"_qs;
     QStringList out;
-    out << u"CREATE TABLE %1 (%2)"_qs.arg(quotedIdentifier(table.name), cols.join(u", "_qs));
+    out << u"CREATE TABLE %1 (%2)"_qs.arg(quoteIdentifier(table.name), cols.join(u", "_qs));
     for (const auto& i : table.indexes)
         out << indexStatement(table, i);
     out << foldedKeyTriggers(table);
@@ -234,7 +230,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
     QStringList missing;
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quotedIdentifier(t.name))))
+        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(q.lastError().text());
         QHash<QString, QString> columns; // folded name -> declared type
         while (q.next())
@@ -252,7 +248,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
                                                                        *it);
         }
         QSqlQuery iq(db);
-        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quotedIdentifier(t.name))))
+        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(iq.lastError().text());
         QStringList present;
         while (iq.next())
@@ -267,7 +263,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
             }
             const QString want = i.caseInsensitive ? foldedKeyColumn(t, i.field) : i.field;
             QSqlQuery xi(db);
-            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_qs.arg(quotedIdentifier(i.name))))
+            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_qs.arg(quoteIdentifier(i.name))))
                 throw DatabaseError::fromSql(xi.lastError().text());
             const bool fits = xi.next() && xi.value(2).toString().compare(want, Qt::CaseInsensitive) == 0 &&
                               xi.value(4).toString().compare(u"BINARY"_qs, Qt::CaseInsensitive) == 0;

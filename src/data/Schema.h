@@ -60,9 +60,6 @@ QStringList missingSchemaItems(QSqlDatabase& db);
 inline constexpr char MoneyDeclaredType[] = "MONEY_E4";
 inline constexpr char LegacyMoneyDeclaredType[] = "MONEY";
 
-// An identifier as SQL text: in double quotes, embedded quotes doubled.
-QString quotedIdentifier(const QString& name);
-
 // The collation that compares text without regard to letter case. Only queries name it: the file
 // does not, so that other tools can work with it. Files of the previous version still name it in
 // their indexes until they are upgraded, and can be read only with it.

@@ -1,5 +1,6 @@
 #include "data/Statement.h"
 
+#include "data/BadValue.h"
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -7,6 +8,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <limits>
 #include <sqlite3.h>
 
 namespace kestrel::data {
@@ -20,33 +22,10 @@ sqlite3* rawHandle(QSqlDatabase& db)
     return raw;
 }
 
-namespace {
-
-DatabaseError notStoredMoney(const QString& value)
-{
-    return DatabaseError(
-        u"В поле суммы хранится '%1', а не целое число десятитысячных долей рубля"_qs.arg(value));
-}
-
-} // namespace
-
-QVariant moneyFromStorage(const QVariant& stored)
-{
-    if (isNullValue(stored))
-        return {};
-    switch (stored.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return Currency::fromRaw(stored.toLongLong()).toVariant();
-    default:
-        throw notStoredMoney(stored.toString());
-    }
-}
-
 QDate parseIsoDate(QStringView t)
 {
-    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
-        return QDate::fromString(t.toString(), Qt::ISODate);
+    if (t.size() != 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
     auto num = [&](int from, int len) {
         int n = 0;
         for (int i = from; i < from + len; ++i) {
@@ -63,11 +42,58 @@ QDate parseIsoDate(QStringView t)
     return QDate(y, m, d);
 }
 
-Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
+FieldType typeFromDeclared(const QString& declared)
+{
+    const QString t = declared.toUpper();
+    if (t.startsWith(u"VARCHAR"_qs) || t.startsWith(u"CHAR"_qs))
+        return FieldType::String;
+    if (t == u"INTEGER"_qs || t == u"INT"_qs)
+        return FieldType::Integer;
+    if (t == QLatin1String(MoneyDeclaredType))
+        return FieldType::Money;
+    // A money column not yet upgraded holds REAL units: a plain number until then.
+    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs ||
+        t == QLatin1String(LegacyMoneyDeclaredType))
+        return FieldType::Float;
+    if (t == u"DATE"_qs)
+        return FieldType::Date;
+    if (t == u"BOOLEAN"_qs)
+        return FieldType::Boolean;
+    if (t == u"MEMO"_qs || t == u"TEXT"_qs)
+        return FieldType::Memo;
+    return FieldType::Unknown;
+}
+
+Statement::Statement(sqlite3* db, const QString& sql, QString purpose)
+    : m_db(db), m_purpose(std::move(purpose))
 {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        fail(rc);
+    }
+    if (!m_stmt) // only white space or a comment
+        throw DatabaseError(u"Пустой текст SQL-запроса"_qs);
+    // A second statement after the first would be dropped silently: refuse it.
+    const char* end = text.constData() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        const int more = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &rest);
+        const bool another = next != nullptr || more != SQLITE_OK;
+        sqlite3_finalize(next);
+        if (another) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw DatabaseError(u"Запрос содержит несколько операторов SQL; выполните их по одному"_qs);
+        }
+        if (rest == tail)
+            break;
+        tail = rest;
+    }
 }
 
 Statement::~Statement()
@@ -75,49 +101,68 @@ Statement::~Statement()
     sqlite3_finalize(m_stmt);
 }
 
-Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_purpose(std::move(other.m_purpose))
 {
     other.m_stmt = nullptr;
+}
+
+void Statement::fail(int rc) const
+{
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw DatabaseError::fromSqlite(rc, detail, m_purpose);
 }
 
 void Statement::bind(const QList<QVariant>& values)
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    if (values.size() > sqlite3_bind_parameter_count(m_stmt))
+        fail(SQLITE_RANGE);
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int at = i + 1;
+        int rc = SQLITE_OK;
         if (isNullValue(v)) {
-            sqlite3_bind_null(m_stmt, at);
-            continue;
+            rc = sqlite3_bind_null(m_stmt, at);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(m_stmt, at, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_stmt, at, v.toDouble());
+                break;
+            case QMetaType::QDate: {
+                const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
+                rc = sqlite3_bind_text(m_stmt, at, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // A value of the program's own type (an amount) is bound in its stored form
+                // (storageValue), never as whatever text the variant gives.
+                if (v.metaType().id() >= QMetaType::User)
+                    throw DatabaseError(u"%1значение типа %2 передано в SQL без преобразования"_qs.arg(
+                        m_purpose.isEmpty() ? QString() : m_purpose + u": "_qs,
+                        QString::fromLatin1(v.metaType().name())));
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
         }
-        if (v.metaType() == QMetaType::fromType<Currency>()) {
-            sqlite3_bind_int64(m_stmt, at, v.value<Currency>().raw());
-            continue;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            sqlite3_bind_int64(m_stmt, at, v.toLongLong());
-            break;
-        case QMetaType::Bool:
-            sqlite3_bind_int(m_stmt, at, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(m_stmt, at, v.toDouble());
-            break;
-        case QMetaType::QDate: {
-            const QByteArray d = v.toDate().toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(m_stmt, at, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-        }
+        if (rc != SQLITE_OK)
+            fail(rc);
     }
 }
 
@@ -128,9 +173,18 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
-    throw DatabaseError::fromSql(err);
+    throw DatabaseError::fromSqlite(rc, detail, m_purpose);
+}
+
+int Statement::exec()
+{
+    while (step()) {
+    }
+    const int changed = sqlite3_changes(m_db);
+    sqlite3_reset(m_stmt);
+    return changed;
 }
 
 void Statement::reset()
@@ -143,6 +197,41 @@ qint64 Statement::columnInt(int i) const
     return sqlite3_column_int64(m_stmt, i);
 }
 
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+QString Statement::columnTable(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_table_name(m_stmt, i));
+}
+
+QString Statement::columnOrigin(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_origin_name(m_stmt, i));
+}
+
+QString Statement::columnDeclaredType(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, i));
+}
+
+int Statement::columnStorage(int i) const
+{
+    return sqlite3_column_type(m_stmt, i);
+}
+
+qint64 Statement::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
 QVariant Statement::column(int i, FieldType type) const
 {
     const int kind = sqlite3_column_type(m_stmt, i);
@@ -152,36 +241,80 @@ QVariant Statement::column(int i, FieldType type) const
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
         return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
     };
+    auto stored = [&]() -> QVariant {
+        switch (kind) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, i));
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+            return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
+        }
+        default:
+            return QVariant(text());
+        }
+    };
+    // "значение 4294967297 вне допустимого диапазона"; binary bytes say what was expected instead.
+    auto bad = [&](const QString& why, const QString& expected) {
+        const QVariant v = stored();
+        QString reason;
+        if (kind == SQLITE_BLOB)
+            reason = u"двоичные данные (%1 байт) вместо %2"_qs.arg(v.toByteArray().size()).arg(expected);
+        else if (kind == SQLITE_TEXT)
+            reason = u"значение «%1» %2"_qs.arg(v.toString().left(40), why);
+        else
+            reason = u"значение %1 %2"_qs.arg(v.toString(), why);
+        return QVariant::fromValue(BadValue{v, reason});
+    };
     switch (type) {
     case FieldType::AutoInc:
-    case FieldType::Integer:
-        return QVariant(int(sqlite3_column_int64(m_stmt, i)));
-    case FieldType::Money:
+    case FieldType::Integer: {
         if (kind != SQLITE_INTEGER)
-            throw notStoredMoney(text());
+            return bad(u"не является целым числом"_qs, u"целого числа"_qs);
+        const qint64 n = sqlite3_column_int64(m_stmt, i);
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return bad(u"вне допустимого диапазона"_qs, u"целого числа"_qs);
+        return QVariant(int(n));
+    }
+    case FieldType::Money:
+        // An INTEGER count of ten-thousandths (Currency::raw); a REAL is an amount another tool
+        // wrote in the old form, not read as some nearby sum.
+        if (kind == SQLITE_FLOAT)
+            return bad(u"не является целым числом десятитысячных долей рубля"_qs, u"суммы"_qs);
+        if (kind != SQLITE_INTEGER)
+            return bad(u"не является числом"_qs, u"суммы"_qs);
         return Currency::fromRaw(sqlite3_column_int64(m_stmt, i)).toVariant();
     case FieldType::Float:
+        if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT)
+            return bad(u"не является числом"_qs, u"числа"_qs);
         return QVariant(sqlite3_column_double(m_stmt, i));
-    case FieldType::Boolean:
-        return QVariant(sqlite3_column_int(m_stmt, i) != 0);
+    case FieldType::Boolean: {
+        const qint64 n = kind == SQLITE_INTEGER ? sqlite3_column_int64(m_stmt, i) : -1;
+        if (n != 0 && n != 1)
+            return bad(u"не является логическим значением"_qs, u"логического значения"_qs);
+        return QVariant(n != 0);
+    }
     case FieldType::Date: {
-        const QDate d = parseIsoDate(text());
-        return d.isValid() ? QVariant(d) : QVariant();
+        const QDate d = kind == SQLITE_TEXT ? parseIsoDate(text()) : QDate();
+        if (!d.isValid())
+            return bad(u"не является датой"_qs, u"даты"_qs);
+        return QVariant(d);
     }
     case FieldType::String:
     case FieldType::Memo:
+        if (kind == SQLITE_BLOB)
+            return bad(u"вместо текста"_qs, u"текста"_qs);
         return QVariant(text());
     case FieldType::Unknown:
         break;
     }
-    switch (kind) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    default:
-        return QVariant(text());
-    }
+    return stored();
+}
+
+void execSql(sqlite3* db, const QString& sql, const QString& purpose)
+{
+    Statement(db, sql, purpose).exec();
 }
 
 } // namespace kestrel::data

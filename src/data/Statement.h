@@ -1,7 +1,9 @@
 #pragma once
-// A prepared SQLite statement read straight from the SQLite handle. Tables read their rows through it:
-// decoding the stored UTF-8 once into the field's type is several times cheaper than going through
-// the generic result layer, and reading rows is what the cursors do most.
+// A prepared SQLite statement read straight from the SQLite handle. Tables and queries read their
+// rows through it and every write goes through it: decoding the stored UTF-8 once into the field's
+// type is several times cheaper than going through the generic result layer, and every result of
+// SQLite is checked here. A failure raises a DatabaseError that carries what the statement was for
+// (its purpose, e.g. "Чтение таблицы PLAT"), the meaning in Russian and SQLite's own text.
 
 #include "data/Schema.h"
 
@@ -17,33 +19,56 @@ namespace kestrel::data {
 class Statement
 {
 public:
-    Statement(sqlite3* db, const QString& sql);
+    Statement(sqlite3* db, const QString& sql, QString purpose = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& operator=(Statement&&) = delete;
 
-    // Binds values in order (null, integers, doubles, dates as "yyyy-MM-dd", booleans as 0/1, text).
+    // Binds values in order (null, integers, doubles, dates as "yyyy-MM-dd", booleans as 0/1, text,
+    // QByteArray as a blob). Field values come in their storageValue() form (SqlWriter.h); a value
+    // of another type of the program's own is refused.
     void bind(const QList<QVariant>& values);
     bool step(); // true while there is a row
+    // Steps to the end; returns the number of rows changed.
+    int exec();
+    // Ends reading: the statement keeps no read snapshot of the database after this.
     void reset();
     qint64 columnInt(int i) const;
-    // The value of column i as a field of this type would hold it (null stays null).
+    // The value of column i as a field of this type would hold it (null stays null; a money column's
+    // INTEGER ten-thousandths as a Currency); a stored value that does not fit the type is a BadValue
+    // (data/BadValue.h), never another value.
     QVariant column(int i, FieldType type) const;
 
+    // Result columns: the name as SQLite gives it, the table and column it comes from (empty for an
+    // expression), the declared type, and the storage class of the current row's value.
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString columnTable(int i) const;
+    QString columnOrigin(int i) const;
+    QString columnDeclaredType(int i) const;
+    int columnStorage(int i) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+
+    qint64 lastInsertRowid() const;
+    const QString& purpose() const { return m_purpose; }
+
 private:
+    [[noreturn]] void fail(int rc) const;
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    QString m_purpose;
 };
 
-// A stored money value, an INTEGER count of ten-thousandths, as a Currency variant (null stays
-// null). Anything else in a money column fails with DatabaseError rather than read as another sum.
-QVariant moneyFromStorage(const QVariant& stored);
+// Runs one SQL text without results (checked).
+void execSql(sqlite3* db, const QString& sql, const QString& purpose = {});
 
 // The raw handle of an open Qt SQLite connection.
 sqlite3* rawHandle(class QSqlDatabase& db);
-// "yyyy-MM-dd" as dates are stored.
+// "yyyy-MM-dd" as dates are stored; an invalid date when the text is not exactly that.
 QDate parseIsoDate(QStringView text);
+// A field type from a column's declared SQL type ("VARCHAR(40)", "INTEGER", "MONEY_E4" ...).
+FieldType typeFromDeclared(const QString& declared);
 
 } // namespace kestrel::data

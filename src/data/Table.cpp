@@ -4,10 +4,9 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/SqlWriter.h"
 #include "data/Statement.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
 #include <optional>
 
 namespace kestrel::data {
@@ -19,83 +18,12 @@ namespace {
 constexpr int FirstBatch = 2;
 constexpr int MaxBatch = 64;
 
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
-}
-
 QString collate()
 {
     return u" COLLATE "_qs + QLatin1String(FoldCollation);
 }
 
-FieldType typeFromDeclared(const QString& declared)
-{
-    const QString t = declared.toUpper();
-    if (t.startsWith(u"VARCHAR"_qs) || t.startsWith(u"CHAR"_qs))
-        return FieldType::String;
-    if (t == u"INTEGER"_qs || t == u"INT"_qs)
-        return FieldType::Integer;
-    if (t == QLatin1String(MoneyDeclaredType))
-        return FieldType::Money;
-    // A money column not yet upgraded holds REAL units: a plain number until then.
-    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs ||
-        t == QLatin1String(LegacyMoneyDeclaredType))
-        return FieldType::Float;
-    if (t == u"DATE"_qs)
-        return FieldType::Date;
-    if (t == u"BOOLEAN"_qs)
-        return FieldType::Boolean;
-    if (t == u"MEMO"_qs || t == u"TEXT"_qs)
-        return FieldType::Memo;
-    return FieldType::Unknown;
-}
-
 } // namespace
-
-// Storage values to field values and back.
-QVariant fromStorage(FieldType type, const QVariant& v)
-{
-    if (isNullValue(v))
-        return {};
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-        return QVariant(v.toInt());
-    case FieldType::Money:
-        return moneyFromStorage(v);
-    case FieldType::Float:
-        return QVariant(v.toDouble());
-    case FieldType::Date: {
-        const QDate d = parseIsoDate(v.toString());
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldType::Boolean:
-        return QVariant(v.toInt() != 0);
-    case FieldType::String:
-    case FieldType::Memo:
-        return QVariant(v.toString());
-    case FieldType::Unknown:
-        break;
-    }
-    return v;
-}
-
-QVariant toStorage(const QVariant& v)
-{
-    if (isNullValue(v))
-        return QVariant(QMetaType::fromType<QString>());
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return QVariant(qlonglong(v.value<Currency>().raw()));
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
-    case QMetaType::Bool:
-        return QVariant(v.toBool() ? 1 : 0);
-    default:
-        return v;
-    }
-}
 
 class Table::MasterLink : public DataLink
 {
@@ -207,24 +135,22 @@ void Table::masterChanged()
 
 void Table::doOpen()
 {
-    QSqlDatabase& db = sqlDb();
-    QSqlQuery q(db);
-    q.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs);
-    q.addBindValue(m_storage);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
-    if (!q.next())
-        throw DatabaseError(u"Таблица не найдена: %1"_qs.arg(m_tableName));
-    m_storage = q.value(0).toString();
-    q.finish();
-
-    QSqlQuery info(db);
-    if (!info.exec(u"PRAGMA table_info(%1)"_qs.arg(quoted(m_storage))))
-        throw DatabaseError::fromSql(info.lastError().text());
+    sqlite3* db = rawHandle(sqlDb());
+    {
+        Statement q(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs,
+                    u"Открытие таблицы %1"_qs.arg(m_tableName));
+        q.bind({m_storage});
+        if (!q.step())
+            throw DatabaseError(u"Таблица не найдена: %1"_qs.arg(m_tableName));
+        m_storage = q.column(0, FieldType::String).toString();
+    }
+    Statement info(db, u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(m_storage)),
+                   u"Открытие таблицы %1"_qs.arg(m_tableName));
     QStringList columns;
     m_keyColumns.clear();
-    while (info.next()) {
-        const QString name = info.value(1).toString();
+    while (info.step()) {
+        const QString name = info.column(1, FieldType::String).toString();
+        const QString decl = info.column(2, FieldType::String).toString();
         if (isFoldedKeyColumn(m_def, name)) {
             for (const FoldedKey& k : foldedKeys(*m_def))
                 if (k.column.compare(name, Qt::CaseInsensitive) == 0)
@@ -232,14 +158,12 @@ void Table::doOpen()
             continue;
         }
         const FieldDef* known = m_def ? m_def->field(name) : nullptr;
-        FieldDef def =
-            known ? *known : FieldDef{name, typeFromDeclared(info.value(2).toString()), 0, {}, false};
+        FieldDef def = known ? *known : FieldDef{name, typeFromDeclared(decl), 0, {}, false};
         if (!known && def.type == FieldType::String) {
-            const QString decl = info.value(2).toString();
             def.size = decl.mid(decl.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
         }
         addDataField(def, m_storage);
-        columns << quoted(name);
+        columns << quoteIdentifier(name);
     }
     m_selectList = u"rowid, "_qs + columns.join(u", "_qs);
     if (!m_orderField.isEmpty())
@@ -270,14 +194,14 @@ QString Table::rangeCondition(QList<QVariant>& binds) const
 {
     QStringList c;
     if (!m_filterField.isEmpty())
-        c << quoted(m_filterField) + u" = 1"_qs;
+        c << quoteIdentifier(m_filterField) + u" = 1"_qs;
     if (m_master) {
         const QVariant mv = masterValue();
         if (isNullValue(mv)) {
             c << u"0 = 1"_qs;
         } else {
-            c << quoted(m_detailField) + u" = ?"_qs;
-            binds << toStorage(mv);
+            c << quoteIdentifier(m_detailField) + u" = ?"_qs;
+            binds << storageValue(fieldByName(m_detailField).type(), mv);
         }
     }
     return c.join(u" AND "_qs);
@@ -291,15 +215,16 @@ QString Table::keyColumn(const QString& field) const
 QString Table::orderColumn() const
 {
     if (const QString key = keyColumn(m_orderField); !key.isEmpty())
-        return quoted(key);
+        return quoteIdentifier(key);
     const Field* f = findField(m_orderField);
-    return quoted(m_orderField) + (f && f->isString() ? collate() : QString());
+    return quoteIdentifier(m_orderField) + (f && f->isString() ? collate() : QString());
 }
 
 QVariant Table::orderValue(const Row& row) const
 {
-    const QVariant v = row.values.value(fieldByName(m_orderField).index());
-    return keyColumn(m_orderField).isEmpty() ? v : foldedKeyOf(v);
+    const Field& of = fieldByName(m_orderField);
+    const QVariant v = row.values.value(of.index());
+    return keyColumn(m_orderField).isEmpty() ? storageValue(of.type(), v) : foldedKeyOf(v);
 }
 
 QString Table::orderExpr(bool descending) const
@@ -331,7 +256,7 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
     if (!where.isEmpty())
         cond = cond.isEmpty() ? where : cond + u" AND ("_qs + where + QLatin1Char(')');
     all += binds;
-    QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage);
+    QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage);
     if (!cond.isEmpty())
         sql += u" WHERE "_qs + cond;
     if (!order.isEmpty())
@@ -341,7 +266,9 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
 
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end())
-        it = m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql)).first;
+        it = m_prepared
+                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
+                 .first;
     Statement& st = it->second;
     st.bind(all);
     std::vector<Row> rows;
@@ -380,7 +307,7 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         } else {
-            const QVariant k = toStorage(key);
+            const QVariant& k = key;
             const QString cmp = forward ? u">"_qs : u"<"_qs;
             rows = runSelect(col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
                              {k, k, from->rowid}, orderExpr(!forward), BatchSize);
@@ -423,7 +350,7 @@ std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
             return {nulls};
         return {nulls, {col + u" IS NOT NULL"_qs, {}, orderExpr(false)}};
     }
-    const QVariant k = toStorage(key);
+    const QVariant& k = key;
     const Segment keyed{col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
                         {k, k, from.rowid},
                         orderExpr(!forward)};
@@ -436,14 +363,13 @@ int Table::countRows(const Segment& part)
 {
     QList<QVariant> binds;
     const QString range = rangeCondition(binds);
-    QSqlQuery q(sqlDb());
-    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) + u" WHERE ("_qs + part.where + u")"_qs +
-              (range.isEmpty() ? QString() : u" AND "_qs + range));
-    for (const QVariant& b : part.binds + binds)
-        q.addBindValue(b);
-    if (!q.exec() || !q.next())
-        throw DatabaseError::fromSql(q.lastError().text());
-    return q.value(0).toInt();
+    Statement q(rawHandle(sqlDb()),
+                u"SELECT count(*) FROM "_qs + quoteIdentifier(m_storage) + u" WHERE ("_qs + part.where +
+                    u")"_qs + (range.isEmpty() ? QString() : u" AND "_qs + range),
+                u"Чтение таблицы %1"_qs.arg(m_storage));
+    q.bind(part.binds + binds);
+    q.step();
+    return int(q.columnInt(0));
 }
 
 int Table::skipRows(const Row& from, int distance, Row& out)
@@ -526,10 +452,12 @@ bool Table::refetch(Row& row)
 bool Table::readByRowid(qint64 rowid, Row& row)
 {
     const QString sql =
-        u"SELECT "_qs + m_selectList + u" FROM "_qs + quoted(m_storage) + u" WHERE rowid = ?"_qs;
+        u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage) + u" WHERE rowid = ?"_qs;
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end())
-        it = m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql)).first;
+        it = m_prepared
+                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
+                 .first;
     Statement& st = it->second;
     st.bind({rowid});
     const bool found = st.step();
@@ -539,40 +467,18 @@ bool Table::readByRowid(qint64 rowid, Row& row)
     return found;
 }
 
-void Table::bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const
-{
-    for (const QString& c : columns)
-        q.addBindValue(toStorage(row.values.value(fieldByName(c).index())));
-}
-
 void Table::insertRow(Row& row)
 {
-    QStringList columns;
+    QList<FieldValue> columns;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         if (f.type() == FieldType::AutoInc && isNullValue(row.values.value(i)))
             continue;
-        columns << f.fieldName();
-    }
-    QStringList names, marks;
-    for (const QString& c : columns) {
-        names << quoted(c);
-        marks << u"?"_qs;
+        columns.append({&f, row.values.value(i)});
     }
     QSqlDatabase& db = sqlDb();
     Transaction tx(db);
-    QSqlQuery q(db);
-    const QString sql =
-        columns.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoted(m_storage))
-                          : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(quoted(m_storage), names.join(u", "_qs),
-                                                                      marks.join(u", "_qs));
-    if (!q.prepare(sql))
-        throw DatabaseError::fromSql(q.lastError().text());
-    bindRowValues(q, row, columns);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
-    const qint64 rowid = q.lastInsertId().toLongLong();
-    refillFoldedKeys(db, m_storage);
+    const qint64 rowid = SqlWriter(rawHandle(db), m_storage).insert(columns);
     tx.commit();
     invalidateCache();
     if (!readByRowid(rowid, row))
@@ -581,27 +487,22 @@ void Table::insertRow(Row& row)
 
 void Table::updateRow(const Row& old, Row& row)
 {
-    QStringList columns, sets;
+    QList<FieldValue> columns;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
-        if (f.type() == FieldType::AutoInc)
-            continue;
-        columns << f.fieldName();
-        sets << quoted(f.fieldName()) + u" = ?"_qs;
+        if (f.type() != FieldType::AutoInc && fieldChanged(i) && row.values.value(i) != old.values.value(i))
+            columns.append({&f, row.values.value(i)});
     }
     QSqlDatabase& db = sqlDb();
-    Transaction tx(db);
-    QSqlQuery q(db);
-    if (!q.prepare(u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoted(m_storage), sets.join(u", "_qs))))
-        throw DatabaseError::fromSql(q.lastError().text());
-    bindRowValues(q, row, columns);
-    q.addBindValue(old.rowid);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
-    if (q.numRowsAffected() != 1)
+    SqlWriter writer(rawHandle(db), m_storage);
+    // Nothing changed: nothing to write, and no write lock to wait for.
+    std::optional<Transaction> tx;
+    if (!columns.isEmpty())
+        tx.emplace(db);
+    if (!writer.update(old.rowid, columns))
         throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
-    refillFoldedKeys(db, m_storage);
-    tx.commit();
+    if (tx)
+        tx->commit();
     invalidateCache();
     row.rowid = old.rowid;
     readByRowid(old.rowid, row);
@@ -611,11 +512,7 @@ void Table::deleteRow(const Row& row)
 {
     QSqlDatabase& db = sqlDb();
     Transaction tx(db);
-    QSqlQuery q(db);
-    q.prepare(u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quoted(m_storage)));
-    q.addBindValue(row.rowid);
-    if (!q.exec())
-        throw DatabaseError::fromSql(q.lastError().text());
+    SqlWriter(rawHandle(db), m_storage).remove(row.rowid);
     tx.commit();
     invalidateCache();
 }
@@ -636,7 +533,8 @@ bool Table::findKey(const QVariant& key)
     if (keyField.isEmpty())
         keyField = fieldByNumber(0).fieldName();
     const Field& f = fieldByName(keyField);
-    auto rows = runSelect(quoted(f.fieldName()) + u" = ?"_qs, {toStorage(f.coerce(key))}, {}, 1);
+    auto rows = runSelect(quoteIdentifier(f.fieldName()) + u" = ?"_qs,
+                          {storageValue(f.type(), f.coerce(key))}, {}, 1);
     if (rows.empty() || !acceptRow(rows.front()))
         return false;
     invalidateCache();
@@ -654,14 +552,13 @@ int Table::recordCount()
         return DataSet::recordCount();
     QList<QVariant> binds;
     const QString cond = rangeCondition(binds);
-    QSqlQuery q(sqlDb());
-    q.prepare(u"SELECT count(*) FROM "_qs + quoted(m_storage) +
-              (cond.isEmpty() ? QString() : u" WHERE "_qs + cond));
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec() || !q.next())
-        throw DatabaseError::fromSql(q.lastError().text());
-    return q.value(0).toInt();
+    Statement q(rawHandle(sqlDb()),
+                u"SELECT count(*) FROM "_qs + quoteIdentifier(m_storage) +
+                    (cond.isEmpty() ? QString() : u" WHERE "_qs + cond),
+                u"Чтение таблицы %1"_qs.arg(m_storage));
+    q.bind(binds);
+    q.step();
+    return int(q.columnInt(0));
 }
 
 QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields)
@@ -682,8 +579,8 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     } catch (const ConvertError&) {
         return {};
     }
-    auto rows =
-        runSelect(quoted(keys.first()->fieldName()) + u" = ?"_qs, {toStorage(key)}, orderExpr(false), 1);
+    auto rows = runSelect(quoteIdentifier(keys.first()->fieldName()) + u" = ?"_qs,
+                          {storageValue(keys.first()->type(), key)}, orderExpr(false), 1);
     if (rows.empty())
         return {};
     computeCalculated(rows.front());
@@ -703,10 +600,10 @@ std::vector<ColumnValue> Table::columnValues(const Field& field)
         return DataSet::columnValues(field);
     QList<QVariant> binds;
     const QString range = rangeCondition(binds);
-    const QString sql = u"SELECT rowid, "_qs + quoted(field.fieldName()) + u" FROM "_qs + quoted(m_storage) +
-                        (range.isEmpty() ? QString() : u" WHERE "_qs + range) + u" ORDER BY "_qs +
-                        orderExpr(false);
-    Statement st(rawHandle(sqlDb()), sql);
+    const QString sql = u"SELECT rowid, "_qs + quoteIdentifier(field.fieldName()) + u" FROM "_qs +
+                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_qs + range) +
+                        u" ORDER BY "_qs + orderExpr(false);
+    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage));
     st.bind(binds);
     std::vector<ColumnValue> out;
     while (st.step())
@@ -723,11 +620,11 @@ bool Table::locateValue(const Field& f, const QString& text, Row& out)
     } catch (const Error&) {
         return false; // a text that is no value of this type finds nothing
     }
-    const QString col = quoted(f.fieldName());
+    const QString col = quoteIdentifier(f.fieldName());
     const bool empty = isNullValue(value);
     return firstAccepted(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
-                         empty ? QList<QVariant>{} : QList<QVariant>{toStorage(value)}, orderExpr(false),
-                         out);
+                         empty ? QList<QVariant>{} : QList<QVariant>{storageValue(f.type(), value)},
+                         orderExpr(false), out);
 }
 
 bool Table::firstAccepted(const QString& where, const QList<QVariant>& binds, const QString& order, Row& out)
@@ -756,13 +653,13 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     const bool indexFits = index && (!o.caseInsensitive || index->caseInsensitive);
     const bool byField = current || (indexFits && o.indexSwitch);
 
-    const QString col = quoted(f.fieldName());
+    const QString col = quoteIdentifier(f.fieldName());
     const QString key = keyColumn(f.fieldName());
     QString where;
     QList<QVariant> binds;
     if (o.caseInsensitive && !key.isEmpty()) {
         // The folded key answers through its index: a prefix is a range of keys.
-        const QString k = quoted(key);
+        const QString k = quoteIdentifier(key);
         if (!o.partial) {
             where = k + u" = ?"_qs;
             binds << foldedKeyOf(text);
@@ -795,7 +692,7 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     }
     QString order = orderExpr(false);
     if (byField && !key.isEmpty())
-        order = quoted(key) + u", rowid"_qs;
+        order = quoteIdentifier(key) + u", rowid"_qs;
     else if (byField)
         order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
                 u", rowid"_qs;

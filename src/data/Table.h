@@ -6,7 +6,6 @@
 #include "data/Statement.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <map>
 
 namespace kestrel::data {
@@ -76,10 +75,9 @@ private:
                                int limit);
     Row readRow(const Statement& st) const;
     bool readByRowid(qint64 rowid, Row& row);
-    void bindRowValues(QSqlQuery& q, const Row& row, const QStringList& columns) const;
     // The folded key column of a field, when the table has one (see FoldedKeys.h).
     QString keyColumn(const QString& field) const;
-    // What the current order sorts by in SQL, and its value in a row.
+    // What the current order sorts by in SQL, and a row's value of it as SQL binds it.
     QString orderColumn() const;
     QVariant orderValue(const Row& row) const;
     void masterChanged();

@@ -5,6 +5,7 @@
 #include "data/FoldedKeys.h"
 #include "data/MoneyUpgrade.h"
 #include "data/Schema.h"
+#include "data/SqlWriter.h"
 #include "data/Statement.h"
 
 #include <QFileInfo>
@@ -136,7 +137,7 @@ QString upgradeDatabase(QSqlDatabase& db, const QString& file)
     }
     // The write lock from the start: a second copy of the program opening the file at the same moment
     // waits, then finds the steps done.
-    Transaction tx(db, Transaction::Immediate);
+    Transaction tx(db);
     for (const UpgradeStep* s : missingSteps(db)) {
         try {
             s->apply(db);
@@ -176,17 +177,17 @@ void upgradeFoldedKeys(QSqlDatabase& db)
             continue;
         for (const auto& i : t.indexes)
             if (i.caseInsensitive)
-                exec(db, u"DROP INDEX IF EXISTS %1"_qs.arg(quotedIdentifier(i.name)));
+                exec(db, u"DROP INDEX IF EXISTS %1"_qs.arg(quoteIdentifier(i.name)));
         for (const auto& k : keys)
             if (!hasColumn(db, t.name, k.column))
-                exec(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_qs.arg(quotedIdentifier(t.name),
-                                                                     quotedIdentifier(k.column)));
+                exec(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_qs.arg(quoteIdentifier(t.name),
+                                                                     quoteIdentifier(k.column)));
         for (const auto& i : t.indexes)
             if (i.caseInsensitive)
                 exec(db, indexStatement(t, i));
         for (const QString& sql : foldedKeyTriggers(t)) {
             const QString name = sql.section(QLatin1Char('"'), 1, 1);
-            exec(db, u"DROP TRIGGER IF EXISTS %1"_qs.arg(quotedIdentifier(name)));
+            exec(db, u"DROP TRIGGER IF EXISTS %1"_qs.arg(quoteIdentifier(name)));
             exec(db, sql);
         }
     }

@@ -72,6 +72,35 @@ TEST_F(MoneyStorageTest, TheWholeRangeGoesThroughTheDatabaseExactly)
     }
 }
 
+// A search compares the stored ten-thousandths: 0.1 + 0.2 is found as 0,30, never near it.
+TEST_F(MoneyStorageTest, SearchesCompareAmountsExactly)
+{
+    {
+        Table plat(u"PLAT.DB"_qs);
+        plat.open();
+        int no = 0;
+        for (const Currency c : {Currency::parse(u"0.29"), Currency::parse(u"0.1") + Currency::parse(u"0.2"),
+                                 Currency::parse(u"0.3001")}) {
+            plat.append();
+            plat.fieldByName(u"No"_qs).setValue(++no);
+            plat.fieldByName(u"Total"_qs).setCurrency(c);
+            plat.post();
+        }
+    }
+    const Currency wanted = Currency::parse(u"0.30");
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    ASSERT_TRUE(plat.locate(u"Total"_qs, wanted.toVariant()));
+    EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
+    EXPECT_EQ(plat.lookup(u"Total"_qs, wanted.toVariant(), u"No"_qs).toInt(), 2);
+    Query q;
+    q.setSql(u"SELECT No FROM Plat WHERE Total = :Amount"_qs);
+    q.setParam(u"Amount"_qs, wanted.toVariant());
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 2);
+}
+
 TEST_F(MoneyStorageTest, TextTypedIntoAMoneyFieldIsReadAsDecimalText)
 {
     Table plat(u"PLAT.DB"_qs);
@@ -99,9 +128,29 @@ TEST_F(MoneyStorageTest, AForeignValueInAMoneyColumnIsAnErrorNotAnotherAmount)
     exec(u"INSERT INTO PLAT (No, Total) VALUES (1, 12.5)"_qs); // a REAL, as another tool may write
     Query q;
     q.setSql(u"SELECT Total FROM Plat"_qs);
-    EXPECT_THROW(q.open(), DatabaseError);
+    q.open();
     Table plat(u"PLAT.DB"_qs);
-    EXPECT_THROW(plat.open(), DatabaseError);
+    plat.open();
+    const struct
+    {
+        DataSet* dataSet;
+        QString message;
+    } cases[] = {
+        {&q,
+         u"Таблица PLAT, поле Total: значение 12.5 не является целым числом десятитысячных долей рубля"_qs},
+        {&plat,
+         u"Таблица PLAT, запись ID=1, поле Total: значение 12.5 не является целым числом десятитысячных "
+         "долей рубля"_qs},
+    };
+    for (const auto& c : cases) {
+        const Field& total = c.dataSet->fieldByName(u"Total"_qs);
+        EXPECT_TRUE(total.isBad());
+        try {
+            ADD_FAILURE() << "read as " << total.asCurrency().toString(4, QLocale::c(), false).toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
 }
 
 TEST_F(MoneyStorageTest, TheGeneratorWritesExactAmounts)

@@ -59,10 +59,11 @@ TEST_F(QueryTest, ParametersMacrosAndJoinNames)
 
     Query m;
     m.setSql(u"SELECT * FROM Plat WHERE ID in (%LIST) ORDER BY %ORDER"_qs);
-    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (0) ORDER BY ID"_qs) << "macro defaults";
+    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (0) ORDER BY \"ID\""_qs) << "macro defaults";
     m.setMacro(u"LIST"_qs, u"1,2"_qs);
     m.setMacro(u"order"_qs, u"No DESC"_qs);
-    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (1,2) ORDER BY No DESC"_qs);
+    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (1,2) ORDER BY \"No\" DESC"_qs)
+        << "the sort column is quoted";
 
     // A parameter's value is data, never SQL.
     Query p;

@@ -8,6 +8,7 @@
 #include "controls/DBLookupBox.h"
 #include "controls/DBMemo.h"
 #include "controls/DBNumberEdit.h"
+#include "data/BadValue.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -85,6 +86,25 @@ TEST_F(DBControlsTest, EditFollowsTheRecordAndTheFirstKeyStartsEditing)
 
     plat.close();
     EXPECT_TRUE(edit->isReadOnly());
+}
+
+TEST_F(DBControlsTest, AStoredValueThatDoesNotFitShowsAsAnErrorMarker)
+{
+    plat.close();
+    exec(
+        u"UPDATE PLAT SET No = 4294967297, Total = 'много', Date = '2024-02-30', Rem = X'00FF' WHERE No = 1"_s);
+    plat.open();
+    auto* no = bound<DBEdit>(u"No"_s);
+    auto* total = bound<DBNumberEdit>(u"Total"_s);
+    auto* rem = bound<DBMemo>(u"Rem"_s);
+    auto* date = bound<DBDateEdit>(u"Date"_s);
+    EXPECT_EQ(no->text(), data::errorMarker());
+    EXPECT_EQ(total->text(), data::errorMarker());
+    EXPECT_EQ(rem->toPlainText(), data::errorMarker());
+    EXPECT_FALSE(date->date().isValid());
+    plat.next();
+    EXPECT_EQ(no->text(), u"2"_s);
+    EXPECT_EQ(rem->toPlainText(), QString());
 }
 
 TEST_F(DBControlsTest, MemoWritesWhatIsTyped)

@@ -1,0 +1,108 @@
+#include "data/SqlWriter.h"
+
+#include "data/BadValue.h"
+#include "data/Currency.h"
+#include "data/Error.h"
+#include "data/Field.h"
+#include "data/FoldedKeys.h"
+#include "data/Format.h"
+#include "data/Statement.h"
+
+#include <QDate>
+
+namespace kestrel::data {
+
+QString quoteIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
+}
+
+QVariant storageValue(FieldType type, const QVariant& v)
+{
+    (void)type; // every value of a field holds its type's form (Field::coerce); the variant tells
+    if (isNullValue(v))
+        return {};
+    if (isBadValue(v))
+        return v.value<BadValue>().stored;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QVariant(qlonglong(v.value<Currency>().raw()));
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    default:
+        return v;
+    }
+}
+
+SqlWriter::SqlWriter(sqlite3* db, QString table) : m_db(db), m_table(std::move(table)) {}
+
+SqlWriter::Stored SqlWriter::storedColumns(const QList<FieldValue>& columns) const
+{
+    Stored out;
+    for (const FieldValue& c : columns) {
+        if (isBadValue(c.value))
+            throw DatabaseError(u"Таблица %1, поле %2: %3; значение не записано"_qs.arg(
+                m_table, c.field->fieldName(), c.value.value<BadValue>().reason));
+        out.names << quoteIdentifier(c.field->fieldName());
+        out.values << storageValue(c.field->type(), c.value);
+    }
+    return out;
+}
+
+qint64 SqlWriter::insert(const QList<FieldValue>& columns)
+{
+    const Stored s = storedColumns(columns);
+    QStringList marks;
+    for (qsizetype i = 0; i < s.names.size(); ++i)
+        marks << u"?"_qs;
+    const QString sql = s.names.isEmpty()
+                            ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoteIdentifier(m_table))
+                            : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(
+                                  quoteIdentifier(m_table), s.names.join(u", "_qs), marks.join(u", "_qs));
+    Statement st(m_db, sql, u"Запись новой строки таблицы %1"_qs.arg(m_table));
+    st.bind(s.values);
+    st.exec();
+    const qint64 rowid = st.lastInsertRowid();
+    refillFoldedKeys(m_db, m_table);
+    return rowid;
+}
+
+bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
+{
+    const Stored s = storedColumns(columns);
+    if (s.names.isEmpty())
+        return exists(rowid);
+    QStringList sets;
+    for (const QString& n : s.names)
+        sets << n + u" = ?"_qs;
+    Statement st(m_db,
+                 u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table), sets.join(u", "_qs)),
+                 u"Запись изменений строки таблицы %1"_qs.arg(m_table));
+    st.bind(s.values + QList<QVariant>{rowid});
+    if (st.exec() != 1)
+        return false;
+    refillFoldedKeys(m_db, m_table);
+    return true;
+}
+
+bool SqlWriter::remove(qint64 rowid)
+{
+    Statement st(m_db, u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table)),
+                 u"Удаление строки таблицы %1"_qs.arg(m_table));
+    st.bind({rowid});
+    return st.exec() == 1;
+}
+
+bool SqlWriter::exists(qint64 rowid) const
+{
+    Statement st(m_db, u"SELECT 1 FROM %1 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table)),
+                 u"Чтение таблицы %1"_qs.arg(m_table));
+    st.bind({rowid});
+    const bool found = st.step();
+    st.reset();
+    return found;
+}
+
+} // namespace kestrel::data

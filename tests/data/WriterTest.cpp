@@ -1,0 +1,391 @@
+// Writing rows: what a post stores, values that do not fit their fields, checked statements and
+// their messages, and writes beside another copy of the program on the same file.
+
+#include "StorageFixture.h"
+#include "data/BadValue.h"
+#include "data/SqlWriter.h"
+
+#include <chrono>
+#include <future>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace kestrel;
+using namespace kestrel::data;
+using kestrel::test::StorageFixture;
+
+namespace {
+
+// Another copy of the program in the middle of a write: it holds the write lock for a while, having
+// stored a bank already, then commits.
+class OtherCopyWriting
+{
+public:
+    OtherCopyWriting(const QString& file, int holdMs)
+    {
+        std::promise<void> locked;
+        auto ready = locked.get_future();
+        m_thread = std::thread([file, holdMs, &locked] {
+            sqlite3* h = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &h);
+            sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO BANK (Name) VALUES ('Чужой банк')", nullptr,
+                         nullptr, nullptr);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        });
+        ready.wait();
+    }
+    ~OtherCopyWriting() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+class WriterTest : public StorageFixture
+{
+protected:
+    // Banks "Банк 001" … in name order.
+    void storeBanks(int count)
+    {
+        exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+             "INSERT INTO BANK (Name) SELECT printf('Банк %03d', i) FROM n"_qs.arg(count));
+    }
+    std::unique_ptr<Database> connect(const QString& name, int busyMs = 5000)
+    {
+        auto d = std::make_unique<Database>(name);
+        d->setPath(folder);
+        d->setBusyTimeout(busyMs);
+        d->open();
+        return d;
+    }
+    // The bank window's list: opened and read only in part.
+    static void openPartly(Query& list, int rows)
+    {
+        list.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
+        list.setMacro(u"ORDER"_qs, u"Name"_qs);
+        list.open();
+        for (int i = 0; i < rows; ++i)
+            list.next();
+    }
+    static QString scalar(const QString& sql, const QString& connection = QString::fromLatin1("aKestrel"))
+    {
+        Query q(connection);
+        q.setSql(sql);
+        q.open();
+        return q.fieldByNumber(0).asString();
+    }
+};
+
+TEST_F(WriterTest, AnUnreadQueryDoesNotRefuseWritesAfterAnotherCopyWrote)
+{
+    storeBanks(200);
+    auto mine = connect(u"mine"_qs);
+    auto other = connect(u"other"_qs);
+    Query list(u"mine"_qs);
+    openPartly(list, 3);
+    EXPECT_EQ(list.fieldByName(u"Name"_qs).asString(), u"Банк 004"_qs);
+
+    Table theirs(u"BANK"_qs, u"other"_qs);
+    theirs.open();
+    theirs.append();
+    theirs.fieldByName(u"Name"_qs).setValue(u"Юг-банк"_qs);
+    theirs.post();
+
+    Table ours(u"BANK"_qs, u"mine"_qs);
+    ours.open();
+    ours.edit();
+    ours.fieldByName(u"BIK"_qs).setValue(u"044525225"_qs);
+    ours.post(); // refused at once while the list kept its old snapshot
+    ours.append();
+    ours.fieldByName(u"Name"_qs).setValue(u"Яблоко-банк"_qs);
+    ours.post();
+
+    // The list reads on from where it stood, in the database as it is now.
+    QStringList rest;
+    for (list.next(); !list.eof(); list.next())
+        rest << list.fieldByName(u"Name"_qs).asString();
+    ASSERT_FALSE(rest.isEmpty());
+    EXPECT_EQ(rest.first(), u"Банк 005"_qs);
+    EXPECT_EQ(rest.size(), 196 + 2) << "the rows after the fourth, and both new banks";
+    EXPECT_EQ(rest.mid(rest.size() - 2), (QStringList{u"Юг-банк"_qs, u"Яблоко-банк"_qs}));
+}
+
+TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
+{
+    storeBanks(100);
+    const QString file = Database::fileIn(folder);
+    struct Case
+    {
+        int busyMs, holdMs;
+        bool waits;
+    };
+    for (const Case c : {Case{5000, 300, true}, Case{150, 1000, false}}) {
+        const QString name = u"mine%1"_qs.arg(c.busyMs);
+        auto mine = connect(name, c.busyMs);
+        Query list(name);
+        openPartly(list, 2);
+        Table ours(u"BANK"_qs, name);
+        ours.open();
+        ours.edit();
+        ours.fieldByName(u"BIK"_qs).setValue(QString::number(c.busyMs));
+        {
+            OtherCopyWriting other(file, c.holdMs);
+            if (c.waits) {
+                EXPECT_NO_THROW(ours.post()) << "waits while the other copy writes";
+            } else {
+                try {
+                    ours.post();
+                    ADD_FAILURE() << "posted while another copy held the database longer than the wait";
+                } catch (const DatabaseError& e) {
+                    EXPECT_TRUE(e.message().startsWith(
+                        u"База данных занята другой копией программы. Повторите действие позже"_qs))
+                        << e.what();
+                    EXPECT_EQ(ours.state(), DataSetState::Edit) << "the change is kept";
+                }
+            }
+        }
+        ours.post();
+        EXPECT_EQ(scalar(u"SELECT BIK FROM Bank WHERE ID = 1"_qs, name), QString::number(c.busyMs));
+        list.next();
+        EXPECT_EQ(list.fieldByName(u"Name"_qs).asString(), u"Банк 004"_qs) << c.busyMs;
+    }
+}
+
+TEST_F(WriterTest, ALiveQueryReadsOnAfterItsOwnWritesWithoutLosingARow)
+{
+    storeBanks(40);
+    Query live;
+    live.setSql(u"SELECT * FROM Bank ORDER BY ID"_qs);
+    live.setLive(true);
+    live.open();
+    live.moveBy(4);
+    live.moveBy(-2);
+    ASSERT_EQ(live.fieldByName(u"Name"_qs).asString(), u"Банк 003"_qs);
+    live.deleteRecord();
+    QStringList names;
+    for (; !live.eof(); live.next())
+        names << live.fieldByName(u"Name"_qs).asString();
+    ASSERT_EQ(names.size(), 37) << names.join(u","_qs).toStdString();
+    EXPECT_EQ(names.first(), u"Банк 004"_qs);
+    EXPECT_EQ(names[3], u"Банк 007"_qs) << "the first row read after the write";
+    EXPECT_EQ(names.last(), u"Банк 040"_qs);
+}
+
+// A row that a hand edit or an import left with values its fields cannot hold.
+class BadRowTest : public WriterTest
+{
+protected:
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        Table t(u"PLAT"_qs);
+        t.open();
+        for (int n : {1, 2}) {
+            t.append();
+            t.fieldByName(u"No"_qs).setValue(n);
+            t.post();
+        }
+        exec(u"UPDATE PLAT SET No = 4294967297, Total = 'много', Date = '2024-02-30', Rem = X'00FF10' "
+             "WHERE ID = 1"_qs);
+    }
+    // The stored values of the bad row, as SQLite holds them.
+    QString storedRow()
+    {
+        return scalar(
+            u"SELECT typeof(No) || ':' || No || '|' || typeof(Total) || ':' || Total || '|' || Date "
+            "|| '|' || hex(Rem) || '|' || ifnull(PlatOrder, '') FROM PLAT WHERE ID = 1"_qs);
+    }
+};
+
+TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
+{
+    Table t(u"PLAT"_qs);
+    t.open();
+    struct Case
+    {
+        const char* field;
+        QString message;
+    };
+    const Case cases[] = {
+        {"No", u"Таблица PLAT, запись ID=1, поле No: значение 4294967297 вне допустимого диапазона"_qs},
+        {"Total", u"Таблица PLAT, запись ID=1, поле Total: значение «много» не является числом"_qs},
+        {"Date", u"Таблица PLAT, запись ID=1, поле Date: значение «2024-02-30» не является датой"_qs},
+        {"Rem", u"Таблица PLAT, запись ID=1, поле Rem: двоичные данные (3 байт) вместо текста"_qs},
+    };
+    for (const Case& c : cases) {
+        Field& f = t.fieldByName(QString::fromLatin1(c.field));
+        try {
+            (void)f.value();
+            ADD_FAILURE() << c.field << " read as " << f.displayText().toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_THROW((void)f.asString(), DatabaseError) << c.field;
+        EXPECT_TRUE(f.isBad()) << c.field;
+        EXPECT_FALSE(f.isNull()) << c.field;
+        EXPECT_EQ(f.displayText(), errorMarker()) << "a grid shows the marker in place of " << c.field;
+    }
+    // The rest of the table stays usable.
+    const auto rows = t.rowsFrom(5);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(t.fieldByName(u"No"_qs).textOf(DataSet::rowValue(rows[1], t.fieldByName(u"No"_qs).index())),
+              u"2"_qs);
+    EXPECT_TRUE(t.locate(u"No"_qs, 2));
+    EXPECT_EQ(t.fieldByName(u"ID"_qs).asInteger(), 2);
+    t.first();
+    EXPECT_EQ(t.fieldByName(u"ID"_qs).asInteger(), 1);
+    EXPECT_FALSE(t.locate(u"No"_qs, 4294967297.0 - 4294967296.0)) << "a bad value is no other value";
+}
+
+TEST_F(BadRowTest, APostStoresOnlyTheFieldsThatChanged)
+{
+    const QString before = storedRow();
+    EXPECT_EQ(before, u"integer:4294967297|text:много|2024-02-30|00FF10|"_qs);
+    auto changeOrder = [&](DataSet& ds, const QString& order) {
+        ds.open();
+        ds.edit();
+        ds.fieldByName(u"PlatOrder"_qs).setValue(order);
+        ds.fieldByName(u"SrcShortName"_qs).setValue(u"Восток"_qs);
+        ds.fieldByName(u"SrcShortName"_qs).setValue(QVariant());
+        ds.post();
+        EXPECT_EQ(ds.fieldByName(u"PlatOrder"_qs).asString(), order);
+        EXPECT_TRUE(ds.fieldByName(u"No"_qs).isBad()) << "re-read as stored";
+    };
+    Table table(u"PLAT"_qs);
+    changeOrder(table, u"5"_qs);
+    EXPECT_EQ(storedRow(), before + u"5"_qs) << "a table post";
+    Query live;
+    live.setSql(u"SELECT * FROM Plat ORDER BY ID"_qs);
+    live.setLive(true);
+    changeOrder(live, u"3"_qs);
+    EXPECT_EQ(storedRow(), before + u"3"_qs) << "a live query post";
+    EXPECT_EQ(scalar(u"SELECT typeof(SrcShortName) FROM PLAT WHERE ID = 1"_qs), u"null"_qs);
+
+    // Writing a field replaces its bad value; reading a bad value into another field is refused.
+    table.edit();
+    EXPECT_THROW(table.fieldByName(u"SrcShortName"_qs).setValue(table.fieldByName(u"Date"_qs).value()),
+                 DatabaseError);
+    table.fieldByName(u"No"_qs).setValue(7);
+    table.post();
+    EXPECT_EQ(table.fieldByName(u"No"_qs).asInteger(), 7);
+    EXPECT_TRUE(table.fieldByName(u"Total"_qs).isBad());
+}
+
+TEST_F(WriterTest, TheSortMacroTakesOnlyAColumnOfTheResult)
+{
+    storeBanks(3);
+    struct Case
+    {
+        QString clause;
+        QString first; // empty: refused
+    };
+    const Case cases[] = {
+        {u"Name"_qs, u"Банк 001"_qs},
+        {u"Name DESC"_qs, u"Банк 003"_qs},
+        {u"name desc"_qs, u"Банк 003"_qs},
+        {u"\"Name\""_qs, u"Банк 001"_qs},
+        {u"NoSuch"_qs, {}},
+        {u"'Name'"_qs, {}},
+        {u"Name; DROP TABLE Bank"_qs, {}},
+        {u"Name DESC, (SELECT 1)"_qs, {}},
+        {u"\"Na\"\"me\""_qs, {}},
+    };
+    for (const Case& c : cases) {
+        Query q;
+        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
+        q.setMacro(u"ORDER"_qs, c.clause);
+        if (c.first.isEmpty()) {
+            EXPECT_THROW(q.open(), DatabaseError) << c.clause.toStdString();
+            EXPECT_FALSE(q.active());
+        } else {
+            q.open();
+            EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), c.first) << c.clause.toStdString();
+        }
+    }
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM Bank"_qs), u"3"_qs);
+    Query q;
+    q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
+    q.setMacro(u"ORDER"_qs, u"BIC"_qs);
+    try {
+        q.open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), u"Нельзя упорядочить по полю «BIC»: в запросе нет такого поля"_qs);
+    }
+    EXPECT_EQ(quoteIdentifier(u"Na\"me"_qs), u"\"Na\"\"me\""_qs);
+}
+
+TEST_F(WriterTest, FailuresSayWhatFailedInRussianAndKeepSQLitesText)
+{
+    struct Case
+    {
+        QString engine, user;
+    };
+    const Case cases[] = {
+        {u"database is locked Unable to fetch row"_qs,
+         u"База данных занята другой копией программы. Повторите действие позже — database is locked"_qs},
+        {u"UNIQUE constraint failed: PLAT.ID Unable to execute statement"_qs,
+         u"Нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_qs},
+        {u"attempt to write a readonly database Unable to commit transaction"_qs,
+         u"База данных доступна только для чтения — attempt to write a readonly database"_qs},
+        {u"database or disk is full"_qs, u"Диск переполнен — database or disk is full"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseError::fromSql(c.engine).message(), c.user);
+
+    exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 1)"_qs);
+    try {
+        exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 2)"_qs);
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(
+            e.message(),
+            u"Выполнение запроса: нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_qs);
+    }
+    EXPECT_THROW(exec(u"UPDATE PLAT SET No = 3; DELETE FROM PLAT"_qs), DatabaseError)
+        << "a second statement is refused, not dropped";
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM PLAT"_qs), u"1"_qs);
+
+    // A statement that cannot be prepared says what it was for.
+    Table banks(u"BANK"_qs);
+    banks.open();
+    exec(u"DROP TABLE BANK"_qs);
+    try {
+        banks.recordCount();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), u"Чтение таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_qs);
+    }
+    banks.append();
+    banks.fieldByName(u"Name"_qs).setValue(u"Новый"_qs);
+    try {
+        banks.post();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(),
+                  u"Запись новой строки таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_qs);
+    }
+}
+
+TEST_F(WriterTest, ClosingTheDatabaseClosesItsDataSets)
+{
+    storeBanks(50);
+    Table t(u"BANK"_qs);
+    t.open();
+    t.next();
+    Query q;
+    openPartly(q, 2);
+    db->close();
+    EXPECT_FALSE(t.active());
+    EXPECT_FALSE(q.active());
+    EXPECT_THROW(Database::byName(u"aKestrel"_qs), DatabaseError);
+    db->open();
+    t.open();
+    q.open();
+    EXPECT_EQ(t.recordCount(), 50);
+    EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), u"Банк 001"_qs);
+}
+
+} // namespace
