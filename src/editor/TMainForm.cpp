@@ -214,8 +214,8 @@ void TMainForm::connectCommands()
 
 void TMainForm::disableLaterCommands()
 {
-    // Their windows and engines come with later work: templates, the order list, the query window,
-    // printing.
+    // Their windows are not built yet: templates, the order list, the query window, the print
+    // preview and the form designer.
     for (QAction* a :
          {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
           PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
@@ -577,7 +577,7 @@ void TMainForm::NDSEdChange()
         return;
     }
     if (props.calcNdsBySum())
-        return; // the line by script expression comes with the script host
+        return; // the line by script expression needs the script host, which is not built yet
     line.setAsString(formatWithFloat(props.ndsFmtEd(), NDSEd->value()));
 }
 

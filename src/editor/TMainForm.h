@@ -5,8 +5,8 @@
 //
 // The window reads its settings from the settings window (PropsForm) at the moment of use, and
 // keeps its placement, the tool bar's layout and the colour toggles in "Kestrel2_1.ini", section
-// "MainForm". Commands whose windows come with later work (directories, templates, the order list,
-// the query window, printing, plugins) are in the menus and on the tool bar, disabled.
+// "MainForm". Commands whose windows are not built yet (templates, the order list, the query window,
+// printing and form design, plugins) are in the menus and on the tool bar, disabled.
 
 #include "data/Query.h"
 #include "data/Table.h"
