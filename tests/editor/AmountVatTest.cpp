@@ -198,12 +198,11 @@ TEST_F(AmountVatTest, TheCalculatorElsewhereSetsTheAmount)
 
 TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
 {
-    const QLocale saved;
     setCurrencyDecimals(2); // as start-up fixes it
     for (const char* name : {"en_UG", "ar_TN"}) {
         SCOPED_TRACE(name);
         const QLocale locale(QString::fromLatin1(name));
-        QLocale::setDefault(locale);
+        const ScopedLocale inLocale(locale);
         const QString currency = locale.toCurrencyString(1234.5);
         const qsizetype point = currency.lastIndexOf(locale.decimalPoint());
         ASSERT_NE(point < 0 ? 0 : currency.size() - point - 1, 2)
@@ -219,7 +218,6 @@ TEST_F(AmountVatTest, MoneyShowsTwoDecimalsWhateverTheLocaleSays)
         form.reset();
         exec(u"DELETE FROM PLAT"_s);
     }
-    QLocale::setDefault(saved);
 }
 
 } // namespace

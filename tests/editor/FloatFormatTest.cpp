@@ -2,6 +2,7 @@
 
 #include "editor/FloatFormat.h"
 
+#include "TestSupport.h"
 #include "data/Error.h"
 
 #include <QLocale>
@@ -21,8 +22,6 @@ struct Formatted
 
 TEST(FloatFormatTest, DirectivesForOneNumber)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale::c());
     const Formatted cases[] = {
         {u"НДС %1.0f%%"_s, 18, u"НДС 18%"_s},
         {u"НДС %1.0f%%"_s, 18.5, u"НДС 19%"_s}, // half away from zero
@@ -42,13 +41,15 @@ TEST(FloatFormatTest, DirectivesForOneNumber)
         {u"без директив"_s, 5, u"без директив"_s},
         {u"100%%"_s, 5, u"100%"_s},
     };
-    for (const Formatted& c : cases) {
-        SCOPED_TRACE(c.format.toStdString());
-        EXPECT_EQ(formatWithFloat(c.format, c.value), c.expected);
+    {
+        const test::ScopedLocale c(QLocale::c());
+        for (const Formatted& f : cases) {
+            SCOPED_TRACE(f.format.toStdString());
+            EXPECT_EQ(formatWithFloat(f.format, f.value), f.expected);
+        }
     }
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const test::ScopedLocale russian(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(formatWithFloat(u"НДС %1.1f%%"_s, 10), u"НДС 10,0%"_s);
-    QLocale::setDefault(saved);
 }
 
 TEST(FloatFormatTest, DirectivesThatDoNotFitANumberFail)

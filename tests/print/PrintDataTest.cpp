@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
 
 using namespace kestrel;
 using namespace kestrel::print;
@@ -28,8 +29,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_db = freshDatabase(m_dir.filePath(u"DB"_s));
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_locale.emplace(QLocale(QLocale::Russian, QLocale::Russia));
         restoreBuiltInWords();
         restoreDig2StrDefaults();
         setMonthes([] {
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         setMonthes(nullptr);
-        QLocale::setDefault(m_savedLocale);
+        m_locale.reset();
         m_db.reset();
     }
 
@@ -113,7 +113,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<data::Database> m_db;
-    QLocale m_savedLocale;
+    std::optional<ScopedLocale> m_locale;
 };
 
 } // namespace

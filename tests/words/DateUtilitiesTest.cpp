@@ -1,8 +1,10 @@
 #include "words/DateUtilities.h"
 
+#include "TestSupport.h"
 #include "WordsFixture.h"
 
 #include <QLocale>
+#include <optional>
 
 using namespace kestrel;
 using kestrel::test::WordsFixture;
@@ -31,17 +33,18 @@ protected:
         WordsFixture::SetUp();
         m_list = kMonthes;
         setMonthes([this] { return m_list; });
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_locale.emplace(QLocale(QLocale::Russian, QLocale::Russia));
     }
     void TearDown() override
     {
         setMonthes(nullptr);
-        QLocale::setDefault(QLocale::c());
+        m_locale.reset();
         WordsFixture::TearDown();
     }
 
     QStringList m_list;
     const QDate m_date{2001, 11, 27};
+    std::optional<test::ScopedLocale> m_locale;
 };
 
 TEST_F(DateUtilitiesTest, FormatsByThePattern)
