@@ -6,6 +6,7 @@
 // from SQLite: the least any way of listing all values must pay. Ends with one line per measure:
 // name median_ms p90_ms max_ms, and the ratio of the dialog's opening to the baseline.
 
+#include "BenchDatabase.h"
 #include "controls/Prompter.h"
 #include "controls/TRaDBSearch.h"
 #include "controls/TSearchForm.h"
@@ -36,7 +37,7 @@ using namespace kestrel;
 
 namespace {
 
-constexpr int Orders = 1000000, Enterprises = 100000, Banks = 10000;
+using bench::Banks, bench::Enterprises, bench::Orders;
 std::unique_ptr<data::Database> g_db;
 std::map<std::string, std::vector<double>> g_samples; // milliseconds
 
@@ -254,11 +255,7 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString folder = QString::fromUtf8(KESTREL_BENCH_DB);
-    if (!QFileInfo::exists(data::Database::fileIn(folder))) {
-        std::fprintf(stderr, "generating the benchmark database in %s ...\n", KESTREL_BENCH_DB);
-        data::generateDatabase(folder, data::GeneratorOptions{Orders, Enterprises, Banks, 1});
-    }
+    const QString folder = bench::benchDatabase();
     g_db = std::make_unique<data::Database>();
     g_db->setPath(folder);
     g_db->open();

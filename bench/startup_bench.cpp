@@ -4,6 +4,7 @@
 // program and for a bare main window started the same way ("first_paint_ratio").
 // Run offscreen (scripts/bench sets QT_QPA_PLATFORM=offscreen) or under X with QT_QPA_PLATFORM=xcb.
 
+#include "BenchDatabase.h"
 #include "app/Datab.h"
 #include "editor/TMainForm.h"
 #include "tools/Generator.h"
@@ -137,11 +138,7 @@ int main(int argc, char** argv)
     g_binDir = QCoreApplication::applicationDirPath();
     g_empty = empty.path() + u"/DB"_qs;
     data::Database::create(g_empty);
-    g_large = qEnvironmentVariable("KESTREL_BENCH_DB", QString::fromUtf8(KESTREL_BENCH_DB));
-    if (!QFileInfo::exists(data::Database::fileIn(g_large))) {
-        std::printf("generating %s ...\n", qPrintable(g_large));
-        data::generateDatabase(g_large, data::GeneratorOptions{1000000, 100000, 10000, 1});
-    }
+    g_large = bench::benchDatabase();
     benchmark::Initialize(&argc, argv);
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

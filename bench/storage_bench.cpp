@@ -2,6 +2,7 @@
 // The database (1,000,000 orders, 100,000 enterprises, 10,000 banks) is generated once.
 // Ends with one line per operation: name median_us ratio_to_sqlite.
 
+#include "BenchDatabase.h"
 #include "data/Engine.h"
 #include "tools/Generator.h"
 
@@ -18,7 +19,7 @@ using namespace kestrel::data;
 
 namespace {
 
-constexpr int Orders = 1000000, Enterprises = 100000, Banks = 10000;
+using bench::Banks, bench::Enterprises, bench::Orders;
 QString g_folder;
 sqlite3* g_raw = nullptr;
 std::unique_ptr<Database> g_db;
@@ -303,11 +304,7 @@ KESTREL_PAIR(prefix_locate);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    g_folder = qEnvironmentVariable("KESTREL_BENCH_DB", QString::fromUtf8(KESTREL_BENCH_DB));
-    if (!QFileInfo::exists(Database::fileIn(g_folder))) {
-        std::printf("generating %s ...\n", qPrintable(g_folder));
-        generateDatabase(g_folder, GeneratorOptions{Orders, Enterprises, Banks, 1});
-    }
+    g_folder = bench::benchDatabase();
     const long before = residentKb();
     g_db = std::make_unique<Database>();
     g_db->setPath(g_folder);
