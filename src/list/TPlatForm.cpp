@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -246,6 +247,9 @@ QString TPlatForm::IDList()
     if (selected.empty()) {
         ids << QString::number(Table1.fieldByName(u"ID"_s).asInteger());
     } else {
+        // The grid need not follow the visit: it is put back where it was.
+        Table1.disableControls();
+        const auto enable = qScopeGuard([this] { Table1.enableControls(); });
         for (const data::Bookmark& b : selected) {
             Table1.gotoBookmark(b);
             ids << QString::number(Table1.fieldByName(u"ID"_s).asInteger());
@@ -347,8 +351,10 @@ void TPlatForm::storeSettings()
     storeFormPlacement(*this, section);
     guarded([&] {
         IniFile ini(directoriesIniPath());
-        ini.writeString(section, u"FromEd"_s, FromEd->text());
-        ini.writeString(section, u"ToEd"_s, ToEd->text());
+        // With the century, whatever year width the edits show: the period must come back as it was.
+        const auto text = [](const DateEdit* e) { return e->date().toString(u"dd.MM.yyyy"_s); };
+        ini.writeString(section, u"FromEd"_s, text(FromEd));
+        ini.writeString(section, u"ToEd"_s, text(ToEd));
         ini.writeInteger(section, u"SearchKind"_s, int(dbSearcher.SearchKind()));
         ini.writeString(section, u"Columns"_s, columnLayout(*RxDBGrid1));
         ini.save();

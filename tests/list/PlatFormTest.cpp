@@ -3,6 +3,7 @@
 #include "controls/DateEdit.h"
 #include "data/Error.h"
 #include "data/IniFile.h"
+#include "list/PeriodFilter.h"
 #include "list/PlatActions.h"
 #include "list/TPlatForm.h"
 
@@ -169,6 +170,7 @@ TEST_F(PlatFormTest, TheIdListHoldsTheSelectedRowsTopToBottomOrElseTheCurrentOne
     form.Table1.last(); // the current row is not one of the selected
     EXPECT_EQ(form.IDList(), u"1,2,3"_s);
     EXPECT_EQ(form.Table1.fieldByName(u"No"_s).asInteger(), 5) << "the current row stays";
+    EXPECT_EQ(form.RxDBGrid1->selectedRowCount(), 3) << "and so does the selection";
 }
 
 TEST_F(PlatFormTest, TitleClicksSortAllButNumberAndDate)
@@ -310,6 +312,39 @@ TEST_F(PlatFormTest, ExportsTheListAsFilteredAndSortedToTheOrdersSheet)
     EXPECT_EQ(form.Export.worksheetName(), u"Платежки"_s);
     EXPECT_EQ(form.Export.rowsWritten(), 2);
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+} // namespace kestrel::test
+
+namespace kestrel::test {
+
+// However the storage is asked to read a period, the period holds the same orders.
+TEST_F(PlatFormTest, EveryWayOfReadingAPeriodGivesTheSameOrders)
+{
+    addFour();
+    addOrder(50, QDate(2024, 2, 1));
+    const struct
+    {
+        QDate from, to;
+        QStringList shown;
+    } cases[] = {
+        {QDate(2024, 3, 15), {}, {u"20"_s, u"30"_s}},
+        {QDate(2024, 3, 1), QDate(2024, 3, 15), {u"10"_s, u"20"_s}},
+        {QDate(2024, 1, 1), QDate(2024, 3, 1), {u"10"_s, u"50"_s}},
+        {QDate(2025, 1, 1), QDate(2025, 1, 1), {}},
+    };
+    for (const auto& c : cases)
+        for (const PeriodPlan plan : {PeriodPlan::ByIndex, PeriodPlan::InOrder, PeriodPlan::FromFirstRowid}) {
+            SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " plan " + std::to_string(int(plan)));
+            data::Query q;
+            q.setSql(u"SELECT * FROM Plat %PERIOD ORDER BY %ORDER"_s);
+            q.setMacro(u"ORDER"_s, u"\"ID\""_s);
+            q.setMacro(u"PERIOD"_s, periodCondition(c.from, c.to, plan));
+            q.setParam(u"FromDate"_s, c.from);
+            q.setParam(u"ToDate"_s, c.to.isValid() ? QVariant(c.to) : QVariant());
+            q.open();
+            EXPECT_EQ(column(q, u"No"_s), c.shown);
+        }
 }
 
 } // namespace kestrel::test
