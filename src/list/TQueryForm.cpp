@@ -4,6 +4,7 @@
 #include "controls/Prompter.h"
 #include "data/Database.h"
 #include "data/Error.h"
+#include "data/Field.h"
 #include "data/TextFile.h"
 
 #include <QFileInfo>
@@ -146,6 +147,10 @@ void TQueryForm::ExecButClick()
         throw DatabaseError(u"Error creating cursor handle"_s);
     }
     fQuery.open();
+    // The columns are titled by the result's own names, not by the labels the tables give them.
+    for (const auto& f : fQuery.fields())
+        f->setDisplayLabel(f->fieldName());
+    Grid->updateTitles();
 }
 
 } // namespace kestrel

@@ -39,6 +39,8 @@ TEST_F(QueryFormTest, RunsTheStatementAgainEachTime)
     EXPECT_FALSE(form.fQuery.active());
     form.ExecButClick();
     EXPECT_EQ(names(form), (QStringList{u"Восток"_s, u"Альфа"_s}));
+    EXPECT_EQ(form.Grid->model()->headerData(1, Qt::Horizontal).toString(), u"Name"_s)
+        << "titled by the result's names";
     addBank(u"Заря"_s);
     form.ExecButClick();
     EXPECT_EQ(names(form), (QStringList{u"Восток"_s, u"Альфа"_s, u"Заря"_s}));
