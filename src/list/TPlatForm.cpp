@@ -6,6 +6,7 @@
 #include "controls/Prompter.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
+#include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
 #include "list/PeriodFilter.h"
@@ -114,9 +115,7 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
     applyColumnLayout(*RxDBGrid1, defaultLayout());
 
     DBNavigator1->setDataSource(&Table1);
-    DBNavigator1->setHints({u"Перейти на первый"_s, u"Перейти на предыдущий"_s, u"Перейти на следующий"_s,
-                            u"Перейти на последний"_s, u"Добавить"_s, u"Удалить"_s, u"Изменить"_s,
-                            u"Подвердить изменения"_s, u"Отменить изменения"_s, u"Обновить содержимое"_s});
+    DBNavigator1->setHints(directoryNavigatorHints()); // the same ten hints
     FromEd->setToolTip(u"Начало периода за который просматривается список платежек"_s);
     ToEd->setToolTip(u"Конец периода за который просматривается список платежек."_s);
     BitBtn4->setToolTip(u"Просмотр|Предварительный просмотр выбранных платежек"_s);
