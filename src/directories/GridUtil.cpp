@@ -64,14 +64,24 @@ struct FrozenControls
 
 } // namespace
 
+QString sortColumn(const QString& fieldName)
+{
+    return u'"' + QString(fieldName).replace(u'"', u"\"\""_s) + u'"';
+}
+
 void PerformTitleClick(DBGrid& grid, const data::Field& column, data::Query& query)
 {
+    // Only a column of the result is sorted by: a calculated or looked-up one is not in the SQL.
+    const data::Field* own = query.findField(column.fieldName());
+    if (own != &column || column.kind() != data::FieldKind::Data)
+        return;
     {
         FrozenControls frozen(query);
-        const QString current = query.macro(u"ORDER"_s);
         const QString name = column.fieldName();
-        const bool descending = current == name;
-        const QString clause = descending ? name + u" DESC"_s : name;
+        const QString current = query.macro(u"ORDER"_s);
+        const QString sortName = sortColumn(name);
+        const bool descending = current == sortName;
+        const QString clause = descending ? sortName + u" DESC"_s : sortName;
         const QChar marker = descending ? u'-' : u'+';
 
         for (int c = 0; c < grid.recordModel()->columnCount(); ++c) {

@@ -2,7 +2,8 @@
 // Sorting a grid's query by a clicked column title, and the column layout of a grid as kept in a
 // settings file.
 //
-// PerformTitleClick: the query's text sorts by the macro "%ORDER". A click on the column already
+// PerformTitleClick: the query's text sorts by the macro "%ORDER", which holds a quoted column name
+// (sortColumn), alone or followed by " DESC": names reach the SQL only quoted. A click on the column already
 // sorted ascending sorts it descending; any other click sorts ascending. The sorted column's title
 // (its field's display label) starts with "+" or "-"; no other column keeps such a mark.
 
@@ -16,6 +17,9 @@ class Query;
 namespace kestrel {
 
 class DBGrid;
+
+// A field name as the "ORDER" macro holds it: quoted as an SQL identifier ("Name" gives "\"Name\"").
+QString sortColumn(const QString& fieldName);
 
 // `column` is the clicked column's field of `query`, the data set of `grid`. Fields are made anew
 // when a query opens, so the fields' display settings are carried over the reopening. A failure to

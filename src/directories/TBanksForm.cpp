@@ -48,7 +48,7 @@ TBanksForm::TBanksForm(QWidget* parent)
 {
     setCaption(*this, u"Банки"_s);
     Qry.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
-    Qry.setMacro(u"ORDER"_s, u"Name"_s);
+    Qry.setMacro(u"ORDER"_s, sortColumn(u"Name"_s));
     Qry.setCachedUpdates(true);
     Qry.setUpdateSql(u"insert into Bank (Name, BIK, KorAcc) values (:Name, :BIK, :KorAcc)"_s,
                      u"update Bank set Name = :Name, BIK = :BIK, KorAcc = :KorAcc where ID = :OLD_ID"_s,

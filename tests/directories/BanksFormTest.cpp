@@ -80,7 +80,7 @@ TEST_F(BanksFormTest, OpensSortedByNameWithTheBankColumnsAndHints)
     EXPECT_EQ(form.SearchEd->toolTip(), u"Набирайте первые буквы имени банка для его быстрого поиска"_s);
     EXPECT_EQ(titles(form), (QStringList{u"Название"_s, u"БИК"_s, u"Корсчет"_s}));
     EXPECT_EQ(shown(form), (QStringList{u"Альфа 046"_s, u"Восток 045"_s, u"Восход 044"_s}));
-    EXPECT_EQ(form.Qry.macro(u"ORDER"_s), u"Name"_s);
+    EXPECT_EQ(form.Qry.macro(u"ORDER"_s), u"\"Name\""_s);
 }
 
 TEST_F(BanksFormTest, TitleClicksSortAndMarkTheColumn)
@@ -94,27 +94,27 @@ TEST_F(BanksFormTest, TitleClicksSortAndMarkTheColumn)
     } cases[] = {
         // The list starts sorted by name, so the first click on "Название" sorts descending.
         {{u"Name"_s},
-         u"Name DESC"_s,
+         u"\"Name\" DESC"_s,
          {u"-Название"_s, u"БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
         {{u"BIK"_s},
-         u"BIK"_s,
+         u"\"BIK\""_s,
          {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
         {{u"BIK"_s, u"BIK"_s},
-         u"BIK DESC"_s,
+         u"\"BIK\" DESC"_s,
          {u"Название"_s, u"-БИК"_s, u"Корсчет"_s},
          {u"Альфа 046"_s, u"Восток 045"_s, u"Восход 044"_s}},
         {{u"BIK"_s, u"BIK"_s, u"BIK"_s},
-         u"BIK"_s,
+         u"\"BIK\""_s,
          {u"Название"_s, u"+БИК"_s, u"Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
         {{u"BIK"_s, u"KorAcc"_s},
-         u"KorAcc"_s,
+         u"\"KorAcc\""_s,
          {u"Название"_s, u"БИК"_s, u"+Корсчет"_s},
          {u"Восход 044"_s, u"Восток 045"_s, u"Альфа 046"_s}},
         {{u"Name"_s, u"Name"_s},
-         u"Name"_s,
+         u"\"Name\""_s,
          {u"+Название"_s, u"БИК"_s, u"Корсчет"_s},
          {u"Альфа 046"_s, u"Восток 045"_s, u"Восход 044"_s}},
     };

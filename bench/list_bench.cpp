@@ -1,0 +1,224 @@
+// The order list on the large database: opening it to its first screen for several periods,
+// re-sorting by a column, scrolling a page, selecting 1,000 rows and building their ID list. The
+// baseline is plain SQLite reading the first screen of the same statement, in the same run.
+// Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
+
+#include "controls/DBGrid.h"
+#include "controls/DateEdit.h"
+#include "controls/Prompter.h"
+#include "data/Engine.h"
+#include "list/TPlatForm.h"
+#include "tools/Generator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+
+using namespace kestrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Orders = 1000000, Enterprises = 100000, Banks = 10000;
+constexpr int Screen = 40; // rows of a first screen
+QString g_folder;
+std::map<std::string, std::vector<double>> g_samples; // milliseconds
+
+void record(benchmark::State& st, const std::string& name, const QElapsedTimer& t)
+{
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    g_samples[name].push_back(ms);
+    st.SetIterationTime(ms / 1000);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void paint(QWidget& w)
+{
+    w.repaint();
+    QApplication::processEvents();
+}
+
+struct Period
+{
+    const char* name;
+    QDate from, to;
+};
+const Period Periods[] = {
+    {"all", {}, {}},
+    {"from_2021", QDate(2021, 1, 1), {}},
+    {"from_2026", QDate(2026, 1, 1), {}},
+    {"2021_to_2026", QDate(2021, 1, 1), QDate(2026, 12, 31)},
+    {"to_2021", {}, QDate(2021, 12, 31)},
+    {"one_month", QDate(2024, 3, 1), QDate(2024, 3, 31)},
+    {"one_day", QDate(2024, 3, 15), QDate(2024, 3, 15)},
+    {"empty", QDate(2030, 1, 1), QDate(2030, 12, 31)},
+};
+
+// The stored period is what the window opens with.
+void storePeriod(const Period& p)
+{
+    TPlatForm form;
+    form.FromEd->setDate(p.from);
+    form.ToEd->setDate(p.to);
+    form.reject();
+}
+
+// ---- baseline: SQLite alone, the first screen of the list's statement
+void baseline_first_screen(benchmark::State& st)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(data::Database::fileIn(g_folder).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
+                    nullptr);
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rowid, * FROM Plat ORDER BY \"ID\"", -1, &s, nullptr);
+        for (int r = 0; r < Screen && sqlite3_step(s) == SQLITE_ROW; ++r)
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        sqlite3_finalize(s);
+        record(st, "baseline_first_screen", t);
+    }
+    sqlite3_close(raw);
+}
+
+// ---- the window opened and painted with its first screen, for a stored period
+void list_open(benchmark::State& st)
+{
+    const Period& p = Periods[st.range(0)];
+    storePeriod(p);
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        TPlatForm form;
+        form.resize(1000, 700);
+        form.show();
+        paint(form);
+        record(st, std::string("list_open_") + p.name, t);
+        if (form.RxDBGrid1->model()->rowCount() == 0 && std::string(p.name) != "empty")
+            st.SkipWithError("the period shows no orders");
+        form.reject();
+    }
+}
+
+// ---- a click on the title "Сумма": the list re-read in the new order and painted
+void list_resort(benchmark::State& st)
+{
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    const char* const columns[] = {"Total", "SrcShortName", "DstINN"};
+    int i = 0;
+    for (auto _ : st) {
+        data::Field& f = form.Table1.fieldByName(QString::fromLatin1(columns[i++ % 3]));
+        QElapsedTimer t;
+        t.start();
+        form.RxDBGrid1TitleClick(&f);
+        paint(form);
+        record(st, "list_resort", t);
+    }
+    form.reject();
+}
+
+// ---- one page down the list, painted
+void list_scroll_page(benchmark::State& st)
+{
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    QScrollBar* bar = form.RxDBGrid1->verticalScrollBar();
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        paint(*form.RxDBGrid1);
+        record(st, "list_scroll_page", t);
+    }
+    st.counters["rows_reached"] = bar->value();
+    form.reject();
+}
+
+// ---- 1,000 rows selected and their ID list built
+void list_select_1000_idlist(benchmark::State& st)
+{
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    DBGrid& grid = *form.RxDBGrid1;
+    for (auto _ : st) {
+        grid.clearSelection();
+        QElapsedTimer t;
+        t.start();
+        QItemSelection rows;
+        for (int r = 0; r < 2000; r += 2) {
+            while (grid.model()->rowCount() <= r && grid.model()->canFetchMore({}))
+                grid.model()->fetchMore({});
+            rows.select(grid.model()->index(r, 0), grid.model()->index(r, grid.model()->columnCount() - 1));
+        }
+        grid.selectionModel()->select(rows, QItemSelectionModel::Select);
+        const QString ids = form.IDList();
+        benchmark::DoNotOptimize(ids);
+        record(st, "list_select_1000_idlist", t);
+        if (ids.count(u',') != 999)
+            st.SkipWithError("the ID list does not hold 1,000 orders");
+    }
+    form.reject();
+}
+
+} // namespace
+
+BENCHMARK(baseline_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(list_open)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(list_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    g_folder = qEnvironmentVariable("KESTREL_BENCH_DB", QString::fromUtf8(KESTREL_BENCH_DB));
+    if (!QFileInfo::exists(data::Database::fileIn(g_folder))) {
+        std::fprintf(stderr, "generating the benchmark database in %s ...\n", qPrintable(g_folder));
+        data::generateDatabase(g_folder, data::GeneratorOptions{Orders, Enterprises, Banks, 1});
+    }
+    auto db = std::make_unique<data::Database>();
+    db->setPath(g_folder);
+    db->open();
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double base = percentile(g_samples["baseline_first_screen"], 0.5);
+    std::printf("\nmeasure median_ms p90_ms max_ms ratio_to_baseline\n");
+    for (const auto& [name, samples] : g_samples)
+        std::printf("%s %.3f %.3f %.3f %.1f\n", name.c_str(), percentile(samples, 0.5),
+                    percentile(samples, 0.9), percentile(samples, 1.0),
+                    base > 0 ? percentile(samples, 0.5) / base : 0.0);
+    db.reset();
+    return 0;
+}
