@@ -3,6 +3,7 @@
 // baseline is plain SQLite reading the first screen of the same statement, in the same run.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
+#include "BenchSupport.h"
 #include "controls/DBGrid.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
@@ -27,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Orders = 1000000, Enterprises = 100000, Banks = 10000;
+using bench::Banks, bench::Enterprises, bench::Orders;
 constexpr int Screen = 40; // rows of a first screen
 QString g_folder;
 std::map<std::string, std::vector<double>> g_samples; // milliseconds
@@ -37,14 +38,6 @@ void record(benchmark::State& st, const std::string& name, const QElapsedTimer& 
     const double ms = double(t.nsecsElapsed()) / 1e6;
     g_samples[name].push_back(ms);
     st.SetIterationTime(ms / 1000);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 void paint(QWidget& w)
@@ -198,11 +191,7 @@ BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_folder = qEnvironmentVariable("KESTREL_BENCH_DB", QString::fromUtf8(KESTREL_BENCH_DB));
-    if (!QFileInfo::exists(data::Database::fileIn(g_folder))) {
-        std::fprintf(stderr, "generating the benchmark database in %s ...\n", qPrintable(g_folder));
-        data::generateDatabase(g_folder, data::GeneratorOptions{Orders, Enterprises, Banks, 1});
-    }
+    g_folder = bench::benchDatabase();
     auto db = std::make_unique<data::Database>();
     db->setPath(g_folder);
     db->open();
@@ -213,12 +202,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double base = percentile(g_samples["baseline_first_screen"], 0.5);
+    const double base = bench::percentile(g_samples["baseline_first_screen"], 0.5);
     std::printf("\nmeasure median_ms p90_ms max_ms ratio_to_baseline\n");
     for (const auto& [name, samples] : g_samples)
-        std::printf("%s %.3f %.3f %.3f %.1f\n", name.c_str(), percentile(samples, 0.5),
-                    percentile(samples, 0.9), percentile(samples, 1.0),
-                    base > 0 ? percentile(samples, 0.5) / base : 0.0);
+        std::printf("%s %.3f %.3f %.3f %.1f\n", name.c_str(), bench::percentile(samples, 0.5),
+                    bench::percentile(samples, 0.9), bench::percentile(samples, 1.0),
+                    base > 0 ? bench::percentile(samples, 0.5) / base : 0.0);
     db.reset();
     return 0;
 }

@@ -2,7 +2,7 @@
 // 1,000,000 orders; generated once when missing). Run with QT_QPA_PLATFORM=offscreen.
 // Ends with one line per measure: name median_ms p90_ms max_ms.
 
-#include "BenchDatabase.h"
+#include "BenchSupport.h"
 #include "controls/DBGrid.h"
 #include "controls/DBGridModel.h"
 #include "controls/TZfDBLookupComboBox.h"
@@ -174,14 +174,6 @@ BENCHMARK(open_enterprise_grid)->UseManualTime()->Unit(benchmark::kMillisecond)-
 BENCHMARK(grid_page_down)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(open_clients_window)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(p * double(v.size() - 1))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,8 +194,8 @@ int main(int argc, char** argv)
 
     std::printf("\nmeasure median_ms p90_ms max_ms\n");
     for (const auto& [name, samples] : g_samples)
-        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), percentile(samples, 0.5), percentile(samples, 0.9),
-                    percentile(samples, 1.0));
+        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), bench::percentile(samples, 0.5),
+                    bench::percentile(samples, 0.9), bench::percentile(samples, 1.0));
     PropsForm = nullptr;
     g_db.reset();
     return 0;

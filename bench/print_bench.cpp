@@ -4,6 +4,7 @@
 // last lines give the engine's cost as a multiple of the drawing it cannot avoid.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (scripts/bench sets it).
 
+#include "BenchSupport.h"
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/ReportLayout.h"
 #include "print/engine/ReportPainter.h"
@@ -118,20 +119,6 @@ BENCHMARK(engine_first_page_of_1000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class MedianCollector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-                    r.GetAdjustedRealTime();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +127,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_pdf = dir.filePath(u"bench.pdf"_s);
     benchmark::Initialize(&argc, argv);
-    MedianCollector reporter;
+    kestrel::bench::MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.medians["raw_qt_pdf_1"];
     std::printf("\nname median_ms ratio_to_raw_qt_pdf_1\n");

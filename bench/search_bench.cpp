@@ -6,7 +6,7 @@
 // from SQLite: the least any way of listing all values must pay. Ends with one line per measure:
 // name median_ms p90_ms max_ms, and the ratio of the dialog's opening to the baseline.
 
-#include "BenchDatabase.h"
+#include "BenchSupport.h"
 #include "controls/Prompter.h"
 #include "controls/TRaDBSearch.h"
 #include "controls/TSearchForm.h"
@@ -242,14 +242,6 @@ BENCHMARK(quick_search_banks_keystroke)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(open_banks_window)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(export_clients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[size_t(p * double(v.size() - 1))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,12 +265,12 @@ int main(int argc, char** argv)
 
     std::printf("\nmeasure median_ms p90_ms max_ms\n");
     for (const auto& [name, samples] : g_samples)
-        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), percentile(samples, 0.5), percentile(samples, 0.9),
-                    percentile(samples, 1.0));
-    const double base = percentile(g_samples["baseline_read_column"], 0.5);
+        std::printf("%s %.3f %.3f %.3f\n", name.c_str(), bench::percentile(samples, 0.5),
+                    bench::percentile(samples, 0.9), bench::percentile(samples, 1.0));
+    const double base = bench::percentile(g_samples["baseline_read_column"], 0.5);
     if (base > 0 && !g_samples["search_dialog_open"].empty())
         std::printf("search_dialog_open / baseline_read_column = %.2f\n",
-                    percentile(g_samples["search_dialog_open"], 0.5) / base);
+                    bench::percentile(g_samples["search_dialog_open"], 0.5) / base);
     Prompter::install(nullptr);
     if (data::Table& t = clientTable(); t.active())
         t.close();

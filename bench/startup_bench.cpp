@@ -4,7 +4,7 @@
 // program and for a bare main window started the same way ("first_paint_ratio").
 // Run offscreen (scripts/bench sets QT_QPA_PLATFORM=offscreen) or under X with QT_QPA_PLATFORM=xcb.
 
-#include "BenchDatabase.h"
+#include "BenchSupport.h"
 #include "app/Datab.h"
 #include "editor/TMainForm.h"
 #include "tools/Generator.h"
@@ -114,19 +114,6 @@ BENCHMARK(first_paint_program)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-class MedianCollector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +127,7 @@ int main(int argc, char** argv)
     data::Database::create(g_empty);
     g_large = bench::benchDatabase();
     benchmark::Initialize(&argc, argv);
-    MedianCollector reporter;
+    bench::MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double a = reporter.medians["startup_empty"], b = reporter.medians["startup_million"];
     std::printf("\nname median_ms\nstartup_empty %.1f\nstartup_million %.1f\nratio %.2f\n", a, b,

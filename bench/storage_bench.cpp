@@ -2,7 +2,7 @@
 // The database (1,000,000 orders, 100,000 enterprises, 10,000 banks) is generated once.
 // Ends with one line per operation: name median_us ratio_to_sqlite.
 
-#include "BenchDatabase.h"
+#include "BenchSupport.h"
 #include "data/Engine.h"
 #include "tools/Generator.h"
 
