@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QRegularExpression>
 #include <optional>
 
@@ -145,6 +146,8 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     try {
+        // The print fields use the system's short date, which the program takes as Russian.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         NumbSpellLoading::fromFile(OriginDirFile(u"Numb.ini"_s));
         const print::PrintSettings settings = storedSettings(err);
         const QString templateFile = request->templateFile.isEmpty()

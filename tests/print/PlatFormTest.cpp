@@ -376,7 +376,11 @@ TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
 
 TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
 {
-    const int a = addOrder({{u"No"_s, 11}, {u"Total"_s, 10.0}, {u"Date"_s, QDate(2024, 1, 9)}});
+    const int a = addOrder({{u"No"_s, 11},
+                            {u"Total"_s, 10.0},
+                            {u"Date"_s, QDate(2024, 1, 9)},
+                            {u"KBK"_s, u"1821010201"_s},
+                            {u"DocDate"_s, QDate(2024, 2, 29)}});
     const int b = addOrder({{u"No"_s, 12}, {u"Total"_s, 20.0}, {u"Date"_s, QDate(2024, 1, 9)}});
     auto cli = [&](const QStringList& args, QString* err = nullptr) {
         QProcess p;
@@ -396,6 +400,9 @@ TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
     ASSERT_EQ(text.pagesMm.size(), 2u);
     EXPECT_TRUE(text.pageText(0).contains(u"ПОРУЧЕНИЕ № 12"_s));
     EXPECT_TRUE(text.pageText(1).contains(u"ПОРУЧЕНИЕ № 11"_s));
+    EXPECT_TRUE(text.pageText(1).contains(u"29.02.2024"_s))
+        << "dates as the program prints them, whatever the shell's locale: "
+        << text.pageText(1).toStdString();
 
     const QString none = path(u"none.pdf"_s);
     EXPECT_EQ(cli({u"--ids"_s, u"%1"_s.arg(b + 50), u"--pdf"_s, none}, &err), 1);
