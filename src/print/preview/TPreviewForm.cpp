@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPageSize>
@@ -34,7 +35,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
 {
     setObjectName(u"PreviewForm"_s);
     setWindowTitle(title);
-    resize(900, 1000);
+    resize(1150, 1000);
     auto* bar = new QToolBar(this);
     auto add = [&](const QString& text, QKeySequence key, auto slot) {
         QAction* a = bar->addAction(text);
@@ -69,6 +70,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     m_scroll->setWidgetResizable(true);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
     m_status = new QLabel(this);
 
     auto* box = new QVBoxLayout(this);
@@ -158,11 +160,12 @@ void TPreviewForm::setZoom(double zoom)
     render();
 }
 
-void TPreviewForm::resizeEvent(QResizeEvent* e)
+bool TPreviewForm::eventFilter(QObject* watched, QEvent* e)
 {
-    QDialog::resizeEvent(e);
-    if (m_fit != Fit::None)
+    // A fitted zoom follows the view's size, known only once the window is laid out.
+    if (watched == m_scroll->viewport() && e->type() == QEvent::Resize && m_fit != Fit::None)
         render();
+    return QDialog::eventFilter(watched, e);
 }
 
 void TPreviewForm::render()

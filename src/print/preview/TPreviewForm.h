@@ -58,7 +58,7 @@ public:
     void exportPng();
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     enum class Fit { None, WholePage, PageWidth };
