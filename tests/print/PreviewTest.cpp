@@ -101,6 +101,18 @@ TEST_F(PreviewTest, KeysTurnThePagesAndEscCloses)
     EXPECT_FALSE(f->isVisible());
 }
 
+TEST_F(PreviewTest, OpensWithTheWholePageInView)
+{
+    auto f = preview();
+    f->resize(700, 600);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    const QSize view = f->findChild<QScrollArea*>()->viewport()->size();
+    const QPixmap p = static_cast<QLabel*>(f->findChild<QScrollArea*>()->widget())->pixmap();
+    EXPECT_LE(p.height() / p.devicePixelRatio(), view.height());
+    EXPECT_GT(p.height() / p.devicePixelRatio(), view.height() - 40) << "the page fills the view";
+}
+
 TEST_F(PreviewTest, ZoomShowsTheSheetAtItsSize)
 {
     auto f = preview();
@@ -240,4 +252,31 @@ TEST_F(PreviewReportTest, ShowsTheListedOrdersInThePreview)
         EXPECT_TRUE(e.message().contains(u"файл не найден"_s)) << e.message().toStdString();
     }
     EXPECT_EQ(shown.size(), 3) << "nothing is shown without a form";
+}
+
+TEST(PrintCommandCheck, RefusesABlankAmountAndReportsOneTooLarge)
+{
+    ScriptedPrompter prompter;
+    QStringList events;
+    auto idList = [&] {
+        events << u"stored"_s;
+        return u"12"_s;
+    };
+    auto command = [&](const QString& ids) { events << u"printed "_s + ids; };
+    EXPECT_FALSE(checkedPrintCommand(true, idList, command));
+    EXPECT_EQ(prompter.informed, QStringList{u"Сумма не задана !"_s});
+    EXPECT_TRUE(events.isEmpty()) << "nothing is stored";
+
+    EXPECT_TRUE(checkedPrintCommand(false, idList, command));
+    EXPECT_EQ(events, (QStringList{u"stored"_s, u"printed 12"_s}));
+
+    events.clear();
+    prompter.informed.clear();
+    EXPECT_FALSE(checkedPrintCommand(false, idList, [](const QString&) {
+        throw InvalidOperationError(u"Invalid floating point operation"_s);
+    }));
+    EXPECT_EQ(events, QStringList{u"stored"_s}) << "the order is stored before the amount fails";
+    EXPECT_EQ(prompter.informed, QStringList{u"Сумма слишком велика"_s});
+    EXPECT_THROW(checkedPrintCommand(false, idList, [](const QString&) { throw RangeError(u"range"_s); }),
+                 RangeError);
 }

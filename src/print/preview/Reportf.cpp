@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "data/Dirs.h"
+#include "data/Error.h"
 #include "data/IniFile.h"
 #include "print/preview/TPreviewForm.h"
 #include "words/PropsStorage.h"
@@ -50,6 +51,22 @@ void PreviewReport(const QString& ids, QWidget* parent, const std::function<void
 void PrintReport(const QString& ids, QWidget* parent)
 {
     PreviewReport(ids, parent);
+}
+
+bool checkedPrintCommand(bool amountIsBlank, const std::function<QString()>& idList,
+                         const std::function<void(const QString&)>& command, QWidget* parent)
+{
+    if (amountIsBlank) {
+        Prompter::instance().inform(parent, u"Сумма не задана !"_s, Prompter::Critical);
+        return false;
+    }
+    try {
+        command(idList());
+    } catch (const InvalidOperationError&) {
+        Prompter::instance().inform(parent, u"Сумма слишком велика"_s, Prompter::Critical);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kestrel::print
