@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -279,4 +280,37 @@ TEST(PrintCommandCheck, RefusesABlankAmountAndReportsOneTooLarge)
     EXPECT_EQ(prompter.informed, QStringList{u"Сумма слишком велика"_s});
     EXPECT_THROW(checkedPrintCommand(false, idList, [](const QString&) { throw RangeError(u"range"_s); }),
                  RangeError);
+}
+
+TEST_F(PreviewTest, CalibrationPagePrintsWithTheOffsetAndTheAnswerIsKept)
+{
+    auto f = preview();
+    f->printerOffset = [](const QString&) { return QPointF(2, 1); };
+    std::vector<QPointF> saved;
+    f->savePrinterOffset = [&](const QString&, QPointF p) { saved.push_back(p); };
+    ScriptedPrompter prompter;
+    const QString pdf = dir.filePath(u"calibration.pdf"_s);
+    prompter.onExec = [&](QDialog& d) {
+        QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    prompter.answerInput(u"1,5; -0.5"_s);
+    f->calibrate();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], QPointF(1.5, -0.5));
+    const PdfText text = readPdf(pdf);
+    ASSERT_EQ(text.pagesMm.size(), 1u);
+    if (const PdfWord* w = text.find(0, u"Калибровка"_s)) {
+        EXPECT_NEAR(w->boxMm.left(), 40 + 2, 0.3);
+    }
+
+    for (const QString& bad : {u"1,5"_s, u"a; b"_s, u"60; 0"_s, u"1;2;3"_s}) {
+        prompter.answerInput(bad);
+        EXPECT_THROW(f->calibrate(), Error) << bad.toStdString();
+    }
+    prompter.answerInput(std::nullopt);
+    f->calibrate();
+    EXPECT_EQ(saved.size(), 1u) << "a cancelled answer keeps the offset";
 }

@@ -33,6 +33,17 @@ QPointF printerOffsetFromSettings(const QString& printerName)
             ini.readFloat(section, printerName + u"_Y"_s, 0)};
 }
 
+void savePrinterOffsetToSettings(const QString& printerName, QPointF offset)
+{
+    if (printerName.isEmpty())
+        return;
+    IniFile ini(PropsStorage::filePath());
+    const QString section = u"PrinterOffsets"_s;
+    ini.writeFloat(section, printerName + u"_X"_s, offset.x());
+    ini.writeFloat(section, printerName + u"_Y"_s, offset.y());
+    ini.save();
+}
+
 void PreviewReport(const QString& ids, QWidget* parent, const std::function<void(TPreviewForm&)>& beforeShow)
 {
     // 1. The print object: date formats set, template loaded.
@@ -43,6 +54,7 @@ void PreviewReport(const QString& ids, QWidget* parent, const std::function<void
     // 3. The preview, until it is closed; the print object is freed on the way out, also on failure.
     TPreviewForm preview(form.layout(), u"Платежка"_s, parent);
     preview.printerOffset = printerOffsetFromSettings;
+    preview.savePrinterOffset = savePrinterOffsetToSettings;
     if (beforeShow)
         beforeShow(preview);
     Prompter::instance().exec(preview);

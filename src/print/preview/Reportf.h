@@ -22,6 +22,7 @@ PrintSettings currentPrintSettings();
 // The feed offset of a printer in mm: section "PrinterOffsets" of the settings file, keys
 // "<printer>_X" and "<printer>_Y" (decimal point "."); none for a printer not listed there.
 QPointF printerOffsetFromSettings(const QString& printerName);
+void savePrinterOffsetToSettings(const QString& printerName, QPointF offset);
 
 // Shows the orders of `ids` in the preview window; returns when it is closed. `beforeShow` lets a
 // caller (a test) act on the window while it is up; the window is run through the prompter.

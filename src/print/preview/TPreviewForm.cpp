@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "print/engine/ReportPainter.h"
+#include "print/preview/Calibration.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,6 +58,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     add(u"Последняя"_s, Qt::Key_End, &TPreviewForm::lastPage);
     bar->addSeparator();
     add(u"Печать"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::print);
+    add(u"Сдвиг принтера…"_s, {}, &TPreviewForm::calibrate);
     add(u"В PDF"_s, {}, &TPreviewForm::exportPdf);
     add(u"В PNG"_s, {}, &TPreviewForm::exportPng);
     bar->addSeparator();
@@ -239,6 +241,37 @@ void TPreviewForm::printTo(QPrinter& printer)
             report::paintPage(painter, m_pages[size_t(i - 1)], offset);
         }
     painter.end();
+}
+
+void TPreviewForm::calibrate()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(u"Калибровка принтера"_s);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(u"Калибровка принтера"_s);
+    if (Prompter::instance().exec(dialog) != QDialog::Accepted)
+        return;
+    const QString name = printer.printerName();
+    const QPointF now = printerOffset ? printerOffset(name) : QPointF();
+    printer.setFullPage(true);
+    {
+        QPainter painter;
+        if (!painter.begin(&printer))
+            throw Error(u"Печать на принтер «%1» не началась."_s.arg(name));
+        report::paintPage(painter, calibrationPage(), now);
+    }
+    const std::optional<QString> answer = Prompter::instance().inputText(
+        this, u"Сдвиг принтера"_s,
+        u"Сдвиг принтера «%1» в мм (вправо; вниз), сейчас %2:"_s.arg(name, offsetText(now)), offsetText(now));
+    if (!answer)
+        return;
+    const std::optional<QPointF> offset = parseOffset(*answer);
+    if (!offset)
+        throw Error(u"Сдвиг «%1» не понят: нужны два числа в мм через «;», не больше 50 по модулю, "
+                    u"например 1,5; -0,5."_s.arg(*answer));
+    if (savePrinterOffset)
+        savePrinterOffset(name, *offset);
 }
 
 void TPreviewForm::exportPdf()

@@ -28,8 +28,10 @@ public:
                  QWidget* parent = nullptr);
     ~TPreviewForm() override;
 
-    // The feed offset (x, y) in mm of the named printer, applied to printing only.
+    // The feed offset (x, y) in mm of the named printer, applied to printing only, and where a
+    // calibrated one is kept.
     std::function<QPointF(const QString& printerName)> printerOffset;
+    std::function<void(const QString& printerName, QPointF offset)> savePrinterOffset;
 
     int pageIndex() const { return m_index; } // from 0
     int pagesLaidOut() const { return int(m_pages.size()); }
@@ -54,6 +56,8 @@ public:
     void print();
     // Draws the chosen pages and copies on a printer that the print dialog has set up.
     void printTo(QPrinter& printer);
+    // Prints the calibration page on a printer the user chooses and asks for its offset.
+    void calibrate();
     void exportPdf();
     void exportPng();
 
