@@ -2,14 +2,23 @@
 // fit, ruled cells): one page to PDF, 1,000 pages to PDF, and the first page of 1,000 as a preview
 // would show it. The baseline is Qt drawing the same strings and rules straight into a PDF, so the
 // last lines give the engine's cost as a multiple of the drawing it cannot avoid.
+// The same three on the shipped payment order form over the print data set of the generated
+// database (1,000,000 orders; generated once, as storage_bench does): form_pdf/1, form_pdf/1000 and
+// form_first_page_of_1000.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (scripts/bench sets it).
 
 #include "BenchSupport.h"
+#include "data/Database.h"
+#include "print/TReportForm.h"
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/ReportLayout.h"
 #include "print/engine/ReportPainter.h"
+#include "tools/Generator.h"
+#include "words/DateUtilities.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +33,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString g_pdf;
+QString g_form = QStringLiteral(KESTREL_SOURCE_DIR "/src/print/Forms/Plat.frf");
+using kestrel::bench::Orders;
+
+// `n` identifiers spread over the whole table.
+QString spreadIds(int n)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < n; ++i)
+        ids << 1 + qint64(i) * (Orders / n);
+    return kestrel::print::TReportForm::idList(ids);
+}
 
 ReportTemplate formLike()
 {
@@ -106,6 +126,32 @@ void engine_first_page_of_1000(benchmark::State& st)
     }
 }
 
+// The whole command as kestrel-cli print runs it: template read, query, print fields, layout, PDF.
+void form_pdf(benchmark::State& st)
+{
+    const QString ids = spreadIds(int(st.range(0)));
+    for (auto _ : st) {
+        kestrel::print::TReportForm form(g_form);
+        form.setList(ids);
+        form.open();
+        writePdf(form.prepare(), g_pdf);
+    }
+}
+
+// What the preview does before it shows anything.
+void form_first_page_of_1000(benchmark::State& st)
+{
+    const QString ids = spreadIds(1000);
+    for (auto _ : st) {
+        kestrel::print::TReportForm form(g_form);
+        form.setList(ids);
+        form.open();
+        auto layout = form.layout();
+        const QImage shown = renderPage(layout->nextPage(), 96);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
 BENCHMARK(raw_qt_pdf_1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(engine_pdf)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(engine_pdf)
@@ -119,6 +165,15 @@ BENCHMARK(engine_first_page_of_1000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+BENCHMARK(form_pdf)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(form_pdf)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->Iterations(1)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(form_first_page_of_1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +181,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_pdf = dir.filePath(u"bench.pdf"_s);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    kestrel::setMonthes([] { return kestrel::builtInMonthes(); });
+    const QString folder = kestrel::bench::benchDatabase();
+    kestrel::data::Database db;
+    db.setPath(folder);
+    db.setReadOnlyRequested(true);
+    db.open();
     benchmark::Initialize(&argc, argv);
     kestrel::bench::MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,6 +13,7 @@
 #include "cli/SpellCommand.h"
 #define KESTREL_HAS_SPELL 1
 #endif
+#include "cli/PrintCommand.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,7 +28,8 @@ const char Usage[] = "usage:\n"
                      "  kestrel-cli init FOLDER\n"
                      "  kestrel-cli check FOLDER\n"
                      "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
-                     "  kestrel-cli spell AMOUNT... [--template T]\n";
+                     "  kestrel-cli spell AMOUNT... [--template T]\n"
+                     "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR) [--template FILE]\n";
 
 bool readCount(const QString& text, qint64& value)
 {
@@ -241,6 +243,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         if (cmd == u"spell"_qs)
             return spellCommand(rest, out, err);
 #endif
+        if (cmd == u"print"_qs)
+            return printCommand(rest, out, err);
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrel::print {
 
@@ -20,15 +21,19 @@ public:
 
     QString name() const override { return m_name; }
     int fieldIndex(const QString& fieldName) const override;
-    void first() override { m_dataSet.first(); }
-    void next() override { m_dataSet.next(); }
-    bool eof() const override { return m_dataSet.eof(); }
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    // Walks these rows, in this order, instead of the data set's own; nothing walks the data set's.
+    void setRowOrder(std::vector<data::Bookmark> rows) { m_order = std::move(rows); }
     QString displayText(int fieldIndex) const override;
 
 private:
     QString m_name;
     data::DataSet& m_dataSet;
     DisplayRule m_rule;
+    std::optional<std::vector<data::Bookmark>> m_order;
+    size_t m_pos = 0;
 };
 
 } // namespace kestrel::print

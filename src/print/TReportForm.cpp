@@ -7,6 +7,7 @@
 #include "words/Dig2Str.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kestrel::print {
 
@@ -77,6 +78,24 @@ void TReportForm::setList(const QString& ids)
         throw Error(
             u"Список платежек для печати «%1» должен состоять из номеров, разделенных запятыми."_s.arg(ids));
     Qry.setMacro(u"LIST"_s, ids);
+    m_ids.clear();
+    for (const QString& id : ids.split(u','))
+        m_ids << id.toLongLong();
+}
+
+void TReportForm::orderRowsByList()
+{
+    // The query asks for no ordering; the rows are put in the list's order here.
+    std::vector<std::pair<qsizetype, data::Bookmark>> rows;
+    const data::Field& id = Qry.fieldByName(u"ID"_s);
+    for (Qry.first(); !Qry.eof(); Qry.next())
+        rows.emplace_back(m_ids.indexOf(qint64(id.asInteger())), Qry.bookmark());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<data::Bookmark> order;
+    for (auto& [pos, b] : rows)
+        order.push_back(std::move(b));
+    m_plats.setRowOrder(std::move(order));
 }
 
 void TReportForm::QryCalcFields(data::DataSet& ds) const
@@ -122,6 +141,8 @@ std::unique_ptr<report::ReportLayout> TReportForm::layout()
 {
     if (!Qry.active())
         Qry.open();
+    if (m_ids.size() > 1)
+        orderRowsByList();
     return std::make_unique<report::ReportLayout>(Report, std::vector<report::ReportDataSet*>{&m_plats});
 }
 

@@ -36,7 +36,8 @@ public:
 
     // Identifiers joined with "," as the query's list macro wants them.
     static QString idList(const QList<qint64>& ids);
-    // Sets the list macro; anything but decimal identifiers separated by "," is refused.
+    // Sets the list macro; anything but decimal identifiers separated by "," is refused. The
+    // orders are laid out in the order of the list (an identifier listed twice prints once).
     void setList(const QString& ids);
     void open() { Qry.open(); }
 
@@ -56,7 +57,10 @@ private:
     std::optional<QString> displayText(const data::Field& f) const;
 
     PrintSettings m_settings;
+    void orderRowsByList();
+
     QString m_dateFormat; // the display format of the date fields
+    QList<qint64> m_ids;  // as listed
     DataSetSource m_plats;
 };
 

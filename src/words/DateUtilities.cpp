@@ -220,6 +220,23 @@ QStringList Monthes()
     return monthesSource() ? monthesSource()() : QStringList();
 }
 
+QStringList builtInMonthes()
+{
+    return {QStringLiteral("января"),
+            QStringLiteral("февраля"),
+            QStringLiteral("марта"),
+            QStringLiteral("апреля"),
+            QStringLiteral("мая"),
+            QStringLiteral("июня"),
+            QStringLiteral("июля"),
+            QStringLiteral("августа"),
+            QStringLiteral("сентября"),
+            QStringLiteral("октября"),
+            QStringLiteral("ноября"),
+            QStringLiteral("декабря"),
+            QString()};
+}
+
 QString formatDatePattern(const QString& pattern, const QDate& date)
 {
     return PatternFormatter(pattern, date).run();

@@ -23,6 +23,8 @@ namespace kestrel {
 void setMonthes(std::function<QStringList()> source);
 // The installed list (empty when none is installed).
 QStringList Monthes();
+// The list the settings window starts with (genitive month names, then an empty line).
+QStringList builtInMonthes();
 
 // `date` by `pattern`; the empty date (null, or 30.12.1899) gives the empty text. Fails with
 // "Monthes not initialized" before a list is installed, and with a list index error when the list

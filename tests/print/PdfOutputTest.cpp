@@ -2,8 +2,10 @@
 #include "TestSupport.h"
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/ReportPainter.h"
+#include "print/engine/TextFitter.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -206,4 +208,37 @@ TEST(PngOutput, PicturesAndCheckBoxesAreDrawnInTheirBoxes)
     EXPECT_EQ(at(95, 15), QColor(Qt::green));
     EXPECT_EQ(at(100, 15), QColor(Qt::black)) << "the right frame line";
     EXPECT_EQ(at(103, 15), QColor(Qt::white));
+}
+
+TEST(PngOutput, TextMeasuredToFitStaysInItsCellAtAnyResolution)
+{
+    // A line that only just fits: measured at the layout's resolution, drawn on coarse pictures.
+    const QString line = u"7727406020 УФК по г. Москве (ИФНС России № 27 по г. Москве) и еще слова"_s;
+    FitRequest r;
+    r.text = line;
+    r.font.family = u"Liberation Serif"_s;
+    r.widthMm = 1000;
+    r.heightMm = 10;
+    const double natural = [&] {
+        QFontMetricsF m(reportFont(r.font, 10), measuringDevice());
+        return m.horizontalAdvance(line) * 25.4 / MeasuringDpi;
+    }();
+    ReportTemplate t;
+    ReportPage p = a4Page();
+    ReportObject o = textObject(u"Name"_s, line, 0_mm, 0_mm, Mm::fromMm(natural + 0.05), 6_mm);
+    o.font = r.font;
+    p.bands.push_back(band(BandKind::PageHeader, u"Header"_s, 10_mm, {o}));
+    t.pages.push_back(p);
+    MemoryDataSet none(u"None"_s, {});
+    const LaidReport laid = ReportLayout(t, {&none}).run();
+    ASSERT_EQ(laid.pages.at(0).items.at(0).lines.size(), 1u) << "the line fits as measured";
+    for (int dpi : {72, 96, 120, 150, 300}) {
+        const QImage page = renderPage(laid.pages[0], dpi);
+        const int right = int(std::ceil((20 + natural + 0.05) * dpi / 25.4)) + 1;
+        int inkBeyond = 0;
+        for (int x = right; x < right + dpi / 10; ++x)
+            for (int y = int(10 * dpi / 25.4); y < int(16 * dpi / 25.4); ++y)
+                inkBeyond += qGray(page.pixel(x, y)) < 200;
+        EXPECT_EQ(inkBeyond, 0) << "ink right of the cell at " << dpi << " dpi";
+    }
 }

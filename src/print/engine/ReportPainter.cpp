@@ -3,6 +3,7 @@
 #include "print/engine/TextFitter.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
@@ -82,11 +83,27 @@ void paintText(QPainter& p, const DrawItem& d, const Scale& s)
     align |= d.hAlign == HAlign::Center  ? Qt::AlignHCenter
              : d.hAlign == HAlign::Right ? Qt::AlignRight
                                          : Qt::AlignLeft;
+    const QFontMetricsF metrics(font, p.device());
+    const double anchor = d.hAlign == HAlign::Center ? 0.5 : d.hAlign == HAlign::Right ? 1.0 : 0.0;
     for (size_t i = 0; i < d.lines.size(); ++i) {
-        const QRectF row(d.textRectMm.left(), d.textRectMm.top() + double(i) * d.lineHeightMm,
-                         d.textRectMm.width(), d.lineHeightMm);
-        // A line measured to fit may come out a hair wider on a coarse device: never clip it.
-        p.drawText(s.rect(row), int(align | Qt::TextDontClip), d.lines[i]);
+        const QRectF rowMm(d.textRectMm.left(), d.textRectMm.top() + double(i) * d.lineHeightMm,
+                           d.textRectMm.width(), d.lineHeightMm);
+        const QRectF row = s.rect(rowMm);
+        const double wide = metrics.horizontalAdvance(d.lines[i]);
+        if (wide <= row.width() || wide <= 0) {
+            p.drawText(row, int(align | Qt::TextDontClip), d.lines[i]);
+            continue;
+        }
+        // A line measured to fit comes out a little wider on a coarse device, whose glyphs keep
+        // whole pixels: it is squeezed into its row rather than run over the next cell's rule.
+        const double at = row.left() + row.width() * anchor;
+        p.save();
+        p.translate(at, 0);
+        p.scale(row.width() / wide, 1);
+        p.translate(-at, 0);
+        p.drawText(QRectF(at - wide * anchor, row.top(), wide, row.height()), int(align | Qt::TextDontClip),
+                   d.lines[i]);
+        p.restore();
     }
 }
 

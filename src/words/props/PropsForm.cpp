@@ -39,19 +39,7 @@ namespace {
 // The form whose Monthes memo is the installed month-name list.
 TPropsForm* g_monthesOwner = nullptr;
 
-const QStringList kBuiltInMonthes = {QStringLiteral("января"),
-                                     QStringLiteral("февраля"),
-                                     QStringLiteral("марта"),
-                                     QStringLiteral("апреля"),
-                                     QStringLiteral("мая"),
-                                     QStringLiteral("июня"),
-                                     QStringLiteral("июля"),
-                                     QStringLiteral("августа"),
-                                     QStringLiteral("сентября"),
-                                     QStringLiteral("октября"),
-                                     QStringLiteral("ноября"),
-                                     QStringLiteral("декабря"),
-                                     QString()};
+const QStringList kBuiltInMonthes = builtInMonthes();
 
 template <typename W> W* named(W* widget, const QString& name)
 {

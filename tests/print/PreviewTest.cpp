@@ -1,0 +1,316 @@
+// The preview window: it opens at once on a long report, pages by keys, zooms, prints the chosen
+// pages with the printer's offset, exports, and the print commands over the stored orders.
+#include "GuiSupport.h"
+#include "PrintFixture.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+#include "data/Dirs.h"
+#include "data/Table.h"
+#include "print/engine/ReportDataSet.h"
+#include "print/engine/ReportPainter.h"
+#include "print/preview/Reportf.h"
+#include "print/preview/TPreviewForm.h"
+#include "words/DateUtilities.h"
+#include "words/Dig2Str.h"
+#include "words/NumbSpell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::print;
+using namespace kestrel::report;
+using namespace kestrel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ReportTemplate numbered()
+{
+    ReportTemplate t;
+    t.title = u"Платежка"_s;
+    ReportPage p = a4Page();
+    ReportObject no = textObject(u"No"_s, u"Страница-[Rows.No]"_s, 0_mm, 0_mm, 100_mm, 10_mm);
+    no.font.family = u"Liberation Serif"_s;
+    Band master = band(BandKind::MasterData, u"Row"_s, 20_mm, {no});
+    master.dataSet = u"Rows"_s;
+    master.newPagePerRow = true;
+    p.bands.push_back(master);
+    t.pages.push_back(p);
+    return t;
+}
+
+class PreviewTest : public ::testing::Test
+{
+protected:
+    PreviewTest() : rows(u"Rows"_s, {u"No"_s})
+    {
+        for (int i = 1; i <= 200; ++i)
+            rows.addRow({QString::number(i)});
+    }
+    std::unique_ptr<TPreviewForm> preview()
+    {
+        return std::make_unique<TPreviewForm>(
+            std::make_unique<ReportLayout>(t, std::vector<ReportDataSet*>{&rows}), u"Платежка"_s);
+    }
+    void key(QWidget& w, Qt::Key k) { QTest::keyClick(&w, k); }
+
+    ReportTemplate t = numbered();
+    MemoryDataSet rows;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PreviewTest, OpensAtTheFirstPageBeforeTheRestIsLaidOut)
+{
+    auto f = preview();
+    EXPECT_EQ(f->windowTitle(), u"Платежка"_s);
+    EXPECT_EQ(f->pageIndex(), 0);
+    EXPECT_LE(f->pagesLaidOut(), 2);
+    EXPECT_EQ(f->statusText(), u"Страница 1"_s);
+    EXPECT_EQ(f->page(0).items.at(0).text(), u"Страница-1"_s);
+}
+
+TEST_F(PreviewTest, KeysTurnThePagesAndEscCloses)
+{
+    auto f = preview();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    key(*f, Qt::Key_PageDown);
+    key(*f, Qt::Key_PageDown);
+    EXPECT_EQ(f->pageIndex(), 2);
+    key(*f, Qt::Key_PageUp);
+    EXPECT_EQ(f->pageIndex(), 1);
+    key(*f, Qt::Key_End);
+    EXPECT_EQ(f->pageIndex(), 199);
+    EXPECT_EQ(f->statusText(), u"Страница 200 из 200"_s);
+    key(*f, Qt::Key_PageDown);
+    EXPECT_EQ(f->pageIndex(), 199) << "past the last page stays on it";
+    key(*f, Qt::Key_Home);
+    EXPECT_EQ(f->pageIndex(), 0);
+    key(*f, Qt::Key_PageUp);
+    EXPECT_EQ(f->pageIndex(), 0);
+    key(*f, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(PreviewTest, OpensWithTheWholePageInView)
+{
+    auto f = preview();
+    f->resize(700, 600);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    const QSize view = f->findChild<QScrollArea*>()->viewport()->size();
+    const QPixmap p = static_cast<QLabel*>(f->findChild<QScrollArea*>()->widget())->pixmap();
+    EXPECT_LE(p.height() / p.devicePixelRatio(), view.height());
+    EXPECT_GT(p.height() / p.devicePixelRatio(), view.height() - 40) << "the page fills the view";
+}
+
+TEST_F(PreviewTest, ZoomShowsTheSheetAtItsSize)
+{
+    auto f = preview();
+    f->resize(800, 900);
+    f->show();
+    auto* sheet = f->findChild<QScrollArea*>()->widget();
+    auto shownWidth = [&] {
+        const QPixmap p = static_cast<QLabel*>(sheet)->pixmap();
+        return p.width() / p.devicePixelRatio();
+    };
+    f->setZoom(1.0);
+    EXPECT_NEAR(shownWidth(), 210 / 25.4 * f->logicalDpiX(), 2);
+    f->zoomIn();
+    EXPECT_NEAR(f->zoom(), 1.25, 1e-9);
+    f->zoomOut();
+    f->zoomOut();
+    EXPECT_NEAR(f->zoom(), 0.8, 1e-9);
+    f->zoomWholePage();
+    const QSize view = f->findChild<QScrollArea*>()->viewport()->size();
+    const QPixmap whole = static_cast<QLabel*>(sheet)->pixmap();
+    EXPECT_LE(whole.height() / whole.devicePixelRatio(), view.height());
+    EXPECT_GT(whole.height() / whole.devicePixelRatio(), view.height() - 40);
+    f->zoomPageWidth();
+    const int width = f->findChild<QScrollArea*>()->viewport()->width();
+    EXPECT_LE(shownWidth(), width) << "no scrolling sideways";
+    EXPECT_GT(shownWidth(), width - 40);
+}
+
+TEST_F(PreviewTest, PrintsThePageRangeWithThePrintersOffset)
+{
+    auto f = preview();
+    f->printerOffset = [](const QString&) { return QPointF(5, 3); };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = dir.filePath(u"printed.pdf"_s);
+    printer.setOutputFileName(printed);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    f->printTo(printer);
+    const PdfText text = readPdf(printed);
+    ASSERT_EQ(text.pagesMm.size(), 2u);
+    EXPECT_EQ(text.pageText(0), u"Страница-2"_s);
+    EXPECT_EQ(text.pageText(1), u"Страница-3"_s);
+
+    ScriptedPrompter prompter;
+    const QString exported = dir.filePath(u"exported.pdf"_s);
+    prompter.answerFile(exported);
+    f->exportPdf();
+    const PdfText all = readPdf(exported);
+    ASSERT_EQ(all.pagesMm.size(), 200u) << "export writes every page, laid out or not";
+    const PdfWord* p = text.find(0, u"Страница-2"_s);
+    const PdfWord* e = all.find(1, u"Страница-2"_s);
+    ASSERT_TRUE(p && e);
+    EXPECT_NEAR(p->boxMm.left() - e->boxMm.left(), 5, 0.2) << "the offset applies to printing only";
+    EXPECT_NEAR(p->boxMm.top() - e->boxMm.top(), 3, 0.2);
+}
+
+TEST_F(PreviewTest, ExportsPngPages)
+{
+    rows = MemoryDataSet(u"Rows"_s, {u"No"_s}, {{u"1"_s}, {u"2"_s}});
+    auto f = preview();
+    ScriptedPrompter prompter;
+    prompter.answerFile(dir.filePath(u"order.png"_s));
+    f->exportPng();
+    EXPECT_EQ(QDir(dir.path()).entryList({u"*.png"_s}),
+              (QStringList{u"order-001.png"_s, u"order-002.png"_s}));
+    EXPECT_EQ(prompter.prompts, QStringList{u"Сохранить в PNG"_s});
+}
+
+// PreviewReport over the storage, with the shipped form put beside the test program for the run.
+class PreviewReportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = freshDatabase(m_dir.filePath(u"DB"_s));
+        restoreBuiltInWords();
+        restoreDig2StrDefaults();
+        setMonthes([] { return builtInMonthes(); });
+        m_form = OriginDirFile(TReportForm::templateName());
+        ASSERT_FALSE(QFile::exists(m_form)) << "the test program's folder holds no form of its own";
+        QDir().mkpath(QFileInfo(m_form).absolutePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KESTREL_SOURCE_DIR "/src/print/Forms/Plat.frf"), m_form));
+    }
+    void TearDown() override
+    {
+        QFile::remove(m_form);
+        QDir().rmdir(QFileInfo(m_form).absolutePath());
+        setMonthes(nullptr);
+        m_db.reset();
+    }
+    int addOrder(int no)
+    {
+        data::Table t(u"PLAT"_s);
+        t.open();
+        t.append();
+        t.fieldByName(u"No"_s).setValue(no);
+        t.fieldByName(u"Total"_s).setValue(100.0);
+        t.post();
+        return t.fieldByName(u"ID"_s).asInteger();
+    }
+
+    QString m_form;
+
+private:
+    ScopedLocale m_locale{QLocale(QLocale::Russian, QLocale::Russia)};
+    QTemporaryDir m_dir;
+    std::unique_ptr<data::Database> m_db;
+};
+
+TEST_F(PreviewReportTest, ShowsTheListedOrdersInThePreview)
+{
+    const int a = addOrder(7), b = addOrder(8);
+    ScriptedPrompter prompter;
+    QStringList shown;
+    prompter.onExec = [&](QDialog& d) {
+        auto& f = static_cast<TPreviewForm&>(d);
+        shown << f.windowTitle();
+        f.lastPage();
+        for (int i = 0; i < f.pagesLaidOut(); ++i)
+            for (const DrawItem& item : f.page(i).items)
+                if (item.objectName == u"Title"_s)
+                    shown << item.text();
+        return int(QDialog::Rejected);
+    };
+    PreviewReport(u"%1,%2"_s.arg(b).arg(a));
+    EXPECT_EQ(shown,
+              (QStringList{u"Платежка"_s, u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 8"_s, u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 7"_s}));
+
+    EXPECT_THROW(PrintReport(u"1) OR (1=1"_s), Error);
+    QFile::remove(m_form);
+    try {
+        PrintReport(QString::number(a));
+        ADD_FAILURE() << "a missing form was not reported";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(u"файл не найден"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(shown.size(), 3) << "nothing is shown without a form";
+}
+
+TEST(PrintCommandCheck, RefusesABlankAmountAndReportsOneTooLarge)
+{
+    ScriptedPrompter prompter;
+    QStringList events;
+    auto idList = [&] {
+        events << u"stored"_s;
+        return u"12"_s;
+    };
+    auto command = [&](const QString& ids) { events << u"printed "_s + ids; };
+    EXPECT_FALSE(checkedPrintCommand(true, idList, command));
+    EXPECT_EQ(prompter.informed, QStringList{u"Сумма не задана !"_s});
+    EXPECT_TRUE(events.isEmpty()) << "nothing is stored";
+
+    EXPECT_TRUE(checkedPrintCommand(false, idList, command));
+    EXPECT_EQ(events, (QStringList{u"stored"_s, u"printed 12"_s}));
+
+    events.clear();
+    prompter.informed.clear();
+    EXPECT_FALSE(checkedPrintCommand(false, idList, [](const QString&) {
+        throw InvalidOperationError(u"Invalid floating point operation"_s);
+    }));
+    EXPECT_EQ(events, QStringList{u"stored"_s}) << "the order is stored before the amount fails";
+    EXPECT_EQ(prompter.informed, QStringList{u"Сумма слишком велика"_s});
+    EXPECT_THROW(checkedPrintCommand(false, idList, [](const QString&) { throw RangeError(u"range"_s); }),
+                 RangeError);
+}
+
+TEST_F(PreviewTest, CalibrationPagePrintsWithTheOffsetAndTheAnswerIsKept)
+{
+    auto f = preview();
+    f->printerOffset = [](const QString&) { return QPointF(2, 1); };
+    std::vector<QPointF> saved;
+    f->savePrinterOffset = [&](const QString&, QPointF p) { saved.push_back(p); };
+    ScriptedPrompter prompter;
+    const QString pdf = dir.filePath(u"calibration.pdf"_s);
+    prompter.onExec = [&](QDialog& d) {
+        QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    prompter.answerInput(u"1,5; -0.5"_s);
+    f->calibrate();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], QPointF(1.5, -0.5));
+    const PdfText text = readPdf(pdf);
+    ASSERT_EQ(text.pagesMm.size(), 1u);
+    if (const PdfWord* w = text.find(0, u"Калибровка"_s)) {
+        EXPECT_NEAR(w->boxMm.left(), 40 + 2, 0.3);
+    }
+
+    for (const QString& bad : {u"1,5"_s, u"a; b"_s, u"60; 0"_s, u"1;2;3"_s}) {
+        prompter.answerInput(bad);
+        EXPECT_THROW(f->calibrate(), Error) << bad.toStdString();
+    }
+    prompter.answerInput(std::nullopt);
+    f->calibrate();
+    EXPECT_EQ(saved.size(), 1u) << "a cancelled answer keeps the offset";
+}
