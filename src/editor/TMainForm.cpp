@@ -19,6 +19,7 @@
 #include "editor/Hints.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
+#include "print/preview/Reportf.h"
 #include "words/Dig2Str.h"
 #include "words/props/PropsForm.h"
 
@@ -175,6 +176,10 @@ void TMainForm::connectCommands()
         on(a, &TMainForm::ExitItmClick);
     on(SpeedBarItm, &TMainForm::SpeedBar1DblClick);
     on(PrintSetBut, &TMainForm::PrintSetButClick);
+    for (QAction* a : {PreviewBut, PreviewItm})
+        on(a, &TMainForm::Preview);
+    for (QAction* a : {PrintBut, PrintItm})
+        on(a, &TMainForm::PrintButClick);
     on(PropsN, &TMainForm::PropsNClick);
     on(ArcItm, &TMainForm::ArcItmClick);
     on(ShowReadMeItm, &TMainForm::ShowReadMeItmClick);
@@ -214,11 +219,10 @@ void TMainForm::connectCommands()
 
 void TMainForm::disableLaterCommands()
 {
-    // Their windows are not built yet: templates, the order list, the query window, the print
-    // preview and the form designer.
-    for (QAction* a :
-         {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
-          PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
+    // Their windows are not built yet: templates, the order list, the query window and the form
+    // designer.
+    for (QAction* a : {EditFormBut, EditFormItm, EditTemplatesItem, PlatListBut, PlatListItm, CopyBut,
+                       CopyItm, FromTemplateBut, QueryItm})
         a->setEnabled(false);
     FromTemplateItem->setEnabled(false);
 }
@@ -671,6 +675,20 @@ void TMainForm::PrintSetButClick()
 {
     QPrintDialog dialog(&m_printer, this);
     Prompter::instance().exec(dialog);
+}
+
+void TMainForm::Preview()
+{
+    print::checkedPrintCommand(
+        field("Total").isNull(), [this] { return IDList(); },
+        [this](const QString& ids) { print::PreviewReport(ids, this); }, this);
+}
+
+void TMainForm::PrintButClick()
+{
+    print::checkedPrintCommand(
+        field("Total").isNull(), [this] { return IDList(); },
+        [this](const QString& ids) { print::PrintReport(ids, this); }, this);
 }
 
 void TMainForm::PropsNClick()

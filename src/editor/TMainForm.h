@@ -6,7 +6,7 @@
 // The window reads its settings from the settings window (PropsForm) at the moment of use, and
 // keeps its placement, the tool bar's layout and the colour toggles in "Kestrel2_1.ini", section
 // "MainForm". Commands whose windows are not built yet (templates, the order list, the query window,
-// printing and form design, plugins) are in the menus and on the tool bar, disabled.
+// form design, plugins) are in the menus and on the tool bar, disabled.
 
 #include "data/Query.h"
 #include "data/Table.h"
@@ -191,6 +191,9 @@ public:
     void Panel2DblClick();
     void SpeedBar1DblClick();
     void PrintSetButClick();
+    // Preview and Print: the amount check, the order stored first, then the preview over its ID.
+    void Preview();
+    void PrintButClick();
     void PropsNClick();
     void ArcItmClick();
     void ShowReadMeItmClick() { emit readMeRequested(); }

@@ -257,9 +257,8 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
 TEST_F(MainWindowTest, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainForm& f = openForm();
-    for (QAction* a :
-         {f.PreviewBut, f.PrintBut, f.EditFormBut, f.PlatListBut, f.CopyBut, f.FromTemplateBut, f.PreviewItm,
-          f.PrintItm, f.EditTemplatesItem, f.EditFormItm, f.PlatListItm, f.CopyItm, f.QueryItm})
+    for (QAction* a : {f.EditFormBut, f.PlatListBut, f.CopyBut, f.FromTemplateBut, f.EditTemplatesItem,
+                       f.EditFormItm, f.PlatListItm, f.CopyItm, f.QueryItm})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(f.FromTemplateItem->isEnabled());
     EXPECT_FALSE(f.PrintSetItm->isVisible());
@@ -351,6 +350,29 @@ TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestAp
                           u"Width=2147483647. Оставлено положение по умолчанию."_s.arg(path)});
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(f.ColorItm->isChecked());
+}
+
+// Preview and Print refuse an order without amount and store nothing; with an amount the order is
+// stored and its ID goes to the print command (here without a form in the test's program folder, so
+// the command's own error about the form is what comes back).
+TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
+{
+    TMainForm& f = openForm();
+    for (QAction* command : {f.PreviewBut, f.PrintItm}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        ASSERT_TRUE(command->isEnabled());
+        prompter.informed.clear();
+        command->trigger();
+        EXPECT_EQ(prompter.informed, QStringList{u"Сумма не задана !"_s});
+        EXPECT_EQ(storedOrders(), 0);
+    }
+    f.TotalEd->setFocus();
+    typeText(f.TotalEd, u"150"_s);
+    prompter.informed.clear();
+    f.PreviewItm->trigger();
+    EXPECT_EQ(storedOrders(), 1);
+    ASSERT_EQ(prompter.informed.size(), 1);
+    EXPECT_TRUE(prompter.informed.first().contains(u"Plat.frf"_s)) << prompter.informed.first().toStdString();
 }
 
 // A 1024 x 768 screen, less a task bar, holds the whole window with every field whole; from 1280
