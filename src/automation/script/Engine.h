@@ -111,7 +111,6 @@ private:
     bool condition(const Expr& e, Frame& f);
     [[noreturn]] void undefinedName(const Expr& e, int number);
 
-    std::vector<std::unique_ptr<Program>> m_programs;
     std::deque<Variant> m_globals;
     std::vector<bool> m_constants;
     QHash<QString, int> m_globalIndex;
@@ -123,6 +122,9 @@ private:
     int m_running = 0;
     Frame m_globalFrame;
     Frame* m_frame = &m_globalFrame;
+    // Expressions evaluated at global scope, parsed once (the VAT line evaluates the same one on
+    // every change); their names re-bind themselves when definitions change.
+    QHash<QString, std::shared_ptr<Expr>> m_parsedExpressions;
     std::shared_ptr<ErrObject> m_err;
     std::shared_ptr<bool> m_alive;
 };

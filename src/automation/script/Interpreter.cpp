@@ -234,8 +234,7 @@ void Engine::executeGlobal(const QString& code)
 {
     auto program = parseProgram(code);
     load(*program);
-    Program& p = *program;
-    m_programs.push_back(std::move(program));
+    Program& p = *program; // its procedures and classes stay; the statements go after the run
     Frame& f = m_globalFrame;
     const bool savedExplicit = f.explicitNames;
     f.explicitNames = p.optionExplicit;
@@ -254,17 +253,25 @@ void Engine::executeLocal(const QString& code)
     auto program = parseProgram(code);
     bindNames(program->statements, f.proc->locals, f.proc->owner);
     load(*program);
-    Program& p = *program;
-    m_programs.push_back(std::move(program));
-    execBlock(p.statements, f);
+    execBlock(program->statements, f);
 }
 
 Variant Engine::evalText(const QString& expression)
 {
-    ExprPtr e = parseExpression(expression);
     Frame& f = *m_frame;
-    if (f.proc)
+    std::shared_ptr<Expr> e;
+    if (f.proc) {
+        e = parseExpression(expression);
         bindNames(*e, f.proc->locals, f.proc->owner);
+    } else {
+        e = m_parsedExpressions.value(expression);
+        if (!e) {
+            e = parseExpression(expression);
+            if (m_parsedExpressions.size() >= 64)
+                m_parsedExpressions.clear();
+            m_parsedExpressions.insert(expression, e);
+        }
+    }
     try {
         return eval(*e, f);
     } catch (ScriptError& error) {

@@ -11,7 +11,7 @@ namespace {
 class Lexer
 {
 public:
-    explicit Lexer(const QString& text) : m_s(text) {}
+    explicit Lexer(const QString& text) : m_s(text) { m_tokens.reserve(size_t(text.size() / 3 + 8)); }
 
     std::vector<Token> run()
     {
@@ -133,22 +133,35 @@ private:
             push(Tok::Name, m_s.mid(m_start + 1, end - m_start - 1));
             return;
         }
-        static const QString twoChar[] = {QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">="),
-                                          QStringLiteral("=<"), QStringLiteral("=>")};
-        for (const QString& op : twoChar) {
-            if (m_s.mid(m_pos, 2) == op) {
-                m_pos += 2;
-                QString norm = op == QStringLiteral("=<")   ? QStringLiteral("<=")
-                               : op == QStringLiteral("=>") ? QStringLiteral(">=")
-                                                            : op;
-                push(Tok::Op, norm);
-                return;
-            }
+        const QChar c2 = at(m_pos + 1);
+        if ((c == u'<' && (c2 == u'>' || c2 == u'=')) || (c == u'>' && c2 == u'=') ||
+            (c == u'=' && (c2 == u'<' || c2 == u'>'))) {
+            m_pos += 2;
+            // "=<" and "=>" are the same operators as "<=" and ">=".
+            QString op = c == u'=' ? QString(c2) + u'=' : QString(c) + c2;
+            push(Tok::Op, op);
+            return;
         }
-        if (QStringLiteral("+-*/\\^&=<>(),.").contains(c)) {
+        switch (c.unicode()) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '\\':
+        case '^':
+        case '&':
+        case '=':
+        case '<':
+        case '>':
+        case '(':
+        case ')':
+        case ',':
+        case '.':
             ++m_pos;
             push(Tok::Op, QString(c));
             return;
+        default:
+            break;
         }
         fail(err::InvalidCharacter);
     }

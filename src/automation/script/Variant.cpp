@@ -727,6 +727,15 @@ Variant arith(Arith kind, const Variant& a0, const Variant& b0)
         const Rank rank = a.type() == VarType::Long || b.type() == VarType::Long ? RLong : RInteger;
         return fitInteger(r, rank);
     }
+    // Fast path: Doubles with Doubles or integers.
+    const auto plain = [](VarType t) {
+        return t == VarType::Double || t == VarType::Integer || t == VarType::Long;
+    };
+    if (plain(a.type()) && plain(b.type())) {
+        const double x = a.type() == VarType::Double ? a.rawDouble() : double(a.rawInt());
+        const double y = b.type() == VarType::Double ? b.rawDouble() : double(b.rawInt());
+        return checkedDouble(kind == Arith::Add ? x + y : kind == Arith::Sub ? x - y : x * y);
+    }
     if (kind == Arith::Add) {
         if (a.isString() && b.isString())
             return Variant(a.rawString() + b.rawString());
