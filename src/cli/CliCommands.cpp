@@ -13,6 +13,11 @@
 #define KESTREL_HAS_SPELL 1
 #endif
 
+#if __has_include("cli/ScriptCommand.h")
+#include "cli/ScriptCommand.h"
+#define KESTREL_HAS_SCRIPT 1
+#endif
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
@@ -26,7 +31,9 @@ const char Usage[] = "usage:\n"
                      "  kestrel-cli init FOLDER\n"
                      "  kestrel-cli check FOLDER\n"
                      "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
-                     "  kestrel-cli spell AMOUNT... [--template T]\n";
+                     "  kestrel-cli spell AMOUNT... [--template T]\n"
+                     "  kestrel-cli script FILE [--set NAME=VALUE ...]\n"
+                     "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n";
 
 bool readCount(const QString& text, qint64& value)
 {
@@ -239,6 +246,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
 #ifdef KESTREL_HAS_SPELL
         if (cmd == u"spell"_qs)
             return spellCommand(rest, out, err);
+#endif
+#ifdef KESTREL_HAS_SCRIPT
+        if (cmd == u"script"_qs)
+            return scriptCommand(rest, out, err);
 #endif
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
