@@ -451,6 +451,7 @@ Variant fReplace(Engine&, Args a)
             break;
         out += QStringView(s).mid(pos, hit - pos);
         out += with;
+        checkLength(out.size());
         pos = hit + find.size();
         if (count > 0)
             --count;
@@ -464,6 +465,7 @@ Variant fSpace(Engine&, Args a)
     const int n = toLong(a[0]);
     if (n < 0)
         raise(err::InvalidCall);
+    checkLength(n);
     return Variant(QString(n, u' '));
 }
 
@@ -472,6 +474,7 @@ Variant fString(Engine&, Args a)
     const int n = toLong(a[0]);
     if (n < 0)
         raise(err::InvalidCall);
+    checkLength(n);
     if (a[1].isNull())
         return a[1];
     QChar c;
@@ -584,6 +587,7 @@ Variant fJoin(Engine&, Args a)
             out += delim;
         if (!arr.items[i].isNull())
             out += toStr(arr.items[i]);
+        checkLength(out.size());
     }
     return Variant(out);
 }

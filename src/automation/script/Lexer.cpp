@@ -116,8 +116,7 @@ private:
             lexNumber();
             return;
         }
-        if (c == u'&' &&
-            (at(m_pos + 1).toUpper() == u'H' || at(m_pos + 1).toUpper() == u'O' || at(m_pos + 1).isDigit())) {
+        if (c == u'&' && (at(m_pos + 1).toUpper() == u'H' || at(m_pos + 1).toUpper() == u'O')) {
             if (lexRadix())
                 return;
         }
@@ -241,7 +240,7 @@ private:
         const int base = kind == u'H' ? 16 : 8;
         qsizetype p = m_pos + (kind == u'H' || kind == u'O' ? 2 : 1);
         const qsizetype digits = p;
-        while (p < m_s.size() && (base == 16 ? isxdigit(m_s[p].unicode()) && m_s[p].unicode() < 128
+        while (p < m_s.size() && (base == 16 ? m_s[p].unicode() < 128 && isxdigit(m_s[p].unicode())
                                              : m_s[p] >= u'0' && m_s[p] <= u'7'))
             ++p;
         if (p == digits)

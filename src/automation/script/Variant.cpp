@@ -142,7 +142,7 @@ std::shared_ptr<ArrayData> ArrayData::make(const std::vector<qint32>& uppers, bo
             raise(err::SubscriptOutOfRange);
         data->bounds.push_back({0, upper});
         total *= qint64(upper) + 1;
-        if (total > 64 * 1024 * 1024)
+        if (total > MaxArrayElements)
             raise(err::OutOfMemory);
     }
     data->items.resize(size_t(total));
@@ -164,6 +164,12 @@ qsizetype ArrayData::offset(const qint32* indices, qsizetype count) const
         stride *= b.count();
     }
     return off;
+}
+
+void checkLength(qint64 length)
+{
+    if (length > MaxStringLength)
+        raise(err::OutOfMemory);
 }
 
 // ---- numbers and text
@@ -737,8 +743,10 @@ Variant arith(Arith kind, const Variant& a0, const Variant& b0)
         return checkedDouble(kind == Arith::Add ? x + y : kind == Arith::Sub ? x - y : x * y);
     }
     if (kind == Arith::Add) {
-        if (a.isString() && b.isString())
+        if (a.isString() && b.isString()) {
+            checkLength(qint64(a.rawString().size()) + b.rawString().size());
             return Variant(a.rawString() + b.rawString());
+        }
         if (a.isEmpty() && b.isString())
             return b;
         if (b.isEmpty() && a.isString())
@@ -884,7 +892,9 @@ Variant concat(const Variant& a0, const Variant& b0)
     if (a.isArray() || b.isArray())
         raise(err::TypeMismatch);
     QString s = a.isNull() ? QString() : toStr(a);
-    s += b.isNull() ? QString() : toStr(b);
+    const QString right = b.isNull() ? QString() : toStr(b);
+    checkLength(qint64(s.size()) + right.size());
+    s += right;
     return Variant(std::move(s));
 }
 

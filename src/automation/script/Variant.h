@@ -32,6 +32,12 @@ enum class VarType : quint16 {
 
 struct ArrayData;
 
+// Limits that turn a runaway script into "Out of memory" instead of exhausting the machine.
+constexpr qsizetype MaxStringLength = 64 * 1024 * 1024;
+constexpr qint64 MaxArrayElements = 4 * 1024 * 1024;
+// Raises "Out of memory" when a string of `length` characters would be too long.
+void checkLength(qint64 length);
+
 class Variant
 {
 public:
