@@ -84,6 +84,7 @@ TEST(ScriptLanguage, VariablesAndConstants)
          "2"},
         {"doubled quotes in strings", "WScript.Echo \"say \"\"hi\"\"\"", "say \"hi\""},
         {"bracketed names", "[my var] = 3 : WScript.Echo [my var]", "3"},
+        {"ampersand before a digit concatenates", "x = \"a\"&1 : WScript.Echo x & 2, &H1F&", "a12 31"},
         {"Option Explicit allows declared names", "Option Explicit\nDim a\na = 2\nWScript.Echo a", "2"},
         {"Dim is hoisted", "Option Explicit\na = 1\nDim a\nWScript.Echo a", "1"},
     });
@@ -94,6 +95,9 @@ TEST(ScriptLanguage, VariablesAndConstants)
         {"invalid character", "x = 1 $ 2", 1032, 1},
         {"missing End If", "If True Then\nx = 1\n", 1014, 3},
         {"expected expression", "x = (1 + )", 1023, 1},
+        {"a string that doubles without end runs out of memory",
+         "s = \"x\"\nFor i = 1 To 40\ns = s & s\nNext", 7, 3},
+        {"a huge array runs out of memory", "ReDim a(100000, 100000)", 7, 1},
     });
 }
 
