@@ -6,6 +6,11 @@
 //   vbs.addObject("WScript", echoObject);
 //   vbs.execute("Total=1180");
 //   Variant v = vbs.eval("Total * 18 / 118");
+//
+// Not built yet: RegExp objects, GetRef, Property Set through ByRef arguments of host methods
+// (host methods get copies), Execute creating new locals inside a procedure (its Dim makes a
+// global), variables first assigned inside a procedure without Dim (they become globals), the
+// Decimal subtype, and For Each over a collection changed while it runs (it walks a snapshot).
 
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"
