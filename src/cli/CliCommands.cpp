@@ -15,6 +15,11 @@
 #endif
 #include "cli/PrintCommand.h"
 
+#if __has_include("cli/ScriptCommand.h")
+#include "cli/ScriptCommand.h"
+#define KESTREL_HAS_SCRIPT 1
+#endif
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
@@ -29,7 +34,9 @@ const char Usage[] = "usage:\n"
                      "  kestrel-cli check FOLDER\n"
                      "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
                      "  kestrel-cli spell AMOUNT... [--template T]\n"
-                     "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR) [--template FILE]\n";
+                     "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR) [--template FILE]\n"
+                     "  kestrel-cli script FILE [--set NAME=VALUE ...]\n"
+                     "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n";
 
 bool readCount(const QString& text, qint64& value)
 {
@@ -245,6 +252,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
 #endif
         if (cmd == u"print"_qs)
             return printCommand(rest, out, err);
+#ifdef KESTREL_HAS_SCRIPT
+        if (cmd == u"script"_qs)
+            return scriptCommand(rest, out, err);
+#endif
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;

@@ -1,0 +1,122 @@
+// The script interpreter: the VAT line by a typical expression on the shared host (after the
+// first run, as the editor runs it on every change of the VAT box), and a loop of ten million
+// additions. The baseline is the same work written in C++, measured in the same run; each case
+// reports its time per run and its ratio to the baseline.
+
+#include "automation/script/Interpreter.h"
+#include "automation/script/ScriptHost.h"
+
+#include <QLocale>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+
+using namespace kestrel::script;
+
+namespace {
+
+const QString VB = QStringLiteral("VBScript");
+const QStringList VatExpression = {QStringLiteral(
+    "\"В т.ч. НДС \" & NDS & \"% - \" & FormatNumber(Round(Total * NDS / (100 + NDS), 2), 2) & \" руб.\"")};
+
+double g_vatBaselineNs = 0;
+double g_loopBaselineNs = 0;
+
+// Wall time of the timed loop, per iteration, in nanoseconds.
+class Stopwatch
+{
+public:
+    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
+    double perIteration(const benchmark::State& state) const
+    {
+        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start);
+        return ns.count() / double(state.iterations());
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
+void reportRatio(benchmark::State& state, double ns, double baseline)
+{
+    if (baseline > 0)
+        state.counters["x_baseline"] = benchmark::Counter(ns / baseline);
+}
+
+// The same line built in C++.
+void VatLineBaseline(benchmark::State& state)
+{
+    double total = 1180.5, nds = 18;
+    const QLocale locale;
+    Stopwatch watch;
+    for (auto _ : state) {
+        const double vat = std::nearbyint(total * nds / (100 + nds) * 100) / 100;
+        QString line = QStringLiteral("В т.ч. НДС ") + QString::number(nds) + QStringLiteral("% - ") +
+                       locale.toString(vat, 'f', 2) + QStringLiteral(" руб.");
+        benchmark::DoNotOptimize(line);
+        total += 0.01;
+    }
+    g_vatBaselineNs = watch.perIteration(state);
+}
+
+void VatLineByExpression(benchmark::State& state)
+{
+    ScriptHost host;
+    double total = 1180.5;
+    host.vatLine(total, 18, VatExpression, VB); // the first run creates the host
+    Stopwatch watch;
+    for (auto _ : state) {
+        QString line = host.vatLine(total, 18, VatExpression, VB);
+        benchmark::DoNotOptimize(line);
+        total += 0.01;
+    }
+    reportRatio(state, watch.perIteration(state), g_vatBaselineNs);
+}
+
+void EvalOnly(benchmark::State& state)
+{
+    ScriptHost host;
+    host.vatLine(1180.5, 18, VatExpression, VB);
+    const QString expression = VatExpression.first() + QStringLiteral("\r\n");
+    Stopwatch watch;
+    for (auto _ : state) {
+        Variant v = host.evaluate(expression, VB);
+        benchmark::DoNotOptimize(v);
+    }
+    reportRatio(state, watch.perIteration(state), g_vatBaselineNs);
+}
+
+void AdditionsBaseline(benchmark::State& state)
+{
+    Stopwatch watch;
+    for (auto _ : state) {
+        volatile double s = 0;
+        for (int i = 1; i <= 10'000'000; ++i)
+            s = s + i;
+        benchmark::DoNotOptimize(s);
+    }
+    g_loopBaselineNs = watch.perIteration(state);
+}
+
+void TenMillionAdditions(benchmark::State& state)
+{
+    Interpreter vbs;
+    Stopwatch watch;
+    for (auto _ : state) {
+        vbs.execute(QStringLiteral("s = 0\nFor i = 1 To 10000000\ns = s + i\nNext"));
+        benchmark::DoNotOptimize(vbs.global(QStringLiteral("s")));
+    }
+    reportRatio(state, watch.perIteration(state), g_loopBaselineNs);
+    if (toDouble(*vbs.global(QStringLiteral("s"))) != 50000005000000.0)
+        state.SkipWithError("wrong sum");
+}
+
+} // namespace
+
+BENCHMARK(VatLineBaseline);
+BENCHMARK(VatLineByExpression);
+BENCHMARK(EvalOnly);
+BENCHMARK(AdditionsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenMillionAdditions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+// The script interpreter over any text: parsing and running it must end with a value or a script
+// error, never a crash, a hang or a leak. A small step budget and recursion limit keep each run short.
+#include "FuzzSupport.h"
+#include "automation/script/Interpreter.h"
+
+using namespace kestrel::script;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kestrel::fuzz::Input in(data, size);
+    const uint8_t mode = in.take<uint8_t>();
+    const QString text = QString::fromUtf8(in.rest());
+    Interpreter vbs;
+    vbs.setStepBudget(20000);
+    vbs.setRecursionLimit(100);
+    auto sink = std::make_shared<HostObject>(QStringLiteral("WScript"));
+    sink->addMethod(QStringLiteral("Echo"), [](std::span<Variant> args) {
+        for (const Variant& a : args)
+            if (!a.isNull() && !a.isArray())
+                (void)toStr(a);
+        return Variant();
+    });
+    vbs.addObject(QStringLiteral("WScript"), sink);
+    try {
+        if (mode & 1) {
+            const Variant v = vbs.eval(text);
+            if (!v.isArray() && !v.isNull() && !v.isObject())
+                (void)toStr(v);
+        } else {
+            vbs.execute(text);
+        }
+    } catch (const ScriptError& e) {
+        KESTREL_FUZZ_CHECK(e.number != 0);
+        KESTREL_FUZZ_CHECK(!e.description.isEmpty());
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The interpreter's inner workings, shared by the evaluator and the built-in functions.
+
+#include "automation/script/Ast.h"
+#include "automation/script/Interpreter.h"
+
+#include <deque>
+
+namespace kestrel::script {
+
+class Engine;
+class ErrObject;
+
+enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
+
+class ClassInstance;
+
+struct Frame
+{
+    const Procedure* proc = nullptr; // none at global scope
+    Variant* const* vars = nullptr;
+    ClassInstance* me = nullptr;
+    std::vector<Variant> with;
+    bool resumeNext = false;
+    bool explicitNames = false;
+};
+
+struct Builtin
+{
+    const char* name;
+    int minArgs;
+    int maxArgs;
+    Variant (*fn)(Engine& engine, std::span<Variant> args);
+};
+const Builtin* findBuiltin(const QString& lowerName);
+
+class ClassInstance : public ScriptObject, public std::enable_shared_from_this<ClassInstance>
+{
+public:
+    ClassInstance(Engine& engine, std::shared_ptr<ClassDef> def);
+    ~ClassInstance() override;
+    QString typeName() const override { return m_def->spelling; }
+    Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override;
+
+    std::shared_ptr<ClassDef> m_def;
+    std::vector<Variant> m_fields;
+    Engine* m_engine;
+    std::shared_ptr<bool> m_engineAlive;
+};
+
+class Engine
+{
+public:
+    Engine();
+    ~Engine();
+
+    // Entry points of Interpreter.
+    void executeGlobal(const QString& code);
+    void executeLocal(const QString& code);
+    Variant evalText(const QString& expression);
+    void topLevelExecute(const QString& code);
+    Variant topLevelEval(const QString& expression);
+
+    int declareGlobal(const QString& lowerName, bool* created = nullptr);
+    Variant* globalRef(const QString& lowerName);
+
+    // Script classes.
+    Variant invokeMember(ClassInstance& obj, const QString& name, Invoke kind, std::span<Variant> args,
+                         bool fromInside);
+    void terminate(ClassInstance& obj);
+    Variant runProcedure(const Procedure& p, Variant* const* args, size_t argc, ClassInstance* me);
+
+    ErrObject& errObject() { return *m_err; }
+    ObjectRef errRef() const;
+    Frame& frame() { return *m_frame; }
+
+    qint64 stepBudget = Interpreter::DefaultStepBudget;
+    int recursionLimit = Interpreter::DefaultRecursionLimit;
+    ScriptUi* ui = nullptr;
+    bool allowUi = false;
+    quint32 rndSeed = 0x50000;
+    double rndLast = 0;
+
+private:
+    friend class Interpreter;
+
+    void load(Program& program);
+    Flow execBlock(const Block& block, Frame& f);
+    Flow exec(const Stmt& s, Frame& f);
+    Flow execFor(const ForStmt& s, Frame& f);
+    Flow execForEach(const ForEachStmt& s, Frame& f);
+    Flow execDo(const DoStmt& s, Frame& f);
+    void execSelect(const SelectStmt& s, Frame& f, Flow& flow);
+    void execDim(const DimStmt& s, Frame& f);
+    void execReDim(const ReDimStmt& s, Frame& f);
+    void execConst(const ConstStmt& s, Frame& f);
+    void execCall(const Expr& call, Frame& f);
+    void assign(const Expr& target, Variant value, bool isSet, Frame& f);
+
+    Variant eval(const Expr& e, Frame& f);
+    Variant binary(const Expr& e, Frame& f);
+    Variant readName(const Expr& e, Frame& f, Invoke kind);
+    Variant evalCall(const Expr& e, Frame& f, Invoke kind);
+    Variant callProcedure(const Procedure& p, const std::vector<ExprPtr>& args, Frame& f, ClassInstance* me);
+    Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f, const Expr& at);
+    std::vector<Variant> evalArgs(const std::vector<ExprPtr>& args, Frame& f);
+    Variant objectOf(const Expr* e, Frame& f); // an object value or a raised error
+    Variant createInstance(const Expr& e);
+    Variant* variableRef(const Expr& e, Frame& f, bool create);
+    void bindGlobal(const Expr& e);
+    bool condition(const Expr& e, Frame& f);
+    [[noreturn]] void undefinedName(const Expr& e, int number);
+
+    std::deque<Variant> m_globals;
+    std::vector<bool> m_constants;
+    QHash<QString, int> m_globalIndex;
+    QHash<QString, std::shared_ptr<Procedure>> m_procedures;
+    QHash<QString, std::shared_ptr<ClassDef>> m_classes;
+    quint32 m_generation = 1;
+    qint64 m_steps = 0;
+    int m_depth = 0;
+    int m_running = 0;
+    Frame m_globalFrame;
+    Frame* m_frame = &m_globalFrame;
+    // Expressions evaluated at global scope, parsed once (the VAT line evaluates the same one on
+    // every change); their names re-bind themselves when definitions change.
+    QHash<QString, std::shared_ptr<Expr>> m_parsedExpressions;
+    std::shared_ptr<ErrObject> m_err;
+    std::shared_ptr<bool> m_alive;
+};
+
+// The Err object.
+class ErrObject : public ScriptObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("ErrObject"); }
+    Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override;
+    void set(const ScriptError& e);
+    void clear();
+
+    int number = 0;
+    QString description;
+    QString source;
+};
+
+} // namespace kestrel::script

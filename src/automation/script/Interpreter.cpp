@@ -1,0 +1,1141 @@
+#include "automation/script/Interpreter.h"
+
+#include "automation/script/Engine.h"
+#include "automation/script/Parser.h"
+
+namespace kestrel::script {
+
+namespace {
+
+QString quoted(const Expr& e)
+{
+    return QStringLiteral(": '%1'").arg(e.spelling.isEmpty() ? e.name : e.spelling);
+}
+
+bool isLiteral(const Expr& e)
+{
+    return e.kind == ExprKind::Literal || (e.kind == ExprKind::Neg && e.left->kind == ExprKind::Literal);
+}
+
+// Restores the current frame and the call depth when a call ends, also by an error.
+struct FrameScope
+{
+    FrameScope(Frame*& slot, Frame* f) : m_slot(slot), m_saved(slot) { slot = f; }
+    ~FrameScope() { m_slot = m_saved; }
+    Frame*& m_slot;
+    Frame* m_saved;
+};
+
+std::vector<qint32> indicesOf(std::span<const Variant> args)
+{
+    std::vector<qint32> out;
+    out.reserve(args.size());
+    for (const Variant& a : args)
+        out.push_back(toLong(a));
+    return out;
+}
+
+Variant& element(ArrayData& a, std::span<const Variant> indexArgs)
+{
+    const std::vector<qint32> idx = indicesOf(indexArgs);
+    const qsizetype off = a.offset(idx.data(), qsizetype(idx.size()));
+    if (off < 0)
+        raise(err::SubscriptOutOfRange);
+    return a.items[size_t(off)];
+}
+
+} // namespace
+
+// ---- Err
+
+void ErrObject::set(const ScriptError& e)
+{
+    number = e.number;
+    description = e.description;
+    source = e.source;
+}
+
+void ErrObject::clear()
+{
+    number = 0;
+    description.clear();
+    source.clear();
+}
+
+Variant ErrObject::invoke(const QString& name0, Invoke kind, std::span<Variant> args)
+{
+    const QString name = name0.isEmpty() ? QStringLiteral("number") : name0.toLower();
+    const bool put = kind == Invoke::Let;
+    if (name == u"number") {
+        if (put)
+            number = toLong(args.back());
+        return Variant::lng(number);
+    }
+    if (name == u"description") {
+        if (put)
+            description = toStr(args.back());
+        return Variant(description);
+    }
+    if (name == u"source") {
+        if (put)
+            source = toStr(args.back());
+        return Variant(source);
+    }
+    if (name == u"helpfile")
+        return Variant(QString());
+    if (name == u"helpcontext")
+        return Variant::lng(0);
+    if (name == u"clear") {
+        clear();
+        return {};
+    }
+    if (name == u"raise") {
+        if (args.empty() || args.size() > 5)
+            raise(err::WrongArguments);
+        const qint32 n = toLong(args[0]);
+        const auto given = [&](size_t i) { return args.size() > i && args[i].type() != VarType::Error; };
+        ScriptError e(n, given(2) ? toStr(args[2]) : QString());
+        if (given(1))
+            e.source = toStr(args[1]);
+        throw e;
+    }
+    raise(err::NoSuchMember);
+}
+
+// ---- script classes
+
+ClassInstance::ClassInstance(Engine& engine, std::shared_ptr<ClassDef> def)
+    : m_def(std::move(def)), m_engine(&engine)
+{
+}
+
+ClassInstance::~ClassInstance()
+{
+    if (m_engineAlive && *m_engineAlive && m_def->members.contains(QStringLiteral("class_terminate"))) {
+        try {
+            m_engine->terminate(*this);
+        } catch (...) {
+        }
+    }
+}
+
+Variant ClassInstance::invoke(const QString& name, Invoke kind, std::span<Variant> args)
+{
+    return m_engine->invokeMember(*this, name, kind, args, false);
+}
+
+void Engine::terminate(ClassInstance& obj)
+{
+    const ClassMember& m = obj.m_def->members[QStringLiteral("class_terminate")];
+    if (m.method)
+        runProcedure(*m.method, nullptr, 0, &obj);
+}
+
+Variant Engine::invokeMember(ClassInstance& obj, const QString& name, Invoke kind, std::span<Variant> args,
+                             bool fromInside)
+{
+    const QString key = name.isEmpty() ? obj.m_def->defaultMember : name.toLower();
+    const auto it = obj.m_def->members.constFind(key);
+    if (key.isEmpty() || it == obj.m_def->members.constEnd() || (!it->isPublic && !fromInside))
+        raise(err::NoSuchMember);
+    const ClassMember& m = *it;
+    std::vector<Variant*> refs;
+    refs.reserve(args.size());
+    for (Variant& a : args)
+        refs.push_back(&a);
+    if (m.field >= 0) {
+        Variant& field = obj.m_fields[size_t(m.field)];
+        if (kind == Invoke::Let || kind == Invoke::Set) {
+            if (args.size() == 1) {
+                field = kind == Invoke::Set ? args[0] : valueOf(args[0]);
+                return {};
+            }
+            if (!field.isArray())
+                raise(err::TypeMismatch);
+            element(field.mutableArray(), args.first(args.size() - 1)) = args.back();
+            return {};
+        }
+        if (args.empty())
+            return field;
+        if (field.isArray())
+            return element(field.mutableArray(), args);
+        if (field.isObject()) {
+            if (!field.rawObject())
+                raise(err::ObjectNotSet);
+            return field.rawObject()->invoke(QString(), kind, args);
+        }
+        raise(err::TypeMismatch);
+    }
+    const Procedure* p = nullptr;
+    if (kind == Invoke::Let)
+        p = m.let ? m.let.get() : nullptr;
+    else if (kind == Invoke::Set)
+        p = m.set ? m.set.get() : m.let.get();
+    else
+        p = m.get ? m.get.get() : m.method.get();
+    if (!p)
+        raise(kind == Invoke::Let || kind == Invoke::Set ? err::IllegalAssignment : err::NoSuchMember);
+    return runProcedure(*p, refs.data(), refs.size(), &obj);
+}
+
+// ---- engine
+
+Engine::Engine() : m_err(std::make_shared<ErrObject>()), m_alive(std::make_shared<bool>(true)) {}
+
+Engine::~Engine()
+{
+    *m_alive = false;
+}
+
+ObjectRef Engine::errRef() const
+{
+    return m_err;
+}
+
+int Engine::declareGlobal(const QString& name, bool* created)
+{
+    const auto it = m_globalIndex.constFind(name);
+    if (it != m_globalIndex.constEnd()) {
+        if (created)
+            *created = false;
+        return *it;
+    }
+    const int index = int(m_globals.size());
+    m_globals.emplace_back();
+    m_constants.push_back(false);
+    m_globalIndex.insert(name, index);
+    ++m_generation;
+    if (created)
+        *created = true;
+    return index;
+}
+
+Variant* Engine::globalRef(const QString& name)
+{
+    const auto it = m_globalIndex.constFind(name);
+    return it == m_globalIndex.constEnd() ? nullptr : &m_globals[size_t(*it)];
+}
+
+void Engine::load(Program& program)
+{
+    for (auto& p : program.procedures)
+        m_procedures.insert(p->name, p);
+    for (auto& c : program.classes)
+        m_classes.insert(c->name, c);
+    for (auto& s : program.statements)
+        if (s->kind == StmtKind::Dim)
+            for (const DimVar& v : static_cast<DimStmt&>(*s).vars)
+                if (v.nameExpr->binding != Binding::Local)
+                    declareGlobal(v.name);
+    ++m_generation;
+}
+
+void Engine::executeGlobal(const QString& code)
+{
+    auto program = parseProgram(code);
+    load(*program);
+    Program& p = *program; // its procedures and classes stay; the statements go after the run
+    Frame& f = m_globalFrame;
+    const bool savedExplicit = f.explicitNames;
+    f.explicitNames = p.optionExplicit;
+    FrameScope scope(m_frame, &f);
+    execBlock(p.statements, f);
+    f.explicitNames = savedExplicit;
+}
+
+void Engine::executeLocal(const QString& code)
+{
+    Frame& f = *m_frame;
+    if (!f.proc) {
+        executeGlobal(code);
+        return;
+    }
+    auto program = parseProgram(code);
+    bindNames(program->statements, f.proc->locals, f.proc->owner);
+    load(*program);
+    execBlock(program->statements, f);
+}
+
+Variant Engine::evalText(const QString& expression)
+{
+    Frame& f = *m_frame;
+    std::shared_ptr<Expr> e;
+    if (f.proc) {
+        e = parseExpression(expression);
+        bindNames(*e, f.proc->locals, f.proc->owner);
+    } else {
+        e = m_parsedExpressions.value(expression);
+        if (!e) {
+            e = parseExpression(expression);
+            if (m_parsedExpressions.size() >= 64)
+                m_parsedExpressions.clear();
+            m_parsedExpressions.insert(expression, e);
+        }
+    }
+    try {
+        return eval(*e, f);
+    } catch (ScriptError& error) {
+        if (error.line == 0) {
+            error.line = e->line;
+            error.column = e->column;
+        }
+        throw;
+    }
+}
+
+void Engine::topLevelExecute(const QString& code)
+{
+    if (m_running == 0) {
+        m_steps = 0;
+        m_depth = 0;
+        m_globalFrame.resumeNext = false;
+    }
+    ++m_running;
+    try {
+        executeGlobal(code);
+    } catch (...) {
+        --m_running;
+        throw;
+    }
+    --m_running;
+}
+
+Variant Engine::topLevelEval(const QString& expression)
+{
+    if (m_running == 0) {
+        m_steps = 0;
+        m_depth = 0;
+    }
+    ++m_running;
+    try {
+        Variant v = evalText(expression);
+        --m_running;
+        return v;
+    } catch (...) {
+        --m_running;
+        throw;
+    }
+}
+
+// ---- statements
+
+Flow Engine::execBlock(const Block& block, Frame& f)
+{
+    for (const StmtPtr& s : block) {
+        if (++m_steps > stepBudget)
+            raise(err::StepBudget);
+        Flow flow;
+        try {
+            flow = exec(*s, f);
+        } catch (ScriptError& e) {
+            if (e.line == 0) {
+                e.line = s->line;
+                e.column = s->column;
+            }
+            if (e.fatal || !f.resumeNext)
+                throw;
+            m_err->set(e);
+            continue;
+        }
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+bool Engine::condition(const Expr& e, Frame& f)
+{
+    const Variant v = eval(e, f);
+    return !v.isNull() && toBool(v);
+}
+
+Flow Engine::exec(const Stmt& s, Frame& f)
+{
+    switch (s.kind) {
+    case StmtKind::Assign: {
+        const auto& a = static_cast<const AssignStmt&>(s);
+        assign(*a.target, eval(*a.value, f), a.isSet, f);
+        return Flow::Normal;
+    }
+    case StmtKind::Call:
+        execCall(*static_cast<const CallStmt&>(s).call, f);
+        return Flow::Normal;
+    case StmtKind::Dim:
+        execDim(static_cast<const DimStmt&>(s), f);
+        return Flow::Normal;
+    case StmtKind::ReDim:
+        execReDim(static_cast<const ReDimStmt&>(s), f);
+        return Flow::Normal;
+    case StmtKind::Const:
+        execConst(static_cast<const ConstStmt&>(s), f);
+        return Flow::Normal;
+    case StmtKind::If: {
+        const auto& i = static_cast<const IfStmt&>(s);
+        for (const auto& [cond, body] : i.branches)
+            if (condition(*cond, f))
+                return execBlock(body, f);
+        return execBlock(i.elseBlock, f);
+    }
+    case StmtKind::Select: {
+        Flow flow = Flow::Normal;
+        execSelect(static_cast<const SelectStmt&>(s), f, flow);
+        return flow;
+    }
+    case StmtKind::For:
+        return execFor(static_cast<const ForStmt&>(s), f);
+    case StmtKind::ForEach:
+        return execForEach(static_cast<const ForEachStmt&>(s), f);
+    case StmtKind::Do:
+        return execDo(static_cast<const DoStmt&>(s), f);
+    case StmtKind::Exit:
+        switch (static_cast<const ExitStmt&>(s).what) {
+        case ExitKind::Do:
+            return Flow::ExitDo;
+        case ExitKind::For:
+            return Flow::ExitFor;
+        default:
+            return Flow::ExitProc;
+        }
+    case StmtKind::OnError:
+        f.resumeNext = static_cast<const OnErrorStmt&>(s).resumeNext;
+        m_err->clear();
+        return Flow::Normal;
+    case StmtKind::With: {
+        const auto& w = static_cast<const WithStmt&>(s);
+        f.with.push_back(eval(*w.object, f));
+        struct Pop
+        {
+            std::vector<Variant>& v;
+            ~Pop() { v.pop_back(); }
+        } pop{f.with};
+        return execBlock(w.body, f);
+    }
+    case StmtKind::Erase: {
+        Variant* ref = variableRef(*static_cast<const EraseStmt&>(s).target, f, false);
+        if (!ref || !ref->isArray())
+            raise(err::TypeMismatch);
+        ArrayData& a = ref->mutableArray();
+        if (a.fixed) {
+            for (Variant& v : a.items)
+                v = Variant();
+        } else {
+            a.bounds.clear();
+            a.items.clear();
+        }
+        return Flow::Normal;
+    }
+    case StmtKind::OptionExplicit:
+    case StmtKind::Nothing:
+        return Flow::Normal;
+    }
+    return Flow::Normal;
+}
+
+void Engine::execSelect(const SelectStmt& s, Frame& f, Flow& flow)
+{
+    const Variant subject = eval(*s.subject, f);
+    const bool subjectLiteral = isLiteral(*s.subject);
+    for (const auto& [items, body] : s.cases) {
+        for (const CaseItem& item : items) {
+            const Variant first = eval(*item.first, f);
+            bool match = false;
+            if (item.kind == CaseItem::Value) {
+                match = op::compare(subject, first, subjectLiteral, isLiteral(*item.first)) == 0;
+            } else if (item.kind == CaseItem::Range) {
+                const Variant second = eval(*item.second, f);
+                const int lo = op::compare(subject, first, subjectLiteral, isLiteral(*item.first));
+                const int hi = op::compare(subject, second, subjectLiteral, isLiteral(*item.second));
+                match = lo != 2 && hi != 2 && lo >= 0 && hi <= 0;
+            } else {
+                const int c = op::compare(subject, first, subjectLiteral, isLiteral(*item.first));
+                switch (item.op) {
+                case BinOp::Eq:
+                    match = c == 0;
+                    break;
+                case BinOp::Ne:
+                    match = c == 1 || c == -1;
+                    break;
+                case BinOp::Lt:
+                    match = c == -1;
+                    break;
+                case BinOp::Gt:
+                    match = c == 1;
+                    break;
+                case BinOp::Le:
+                    match = c == -1 || c == 0;
+                    break;
+                case BinOp::Ge:
+                    match = c == 1 || c == 0;
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (match) {
+                flow = execBlock(body, f);
+                return;
+            }
+        }
+    }
+    if (s.hasElse)
+        flow = execBlock(s.elseBlock, f);
+}
+
+Flow Engine::execFor(const ForStmt& s, Frame& f)
+{
+    Variant* counter = variableRef(*s.counter, f, true);
+    if (!counter)
+        raise(err::InvalidForVariable);
+    const Variant from = valueOf(eval(*s.from, f));
+    const Variant to = valueOf(eval(*s.to, f));
+    const Variant step = s.step ? valueOf(eval(*s.step, f)) : Variant::integer(1);
+    const double stepValue = toDouble(step);
+    toDouble(from);
+    toDouble(to);
+    *counter = from;
+    for (;;) {
+        const int c = op::compare(*counter, to);
+        if (stepValue >= 0 ? c > 0 : c < 0)
+            break;
+        if (++m_steps > stepBudget)
+            raise(err::StepBudget);
+        const Flow flow = execBlock(s.body, f);
+        if (flow == Flow::ExitFor)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+        *counter = op::add(*counter, step);
+    }
+    return Flow::Normal;
+}
+
+Flow Engine::execForEach(const ForEachStmt& s, Frame& f)
+{
+    const Variant group = eval(*s.group, f);
+    std::vector<Variant> items;
+    if (group.isArray())
+        items = group.rawArray()->items;
+    else if (group.isObject() && group.rawObject())
+        items = group.rawObject()->items();
+    else
+        raise(group.isObject() ? err::ObjectNotSet : err::NotCollection);
+    for (Variant& item : items) {
+        if (++m_steps > stepBudget)
+            raise(err::StepBudget);
+        assign(*s.element, std::move(item), item.isObject(), f);
+        const Flow flow = execBlock(s.body, f);
+        if (flow == Flow::ExitFor)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+Flow Engine::execDo(const DoStmt& s, Frame& f)
+{
+    for (;;) {
+        if (s.preCondition && condition(*s.preCondition, f) == s.preUntil)
+            break;
+        if (++m_steps > stepBudget)
+            raise(err::StepBudget);
+        const Flow flow = execBlock(s.body, f);
+        if (flow == Flow::ExitDo)
+            break;
+        if (flow != Flow::Normal)
+            return flow;
+        if (s.postCondition && condition(*s.postCondition, f) == s.postUntil)
+            break;
+    }
+    return Flow::Normal;
+}
+
+namespace {
+std::shared_ptr<ArrayData> arrayFromBounds(const std::vector<qint32>& uppers, bool fixed)
+{
+    return ArrayData::make(uppers, fixed);
+}
+} // namespace
+
+void Engine::execDim(const DimStmt& s, Frame& f)
+{
+    for (const DimVar& v : s.vars) {
+        Variant* ref = nullptr;
+        if (v.nameExpr->binding == Binding::Local) {
+            ref = f.vars[v.nameExpr->slot];
+        } else {
+            bool created = false;
+            ref = &m_globals[size_t(declareGlobal(v.name, &created))];
+        }
+        if (!v.isArray || ref->isArray())
+            continue;
+        std::vector<qint32> uppers;
+        for (const ExprPtr& b : v.bounds)
+            uppers.push_back(toLong(eval(*b, f)));
+        *ref = Variant::array(arrayFromBounds(uppers, !uppers.empty()));
+    }
+}
+
+void Engine::execReDim(const ReDimStmt& s, Frame& f)
+{
+    for (const DimVar& v : s.vars) {
+        Variant* ref = variableRef(*v.nameExpr, f, true);
+        if (!ref)
+            raise(err::TypeMismatch);
+        std::vector<qint32> uppers;
+        for (const ExprPtr& b : v.bounds)
+            uppers.push_back(toLong(eval(*b, f)));
+        if (ref->isArray() && ref->rawArray()->fixed)
+            raise(err::ArrayFixed);
+        auto fresh = arrayFromBounds(uppers, false);
+        if (s.preserve && ref->isArray() && !ref->rawArray()->bounds.empty()) {
+            const ArrayData& old = *ref->rawArray();
+            if (old.bounds.size() != fresh->bounds.size())
+                raise(err::SubscriptOutOfRange);
+            for (size_t d = 0; d + 1 < old.bounds.size(); ++d)
+                if (old.bounds[d].upper != fresh->bounds[d].upper)
+                    raise(err::SubscriptOutOfRange);
+            // Only the last dimension changes: elements keep their place.
+            const size_t keep = std::min(old.items.size(), fresh->items.size());
+            for (size_t i = 0; i < keep; ++i)
+                fresh->items[i] = old.items[i];
+        }
+        *ref = Variant::array(std::move(fresh));
+    }
+}
+
+void Engine::execConst(const ConstStmt& s, Frame& f)
+{
+    for (const auto& [name, value] : s.items) {
+        Variant v = valueOf(eval(*value, f));
+        if (name->binding == Binding::Local) {
+            *f.vars[name->slot] = std::move(v);
+            continue;
+        }
+        const int index = declareGlobal(name->name);
+        m_globals[size_t(index)] = std::move(v);
+        m_constants[size_t(index)] = true;
+    }
+}
+
+void Engine::execCall(const Expr& call, Frame& f)
+{
+    switch (call.kind) {
+    case ExprKind::Name:
+        readName(call, f, Invoke::Call);
+        return;
+    case ExprKind::Call:
+        evalCall(call, f, Invoke::Call);
+        return;
+    case ExprKind::Member: {
+        const Variant obj = objectOf(call.left.get(), f);
+        obj.rawObject()->invoke(call.spelling, Invoke::Call, {});
+        return;
+    }
+    default:
+        eval(call, f);
+        return;
+    }
+}
+
+// ---- names
+
+void Engine::bindGlobal(const Expr& e)
+{
+    if (e.generation == m_generation)
+        return;
+    e.generation = m_generation;
+    const auto it = m_globalIndex.constFind(e.name);
+    if (it != m_globalIndex.constEnd()) {
+        e.binding = Binding::Global;
+        e.slot = *it;
+        e.target = &m_globals[size_t(*it)];
+        return;
+    }
+    const auto p = m_procedures.constFind(e.name);
+    if (p != m_procedures.constEnd()) {
+        e.binding = Binding::Procedure;
+        e.target = p->get();
+        return;
+    }
+    if (const Builtin* b = findBuiltin(e.name)) {
+        e.binding = Binding::Builtin;
+        e.target = const_cast<Builtin*>(b);
+        return;
+    }
+    e.binding = Binding::Undefined;
+}
+
+void Engine::undefinedName(const Expr& e, int number)
+{
+    ScriptError error(number);
+    error.description += quoted(e);
+    throw error;
+}
+
+Variant* Engine::variableRef(const Expr& e, Frame& f, bool create)
+{
+    if (e.kind != ExprKind::Name)
+        return nullptr;
+    if (e.binding == Binding::Local)
+        return f.vars[e.slot];
+    if (e.binding == Binding::ClassMember) {
+        const ClassMember& m = f.me->m_def->members[e.name];
+        return m.field >= 0 ? &f.me->m_fields[size_t(m.field)] : nullptr;
+    }
+    bindGlobal(e);
+    if (e.binding == Binding::Global)
+        return static_cast<Variant*>(e.target);
+    if (e.binding == Binding::Undefined && create) {
+        if (f.explicitNames)
+            undefinedName(e, err::Undefined);
+        declareGlobal(e.name);
+        bindGlobal(e);
+        return static_cast<Variant*>(e.target);
+    }
+    return nullptr;
+}
+
+Variant Engine::readName(const Expr& e, Frame& f, Invoke kind)
+{
+    switch (e.binding) {
+    case Binding::Local:
+        return *f.vars[e.slot];
+    case Binding::ClassMember:
+        return invokeMember(*f.me, e.name, kind, {}, true);
+    default:
+        break;
+    }
+    bindGlobal(e);
+    switch (e.binding) {
+    case Binding::Global: {
+        const Variant& v = *static_cast<Variant*>(e.target);
+        if (kind == Invoke::Call && v.isObject() && v.rawObject())
+            return v.rawObject()->invoke(QString(), Invoke::Call, {});
+        return v;
+    }
+    case Binding::Procedure:
+        return callProcedure(*static_cast<Procedure*>(e.target), {}, f, nullptr);
+    case Binding::Builtin:
+        return callBuiltin(*static_cast<Builtin*>(e.target), {}, f, e);
+    default:
+        if (f.explicitNames || kind == Invoke::Call)
+            undefinedName(e, kind == Invoke::Call ? err::TypeMismatch : err::Undefined);
+        return Variant();
+    }
+}
+
+std::vector<Variant> Engine::evalArgs(const std::vector<ExprPtr>& args, Frame& f)
+{
+    std::vector<Variant> values;
+    values.reserve(args.size());
+    for (const ExprPtr& a : args)
+        values.push_back(a ? eval(*a, f) : Variant::error(int(0x80020004)));
+    return values;
+}
+
+Variant Engine::objectOf(const Expr* e, Frame& f)
+{
+    Variant v;
+    if (e) {
+        v = eval(*e, f);
+    } else {
+        if (f.with.empty())
+            raise(err::ObjectRequired);
+        v = f.with.back();
+    }
+    if (!v.isObject())
+        raise(err::ObjectRequired);
+    if (!v.rawObject())
+        raise(err::ObjectNotSet);
+    return v;
+}
+
+Variant Engine::evalCall(const Expr& e, Frame& f, Invoke kind)
+{
+    const Expr& callee = *e.left;
+    if (callee.kind == ExprKind::Name) {
+        if (callee.binding == Binding::ClassMember) {
+            std::vector<Variant> args = evalArgs(e.args, f);
+            return invokeMember(*f.me, callee.name, kind, args, true);
+        }
+        if (callee.binding != Binding::Local)
+            bindGlobal(callee);
+        if (callee.binding == Binding::Local && f.proc && callee.slot == f.proc->resultSlot)
+            return callProcedure(*f.proc, e.args, f, f.me); // a function calling itself
+        switch (callee.binding) {
+        case Binding::Local:
+        case Binding::Global: {
+            Variant* ref =
+                callee.binding == Binding::Local ? f.vars[callee.slot] : static_cast<Variant*>(callee.target);
+            std::vector<Variant> args = evalArgs(e.args, f);
+            if (ref->isArray())
+                return element(ref->mutableArray(), args);
+            if (ref->isObject()) {
+                if (!ref->rawObject())
+                    raise(err::ObjectNotSet);
+                return ref->rawObject()->invoke(QString(), kind, args);
+            }
+            undefinedName(callee, err::TypeMismatch);
+        }
+        case Binding::Procedure:
+            return callProcedure(*static_cast<Procedure*>(callee.target), e.args, f, nullptr);
+        case Binding::Builtin:
+            return callBuiltin(*static_cast<Builtin*>(callee.target), e.args, f, callee);
+        default:
+            undefinedName(callee, err::TypeMismatch);
+        }
+    }
+    if (callee.kind == ExprKind::Member) {
+        const Variant obj = objectOf(callee.left.get(), f);
+        std::vector<Variant> args = evalArgs(e.args, f);
+        return obj.rawObject()->invoke(callee.spelling, kind, args);
+    }
+    Variant v = eval(callee, f);
+    std::vector<Variant> args = evalArgs(e.args, f);
+    if (v.isArray())
+        return element(v.mutableArray(), args);
+    if (v.isObject() && v.rawObject())
+        return v.rawObject()->invoke(QString(), kind, args);
+    raise(err::TypeMismatch);
+}
+
+Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& args, Frame& f,
+                              ClassInstance* me)
+{
+    if (args.size() != p.params.size())
+        raise(err::WrongArguments);
+    const size_t n = args.size();
+    std::vector<Variant> temps(n);
+    std::vector<Variant*> refs(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Expr* a = args[i].get();
+        if (!a) {
+            temps[i] = Variant::error(int(0x80020004));
+            refs[i] = &temps[i];
+            continue;
+        }
+        if (!p.params[i].byVal && a->kind == ExprKind::Name) {
+            if (Variant* r = variableRef(*a, f, false)) {
+                refs[i] = r;
+                continue;
+            }
+        }
+        temps[i] = eval(*a, f);
+        refs[i] = &temps[i];
+    }
+    return runProcedure(p, refs.data(), n, me);
+}
+
+Variant Engine::runProcedure(const Procedure& p, Variant* const* args, size_t argc, ClassInstance* me)
+{
+    if (argc != p.params.size())
+        raise(err::WrongArguments);
+    if (m_depth >= recursionLimit)
+        raise(err::OutOfStack);
+    struct Depth
+    {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+    } depth(m_depth);
+    const size_t n = size_t(p.locals.size());
+    std::vector<Variant> storage(n);
+    std::vector<Variant*> vars(n);
+    for (size_t i = 0; i < n; ++i)
+        vars[i] = &storage[i];
+    for (size_t i = 0; i < argc; ++i) {
+        if (p.params[i].byVal)
+            storage[i] = *args[i];
+        else
+            vars[i] = args[i];
+    }
+    Frame frame;
+    frame.proc = &p;
+    frame.vars = vars.data();
+    frame.me = me;
+    frame.explicitNames = p.optionExplicit;
+    FrameScope scope(m_frame, &frame);
+    for (const auto& [slot, var] : p.fixedArrays) {
+        std::vector<qint32> uppers;
+        for (const ExprPtr& b : var->bounds)
+            uppers.push_back(toLong(eval(*b, frame)));
+        storage[size_t(slot)] = Variant::array(arrayFromBounds(uppers, true));
+    }
+    std::shared_ptr<ClassInstance> keep = me ? me->weak_from_this().lock() : nullptr;
+    execBlock(p.body, frame);
+    if (p.resultSlot >= 0)
+        return std::move(*vars[size_t(p.resultSlot)]);
+    return Variant();
+}
+
+Variant Engine::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f, const Expr& at)
+{
+    if (int(args.size()) < b.minArgs || int(args.size()) > b.maxArgs) {
+        ScriptError error(err::WrongArguments);
+        error.description += quoted(at);
+        throw error;
+    }
+    std::vector<Variant> values = evalArgs(args, f);
+    return b.fn(*this, values);
+}
+
+Variant Engine::createInstance(const Expr& e)
+{
+    const auto it = m_classes.constFind(e.name);
+    if (it == m_classes.constEnd()) {
+        if (const Builtin* b = findBuiltin(QStringLiteral("new ") + e.name)) {
+            std::vector<Variant> none;
+            return b->fn(*this, none);
+        }
+        undefinedName(e, err::CannotCreateObject);
+    }
+    auto obj = std::make_shared<ClassInstance>(*this, *it);
+    obj->m_engineAlive = m_alive;
+    const ClassDef& def = **it;
+    obj->m_fields.resize(def.fields.size());
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        const ClassField& field = def.fields[i];
+        if (!field.isArray)
+            continue;
+        std::vector<qint32> uppers;
+        for (const ExprPtr& b : field.bounds)
+            uppers.push_back(toLong(eval(*b, m_globalFrame)));
+        obj->m_fields[i] = Variant::array(arrayFromBounds(uppers, !uppers.empty()));
+    }
+    const auto init = def.members.constFind(QStringLiteral("class_initialize"));
+    if (init != def.members.constEnd() && init->method)
+        runProcedure(*init->method, nullptr, 0, obj.get());
+    return Variant::object(obj);
+}
+
+// ---- assignment
+
+void Engine::assign(const Expr& target, Variant value, bool isSet, Frame& f)
+{
+    if (isSet) {
+        if (!value.isObject())
+            raise(err::ObjectRequired);
+    } else if (value.isObject()) {
+        value = valueOf(value);
+    }
+    switch (target.kind) {
+    case ExprKind::Name: {
+        if (target.binding == Binding::Local) {
+            *f.vars[target.slot] = std::move(value);
+            return;
+        }
+        if (target.binding == Binding::ClassMember) {
+            Variant arg[] = {std::move(value)};
+            invokeMember(*f.me, target.name, isSet ? Invoke::Set : Invoke::Let, arg, true);
+            return;
+        }
+        bindGlobal(target);
+        if (target.binding == Binding::Global) {
+            if (m_constants[size_t(target.slot)])
+                undefinedName(target, err::IllegalAssignment);
+            *static_cast<Variant*>(target.target) = std::move(value);
+            return;
+        }
+        if (target.binding != Binding::Undefined)
+            undefinedName(target, err::IllegalAssignment);
+        Variant* ref = variableRef(target, f, true);
+        *ref = std::move(value);
+        return;
+    }
+    case ExprKind::Call: {
+        const Expr& callee = *target.left;
+        std::vector<Variant> args = evalArgs(target.args, f);
+        args.push_back(std::move(value));
+        const Invoke kind = isSet ? Invoke::Set : Invoke::Let;
+        if (callee.kind == ExprKind::Name) {
+            if (callee.binding == Binding::ClassMember) {
+                invokeMember(*f.me, callee.name, kind, args, true);
+                return;
+            }
+            Variant* ref = variableRef(callee, f, false);
+            if (!ref)
+                undefinedName(callee, err::TypeMismatch);
+            if (ref->isArray()) {
+                element(ref->mutableArray(), std::span<const Variant>(args).first(args.size() - 1)) =
+                    std::move(args.back());
+                return;
+            }
+            if (ref->isObject() && ref->rawObject()) {
+                ref->rawObject()->invoke(QString(), kind, args);
+                return;
+            }
+            undefinedName(callee, err::TypeMismatch);
+        }
+        if (callee.kind == ExprKind::Member) {
+            const Variant obj = objectOf(callee.left.get(), f);
+            obj.rawObject()->invoke(callee.spelling, kind, args);
+            return;
+        }
+        raise(err::IllegalAssignment);
+    }
+    case ExprKind::Member: {
+        const Variant obj = objectOf(target.left.get(), f);
+        Variant arg[] = {std::move(value)};
+        obj.rawObject()->invoke(target.spelling, isSet ? Invoke::Set : Invoke::Let, arg);
+        return;
+    }
+    default:
+        raise(err::IllegalAssignment);
+    }
+}
+
+// ---- expressions
+
+Variant Engine::eval(const Expr& e, Frame& f)
+{
+    switch (e.kind) {
+    case ExprKind::Literal:
+        return e.value;
+    case ExprKind::Name:
+        return readName(e, f, Invoke::Get);
+    case ExprKind::Member: {
+        const Variant obj = objectOf(e.left.get(), f);
+        return obj.rawObject()->invoke(e.spelling, Invoke::Get, {});
+    }
+    case ExprKind::Call:
+        return evalCall(e, f, Invoke::Get);
+    case ExprKind::Neg:
+        return op::neg(eval(*e.left, f));
+    case ExprKind::Not:
+        return op::logicalNot(eval(*e.left, f));
+    case ExprKind::Paren:
+        return eval(*e.left, f);
+    case ExprKind::Binary:
+        return binary(e, f);
+    case ExprKind::New:
+        return createInstance(e);
+    case ExprKind::Me:
+        if (!f.me)
+            raise(err::ObjectRequired);
+        return Variant::object(f.me->weak_from_this().lock());
+    }
+    return Variant();
+}
+
+Variant Engine::binary(const Expr& e, Frame& f)
+{
+    const Variant a = eval(*e.left, f);
+    const Variant b = eval(*e.right, f);
+    auto cmp = [&]() { return op::compare(a, b, isLiteral(*e.left), isLiteral(*e.right)); };
+    switch (e.op) {
+    case BinOp::Pow:
+        return op::pow(a, b);
+    case BinOp::Mul:
+        return op::mul(a, b);
+    case BinOp::Div:
+        return op::div(a, b);
+    case BinOp::IntDiv:
+        return op::intDiv(a, b);
+    case BinOp::Mod:
+        return op::mod(a, b);
+    case BinOp::Add:
+        return op::add(a, b);
+    case BinOp::Sub:
+        return op::sub(a, b);
+    case BinOp::Concat:
+        return op::concat(a, b);
+    case BinOp::Eq: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c == 0);
+    }
+    case BinOp::Ne: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c != 0);
+    }
+    case BinOp::Lt: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c < 0);
+    }
+    case BinOp::Gt: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c == 1);
+    }
+    case BinOp::Le: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c <= 0);
+    }
+    case BinOp::Ge: {
+        const int c = cmp();
+        return c == 2 ? Variant::null() : Variant(c >= 0);
+    }
+    case BinOp::Is:
+        return Variant(op::identical(a, b));
+    case BinOp::And:
+        return op::logicalAnd(a, b);
+    case BinOp::Or:
+        return op::logicalOr(a, b);
+    case BinOp::Xor:
+        return op::logicalXor(a, b);
+    case BinOp::Eqv:
+        return op::logicalEqv(a, b);
+    case BinOp::Imp:
+        return op::logicalImp(a, b);
+    }
+    return Variant();
+}
+
+// ---- Interpreter
+
+Interpreter::Interpreter() : m_engine(std::make_unique<Engine>()) {}
+
+Interpreter::~Interpreter()
+{
+    // Objects of script classes may run Class_Terminate while the globals go: end them first.
+    for (Variant& v : m_engine->m_globals)
+        v = Variant();
+}
+
+void Interpreter::setStepBudget(qint64 steps)
+{
+    m_engine->stepBudget = steps;
+}
+
+void Interpreter::setRecursionLimit(int depth)
+{
+    m_engine->recursionLimit = depth;
+}
+
+void Interpreter::setUi(ScriptUi* ui)
+{
+    m_engine->ui = ui;
+}
+
+void Interpreter::setAllowUi(bool allow)
+{
+    m_engine->allowUi = allow;
+}
+
+void Interpreter::addObject(const QString& name, ObjectRef object)
+{
+    setGlobal(name, Variant::object(std::move(object)));
+}
+
+void Interpreter::setGlobal(const QString& name, const Variant& value)
+{
+    m_engine->m_globals[size_t(m_engine->declareGlobal(name.toLower()))] = value;
+}
+
+std::optional<Variant> Interpreter::global(const QString& name) const
+{
+    if (Variant* v = m_engine->globalRef(name.toLower()))
+        return *v;
+    return std::nullopt;
+}
+
+void Interpreter::execute(const QString& code)
+{
+    m_engine->topLevelExecute(code);
+}
+
+Variant Interpreter::eval(const QString& expression)
+{
+    return m_engine->topLevelEval(expression);
+}
+
+} // namespace kestrel::script

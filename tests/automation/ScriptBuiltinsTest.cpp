@@ -1,0 +1,189 @@
+// The built-in functions: expressions and the text VBScript gives for them.
+
+#include "ScriptFixture.h"
+
+#include <QLocale>
+
+using namespace kestrel::script;
+using namespace kestrel::script::test;
+
+namespace {
+
+struct EvalCase
+{
+    const char* expression;
+    const char* text; // CStr of the value, or "error N"
+    const char* type; // TypeName of the value; empty: not checked
+};
+
+void checkEval(std::initializer_list<EvalCase> cases)
+{
+    for (const EvalCase& c : cases) {
+        Interpreter vbs;
+        QString got, type;
+        try {
+            const Variant v = vbs.eval(QString::fromUtf8(c.expression));
+            got = v.isNull() ? QStringLiteral("Null") : v.isArray() ? QStringLiteral("array") : toStr(v);
+            type = typeName(v);
+        } catch (const ScriptError& e) {
+            got = QStringLiteral("error %1").arg(e.number);
+        }
+        EXPECT_EQ(got.toStdString(), std::string(c.text)) << c.expression;
+        if (*c.type) {
+            EXPECT_EQ(type.toStdString(), std::string(c.type)) << c.expression;
+        }
+    }
+}
+
+} // namespace
+
+TEST(ScriptBuiltins, Conversions)
+{
+    checkEval({
+        {"CInt(2.5)", "2", "Integer"},
+        {"CInt(3.5)", "4", "Integer"},
+        {"CInt(-2.5)", "-2", "Integer"},
+        {"CLng(\"123456\")", "123456", "Long"},
+        {"CInt(40000)", "error 6", ""},
+        {"CByte(-1)", "error 6", ""},
+        {"CDbl(\"1.5e3\")", "1500", "Double"},
+        {"CDbl(\"abc\")", "error 13", ""},
+        {"CBool(\"true\")", "True", "Boolean"},
+        {"CBool(0)", "False", "Boolean"},
+        {"CStr(1.5)", "1.5", "String"},
+        {"CStr(True)", "True", "String"},
+        {"CCur(\"12.345678\")", "12.3457", "Currency"},
+        {"CSng(1.1)", "1.1", "Single"},
+        {"Day(CDate(\"2026-03-01\") + 1)", "2", "Integer"},
+        {"TypeName(CDate(\"2026-03-01\") + 1)", "Date", ""},
+        {"CLng(Null)", "error 94", ""},
+    });
+}
+
+TEST(ScriptBuiltins, Math)
+{
+    checkEval({
+        {"Round(2.5)", "2", "Double"},
+        {"Round(3.5)", "4", "Double"},
+        {"Round(1.2345, 2)", "1.23", "Double"},
+        {"Round(-0.5)", "0", "Double"},
+        {"Round(7)", "7", "Integer"},
+        {"Int(-2.5)", "-3", "Double"},
+        {"Fix(-2.5)", "-2", "Double"},
+        {"Int(7)", "7", "Integer"},
+        {"Abs(-32768)", "32768", "Long"},
+        {"Abs(-1.5)", "1.5", "Double"},
+        {"Sgn(-3)", "-1", "Integer"},
+        {"Sqr(16)", "4", "Double"},
+        {"Sqr(-1)", "error 5", ""},
+        {"Log(0)", "error 5", ""},
+        {"Exp(0)", "1", "Double"},
+        {"Hex(255)", "FF", "String"},
+        {"Hex(-1)", "FFFF", "String"},
+        {"Hex(-65536)", "FFFF0000", "String"},
+        {"Oct(8)", "10", "String"},
+        {"1 / 0", "error 11", ""},
+        {"0 / 0", "error 6", ""},
+        {"5 Mod 0", "error 11", ""},
+        {"Rnd() >= 0 And Rnd() < 1", "True", "Boolean"},
+    });
+}
+
+TEST(ScriptBuiltins, Strings)
+{
+    checkEval({
+        {"Len(\"абв\")", "3", "Long"},
+        {"IsNull(Len(Null))", "True", ""},
+        {"Left(\"abcdef\", 2) & Right(\"abcdef\", 2)", "abef", ""},
+        {"Mid(\"abcdef\", 3)", "cdef", ""},
+        {"Mid(\"abcdef\", 2, 3)", "bcd", ""},
+        {"Mid(\"abc\", 0)", "error 5", ""},
+        {"InStr(\"abcabc\", \"c\")", "3", "Long"},
+        {"InStr(4, \"abcabc\", \"c\")", "6", ""},
+        {"InStr(1, \"ABC\", \"b\", 1)", "2", ""},
+        {"InStr(\"abc\", \"\")", "1", ""},
+        {"InStrRev(\"abcabc\", \"b\")", "5", ""},
+        {"Replace(\"a-b-c\", \"-\", \"+\")", "a+b+c", ""},
+        {"Replace(\"a-b-c\", \"-\", \"+\", 3)", "b+c", ""},
+        {"Replace(\"a-b-c\", \"-\", \"+\", 1, 1)", "a+b-c", ""},
+        {"Replace(\"AbA\", \"a\", \"x\", 1, -1, 1)", "xbx", ""},
+        {"\"[\" & Trim(\"  a b  \") & \"][\" & LTrim(\" a \") & \"][\" & RTrim(\" a \") & \"]\"",
+         "[a b][a ][ a]", ""},
+        {"UCase(\"абв\") & LCase(\"ABC\")", "АБВabc", ""},
+        {"Space(3) & \"|\"", "   |", ""},
+        {"String(3, \"xy\") & String(2, 65)", "xxxAA", ""},
+        {"StrComp(\"a\", \"B\")", "1", "Integer"},
+        {"StrComp(\"a\", \"A\", 1)", "0", ""},
+        {"StrReverse(\"abc\")", "cba", ""},
+        {"Asc(\"A\") & \",\" & AscW(\"Я\") & \",\" & Asc(\"Я\")", "65,1071,223", ""},
+        {"Chr(65) & Chr(192) & ChrW(1103)", "AАя", ""},
+        {"UBound(Split(\"\"))", "-1", ""},
+        {"Join(Split(\"a b c\"), \",\")", "a,b,c", ""},
+        {"Join(Split(\"a,b,c\", \",\", 2), \"|\")", "a|b,c", ""},
+        {"Join(Filter(Array(\"ab\", \"cd\", \"ad\"), \"a\"), \",\")", "ab,ad", ""},
+        {"Join(Filter(Array(\"ab\", \"cd\"), \"a\", False), \",\")", "cd", ""},
+    });
+}
+
+TEST(ScriptBuiltins, Inspection)
+{
+    checkEval({
+        {"VarType(1) & VarType(1.5) & VarType(\"\") & VarType(Empty) & VarType(Null)", "25801", ""},
+        {"VarType(Array(1))", "8204", ""},
+        {"TypeName(Array(1))", "Variant()", ""},
+        {"TypeName(Nothing)", "Nothing", ""},
+        {"TypeName(CreateObject(\"Scripting.Dictionary\"))", "Dictionary", ""},
+        {"IsNumeric(\"12.5\") & IsNumeric(\"x\") & IsNumeric(Empty) & IsNumeric(Null)", "TrueFalseTrueFalse",
+         ""},
+        {"IsDate(\"2026-01-31\") & IsDate(\"hello\")", "TrueFalse", ""},
+        {"IsArray(Array()) & IsEmpty(Empty) & IsObject(Nothing)", "TrueTrueTrue", ""},
+        {"LBound(Array(1, 2)) & UBound(Array(1, 2))", "01", ""},
+        {"UBound(1)", "error 13", ""},
+        {"vbCrLf = Chr(13) & Chr(10)", "True", ""},
+        {"vbTextCompare + vbYes + vbString", "15", ""},
+        {"CreateObject(\"Nope.Thing\")", "error 429", ""},
+    });
+}
+
+TEST(ScriptBuiltins, Dates)
+{
+    checkEval({
+        {"Year(DateSerial(2026, 14, 1)) & \"-\" & Month(DateSerial(2026, 14, 1))", "2027-2", ""},
+        {"Day(DateSerial(2026, 3, 0))", "28", ""},
+        {"Weekday(DateSerial(2026, 12, 21))", "2", ""},
+        {"DateDiff(\"d\", DateSerial(2026, 1, 1), DateSerial(2026, 3, 1))", "59", "Long"},
+        {"DateDiff(\"m\", DateSerial(2025, 11, 30), DateSerial(2026, 2, 1))", "3", ""},
+        {"DateDiff(\"yyyy\", DateSerial(2025, 12, 31), DateSerial(2026, 1, 1))", "1", ""},
+        {"Day(DateAdd(\"m\", 1, DateSerial(2026, 1, 31)))", "28", ""},
+        {"Year(DateAdd(\"yyyy\", -1, #2/29/2024#)) & Day(DateAdd(\"yyyy\", -1, #2/29/2024#))", "202328", ""},
+        {"DatePart(\"q\", DateSerial(2026, 8, 1)) & DatePart(\"y\", DateSerial(2026, 2, 1))", "332", ""},
+        {"Hour(TimeSerial(13, 5, 9)) & Minute(TimeSerial(13, 5, 9)) & Second(TimeSerial(13, 5, 9))", "1359",
+         ""},
+        {"Hour(#1/1/2026 3:04:05 PM#)", "15", ""},
+        {"CDbl(#12/30/1899#)", "0", ""},
+        {"CDbl(DateSerial(2000, 1, 1))", "36526", ""},
+        {"MonthName(13)", "error 5", ""},
+    });
+}
+
+TEST(ScriptBuiltins, FormattingFollowsTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    checkEval({
+        {"FormatNumber(1234.5)", "1,234.50", ""},
+        {"FormatNumber(1234.5, 0)", "1,235", ""},
+        {"FormatNumber(0.5, 2, 0)", ".50", ""},
+        {"FormatNumber(-3, 1, -1, -1)", "(3.0)", ""},
+        {"FormatNumber(1234.5, 2, -1, 0, 0)", "1234.50", ""},
+        {"FormatPercent(0.256)", "25.60%", ""},
+        {"1.5 & \"\"", "1.5", ""},
+    });
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    checkEval({
+        {"FormatNumber(1234.5)", "1\u00a0234,50", ""},
+        {"CStr(1.5)", "1,5", ""},
+        {"CDbl(\"2,5\") * 2", "5", ""},
+    });
+    QLocale::setDefault(saved);
+}

@@ -1,0 +1,75 @@
+// kestrel-cli script: a file or one expression, with WScript.Echo and --set.
+
+#include "cli/ScriptCommand.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel::cli;
+
+namespace {
+
+struct Result
+{
+    int code;
+    QString out, err;
+};
+
+Result runScript(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = scriptCommand(args, o, e);
+    o.flush();
+    e.flush();
+    return {code, out, err};
+}
+
+QString writeScript(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("t.vbs"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(ScriptCommand, RunsAFileWithEchoAndSettings)
+{
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, "WScript.Echo \"sum\", Total + 1, Name\r\nWScript.Echo\r\n");
+    const Result r = runScript({path, QStringLiteral("--set"), QStringLiteral("Total=1180.5"),
+                                QStringLiteral("--set"), QStringLiteral("Name=Ромашка")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "sum 1181.5 Ромашка\n\n");
+}
+
+TEST(ScriptCommand, ScriptErrorGoesToStandardErrorWithTheLine)
+{
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, "WScript.Echo 1\nx = CInt(\"a\")\nWScript.Echo 2\n");
+    const Result r = runScript({path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.toStdString(), "1\n");
+    EXPECT_EQ(
+        r.err.toStdString(),
+        (path + QStringLiteral("(2, 1) Microsoft VBScript runtime error: Type mismatch\n")).toStdString());
+}
+
+TEST(ScriptCommand, EvalPrintsOneValueAndQuitSetsTheExitCode)
+{
+    Result r = runScript({QStringLiteral("--eval"), QStringLiteral("Total * 2 & \"!\""),
+                          QStringLiteral("--set"), QStringLiteral("Total=21")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.toStdString(), "42!\n");
+
+    QTemporaryDir dir;
+    r = runScript({writeScript(dir, "WScript.Echo \"a\"\nWScript.Quit 3\nWScript.Echo \"b\"\n")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out.toStdString(), "a\n");
+
+    EXPECT_EQ(runScript({}).code, 2);
+    EXPECT_EQ(runScript({QStringLiteral("--set"), QStringLiteral("novalue")}).code, 2);
+}

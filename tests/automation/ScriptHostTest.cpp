@@ -1,0 +1,162 @@
+// The shared host and the VAT line by expression.
+
+#include "automation/script/ScriptHost.h"
+
+#include "ScriptFixture.h"
+
+#include <QLocale>
+
+using namespace kestrel::script;
+using namespace kestrel::script::test;
+
+namespace {
+
+const QString VB = QStringLiteral("VBScript");
+
+class ScriptHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { host.reset(); }
+    ScriptHost host;
+};
+
+} // namespace
+
+TEST_F(ScriptHostTest, FloatToVBWritesScriptLiteralsWhateverTheLocale)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        const struct
+        {
+            double value;
+            const char* text;
+        } cases[] = {
+            {1180.5, "1180.5"},
+            {180, "180"},
+            {0.25, "0.25"},
+            {2.0 / 3.0, "0.666666666666667"},
+            {18, "18"},
+            {-7.125, "-7.125"},
+            {0, "0"},
+            {0.00001, "0.00001"},
+            {0.000001, "1E-6"},
+            {1e15, "1E15"},
+            {123456789012345.0, "123456789012345"},
+            {1e300, "1E300"},
+            {0.1 + 0.2, "0.3"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(ScriptHost::floatToVB(c.value).toStdString(), c.text) << c.value;
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(ScriptHostTest, OneHostKeepsWhatStatementsDefine)
+{
+    EXPECT_FALSE(host.exists());
+    host.needSc(VB);
+    host.executeStatement(QStringLiteral("Rate = 20"));
+    EXPECT_EQ(toLong(host.evaluate(QStringLiteral("Rate"), VB)), 20);
+    host.needSc(VB); // selecting the language again keeps the variables
+    EXPECT_EQ(toLong(host.evaluate(QStringLiteral("Rate + 1"), VB)), 21);
+    EXPECT_TRUE(host.allowUi());
+    EXPECT_THROW(host.needSc(QStringLiteral("JScript")), kestrel::Error);
+}
+
+TEST_F(ScriptHostTest, VatLineEvaluatesTheExpressionWithTotalAndNds)
+{
+    const struct
+    {
+        double total, nds;
+        QStringList lines;
+        const char* line;
+    } cases[] = {
+        {1180,
+         18,
+         {QStringLiteral("\"НДС \" & NDS & \"% - \" & FormatNumber(Total * NDS / (100 + NDS), 2)")},
+         "НДС 18% - 180.00"},
+        {1180.5, 20, {QStringLiteral("Total")}, "1180.5"},
+        // Lines of the expression are joined by line breaks: a continuation spans them.
+        {100,
+         10,
+         {QStringLiteral("\"В т.ч. НДС \" & _"), QStringLiteral("Round(Total * NDS / 110, 2)")},
+         "В т.ч. НДС 9.09"},
+        {50, 10, {QStringLiteral("NDS > 5")}, "True"},
+        {50, 10, {QStringLiteral("Null")}, ""},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const auto& c : cases)
+        EXPECT_EQ(host.vatLine(c.total, c.nds, c.lines, VB).toStdString(), c.line)
+            << c.lines.join(u'/').toStdString();
+    QLocale::setDefault(saved);
+}
+
+TEST_F(ScriptHostTest, ScriptErrorsCarryTheMessageAndLeaveEarlierStatementsInPlace)
+{
+    try {
+        host.vatLine(100, 18, {QStringLiteral("Total /")}, VB);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptHostError& e) {
+        EXPECT_EQ(e.number, err::ExpectedExpression);
+        EXPECT_EQ(e.message().toStdString(), "Expected expression (line 1, column 8)");
+    }
+    // Total= and NDS= ran before the evaluation failed.
+    EXPECT_EQ(toLong(host.evaluate(QStringLiteral("Total + NDS"), VB)), 118);
+    EXPECT_THROW(host.vatLine(1, 1, {QStringLiteral("Array(1)")}, VB), ScriptHostError);
+}
+
+TEST_F(ScriptHostTest, EndlessLoopInAnExpressionEndsWithAnError)
+{
+    host.needSc(VB);
+    host.executeStatement(QStringLiteral("Function Forever()\nDo\nLoop\nEnd Function"));
+    try {
+        host.vatLine(1, 1, {QStringLiteral("Forever()")}, VB);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptHostError& e) {
+        EXPECT_EQ(e.number, err::StepBudget);
+    }
+}
+
+TEST_F(ScriptHostTest, HostObjectsHaveMembersPropertiesWithArgumentsAndDefaults)
+{
+    auto order = std::make_shared<HostObject>(QStringLiteral("PayOrder"));
+    QString purpose = QStringLiteral("old");
+    QStringList fields = {QStringLiteral("a"), QStringLiteral("b")};
+    order->addProperty(
+        QStringLiteral("Purpose"), [&](std::span<Variant>) { return Variant(purpose); },
+        [&](std::span<Variant>, const Variant& v) { purpose = toStr(v); });
+    order->addProperty(
+        QStringLiteral("Field"),
+        [&](std::span<Variant> args) {
+            if (args.size() != 1)
+                throw ScriptError(err::WrongArguments);
+            return Variant(fields.value(toLong(args[0])));
+        },
+        [&](std::span<Variant> args, const Variant& v) { fields[toLong(args[0])] = toStr(v); });
+    order->addMethod(QStringLiteral("Sum"), [](std::span<Variant> args) {
+        double s = 0;
+        for (const Variant& a : args)
+            s += toDouble(a);
+        return Variant(s);
+    });
+    order->setDefaultMember(QStringLiteral("Purpose"));
+
+    Interpreter vbs;
+    vbs.addObject(QStringLiteral("Order"), order);
+    vbs.execute(QStringLiteral("order.PURPOSE = order.Purpose & \"+new\"\nOrder.Field(1) = \"z\"\n"
+                               "x = Order.Sum(1, 2, 3)\ns = Order & \"\"\nt = TypeName(Order)"));
+    EXPECT_EQ(purpose.toStdString(), "old+new");
+    EXPECT_EQ(fields.join(u',').toStdString(), "a,z");
+    EXPECT_EQ(toLong(*vbs.global(QStringLiteral("x"))), 6);
+    EXPECT_EQ(toStr(*vbs.global(QStringLiteral("s"))).toStdString(), "old+new");
+    EXPECT_EQ(toStr(*vbs.global(QStringLiteral("t"))).toStdString(), "PayOrder");
+    try {
+        vbs.execute(QStringLiteral("\n\nOrder.Missing 1"));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::NoSuchMember);
+        EXPECT_EQ(e.line, 3);
+    }
+}

@@ -1,0 +1,315 @@
+// The language: small scripts and what they echo, grouped by feature.
+
+#include "ScriptFixture.h"
+
+using namespace kestrel::script;
+using namespace kestrel::script::test;
+
+TEST(ScriptLanguage, OperatorPrecedence)
+{
+    checkCases({
+        {"power before unary minus", "WScript.Echo -2 ^ 2, 2 ^ -1, 2 ^ 3 ^ 2", "-4 0.5 64"},
+        {"multiplication before addition", "WScript.Echo 1 + 2 * 3, (1 + 2) * 3", "7 9"},
+        {"integer division after multiplication", "WScript.Echo 7 \\ 2 * 2, 10 Mod 4 * 2", "1 2"},
+        {"mod after integer division", "WScript.Echo 10 \\ 3 Mod 2", "1"},
+        {"concatenation after addition", "WScript.Echo 1 + 2 & 3 + 4", "37"},
+        {"comparison after concatenation", "WScript.Echo \"a\" & \"b\" = \"ab\"", "True"},
+        {"Not before And", "WScript.Echo Not False And False, Not 1 = 2", "False True"},
+        {"And before Or before Xor", "WScript.Echo True Or False And False, True Xor True Or True",
+         "True False"},
+        {"Eqv and Imp", "WScript.Echo True Eqv False, False Imp False, True Imp False", "False True False"},
+        {"bitwise on integers", "WScript.Echo 12 And 10, 12 Or 3, 6 Xor 3, Not 0", "8 15 5 -1"},
+    });
+}
+
+TEST(ScriptLanguage, SubtypesAndPromotion)
+{
+    checkCases({
+        {"literal subtypes",
+         "WScript.Echo TypeName(1), TypeName(40000), TypeName(3000000000), TypeName(1.5), TypeName(\"x\")",
+         "Integer Long Double Double String"},
+        {"integer overflow promotes to Long", "WScript.Echo TypeName(32767 + 1), 32767 + 1", "Long 32768"},
+        {"long overflow promotes to Double", "x = 2147483647 : x = x + 1 : WScript.Echo TypeName(x), x",
+         "Double 2147483648"},
+        {"byte arithmetic", "b = CByte(200) : WScript.Echo TypeName(b + CByte(50)), TypeName(b + CByte(100))",
+         "Byte Integer"},
+        {"hex and octal literals", "WScript.Echo &HFF, &HFFFF, &H10000, &O17, TypeName(&HFFFF)",
+         "255 -1 65536 15 Integer"},
+        {"division is Double", "WScript.Echo 6 / 3, TypeName(6 / 3), 1 / 4", "2 Double 0.25"},
+        {"integer division and Mod round operands", "WScript.Echo 7.5 \\ 2, 8.5 Mod 3, -7 Mod 3", "4 2 -1"},
+        {"string plus number adds", "WScript.Echo \"1\" + 2, \"1\" + \"2\", \"3\" * \"4\"", "3 12 12"},
+        {"Empty in arithmetic", "WScript.Echo x + 1, TypeName(x + x), x & \"a\"", "1 Integer a"},
+        {"currency keeps four decimals", "c = CCur(1.23456) : WScript.Echo c, TypeName(c * 2)",
+         "1.2346 Currency"},
+        {"date literal", "d = #12/25/2026# : WScript.Echo Year(d), Month(d), Day(d), TypeName(d)",
+         "2026 12 25 Date"},
+        {"doubles print with 15 digits", "WScript.Echo 2 / 3, 1E+20, 0.00001, 1.5E-7",
+         "0.666666666666667 1E+20 1E-05 1.5E-07"},
+        {"booleans", "WScript.Echo True, CInt(True), True + True, TypeName(True + 1)", "True -1 -2 Integer"},
+    });
+}
+
+TEST(ScriptLanguage, NullPropagationAndComparison)
+{
+    checkCases({
+        {"Null propagates through arithmetic",
+         "WScript.Echo IsNull(Null + 1), IsNull(Null * 0), Null & \"a\"", "True True a"},
+        {"Null in logic",
+         "WScript.Echo Null And False, IsNull(Null And True), Null Or True, IsNull(Not Null)",
+         "False True True True"},
+        {"comparing Null gives Null", "WScript.Echo IsNull(Null = Null), IsNull(1 < Null)", "True True"},
+        {"If Null is not taken", "If Null Then WScript.Echo \"yes\" Else WScript.Echo \"no\"", "no"},
+        {"string comparison is binary", "WScript.Echo \"a\" < \"b\", \"a\" = \"A\", \"B\" < \"a\"",
+         "True False True"},
+        {"a literal beside a number compares as a number", "x = 10 : WScript.Echo x = \"10\", x > \"9\"",
+         "True True"},
+        {"a number variable is less than a string variable",
+         "x = 10 : s = \"10\" : WScript.Echo x = s, x < s", "False True"},
+        {"Empty equals zero and the empty string", "WScript.Echo e = 0, e = \"\", IsEmpty(e)",
+         "True True True"},
+        {"Is compares objects",
+         "Set a = New C : Set b = a : WScript.Echo a Is b, a Is New C, a Is Nothing\n"
+         "Class C\nEnd Class",
+         "True False False"},
+    });
+}
+
+TEST(ScriptLanguage, VariablesAndConstants)
+{
+    checkCases({
+        {"names ignore letter case", "Dim Total : total = 5 : WScript.Echo TOTAL", "5"},
+        {"Const", "Const Rate = 18, Name = \"НДС\" : WScript.Echo Name & \" \" & Rate & \"%\"", "НДС 18%"},
+        {"line continuation", "x = 1 + _\n    2 _\n  + 3\nWScript.Echo x", "6"},
+        {"comments", "' first\nx = 1 ' after\nRem whole line\nx = x + 1 : Rem after colon\nWScript.Echo x",
+         "2"},
+        {"doubled quotes in strings", "WScript.Echo \"say \"\"hi\"\"\"", "say \"hi\""},
+        {"bracketed names", "[my var] = 3 : WScript.Echo [my var]", "3"},
+        {"ampersand before a digit concatenates", "x = \"a\"&1 : WScript.Echo x & 2, &H1F&", "a12 31"},
+        {"Option Explicit allows declared names", "Option Explicit\nDim a\na = 2\nWScript.Echo a", "2"},
+        {"Dim is hoisted", "Option Explicit\na = 1\nDim a\nWScript.Echo a", "1"},
+    });
+    checkErrors({
+        {"Option Explicit refuses an undeclared name", "Option Explicit\nDim a\nb = 1", 500, 3},
+        {"a constant cannot be assigned", "Const A = 1\nA = 2", 501, 2},
+        {"unterminated string", "x = 1\nx = \"abc", 1033, 2},
+        {"invalid character", "x = 1 $ 2", 1032, 1},
+        {"missing End If", "If True Then\nx = 1\n", 1014, 3},
+        {"expected expression", "x = (1 + )", 1023, 1},
+        {"a string that doubles without end runs out of memory",
+         "s = \"x\"\nFor i = 1 To 40\ns = s & s\nNext", 7, 3},
+        {"a huge array runs out of memory", "ReDim a(100000, 100000)", 7, 1},
+    });
+}
+
+TEST(ScriptLanguage, Conditionals)
+{
+    checkCases({
+        {"block If with ElseIf",
+         "For Each n In Array(1, 5, 10)\nIf n < 3 Then\nWScript.Echo \"small\"\nElseIf n < 7 Then\n"
+         "WScript.Echo \"mid\"\nElse\nWScript.Echo \"big\"\nEnd If\nNext",
+         "small|mid|big"},
+        {"single-line If with Else and colons",
+         "x = 5 : If x > 3 Then y = 1 : z = 2 Else y = 9\nWScript.Echo y, z", "1 2"},
+        {"single-line If takes Else branch",
+         "If 1 > 2 Then WScript.Echo \"a\" Else WScript.Echo \"b\" : WScript.Echo \"c\"", "b|c"},
+        {"Select Case with lists, ranges and Is",
+         "For Each n In Array(1, 4, 7, 12, 50)\nSelect Case n\nCase 1, 2\nWScript.Echo \"one-two\"\n"
+         "Case 3 To 5\nWScript.Echo \"range\"\nCase Is > 40\nWScript.Echo \"big\"\nCase 7\n"
+         "WScript.Echo \"seven\"\nCase Else\nWScript.Echo \"else\"\nEnd Select\nNext",
+         "one-two|range|seven|else|big"},
+        {"Select Case on strings",
+         "s = \"b\"\nSelect Case s\nCase \"a\": WScript.Echo 1\nCase \"b\": WScript.Echo 2\nEnd Select", "2"},
+    });
+}
+
+TEST(ScriptLanguage, Loops)
+{
+    checkCases({
+        {"For with Step", "For i = 10 To 1 Step -3 : s = s & i & \",\" : Next : WScript.Echo s, i",
+         "10,7,4,1, -2"},
+        {"For with fractional step", "For x = 0 To 1 Step 0.25 : n = n + 1 : Next : WScript.Echo n", "5"},
+        {"For that never runs", "For i = 5 To 1 : WScript.Echo \"no\" : Next : WScript.Echo i", "5"},
+        {"Exit For", "For i = 1 To 100 : If i = 4 Then Exit For\nNext : WScript.Echo i", "4"},
+        {"Do While", "Do While i < 3 : i = i + 1 : Loop : WScript.Echo i", "3"},
+        {"Do Until", "Do Until i >= 3 : i = i + 1 : Loop : WScript.Echo i", "3"},
+        {"Do ... Loop While runs once", "Do : i = i + 1 : Loop While False : WScript.Echo i", "1"},
+        {"Do ... Loop Until", "Do : i = i + 2 : Loop Until i > 5 : WScript.Echo i", "6"},
+        {"Exit Do from an endless loop", "Do : i = i + 1 : If i = 7 Then Exit Do\nLoop : WScript.Echo i",
+         "7"},
+        {"While Wend", "While i < 4 : i = i + 1 : Wend : WScript.Echo i", "4"},
+        {"For Each over an array", "For Each x In Array(\"a\", \"b\") : s = s & x : Next : WScript.Echo s",
+         "ab"},
+        {"nested loops with Exit",
+         "For i = 1 To 3\nFor j = 1 To 3\nIf j = 2 Then Exit For\nn = n + 1\nNext\nNext\nWScript.Echo n",
+         "3"},
+    });
+}
+
+TEST(ScriptLanguage, Procedures)
+{
+    checkCases({
+        {"Function returns by its name", "Function Sq(x)\nSq = x * x\nEnd Function\nWScript.Echo Sq(7)",
+         "49"},
+        {"procedures are hoisted", "WScript.Echo Twice(4)\nFunction Twice(n) : Twice = n * 2 : End Function",
+         "8"},
+        {"ByRef is the default", "Sub Inc(n)\nn = n + 1\nEnd Sub\nx = 1 : Inc x : Inc(x) : WScript.Echo x",
+         "2"},
+        {"ByVal does not write back", "Sub Inc(ByVal n)\nn = n + 1\nEnd Sub\nx = 1 : Inc x : WScript.Echo x",
+         "1"},
+        {"Call passes ByRef", "Sub Inc(n)\nn = n + 1\nEnd Sub\nx = 1 : Call Inc(x) : WScript.Echo x", "2"},
+        {"parenthesised argument is by value",
+         "Sub Inc(a, b)\na = a + 1 : b = b + 1\nEnd Sub\n"
+         "x = 1 : y = 1 : Inc (x), y : WScript.Echo x, y",
+         "1 2"},
+        {"locals are fresh each call",
+         "Function F()\nDim t\nt = t + 1\nF = t\nEnd Function\nWScript.Echo F(), F()", "1 1"},
+        {"locals shadow globals", "x = 5\nSub S()\nDim x\nx = 1\nEnd Sub\nS\nWScript.Echo x", "5"},
+        {"globals seen inside", "x = 5\nSub S()\nx = x + 1\nEnd Sub\nS\nWScript.Echo x", "6"},
+        {"recursion",
+         "Function Fact(n)\nIf n <= 1 Then\nFact = 1\nElse\nFact = n * Fact(n - 1)\nEnd If\nEnd Function\n"
+         "WScript.Echo Fact(10)",
+         "3628800"},
+        {"Exit Function and Exit Sub",
+         "Function F(n)\nF = 1\nIf n > 0 Then Exit Function\nF = 2\nEnd Function\n"
+         "Sub S()\nExit Sub\nWScript.Echo \"no\"\nEnd Sub\nS\nWScript.Echo F(1), F(0)",
+         "1 2"},
+        {"function called without parentheses",
+         "Function Five : Five = 5 : End Function\nWScript.Echo Five + 1", "6"},
+    });
+    checkErrors({
+        {"wrong number of arguments", "Sub S(a)\nEnd Sub\nS 1, 2", 450, 3},
+        {"parentheses around two arguments of a Sub", "Sub S(a, b)\nEnd Sub\nS(1, 2)", 1044, 3},
+        {"undefined function", "x = Nope(1)", 13, 1},
+        {"Exit Sub outside a procedure", "Exit Sub", 1039, 1},
+    });
+}
+
+TEST(ScriptLanguage, Arrays)
+{
+    checkCases({
+        {"fixed array", "Dim a(2)\na(0) = 1 : a(2) = 3\nWScript.Echo UBound(a), a(0) + a(2), IsEmpty(a(1))",
+         "2 4 True"},
+        {"multi-dimensional", "Dim m(1, 2)\nm(1, 2) = 7\nWScript.Echo UBound(m, 1), UBound(m, 2), m(1, 2)",
+         "1 2 7"},
+        {"ReDim and Preserve",
+         "Dim a()\nReDim a(1)\na(1) = \"x\"\nReDim Preserve a(3)\nWScript.Echo UBound(a), a(1)\n"
+         "ReDim a(2)\nWScript.Echo IsEmpty(a(1))",
+         "3 x|True"},
+        {"arrays are copied on assignment", "a = Array(1, 2)\nb = a\nb(0) = 9\nWScript.Echo a(0), b(0)",
+         "1 9"},
+        {"arrays are passed ByRef", "Sub S(x)\nx(0) = 5\nEnd Sub\na = Array(1)\nS a\nWScript.Echo a(0)", "5"},
+        {"Erase clears a fixed array", "Dim a(2)\na(0) = 5\nErase a\nWScript.Echo UBound(a), IsEmpty(a(0))",
+         "2 True"},
+        {"Split and Join", "p = Split(\"a,b,,c\", \",\")\nWScript.Echo UBound(p), Join(p, \"-\")",
+         "3 a-b--c"},
+    });
+    checkErrors({
+        {"subscript out of range", "Dim a(2)\nx = a(3)", 9, 2},
+        {"ReDim of a fixed array", "Dim a(2)\nReDim a(5)", 10, 2},
+        {"Erase frees a dynamic array", "a = Array(1, 2)\nErase a\nx = UBound(a)", 9, 3},
+    });
+}
+
+TEST(ScriptLanguage, ErrorHandling)
+{
+    checkCases({
+        {"On Error Resume Next continues",
+         "On Error Resume Next\nx = 1 / 0\nWScript.Echo Err.Number, Err.Description", "11 Division by zero"},
+        {"Err.Clear",
+         "On Error Resume Next\nx = CInt(\"a\")\nWScript.Echo Err.Number\nErr.Clear\nWScript.Echo Err.Number",
+         "13|0"},
+        {"Err.Raise with description",
+         "On Error Resume Next\nErr.Raise 1000, \"mine\", \"boom\"\n"
+         "WScript.Echo Err.Number, Err.Source, Err.Description",
+         "1000 mine boom"},
+        {"On Error GoTo 0 stops resuming",
+         "On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0\nWScript.Echo Err.Number\n"
+         "y = 1 / 0\nWScript.Echo \"not reached\"",
+         "0|error 11 line 5: Division by zero"},
+        {"an error inside a called procedure resumes in the caller",
+         "Sub S()\nx = 1 / 0\nWScript.Echo \"not reached\"\nEnd Sub\nOn Error Resume Next\nS\nWScript.Echo "
+         "Err.Number",
+         "11"},
+        {"runtime error reports its line", "x = 1\n\ny = Sqr(-1)",
+         "error 5 line 3: Invalid procedure call or argument"},
+        {"undefined variable names itself", "Option Explicit\nWScript.Echo foo",
+         "error 500 line 2: Variable is undefined: 'foo'"},
+    });
+}
+
+TEST(ScriptLanguage, EvalAndExecute)
+{
+    checkCases({
+        {"Eval of a comparison", "x = 3 : WScript.Echo Eval(\"x = 3\"), Eval(\"x * 2\")", "True 6"},
+        {"Execute assigns", "Execute \"y = 7\" : WScript.Echo y", "7"},
+        {"ExecuteGlobal defines a function",
+         "ExecuteGlobal \"Function G() : G = 42 : End Function\" : WScript.Echo G()", "42"},
+        {"Execute inside a procedure sees locals",
+         "Sub S()\nDim a\nExecute \"a = 5\"\nWScript.Echo a\nEnd Sub\nS", "5"},
+    });
+}
+
+TEST(ScriptLanguage, ClassesWithAndDictionary)
+{
+    checkCases({
+        {"class with fields, methods and properties",
+         "Class Counter\nPrivate m_n\nPublic Name\nPrivate Sub Class_Initialize\nm_n = 10\nEnd Sub\n"
+         "Public Sub Add(k)\nm_n = m_n + k\nEnd Sub\nPublic Property Get Value\nValue = m_n\nEnd Property\n"
+         "Public Property Let Value(v)\nm_n = v\nEnd Property\nEnd Class\n"
+         "Set c = New Counter\nc.Add 5\nc.Name = \"n\"\nWScript.Echo c.Value, c.Name\nc.Value = "
+         "1\nWScript.Echo c.Value, TypeName(c)",
+         "15 n|1 Counter"},
+        {"default property",
+         "Class P\nPublic Default Property Get Item(i)\nItem = i * 2\nEnd Property\nEnd Class\n"
+         "Set p = New P\nWScript.Echo p(4)",
+         "8"},
+        {"Class_Terminate runs when the last reference goes",
+         "Class T\nSub Class_Terminate\nWScript.Echo \"bye\"\nEnd Sub\nEnd Class\nSet t = New T\nSet t = "
+         "Nothing\nWScript.Echo \"after\"",
+         "bye|after"},
+        {"With",
+         "Class P\nPublic A, B\nEnd Class\nSet p = New P\nWith p\n.A = 1\n.B = .A + 1\nEnd "
+         "With\nWScript.Echo p.A, p.B",
+         "1 2"},
+        {"Dictionary",
+         "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd(\"b\") = 2\n"
+         "WScript.Echo d.Count, d(\"a\") + d.Item(\"b\"), d.Exists(\"c\")\n"
+         "For Each k In d : s = s & k : Next : WScript.Echo s",
+         "2 3 False|ab"},
+    });
+    checkErrors({
+        {"private members are hidden", "Class C\nPrivate x\nEnd Class\nSet c = New C\nc.x = 1", 438, 5},
+        {"Set needs an object", "Set x = 5", 424, 1},
+        {"member of Nothing", "Set x = Nothing\nx.Foo", 91, 2},
+    });
+}
+
+TEST(ScriptLanguage, LimitsEndRunawayScripts)
+{
+    Interpreter vbs;
+    vbs.setStepBudget(10000);
+    try {
+        vbs.execute(QStringLiteral("On Error Resume Next\nDo\nLoop"));
+        ADD_FAILURE() << "an endless loop ran to an end";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::StepBudget);
+    }
+    // The budget is per call: the next call runs again.
+    vbs.execute(QStringLiteral("x = 1"));
+    EXPECT_EQ(toLong(*vbs.global(QStringLiteral("x"))), 1);
+
+    vbs.setRecursionLimit(50);
+    try {
+        vbs.execute(QStringLiteral("Function F(n) : F = F(n + 1) : End Function\nx = F(1)"));
+        ADD_FAILURE() << "endless recursion ran to an end";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::OutOfStack);
+    }
+    // Deep nesting in the text fails to compile instead of exhausting the stack.
+    try {
+        vbs.execute(QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')'));
+        ADD_FAILURE() << "deep nesting compiled";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::OutOfStack);
+    }
+}
