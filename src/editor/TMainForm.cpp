@@ -1,5 +1,6 @@
 #include "editor/TMainForm.h"
 
+#include "automation/script/ScriptHost.h"
 #include "controls/CalculatorDialog.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
@@ -17,6 +18,7 @@
 #include "data/IniFile.h"
 #include "editor/FloatFormat.h"
 #include "editor/Hints.h"
+#include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 #include "print/preview/Reportf.h"
@@ -33,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTextCursor>
@@ -580,8 +583,16 @@ void TMainForm::NDSEdChange()
         line.setAsString(props.emptyNdsFmtEd());
         return;
     }
-    if (props.calcNdsBySum())
-        return; // the line by script expression needs the script host, which is not built yet
+    if (props.calcNdsBySum()) {
+        // The user's expression on the shared script host; a script error reaches the general error
+        // display once and the line keeps its text.
+        script::ScriptHost& host = script::ScriptHost::shared();
+        static ScriptDialogs dialogs;
+        host.setUi(&dialogs);
+        const QStringList lines = props.ndsExpr().split(QRegularExpression(u"\\r\\n|\\n|\\r"_s));
+        line.setAsString(host.vatLine(TotalEd->value(), NDSEd->value(), lines, props.ndsLang()));
+        return;
+    }
     line.setAsString(formatWithFloat(props.ndsFmtEd(), NDSEd->value()));
 }
 

@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTextCursor>
@@ -83,6 +85,38 @@ TEST_F(AmountVatTest, AFormatThatDoesNotFitANumberIsReportedAndTheLineKept)
     EXPECT_EQ(prompter.informed, QStringList{u"Формат 'НДС %d' неверен или не подходит для числа"_s});
     EXPECT_EQ(line(), u"НДС 7%"_s);
     EXPECT_EQ(order(u"NDS"_s).asFloat(), 72.0);
+}
+
+// With "Форматировать NDS по выражению" the line is the value of the user's VBScript expression,
+// which sees the amount as it stood when the rate last changed; a script error is told once and the
+// line is kept; an endless loop ends with an error instead of freezing the window.
+TEST_F(AmountVatTest, TheLineByExpressionRunsTheUsersScript)
+{
+    TMainForm& f = openForm();
+    props->CalcNDSBySum->setChecked(true);
+    props->NDSExpr->setPlainText(u"\"В т.ч. НДС \" & FormatNumber(Total * NDS / (100 + NDS), 2)"_s);
+    retype(f.TotalEd, u"1180"_s);
+    retype(f.NDSEd, u"18"_s);
+    EXPECT_EQ(line(), u"В т.ч. НДС "_s + QLocale().toString(180.0, 'f', 2));
+    retype(f.TotalEd, u"2360"_s);
+    EXPECT_EQ(line(), u"В т.ч. НДС "_s + QLocale().toString(180.0, 'f', 2))
+        << "the amount alone rebuilds nothing";
+    retype(f.NDSEd, u"0"_s);
+    EXPECT_EQ(line(), u"Нет НДС"_s) << "a zero rate takes the zero text, not the script";
+    EXPECT_TRUE(prompter.informed.isEmpty());
+
+    const QString good = props->NDSExpr->toPlainText();
+    for (const QString& broken : {u"1 +"_s, u"Undefined(1)"_s, u"Eval(\"Do : Loop\")"_s}) {
+        SCOPED_TRACE(broken.toStdString());
+        props->NDSExpr->setPlainText(good);
+        retype(f.NDSEd, u"10"_s);
+        const QString kept = line();
+        props->NDSExpr->setPlainText(broken);
+        prompter.informed.clear();
+        typeText(f.NDSEd, u"0"_s); // 100
+        EXPECT_EQ(prompter.informed.size(), 1);
+        EXPECT_EQ(line(), kept);
+    }
 }
 
 TEST_F(AmountVatTest, ShowingOtherOrdersLeavesTheirLinesAlone)
