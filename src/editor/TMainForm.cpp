@@ -19,6 +19,7 @@
 #include "editor/Hints.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
+#include "list/TEditTemplatesForm.h"
 #include "words/Dig2Str.h"
 #include "words/props/PropsForm.h"
 
@@ -86,7 +87,11 @@ TMainForm::TMainForm(QWidget* parent)
     TotalEdit1Change();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The templates window calls back into this window; it goes while this one is still whole.
+    delete m_templates.data();
+}
 
 template <typename F> void TMainForm::command(F&& f)
 {
@@ -193,6 +198,12 @@ void TMainForm::connectCommands()
     on(SelectDstItm, &TMainForm::BitBtn2Click);
     for (QAction* a : {RefreshContrsBut, RefreshContrsItm})
         on(a, &TMainForm::RefreshContrsDataClick);
+    for (QAction* a : {PlatListBut, PlatListItm})
+        on(a, &TMainForm::PlatListCLick);
+    for (QAction* a : {CopyBut, CopyItm})
+        on(a, &TMainForm::CopyFromListClick);
+    on(EditTemplatesItem, &TMainForm::EditTemplatesItemClick);
+    on(QueryItm, &TMainForm::QueryItmClick);
     const auto click = [this](QAbstractButton* b, void (TMainForm::*handler)()) {
         connect(b, &QAbstractButton::clicked, this,
                 [this, handler] { command([this, handler] { (this->*handler)(); }); });
@@ -214,13 +225,9 @@ void TMainForm::connectCommands()
 
 void TMainForm::disableLaterCommands()
 {
-    // Their windows are not built yet: templates, the order list, the query window, the print
-    // preview and the form designer.
-    for (QAction* a :
-         {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm, EditTemplatesItem,
-          PlatListBut, PlatListItm, CopyBut, CopyItm, FromTemplateBut, QueryItm})
+    // Their windows are not built yet: the print preview and the form designer.
+    for (QAction* a : {PreviewBut, PreviewItm, PrintBut, PrintItm, EditFormBut, EditFormItm})
         a->setEnabled(false);
-    FromTemplateItem->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- settings of the window
