@@ -1,6 +1,7 @@
 // The main window's commands on the order list, the templates and the query window.
 
 #include "controls/Prompter.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "data/Error.h"
 #include "editor/PlatUtils.h"
 #include "editor/TMainForm.h"
@@ -51,6 +52,10 @@ void TMainForm::copyFromDataSet(data::DataSet& source)
     if (!Plat.inEditState())
         Plat.edit();
     copyPlatFields(source, Plat, makeNew);
+    // A copied enterprise its side's list does not hold is shown by its short name, which comes
+    // later in the copy than the enterprise itself.
+    for (TZfDBLookupComboBox* box : {SrcLkp, DstLkp})
+        box->PopupChanged();
     if (settings().refreshContragentsAttributesWhenCopy()) {
         FillSrc();
         FillDst();

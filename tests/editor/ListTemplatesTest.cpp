@@ -1,6 +1,7 @@
 // The main window with the order list, the templates window and the query window.
 
 #include "EditorFixture.h"
+#include "controls/TZfDBLookupComboBox.h"
 #include "list/TEditTemplatesForm.h"
 #include "list/TPlatForm.h"
 #include "list/TQueryForm.h"
@@ -166,6 +167,32 @@ TEST_F(ListTemplatesTest, CopyingWithRefreshTakesTheRecipientsCurrentBank)
         f.Plat.cancel();
         form.reset();
     }
+}
+
+TEST_F(ListTemplatesTest, TheBoxesShowTheCopiedEnterprisesAlsoOnesTheirListsDoNotHold)
+{
+    const int shown = addEnterprise(u"Урал"_s);
+    const int onlyDst = addEnterprise(u"Уют"_s, false, true);
+    const int onlySrc = addEnterprise(u"Кедр"_s, true, false);
+    const int source = storeOrder(10, onlyDst,
+                                  {{u"SrcShortName"_s, u"Уют"_s},
+                                   {u"Dst"_s, onlySrc},
+                                   {u"DstShortName"_s, u"Кедр"_s},
+                                   {u"DstName"_s, u"Кедр"_s}});
+    const int current = storeOrder(11, shown,
+                                   {{u"SrcShortName"_s, u"Урал"_s},
+                                    {u"Dst"_s, shown},
+                                    {u"DstShortName"_s, u"Урал"_s},
+                                    {u"DstName"_s, u"Урал"_s}});
+    TMainForm& f = openForm();
+    f.Plat.cancel();
+    ASSERT_TRUE(f.Plat.findKey(current));
+    ASSERT_EQ(f.SrcLkp->text(), u"Урал"_s);
+    chooseInList(source);
+    f.CopyBut->trigger();
+    EXPECT_EQ(f.SrcLkp->text(), u"Уют"_s);
+    EXPECT_EQ(f.DstLkp->text(), u"Кедр"_s);
+    f.Plat.cancel();
 }
 
 TEST_F(ListTemplatesTest, StartUpMakesTheTemplatesWindowAndItsMenusFollowIt)
