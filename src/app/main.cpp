@@ -47,11 +47,16 @@ int main(int argc, char** argv)
     s.createMainForm = [] {
         auto w = std::make_shared<TMainForm>();
         MainForm = w.get();
+        w->orderById = [](int id) { return Databases->getPlatByID(id); };
         QObject::connect(w.get(), &TMainForm::aboutRequested, w.get(),
                          [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
         return std::shared_ptr<void>(w, w.get());
+    };
+    s.createEditTemplatesForm = [] {
+        createEditTemplatesForm(*MainForm);
+        return nullptr;
     };
     // The classifier windows belong to the main window, so closing it ends the program.
     s.createNaznPlatsForm = [] { return kept(NaznPlatsForm, new TNaznPlatsForm(MainForm)); };

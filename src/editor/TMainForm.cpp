@@ -21,6 +21,7 @@
 #include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
+#include "list/TEditTemplatesForm.h"
 #include "print/preview/Reportf.h"
 #include "words/Dig2Str.h"
 #include "words/props/PropsForm.h"
@@ -90,7 +91,11 @@ TMainForm::TMainForm(QWidget* parent)
     TotalEdit1Change();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The templates window calls back into this window; it goes while this one is still whole.
+    delete m_templates.data();
+}
 
 template <typename F> void TMainForm::command(F&& f)
 {
@@ -201,6 +206,12 @@ void TMainForm::connectCommands()
     on(SelectDstItm, &TMainForm::BitBtn2Click);
     for (QAction* a : {RefreshContrsBut, RefreshContrsItm})
         on(a, &TMainForm::RefreshContrsDataClick);
+    for (QAction* a : {PlatListBut, PlatListItm})
+        on(a, &TMainForm::PlatListCLick);
+    for (QAction* a : {CopyBut, CopyItm})
+        on(a, &TMainForm::CopyFromListClick);
+    on(EditTemplatesItem, &TMainForm::EditTemplatesItemClick);
+    on(QueryItm, &TMainForm::QueryItmClick);
     const auto click = [this](QAbstractButton* b, void (TMainForm::*handler)()) {
         connect(b, &QAbstractButton::clicked, this,
                 [this, handler] { command([this, handler] { (this->*handler)(); }); });
@@ -222,12 +233,9 @@ void TMainForm::connectCommands()
 
 void TMainForm::disableLaterCommands()
 {
-    // Their windows are not built yet: templates, the order list, the query window and the form
-    // designer.
-    for (QAction* a : {EditFormBut, EditFormItm, EditTemplatesItem, PlatListBut, PlatListItm, CopyBut,
-                       CopyItm, FromTemplateBut, QueryItm})
+    // Its window is not built yet: the form designer.
+    for (QAction* a : {EditFormBut, EditFormItm})
         a->setEnabled(false);
-    FromTemplateItem->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- settings of the window

@@ -5,14 +5,16 @@
 //
 // The window reads its settings from the settings window (PropsForm) at the moment of use, and
 // keeps its placement, the tool bar's layout and the colour toggles in "Kestrel2_1.ini", section
-// "MainForm". Commands whose windows are not built yet (templates, the order list, the query window,
-// form design, plugins) are in the menus and on the tool bar, disabled.
+// "MainForm". Commands whose windows are not built yet (form design) are in the menus and on the tool
+// bar, disabled.
 
 #include "data/Query.h"
 #include "data/Table.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,6 +32,8 @@ class DBLookupBox;
 class TZfDBLookupComboBox;
 class DBMemo;
 class DBNumberEdit;
+class PlatActionList;
+class TEditTemplatesForm;
 class TPropsForm;
 class TSpeedBar;
 
@@ -170,6 +174,24 @@ public:
     void RefreshContrsDataClick();
     void SelectNaznPlatClick();
 
+    // --- the order list, templates, the query window
+    // The actions offered on the list's orders (not owned); none leaves the list's menu empty.
+    PlatActionList* platActions = nullptr;
+    // The stored order with this ID as an open query on its row (the database module's); fails with
+    // a message when there is none.
+    std::function<std::unique_ptr<data::Query>(int id)> orderById;
+    void PlatListCLick(); // open the order chosen in the list
+    void CopyFromListClick();
+    // Copies the order `source` stands on into the editor, into a new order when the settings say so.
+    void copyFromDataSet(data::DataSet& source);
+    void copyFromTemplate(int orderId);
+    void refreshTemplates();
+    void EditTemplatesItemClick();
+    void QueryItmClick();
+    // Lets the templates window follow this window: new templates point to the order shown, and
+    // every change of the templates rebuilds the template menus (built once here).
+    void attachTemplates(TEditTemplatesForm& window);
+
     // --- directory windows
     void ClientsClick();
     void BanksClick();
@@ -287,9 +309,14 @@ private:
     bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;
     QPrinter m_printer;
+    QPointer<TEditTemplatesForm> m_templates;
 };
 
 // The application's main window, set by start-up.
 extern TMainForm* MainForm;
+
+// Start-up: the templates window, kept hidden beside `main` for the whole run and set as
+// EditTemplatesForm.
+TEditTemplatesForm* createEditTemplatesForm(TMainForm& main);
 
 } // namespace kestrel

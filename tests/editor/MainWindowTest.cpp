@@ -257,21 +257,22 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
 TEST_F(MainWindowTest, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainForm& f = openForm();
-    for (QAction* a : {f.EditFormBut, f.PlatListBut, f.CopyBut, f.FromTemplateBut, f.EditTemplatesItem,
-                       f.EditFormItm, f.PlatListItm, f.CopyItm, f.QueryItm})
+    for (QAction* a : {f.EditFormBut, f.EditFormItm})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(f.FromTemplateItem->isEnabled());
+    EXPECT_TRUE(f.FromTemplateItem->isEnabled());
     EXPECT_FALSE(f.PrintSetItm->isVisible());
-    for (QAction* a : {f.NewPlat,     f.PostBut,           f.DelBut,
-                       f.FirstBut,    f.PrevBut,           f.NextBut,
-                       f.LastBut,     f.NewNoBut,          f.CalcBut,
-                       f.ColorItm,    f.ExitBut,           f.ArcItm,
-                       f.PropsN,      f.SpeedBarItm,       f.N11,
-                       f.ClientsBut,  f.BanksBut,          f.RefreshContrsBut,
-                       f.ClientsItm,  f.BanksItm,          f.PlatKindItm,
-                       f.PlatNaznItm, f.AuthorStatusesItm, f.PayBasesItm,
-                       f.PayTypesItm, f.RefreshContrsItm,  f.SelectSrcItm,
-                       f.SelectDstItm})
+    for (QAction* a : {f.NewPlat,         f.PostBut,           f.DelBut,
+                       f.FirstBut,        f.PrevBut,           f.NextBut,
+                       f.LastBut,         f.NewNoBut,          f.CalcBut,
+                       f.ColorItm,        f.ExitBut,           f.ArcItm,
+                       f.PropsN,          f.SpeedBarItm,       f.N11,
+                       f.ClientsBut,      f.BanksBut,          f.RefreshContrsBut,
+                       f.ClientsItm,      f.BanksItm,          f.PlatKindItm,
+                       f.PlatNaznItm,     f.AuthorStatusesItm, f.PayBasesItm,
+                       f.PayTypesItm,     f.RefreshContrsItm,  f.SelectSrcItm,
+                       f.SelectDstItm,    f.PlatListBut,       f.CopyBut,
+                       f.FromTemplateBut, f.EditTemplatesItem, f.PlatListItm,
+                       f.CopyItm,         f.QueryItm})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
