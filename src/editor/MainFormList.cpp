@@ -9,6 +9,7 @@
 #include "list/TEditTemplatesForm.h"
 #include "list/TPlatForm.h"
 #include "list/TQueryForm.h"
+#include "print/preview/Reportf.h"
 #include "words/props/PropsForm.h"
 
 #include <QMenu>
@@ -17,9 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace kestrel {
 
+namespace {
+
+// The list prints and previews its selected orders through the same commands as the main window.
+void connectPrinting(TPlatForm& list)
+{
+    list.setPrintEntryPoints([&list](const QString& ids) { print::PreviewReport(ids, &list); },
+                             [&list](const QString& ids) { print::PrintReport(ids, &list); });
+}
+
+} // namespace
+
 void TMainForm::PlatListCLick()
 {
     TPlatForm list(this, platActions);
+    connectPrinting(list);
     if (Prompter::instance().exec(list) != QDialog::Accepted || list.Table1.isEmpty())
         return;
     const int id = list.Table1.fieldByName(u"ID"_s).asInteger();
@@ -35,6 +48,7 @@ void TMainForm::PlatListCLick()
 void TMainForm::CopyFromListClick()
 {
     TPlatForm list(this, platActions);
+    connectPrinting(list);
     if (Prompter::instance().exec(list) == QDialog::Accepted && !list.Table1.isEmpty())
         copyFromDataSet(list.Table1);
 }

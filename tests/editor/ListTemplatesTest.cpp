@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 
 namespace kestrel::test {
 namespace {
@@ -36,6 +37,8 @@ protected:
             shown << QString::fromLatin1(d.metaObject()->className());
             auto& list = dynamic_cast<TPlatForm&>(d);
             EXPECT_TRUE(list.Table1.locate(u"ID"_s, id));
+            // Opened from the main window, the list prints through the print commands.
+            EXPECT_TRUE(list.BitBtn3->isEnabled() && list.BitBtn4->isEnabled());
             return result;
         };
     }
