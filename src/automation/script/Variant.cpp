@@ -14,6 +14,30 @@ namespace kestrel::script {
 
 // ---- construction
 
+Variant Variant::ofInt(VarType type, qint64 i)
+{
+    Variant v;
+    v.m_type = type;
+    v.m_n.i = i;
+    return v;
+}
+
+Variant Variant::ofDouble(VarType type, double d)
+{
+    Variant v;
+    v.m_type = type;
+    v.m_n.d = d;
+    return v;
+}
+
+Variant Variant::ofSingle(VarType type, float f)
+{
+    Variant v;
+    v.m_type = type;
+    v.m_n.f = f;
+    return v;
+}
+
 Variant Variant::null()
 {
     Variant v;
@@ -23,58 +47,37 @@ Variant Variant::null()
 
 Variant Variant::byte(quint8 b)
 {
-    Variant v;
-    v.m_type = VarType::Byte;
-    v.m_n.i = b;
-    return v;
+    return ofInt(VarType::Byte, b);
 }
 
 Variant Variant::integer(qint16 i)
 {
-    Variant v;
-    v.m_type = VarType::Integer;
-    v.m_n.i = i;
-    return v;
+    return ofInt(VarType::Integer, i);
 }
 
 Variant Variant::lng(qint32 i)
 {
-    Variant v;
-    v.m_type = VarType::Long;
-    v.m_n.i = i;
-    return v;
+    return ofInt(VarType::Long, i);
 }
 
 Variant Variant::single(float f)
 {
-    Variant v;
-    v.m_type = VarType::Single;
-    v.m_n.f = f;
-    return v;
+    return ofSingle(VarType::Single, f);
 }
 
 Variant Variant::currency(qint64 raw)
 {
-    Variant v;
-    v.m_type = VarType::Currency;
-    v.m_n.i = raw;
-    return v;
+    return ofInt(VarType::Currency, raw);
 }
 
 Variant Variant::date(double d)
 {
-    Variant v;
-    v.m_type = VarType::Date;
-    v.m_n.d = d;
-    return v;
+    return ofDouble(VarType::Date, d);
 }
 
 Variant Variant::error(qint32 code)
 {
-    Variant v;
-    v.m_type = VarType::Error;
-    v.m_n.i = code;
-    return v;
+    return ofInt(VarType::Error, code);
 }
 
 Variant Variant::object(ObjectRef obj)

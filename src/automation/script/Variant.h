@@ -78,6 +78,11 @@ public:
     ArrayData& mutableArray();
 
 private:
+    // A variant of `type` holding one number of the union.
+    static Variant ofInt(VarType type, qint64 i);
+    static Variant ofDouble(VarType type, double d);
+    static Variant ofSingle(VarType type, float f);
+
     VarType m_type = VarType::Empty;
     union {
         qint64 i;
