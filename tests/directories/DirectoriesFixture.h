@@ -66,17 +66,7 @@ protected:
     // A modal window's result after a click on one of its buttons.
     static int clickAndResult(QDialog& d, QAbstractButton* button);
 
-    int addRow(const QString& table, const QVariantMap& values)
-    {
-        data::Table t(table);
-        t.open();
-        t.append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.fieldByName(it.key()).setValue(it.value());
-        t.post();
-        const data::Field* id = t.findField(u"ID"_s) ? t.findField(u"ID"_s) : t.findField(u"PK_ID"_s);
-        return id ? id->asInteger() : 0;
-    }
+    int addRow(const QString& table, const QVariantMap& values) { return test::addRow(table, values); }
     int addBank(const QString& name, const QString& bik = {}, const QString& korAcc = {})
     {
         return addRow(u"BANK.DB"_s, {{u"Name"_s, name}, {u"BIK"_s, bik}, {u"KorAcc"_s, korAcc}});

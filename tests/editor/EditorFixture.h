@@ -99,17 +99,7 @@ protected:
         return t.fieldByName(u"ID"_s).asInteger();
     }
 
-    int addRow(const QString& table, const QVariantMap& values)
-    {
-        data::Table t(table);
-        t.open();
-        t.append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.fieldByName(it.key()).setValue(it.value());
-        t.post();
-        const data::Field* id = t.findField(u"ID"_s) ? t.findField(u"ID"_s) : t.findField(u"PK_ID"_s);
-        return id ? id->asInteger() : 0;
-    }
+    int addRow(const QString& table, const QVariantMap& values) { return test::addRow(table, values); }
 
     int storedOrders()
     {

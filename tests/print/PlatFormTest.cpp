@@ -90,25 +90,8 @@ protected:
     QString dbFolder() const { return m_dir.filePath(u"DB"_s); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    int addOrder(const Values& values)
-    {
-        data::Table t(u"PLAT"_s);
-        t.open();
-        t.append();
-        for (const auto& [k, v] : values)
-            t.fieldByName(k).setValue(v);
-        t.post();
-        return t.fieldByName(u"ID"_s).asInteger();
-    }
-    int addPlatKind(const QString& name)
-    {
-        data::Table t(u"PlatKind"_s);
-        t.open();
-        t.append();
-        t.fieldByName(u"PK_Name"_s).setValue(name);
-        t.post();
-        return t.fieldByName(u"PK_ID"_s).asInteger();
-    }
+    int addOrder(const Values& values) { return addRow(u"PLAT"_s, QVariantMap(values)); }
+    int addPlatKind(const QString& name) { return addRow(u"PlatKind"_s, {{u"PK_Name"_s, name}}); }
 
     LaidReport laidOut(const QList<qint64>& ids)
     {

@@ -52,27 +52,13 @@ protected:
     // Stores an order with `values` over a dated, summed one and returns its ID.
     int addOrder(const Values& values)
     {
-        data::Table t(u"PLAT"_s);
-        t.open();
-        t.append();
         Values all{{u"No"_s, 5}, {u"Date"_s, QDate(2001, 11, 27)}, {u"Total"_s, 100.0}};
         for (const auto& [k, v] : values)
             all[k] = v;
-        for (const auto& [k, v] : all)
-            t.fieldByName(k).setValue(v);
-        t.post();
-        return t.fieldByName(u"ID"_s).asInteger();
+        return addRow(u"PLAT"_s, QVariantMap(all));
     }
 
-    int addPlatKind(const QString& name)
-    {
-        data::Table t(u"PlatKind"_s);
-        t.open();
-        t.append();
-        t.fieldByName(u"PK_Name"_s).setValue(name);
-        t.post();
-        return t.fieldByName(u"PK_ID"_s).asInteger();
-    }
+    int addPlatKind(const QString& name) { return addRow(u"PlatKind"_s, {{u"PK_Name"_s, name}}); }
 
     static ReportTemplate orderTemplate(const QString& text)
     {

@@ -1,9 +1,14 @@
 #include "TestSupport.h"
 
+#include "data/Field.h"
+#include "data/Table.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kestrel::test {
 
@@ -14,6 +19,18 @@ std::unique_ptr<data::Database> freshDatabase(const QString& folder)
     db->setPath(folder);
     db->open();
     return db;
+}
+
+int addRow(const QString& table, const QVariantMap& values)
+{
+    data::Table t(table);
+    t.open();
+    t.append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        t.fieldByName(it.key()).setValue(it.value());
+    t.post();
+    const data::Field* id = t.findField(u"ID"_s) ? t.findField(u"ID"_s) : t.findField(u"PK_ID"_s);
+    return id ? id->asInteger() : 0;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -7,12 +7,16 @@
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <memory>
 
 namespace kestrel::test {
 
 // A new empty database in `folder`, connected as "aKestrel".
 std::unique_ptr<data::Database> freshDatabase(const QString& folder);
+
+// Stores a row of `table` with `values` and returns its key ("ID" or "PK_ID"; 0 when it has neither).
+int addRow(const QString& table, const QVariantMap& values);
 
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

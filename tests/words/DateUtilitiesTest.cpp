@@ -11,19 +11,7 @@ using kestrel::test::WordsFixture;
 
 namespace {
 
-const QStringList kMonthes = {QStringLiteral("января"),
-                              QStringLiteral("февраля"),
-                              QStringLiteral("марта"),
-                              QStringLiteral("апреля"),
-                              QStringLiteral("мая"),
-                              QStringLiteral("июня"),
-                              QStringLiteral("июля"),
-                              QStringLiteral("августа"),
-                              QStringLiteral("сентября"),
-                              QStringLiteral("октября"),
-                              QStringLiteral("ноября"),
-                              QStringLiteral("декабря"),
-                              QString()};
+const QStringList kMonthes = builtInMonthes();
 
 class DateUtilitiesTest : public WordsFixture
 {
