@@ -5,6 +5,7 @@
 #include "automation/script/Interpreter.h"
 
 #include <deque>
+#include <optional>
 
 namespace kestrel::script {
 
@@ -89,6 +90,7 @@ private:
     Flow exec(const Stmt& s, Frame& f);
     Flow execFor(const ForStmt& s, Frame& f);
     Flow execForEach(const ForEachStmt& s, Frame& f);
+    std::optional<Flow> loopPass(const Block& body, Frame& f, Flow ownExit);
     Flow execDo(const DoStmt& s, Frame& f);
     void execSelect(const SelectStmt& s, Frame& f, Flow& flow);
     void execDim(const DimStmt& s, Frame& f);

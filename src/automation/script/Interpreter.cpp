@@ -497,16 +497,25 @@ Flow Engine::execFor(const ForStmt& s, Frame& f)
         const int c = op::compare(*counter, to);
         if (stepValue >= 0 ? c > 0 : c < 0)
             break;
-        if (++m_steps > stepBudget)
-            raise(err::StepBudget);
-        const Flow flow = execBlock(s.body, f);
-        if (flow == Flow::ExitFor)
-            break;
-        if (flow != Flow::Normal)
-            return flow;
+        if (const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitFor))
+            return *end;
         *counter = op::add(*counter, step);
     }
     return Flow::Normal;
+}
+
+// One pass through a loop's body, counted against the step budget. Nothing while the loop goes on;
+// the flow the loop statement ends with otherwise (Normal after the loop's own Exit).
+std::optional<Flow> Engine::loopPass(const Block& body, Frame& f, Flow ownExit)
+{
+    if (++m_steps > stepBudget)
+        raise(err::StepBudget);
+    const Flow flow = execBlock(body, f);
+    if (flow == ownExit)
+        return Flow::Normal;
+    if (flow != Flow::Normal)
+        return flow;
+    return std::nullopt;
 }
 
 Flow Engine::execForEach(const ForEachStmt& s, Frame& f)
@@ -520,14 +529,9 @@ Flow Engine::execForEach(const ForEachStmt& s, Frame& f)
     else
         raise(group.isObject() ? err::ObjectNotSet : err::NotCollection);
     for (Variant& item : items) {
-        if (++m_steps > stepBudget)
-            raise(err::StepBudget);
         assign(*s.element, std::move(item), item.isObject(), f);
-        const Flow flow = execBlock(s.body, f);
-        if (flow == Flow::ExitFor)
-            break;
-        if (flow != Flow::Normal)
-            return flow;
+        if (const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitFor))
+            return *end;
     }
     return Flow::Normal;
 }
@@ -537,25 +541,13 @@ Flow Engine::execDo(const DoStmt& s, Frame& f)
     for (;;) {
         if (s.preCondition && condition(*s.preCondition, f) == s.preUntil)
             break;
-        if (++m_steps > stepBudget)
-            raise(err::StepBudget);
-        const Flow flow = execBlock(s.body, f);
-        if (flow == Flow::ExitDo)
-            break;
-        if (flow != Flow::Normal)
-            return flow;
+        if (const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitDo))
+            return *end;
         if (s.postCondition && condition(*s.postCondition, f) == s.postUntil)
             break;
     }
     return Flow::Normal;
 }
-
-namespace {
-std::shared_ptr<ArrayData> arrayFromBounds(const std::vector<qint32>& uppers, bool fixed)
-{
-    return ArrayData::make(uppers, fixed);
-}
-} // namespace
 
 void Engine::execDim(const DimStmt& s, Frame& f)
 {
@@ -572,7 +564,7 @@ void Engine::execDim(const DimStmt& s, Frame& f)
         std::vector<qint32> uppers;
         for (const ExprPtr& b : v.bounds)
             uppers.push_back(toLong(eval(*b, f)));
-        *ref = Variant::array(arrayFromBounds(uppers, !uppers.empty()));
+        *ref = Variant::array(ArrayData::make(uppers, !uppers.empty()));
     }
 }
 
@@ -587,7 +579,7 @@ void Engine::execReDim(const ReDimStmt& s, Frame& f)
             uppers.push_back(toLong(eval(*b, f)));
         if (ref->isArray() && ref->rawArray()->fixed)
             raise(err::ArrayFixed);
-        auto fresh = arrayFromBounds(uppers, false);
+        auto fresh = ArrayData::make(uppers, false);
         if (s.preserve && ref->isArray() && !ref->rawArray()->bounds.empty()) {
             const ArrayData& old = *ref->rawArray();
             if (old.bounds.size() != fresh->bounds.size())
@@ -860,7 +852,7 @@ Variant Engine::runProcedure(const Procedure& p, Variant* const* args, size_t ar
         std::vector<qint32> uppers;
         for (const ExprPtr& b : var->bounds)
             uppers.push_back(toLong(eval(*b, frame)));
-        storage[size_t(slot)] = Variant::array(arrayFromBounds(uppers, true));
+        storage[size_t(slot)] = Variant::array(ArrayData::make(uppers, true));
     }
     std::shared_ptr<ClassInstance> keep = me ? me->weak_from_this().lock() : nullptr;
     execBlock(p.body, frame);
@@ -901,7 +893,7 @@ Variant Engine::createInstance(const Expr& e)
         std::vector<qint32> uppers;
         for (const ExprPtr& b : field.bounds)
             uppers.push_back(toLong(eval(*b, m_globalFrame)));
-        obj->m_fields[i] = Variant::array(arrayFromBounds(uppers, !uppers.empty()));
+        obj->m_fields[i] = Variant::array(ArrayData::make(uppers, !uppers.empty()));
     }
     const auto init = def.members.constFind(QStringLiteral("class_initialize"));
     if (init != def.members.constEnd() && init->method)
