@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     s.createPropsForm = [] {
         auto w = std::make_shared<TPropsForm>();
         PropsForm = w.get();
+        setSettings(w.get());
         return std::shared_ptr<void>(w, w.get());
     };
     s.createDatabases = [] {

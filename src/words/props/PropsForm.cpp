@@ -98,6 +98,8 @@ TPropsForm::~TPropsForm()
     }
     if (PropsForm == this)
         PropsForm = nullptr;
+    if (settingsInForce(this))
+        setSettings(nullptr);
 }
 
 // ---- pages ----

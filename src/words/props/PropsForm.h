@@ -5,6 +5,7 @@
 // are kept in "Kestrel21.INI", section "Properties": restored on creation and on every showing,
 // written on every close, at destruction and by storeSettings().
 
+#include "settings/Settings.h"
 #include "words/PropsStorage.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ class DateEdit;
 class IniFile;
 class RadioGroup;
 
-class TPropsForm : public QDialog
+class TPropsForm : public QDialog, public Settings
 {
     Q_OBJECT
 public:
@@ -84,38 +85,38 @@ public:
     QTabWidget* Pages = nullptr;
 
     // Typed reading of the settings, as they stand at the moment of the call.
-    QString prnDateFmt() const;
-    QString spDateFormat() const;
-    QStringList monthes() const;
-    int yearDigits() const; // item index of YearDigits
-    QString defOpKind() const;
-    int defPlatDate() const;
-    QString defPlatOrder() const;
-    bool refreshContragentsAttributesWhenCopy() const;
-    bool copyMakesNewPlat() const;
-    QString arcEdit() const;
-    QString arcParamsEdit() const;
-    QString aliasLab() const;
-    void setAliasLab(const QString& folder);
-    QString rub1Text() const;
-    QString rub2Text() const;
-    QString rub3Text() const;
-    int rubSex() const; // item index: 0 male, 1 female
-    QString kop1Text() const;
-    QString kop2Text() const;
-    QString kop3Text() const;
-    int kopSexIndex() const;
-    bool printZeroKops() const;
-    QString totalFmt() const;
-    QString ndsFmtEd() const;
-    QString emptyNdsFmtEd() const;
-    bool calcNdsBySum() const;
-    QString ndsLang() const;
-    QString ndsExpr() const;
-    QString defLab() const;
+    QString prnDateFmt() const override;
+    QString spDateFormat() const override;
+    QStringList monthes() const override;
+    int yearDigits() const override; // item index of YearDigits
+    QString defOpKind() const override;
+    int defPlatDate() const override;
+    QString defPlatOrder() const override;
+    bool refreshContragentsAttributesWhenCopy() const override;
+    bool copyMakesNewPlat() const override;
+    QString arcEdit() const override;
+    QString arcParamsEdit() const override;
+    QString aliasLab() const override;
+    void setAliasLab(const QString& folder) override;
+    QString rub1Text() const override;
+    QString rub2Text() const override;
+    QString rub3Text() const override;
+    int rubSex() const override; // item index: 0 male, 1 female
+    QString kop1Text() const override;
+    QString kop2Text() const override;
+    QString kop3Text() const override;
+    int kopSexIndex() const override;
+    bool printZeroKops() const override;
+    QString totalFmt() const override;
+    QString ndsFmtEd() const override;
+    QString emptyNdsFmtEd() const override;
+    bool calcNdsBySum() const override;
+    QString ndsLang() const override;
+    QString ndsExpr() const override;
+    QString defLab() const override;
     // Sets the default payer and writes the settings at once, so that the restore on the next
     // showing of the window does not bring the old name back.
-    void setDefLab(const QString& shortName);
+    void setDefLab(const QString& shortName) override;
 
     // The lines of a memo as the settings keep them: none for an empty memo.
     static QStringList memoLines(const QPlainTextEdit* memo);
