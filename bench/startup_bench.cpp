@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "app/Datab.h"
 #include "editor/TMainForm.h"
+#include "settings/Settings.h"
 #include "tools/Generator.h"
 #include "words/props/PropsForm.h"
 
@@ -30,6 +31,7 @@ void startOnce(const QString& folder)
 {
     auto props = std::make_unique<TPropsForm>();
     PropsForm = props.get();
+    setSettings(props.get());
     auto dbs = std::make_unique<TDatabases>(QStringList{folder});
     Databases = dbs.get();
     {
@@ -42,6 +44,7 @@ void startOnce(const QString& folder)
         MainForm = nullptr;
     }
     Databases = nullptr;
+    setSettings(nullptr);
     PropsForm = nullptr;
 }
 

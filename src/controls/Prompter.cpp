@@ -129,6 +129,37 @@ int WidgetPrompter::exec(QDialog& dialog)
     return dialog.exec();
 }
 
+static_assert(int(Questions::Yes) == int(QMessageBox::Yes) && int(Questions::No) == int(QMessageBox::No) &&
+              int(Questions::Cancel) == int(QMessageBox::Cancel) &&
+              int(Questions::NoAnswer) == int(QMessageBox::NoButton));
+
+Questions::Answer PrompterQuestions::ask(const QString& text, Answers answers, Answer preferred)
+{
+    const QMessageBox::StandardButton pressed =
+        Prompter::instance().ask(m_parent, text, QMessageBox::StandardButtons(int(answers)),
+                                 Prompter::Question, {}, static_cast<QMessageBox::StandardButton>(preferred));
+    switch (pressed) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    case QMessageBox::Cancel:
+        return Cancel;
+    default:
+        return NoAnswer;
+    }
+}
+
+void PrompterQuestions::inform(const QString& text)
+{
+    Prompter::instance().inform(m_parent, text);
+}
+
+void PrompterQuestions::showError(const std::exception& e)
+{
+    kestrel::showError(e, m_parent);
+}
+
 void showError(const std::exception& e, QWidget* parent)
 {
     const auto* own = dynamic_cast<const Error*>(&e);

@@ -3,7 +3,10 @@
 // boxes, file dialogs and modal windows. The running program uses WidgetPrompter; tests install a
 // scripted prompter that answers in order and records what was asked. Captions are given as the
 // window's own; the widget prompter shows them as every title is shown (windowCaption), a box
-// without a caption under the program's name.
+// without a caption under the program's name. Code without widgets asks through Questions
+// (data/Questions.h); PrompterQuestions puts those questions to the prompter.
+
+#include "data/Questions.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -77,6 +80,20 @@ public:
     // The input box as inputText shows it, wide enough for its whole title.
     static std::unique_ptr<QInputDialog> makeInputDialog(QWidget* parent, const QString& caption,
                                                          const QString& prompt, const QString& initial);
+};
+
+// The questions of code without widgets, put to the prompter in force at each question, over
+// `parent`.
+class PrompterQuestions : public Questions
+{
+public:
+    explicit PrompterQuestions(QWidget* parent = nullptr) : m_parent(parent) {}
+    Answer ask(const QString& text, Answers answers, Answer preferred) override;
+    void inform(const QString& text) override;
+    void showError(const std::exception& e) override;
+
+private:
+    QWidget* m_parent;
 };
 
 // The application's general error display: the message of `e` in a box.

@@ -3,14 +3,14 @@
 #include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Error.h"
-#include "editor/PlatUtils.h"
 #include "editor/TMainForm.h"
+#include "editor/core/PlatUtils.h"
 #include "list/PlatCopy.h"
 #include "list/TEditTemplatesForm.h"
 #include "list/TPlatForm.h"
 #include "list/TQueryForm.h"
 #include "print/preview/Reportf.h"
-#include "words/props/PropsForm.h"
+#include "settings/Settings.h"
 
 #include <QMenu>
 
@@ -68,7 +68,7 @@ void TMainForm::copyFromDataSet(data::DataSet& source)
     copyPlatFields(source, Plat, makeNew);
     // A copied enterprise its side's list does not hold is shown by its short name, which comes
     // later in the copy than the enterprise itself.
-    for (TZfDBLookupComboBox* box : {SrcLkp, DstLkp})
+    for (TZfDBLookupComboBox* box : {Payer.SrcLkp, Recipient.DstLkp})
         box->PopupChanged();
     if (settings().refreshContragentsAttributesWhenCopy()) {
         FillSrc();

@@ -35,7 +35,7 @@ void TMainForm::ClientsClick()
 {
     showModal<TClientForm>(this);
     // Added or changed enterprises and accounts show in the boxes.
-    for (data::Table* t : {&SrcTab, &DstTab, &SrcAccTab, &DstAccTab})
+    for (data::Table* t : {&SrcTab, &DstTab, &m_editor.SrcAccTab, &m_editor.DstAccTab})
         t->refresh();
 }
 

@@ -7,7 +7,6 @@
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
-#include "editor/PlatUtils.h"
 #include "editor/TMainForm.h"
 
 #include <optional>
@@ -35,31 +34,14 @@ std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
 TMainForm::Side TMainForm::side(bool payer)
 {
     if (payer)
-        return {"Src", u"Src"_s, u"плательщик"_s, SrcTab, SrcAccTab, "SrcAcc", SrcLkp, SrcAccLkp};
-    return {"Dst", u"Dst"_s, u"получатель"_s, DstTab, DstAccTab, "DstAcc", DstLkp, DstAccLkp};
+        return {true, "Src", u"Src"_s, u"плательщик"_s, SrcTab, Payer.SrcLkp, Payer.SrcAccLkp};
+    return {false, "Dst", u"Dst"_s, u"получатель"_s, DstTab, Recipient.DstLkp, Recipient.DstAccLkp};
 }
 
 void TMainForm::fillSide(const Side& s, bool changed)
 {
-    if (field(s.client).isNull())
-        return; // no enterprise on this side: its fields stay as they are
-    ClientsQry.close();
-    ClientsQry.setParam(u"Client"_s, field(s.client).asInteger());
-    ClientsQry.open();
-    if (!Plat.inEditState())
-        Plat.edit();
-    SetPlatClient(Plat, ClientsQry, s.prefix);
-    if (s.prefix == u"Dst"_s)
-        field("OKATO").setValue(ClientsQry.isEmpty() ? QVariant()
-                                                     : ClientsQry.fieldByName(u"OKATO"_s).value());
-    ClientsQry.close();
-    // The account list follows the order's own enterprise, listed for this side or not.
-    s.accounts.first();
-    if (!s.accounts.isEmpty())
-        field(s.account).setValue(s.accounts.fieldByName(u"No"_s).value());
-    else if (changed)
-        field(s.account).clear(); // the previous enterprise's account never stays with another one
-    s.box->PopupChanged();        // an enterprise its list does not hold is shown by the name just copied
+    if (m_editor.fillSide(s.payer, changed))
+        s.box->PopupChanged(); // an enterprise its list does not hold is shown by the name just copied
 }
 
 void TMainForm::FillSrc()
@@ -144,7 +126,7 @@ void TMainForm::chooseSide(bool payer)
         Plat.edit();
     const Side s = side(payer);
     s.list.refresh(); // the window may have added or changed enterprises and accounts
-    s.accounts.refresh();
+    (payer ? m_editor.SrcAccTab : m_editor.DstAccTab).refresh();
     const QString before = field(s.client).asString();
     field(s.client).setValue(clients.currentClientId());
     fillSide(s, !before.isEmpty() && before != field(s.client).asString());
@@ -152,7 +134,7 @@ void TMainForm::chooseSide(bool payer)
     if (payer) {
         const QString account = clients.currentAccount();
         if (!account.isEmpty())
-            field(s.account).setValue(account);
+            field("SrcAcc").setValue(account);
     }
 }
 
@@ -172,38 +154,15 @@ void TMainForm::RefreshContrsDataClick()
     FillDst();
 }
 
-// A typed account unknown to the order's enterprise may be added to it; an empty one is no account.
 void TMainForm::accountNotFound(bool payer)
 {
     const Side s = side(payer);
-    const QString number = s.accountBox->text();
     struct ShowOrder // the box ends showing what the order holds
     {
         TZfDBLookupComboBox* box;
         ~ShowOrder() { box->PopupChanged(); }
     } showOrder{s.accountBox};
-    if (number.isEmpty())
-        return;
-    const std::optional<QString> owner = enterpriseText(field(s.client).value(), u"Name"_s);
-    if (!owner) {
-        Prompter::instance().inform(this, u"Счет не добавлен: в платежке не указан "_s + s.role + u"."_s);
-        return;
-    }
-    if (Prompter::instance().ask(
-            this, u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + *owner + u"?"_s,
-            QMessageBox::Yes | QMessageBox::No, Prompter::Question, {}, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    s.accounts.append(); // the link to the order's enterprise sets Enterprise
-    s.accounts.fieldByName(u"No"_s).setValue(number);
-    try {
-        s.accounts.post();
-    } catch (...) {
-        s.accounts.cancel();
-        throw;
-    }
-    if (!Plat.inEditState())
-        Plat.edit();
-    field(s.account).setValue(number);
+    m_editor.addAccount(payer, s.accountBox->text());
 }
 
 void TMainForm::SrcAccLkpNotFound()
@@ -218,7 +177,7 @@ void TMainForm::DstAccLkpNotFound()
 
 void TMainForm::NazPlatEdNotFound()
 {
-    const QString code = NazPlatEd->text();
+    const QString code = Lower.NazPlatEd->text();
     if (code.isEmpty())
         return;
     Prompter& p = Prompter::instance();

@@ -16,13 +16,13 @@
 #include "data/Error.h"
 #include "data/Format.h"
 #include "data/IniFile.h"
-#include "editor/FloatFormat.h"
 #include "editor/Hints.h"
 #include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 #include "list/TEditTemplatesForm.h"
 #include "print/preview/Reportf.h"
+#include "settings/Settings.h"
 #include "words/Dig2Str.h"
 #include "words/props/PropsForm.h"
 
@@ -36,14 +36,12 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -69,14 +67,13 @@ QString speedBarSection()
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), Plat(u"PLAT.DB"_s), Plat2(u"PLAT.DB"_s), PlatKindTab(u"PlatKind.db"_s),
+    : QMainWindow(parent), m_questions(this), m_editor(settings(), m_questions), Plat(m_editor.Plat),
       PlatNaznTab(u"PlatNazn.db"_s), AuthorStatusesTab(u"TAuthorStatus.DB"_s), PayBasesTab(u"TPayBase.DB"_s),
-      PayTypesTab(u"TPayType.DB"_s), SrcTab(u"Enterprise.DB"_s), SrcAccTab(u"Account.DB"_s),
-      DstTab(u"Enterprise.DB"_s), DstAccTab(u"Account.DB"_s)
+      PayTypesTab(u"TPayType.DB"_s), SrcTab(u"Enterprise.DB"_s), DstTab(u"Enterprise.DB"_s)
 {
     setObjectName(u"MainForm"_s);
     setCaption(*this, QString::fromLatin1(ProgramTitle));
-    connectHooks();
+    m_editor.checkDefaultPayer = [this](const QString& shortName) { checkDefaultPayer(shortName); };
     buildActions();
     buildSpeedBar();
     buildMenus();
@@ -85,7 +82,7 @@ TMainForm::TMainForm(QWidget* parent)
     connectCommands();
     disableLaterCommands();
     openTables();
-    if (data::Database::byName(Plat.databaseName()).readOnly())
+    if (m_editor.readOnly())
         setWindowTitle(windowTitle() + u" (только чтение)"_s);
     guarded([this] { restoreSettings(); }, this);
     TotalEdit1Change();
@@ -107,36 +104,15 @@ data::Field& TMainForm::field(const char* name) const
     return Plat.fieldByName(QString::fromLatin1(name));
 }
 
-TPropsForm& TMainForm::settings()
-{
-    if (!PropsForm)
-        throw Error(u"Окно настроек не создано"_s);
-    return *PropsForm;
-}
-
 // ---------------------------------------------------------------- creation
 
 void TMainForm::openTables()
 {
-    ClientsQry.setSql(QStringList{u"SELECT *"_s, u"FROM Enterprise, BANK"_s,
-                                  u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_s});
     SrcTab.setFilterField(u"IsSrc"_s);
     DstTab.setFilterField(u"IsDst"_s);
-    SrcAccTab.setIndexName(u"indEnterprise"_s);
-    // The accounts follow the order's own enterprise, also one that its side's list does not hold.
-    SrcAccTab.setMasterSource(&Plat, u"Src"_s);
-    DstAccTab.setIndexName(u"indEnterprise"_s);
-    DstAccTab.setMasterSource(&Plat, u"Dst"_s);
-    for (data::Table* t : {&PlatKindTab, &PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab,
-                           &SrcTab, &SrcAccTab, &DstTab, &DstAccTab, &Plat2, &Plat})
+    for (data::Table* t : {&PlatNaznTab, &AuthorStatusesTab, &PayBasesTab, &PayTypesTab, &SrcTab, &DstTab})
         t->open();
-}
-
-void TMainForm::connectHooks()
-{
-    Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
-    Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
-    Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
+    m_editor.open();
 }
 
 void TMainForm::connectLookups()
@@ -144,16 +120,18 @@ void TMainForm::connectLookups()
     const auto on = [this](std::function<void(TZfDBLookupComboBox*)>& event, void (TMainForm::*handler)()) {
         event = [this, handler](TZfDBLookupComboBox*) { command([this, handler] { (this->*handler)(); }); };
     };
-    on(SrcLkp->OnFound, &TMainForm::SrcLkpFound);
-    on(SrcLkp->OnNotFound, &TMainForm::SrcLkpNotFound);
-    on(DstLkp->OnFound, &TMainForm::DstLkpFound);
-    on(DstLkp->OnNotFound, &TMainForm::DstLkpNotFound);
-    on(SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
-    on(DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
-    on(NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
+    on(Payer.SrcLkp->OnFound, &TMainForm::SrcLkpFound);
+    on(Payer.SrcLkp->OnNotFound, &TMainForm::SrcLkpNotFound);
+    on(Recipient.DstLkp->OnFound, &TMainForm::DstLkpFound);
+    on(Recipient.DstLkp->OnNotFound, &TMainForm::DstLkpNotFound);
+    on(Payer.SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
+    on(Recipient.DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
+    on(Lower.NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
     // An enterprise that its side's list does not hold is shown by the name the order holds.
-    SrcLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("SrcShortName").asString(); };
-    DstLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("DstShortName").asString(); };
+    Payer.SrcLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("SrcShortName").asString(); };
+    Recipient.DstLkp->UnlistedText = [this](TZfDBLookupComboBox*) {
+        return field("DstShortName").asString();
+    };
 }
 
 void TMainForm::connectCommands()
@@ -216,9 +194,9 @@ void TMainForm::connectCommands()
         connect(b, &QAbstractButton::clicked, this,
                 [this, handler] { command([this, handler] { (this->*handler)(); }); });
     };
-    click(BitBtn1, &TMainForm::BitBtn1Click);
-    click(BitBtn2, &TMainForm::BitBtn2Click);
-    click(SelectNaznPlatBtn, &TMainForm::SelectNaznPlatClick);
+    click(Payer.BitBtn1, &TMainForm::BitBtn1Click);
+    click(Recipient.BitBtn2, &TMainForm::BitBtn2Click);
+    click(Lower.SelectNaznPlatBtn, &TMainForm::SelectNaznPlatClick);
 
     connect(ColorItm, &QAction::triggered, this, [this] { command([this] { ColorItmClick(ColorItm); }); });
     connect(ColorMI, &QAction::triggered, this, [this](bool checked) {
@@ -227,8 +205,9 @@ void TMainForm::connectCommands()
         command([this] { ColorItmClick(ColorMI); });
     });
     connect(SpeedBar1, &TSpeedBar::doubleClicked, this, [this] { command([this] { SpeedBar1DblClick(); }); });
-    connect(TotalEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { TotalEdit1Change(); }); });
-    connect(NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
+    connect(Header.TotalEd, &DBNumberEdit::valueChanged, this,
+            [this] { command([this] { TotalEdit1Change(); }); });
+    connect(Lower.NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
 }
 
 void TMainForm::disableLaterCommands()
@@ -321,8 +300,10 @@ void TMainForm::checkWaitingPayer()
     if (windowHandle())
         windowHandle()->removeEventFilter(this);
     // Only the new order the check was meant for, still untouched by a payer.
-    if (Plat.active() && Plat.state() == data::DataSetState::Insert && field("Src").isNull())
-        checkDefaultPayer();
+    const QString name = settings().defLab();
+    if (Plat.active() && Plat.state() == data::DataSetState::Insert && field("Src").isNull() &&
+        !name.isEmpty())
+        checkDefaultPayer(name);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -333,10 +314,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this] { command([this] { checkWaitingPayer(); }); });
         return false;
     }
-    if (watched == Panel2 && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == Payer.Panel2 && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // The background is whatever is no control: the gaps between the fields and the labels.
-        const QWidget* under = Panel2->childAt(mouse->position().toPoint());
+        const QWidget* under = Payer.Panel2->childAt(mouse->position().toPoint());
         if (mouse->button() == Qt::LeftButton && (!under || qobject_cast<const QLabel*>(under))) {
             command([this] { Panel2DblClick(); });
             return true;
@@ -349,42 +330,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormShow()
 {
-    // A database that can only be read shows its last order instead of a new one.
-    if (data::Database::byName(Plat.databaseName()).readOnly())
-        Plat.last();
-    else
-        Plat.append();
-    settings().setAliasLab(data::Database::byName(Plat.databaseName()).path());
+    m_editor.show();
 }
 
 void TMainForm::PlatAfterInsert()
 {
-    m_lastEditCancelled = false;
-    // A number that cannot follow the last one is reported; the order still gets its other defaults.
-    guarded([this] { setDefaultNumber(); }, this);
-    setDefaultDate();
-    checkDefaultPayer();
-    setDefaultPlatKind();
-    setDefaultOpKind();
-    setDefaultPlatDate();
-    setDefaultPlatOrder();
+    m_editor.PlatAfterInsert();
 }
 
-void TMainForm::setDefaultNumber()
+void TMainForm::checkDefaultPayer(const QString& name)
 {
-    field("No").setValue(defaultNo());
-}
-
-void TMainForm::setDefaultDate()
-{
-    field("Date").setValue(today());
-}
-
-void TMainForm::checkDefaultPayer()
-{
-    const QString name = settings().defLab();
-    if (name.isEmpty())
-        return;
     // The first order comes while the window is being shown, before it is on the screen: a
     // not-found dialog then would stand alone at the screen's corner. The check waits for the
     // window to appear, so that the dialog opens centred over it.
@@ -398,210 +353,98 @@ void TMainForm::checkDefaultPayer()
     }
     // Found fills the payer; not found opens the payer-not-found dialog. When the keyboard is in
     // the box, leaving it is what checks it; otherwise the check is asked for, once either way.
-    const bool leavingChecks = SrcLkp->hasFocus();
-    SrcLkp->setText(name);
+    const bool leavingChecks = Payer.SrcLkp->hasFocus();
+    Payer.SrcLkp->setText(name);
     if (!leavingChecks)
-        SrcLkp->Check();
-    DstLkp->setFocus();
-}
-
-void TMainForm::setDefaultPlatKind()
-{
-    PlatKindTab.first();
-    field("PlatKind")
-        .setValue(PlatKindTab.isEmpty() ? QVariant() : PlatKindTab.fieldByName(u"PK_ID"_s).value());
-}
-
-void TMainForm::setDefaultOpKind()
-{
-    field("OpKind").setAsString(settings().defOpKind());
-}
-
-void TMainForm::setDefaultPlatDate()
-{
-    field("PlatDate").setValue(field("Date").asDate().addDays(settings().defPlatDate()));
-}
-
-void TMainForm::setDefaultPlatOrder()
-{
-    field("PlatOrder").setAsString(settings().defPlatOrder());
+        Payer.SrcLkp->Check();
+    Recipient.DstLkp->setFocus();
 }
 
 void TMainForm::PlatAfterPost()
 {
-    m_lastEditCancelled = false;
+    m_editor.PlatAfterPost();
 }
 
 void TMainForm::PlatAfterCancel()
 {
-    m_lastEditCancelled = true;
+    m_editor.PlatAfterCancel();
 }
 
 void TMainForm::NewPlatClick()
 {
-    // The engine settles the shown order first: stored when modified (a new order always is),
-    // dropped otherwise.
-    Plat.append();
+    m_editor.newOrder();
 }
 
 void TMainForm::PostButClick()
 {
-    if (Plat.inEditState())
-        Plat.post();
+    m_editor.post();
 }
 
 void TMainForm::DelItmClick()
 {
-    if (Prompter::instance().ask(this, u"Вы действительно хотите удалить эту платежку ?"_s,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        Plat.deleteRecord();
+    m_editor.deleteOrder();
 }
 
 bool TMainForm::PromptedPost()
 {
-    if (!Plat.inEditState())
-        return true;
-    switch (Prompter::instance().ask(this, u"Платежка была изменена. Сохранить изменения"_s,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        Plat.post();
-        return true;
-    case QMessageBox::No:
-        Plat.cancel();
-        return true;
-    default:
-        return false;
-    }
+    return m_editor.PromptedPost();
 }
 
 void TMainForm::FirstItmClick()
 {
-    if (PromptedPost())
-        Plat.first();
+    m_editor.first();
 }
 
 void TMainForm::PrevItmClick()
 {
-    const bool wasNew = Plat.state() == data::DataSetState::Insert;
-    if (!PromptedPost())
-        return;
-    // Dropping a new order already leaves the cursor on the order before it.
-    if (wasNew && m_lastEditCancelled)
-        return;
-    Plat.prior();
+    m_editor.prior();
 }
 
 void TMainForm::NextItmClick()
 {
-    if (PromptedPost())
-        Plat.next();
+    m_editor.next();
 }
 
 void TMainForm::LastItmClick()
 {
-    if (PromptedPost())
-        Plat.last();
+    m_editor.last();
 }
 
 bool TMainForm::FormCloseQuery()
 {
-    if (!Plat.inEditState())
-        return true;
-    switch (Prompter::instance().ask(
-        this, u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        Plat.post();
-        return true;
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
+    return m_editor.closeQuery();
 }
 
 QString TMainForm::IDList()
 {
-    if (Plat.inEditState())
-        Plat.post();
-    return QString::number(field("ID").asInteger());
-}
-
-// ---------------------------------------------------------------- numbering
-
-QVariant TMainForm::defaultNo()
-{
-    Plat2.last();
-    if (Plat2.isEmpty())
-        return {};
-    return variantAdd(Plat2.fieldByName(u"No"_s).value(), QVariant(1));
-}
-
-int TMainForm::calcNewNo()
-{
-    const int payer = field("Src").asInteger();
-    if (payer == 0)
-        throw Error(u"Плательщик не задан"_s);
-    NewNoQ.close();
-    NewNoQ.setSql(u"SELECT * FROM Plat WHERE Src="_s + QString::number(payer));
-    NewNoQ.open();
-    struct Closer
-    {
-        data::Query& q;
-        ~Closer()
-        {
-            try {
-                q.close();
-            } catch (...) {
-            }
-        }
-    } closer{NewNoQ};
-    NewNoQ.last();
-    const int last = NewNoQ.fieldByName(u"No"_s).asInteger();
-    if (last == std::numeric_limits<int>::max())
-        throw IntegerOverflowError();
-    return last + 1;
+    return m_editor.IDList();
 }
 
 void TMainForm::NewNoClick()
 {
-    if (!Plat.inEditState())
-        return;
-    const int no = calcNewNo();
-    field("No").setValue(no);
+    m_editor.newNo();
 }
 
 // ---------------------------------------------------------------- amount, VAT line, calculator
 
 void TMainForm::TotalEdit1Change()
 {
-    const Currency amount = TotalEd->amount();
-    TotalEd->setStatusTip(!amount.isZero() ? CurToString(amount) : u"Сумма платежа не задана"_s);
-    if (TotalEd->underMouse())
-        OnAppHint(TotalEd->statusTip());
+    Header.TotalEd->setStatusTip(OrderEditor::amountHint(Header.TotalEd->amount()));
+    if (Header.TotalEd->underMouse())
+        OnAppHint(Header.TotalEd->statusTip());
+}
+
+void TMainForm::useScriptDialogs()
+{
+    // A script's own message and input boxes open over the program's windows.
+    static ScriptDialogs dialogs;
+    script::ScriptHost::shared().setUi(&dialogs);
 }
 
 void TMainForm::NDSEdChange()
 {
-    if (!Plat.inEditState())
-        return;
-    TPropsForm& props = settings();
-    data::Field& line = field("NDSSTR");
-    if (NDSEd->value() == 0) {
-        line.setAsString(props.emptyNdsFmtEd());
-        return;
-    }
-    if (props.calcNdsBySum()) {
-        // The user's expression on the shared script host; a script error reaches the general error
-        // display once and the line keeps its text.
-        script::ScriptHost& host = script::ScriptHost::shared();
-        static ScriptDialogs dialogs;
-        host.setUi(&dialogs);
-        const QStringList lines = props.ndsExpr().split(QRegularExpression(u"\\r\\n|\\n|\\r"_s));
-        line.setAsString(host.vatLine(TotalEd->value(), NDSEd->value(), lines, props.ndsLang()));
-        return;
-    }
-    line.setAsString(formatWithFloat(props.ndsFmtEd(), NDSEd->value()));
+    useScriptDialogs();
+    m_editor.vatChanged(Header.TotalEd->value(), Lower.NDSEd->value());
 }
 
 void TMainForm::CalcCLick()
@@ -615,11 +458,11 @@ void TMainForm::CalcCLick()
     const std::optional<double> result = CalculatorDialog::run(this, initial);
     if (!result)
         return;
-    if (active == RemarksMemo) {
+    if (active == Lower.RemarksMemo) {
         const QString text = CurToStr(u"%Р-%к"_s, Currency::fromDouble(*result));
-        QTextCursor caret = RemarksMemo->textCursor();
+        QTextCursor caret = Lower.RemarksMemo->textCursor();
         caret.insertText(text);
-        RemarksMemo->setTextCursor(caret);
+        Lower.RemarksMemo->setTextCursor(caret);
         return;
     }
     if (!Plat.inEditState())
@@ -659,9 +502,9 @@ void TMainForm::paintPanel(QFrame* panel, const QColor& color)
 void TMainForm::setMarking(bool on)
 {
     m_colorMarking = on;
-    paintPanel(HeaderPanel, headerColor(on));
-    paintPanel(Panel2, payerColor(on));
-    paintPanel(DstPanel, recipientColor(on));
+    paintPanel(Header.HeaderPanel, headerColor(on));
+    paintPanel(Payer.Panel2, payerColor(on));
+    paintPanel(Recipient.DstPanel, recipientColor(on));
 }
 
 void TMainForm::ColorItmClick(QAction* sender)
@@ -678,9 +521,9 @@ void TMainForm::ColorItmClick(QAction* sender)
 
 void TMainForm::Panel2DblClick()
 {
-    QColorDialog dialog(Panel2->palette().color(QPalette::Window), this);
+    QColorDialog dialog(Payer.Panel2->palette().color(QPalette::Window), this);
     if (Prompter::instance().exec(dialog) == QDialog::Accepted)
-        paintPanel(Panel2, dialog.currentColor());
+        paintPanel(Payer.Panel2, dialog.currentColor());
 }
 
 void TMainForm::SpeedBar1DblClick()
@@ -712,12 +555,14 @@ void TMainForm::PrintButClick()
 
 void TMainForm::PropsNClick()
 {
-    Prompter::instance().exec(settings());
+    if (!PropsForm)
+        throw Error(u"Окно настроек не создано"_s);
+    Prompter::instance().exec(*PropsForm);
 }
 
 void TMainForm::ArcItmClick()
 {
-    TPropsForm& props = settings();
+    const Settings& props = settings();
     // The window keeps working while the archiver runs; a second start must wait for the first.
     ArcItm->setEnabled(false);
     struct Reenable

@@ -8,8 +8,10 @@
 // "MainForm". Commands whose windows are not built yet (form design) are in the menus and on the tool
 // bar, disabled.
 
+#include "controls/Prompter.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "editor/core/OrderEditor.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -34,12 +36,15 @@ class DBMemo;
 class DBNumberEdit;
 class PlatActionList;
 class TEditTemplatesForm;
-class TPropsForm;
 class TSpeedBar;
 
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
+    // First, so that they exist before the cursors that refer to them.
+    PrompterQuestions m_questions;
+    OrderEditor m_editor;
+
 public:
     static constexpr char SettingsFile[] = "Kestrel2_1.ini";
     static constexpr char SettingsSection[] = "MainForm";
@@ -48,65 +53,70 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // --- cursors
-    data::Table Plat;  // the orders; the controls edit its current row
-    data::Table Plat2; // the same table, read only for the last stored number
-    data::Table PlatKindTab;
+    // --- cursors: the order's are the editor's, the lists of the boxes the window's
+    data::Table& Plat; // the orders; the controls edit its current row
     data::Table PlatNaznTab;
     data::Table AuthorStatusesTab;
     data::Table PayBasesTab;
     data::Table PayTypesTab;
-    data::Table SrcTab;    // enterprises that may be payers
-    data::Table SrcAccTab; // accounts of the order's payer
+    data::Table SrcTab; // enterprises that may be payers
     data::Table DstTab;
-    data::Table DstAccTab;
-    data::Query NewNoQ;
-    data::Query ClientsQry; // one enterprise joined with its bank
+    // The order without its window: lifecycle, numbers, VAT line, filling.
+    OrderEditor& editor() { return m_editor; }
 
     // --- panels and controls, in the order of the form
-    QFrame* HeaderPanel;
-    DBEdit* NoEd;
-    DBDateEdit* DateEd;
-    DBLookupBox* PlatKindLkp;
-    DBNumberEdit* TotalEd;
-    DBLookupBox* PayerStatusLkp;
-
-    QFrame* Panel2; // the payer
-    QPushButton* BitBtn1;
-    TZfDBLookupComboBox* SrcLkp;
-    DBEdit* SrcKPPEd;
-    DBMemo* SrcNameMemo;
-    DBEdit* SrcINNEd;
-    DBEdit* SrcBankEd;
-    TZfDBLookupComboBox* SrcAccLkp;
-    DBEdit* SrcBIKEd;
-
-    QFrame* DstPanel; // the recipient
-    QPushButton* BitBtn2;
-    TZfDBLookupComboBox* DstLkp;
-    DBEdit* DstKPPEd;
-    DBMemo* DstNameMemo;
-    DBEdit* DstINNEd;
-    DBEdit* DstBankEd;
-    TZfDBLookupComboBox* DstAccLkp;
-    DBEdit* DstBikEd;
-
-    QFrame* LowerPanel;
-    TZfDBLookupComboBox* NazPlatEd;
-    DBEdit* OpKindEd;
-    DBEdit* PlatOrderEd;
-    DBDateEdit* PlatDateEd;
-    DBNumberEdit* NDSEd;
-    DBMemo* NDSSTRMemo;
-    DBEdit* KBKEd;
-    DBEdit* OKATOEd;
-    DBEdit* TaxPeriodEd;
-    DBEdit* DocNoEd;
-    DBDateEdit* DocDateEd;
-    DBLookupBox* PayBaseLkp;
-    DBLookupBox* PayTypeLkp;
-    QToolButton* SelectNaznPlatBtn;
-    DBMemo* RemarksMemo;
+    struct HeaderWidgets
+    {
+        QFrame* HeaderPanel;
+        DBEdit* NoEd;
+        DBDateEdit* DateEd;
+        DBLookupBox* PlatKindLkp;
+        DBNumberEdit* TotalEd;
+        DBLookupBox* PayerStatusLkp;
+    } Header;
+    struct PayerWidgets
+    {
+        QFrame* Panel2;
+        QPushButton* BitBtn1;
+        TZfDBLookupComboBox* SrcLkp;
+        DBEdit* SrcKPPEd;
+        DBMemo* SrcNameMemo;
+        DBEdit* SrcINNEd;
+        DBEdit* SrcBankEd;
+        TZfDBLookupComboBox* SrcAccLkp;
+        DBEdit* SrcBIKEd;
+    } Payer;
+    struct RecipientWidgets
+    {
+        QFrame* DstPanel;
+        QPushButton* BitBtn2;
+        TZfDBLookupComboBox* DstLkp;
+        DBEdit* DstKPPEd;
+        DBMemo* DstNameMemo;
+        DBEdit* DstINNEd;
+        DBEdit* DstBankEd;
+        TZfDBLookupComboBox* DstAccLkp;
+        DBEdit* DstBikEd;
+    } Recipient;
+    struct LowerWidgets
+    {
+        QFrame* LowerPanel;
+        TZfDBLookupComboBox* NazPlatEd;
+        DBEdit* OpKindEd;
+        DBEdit* PlatOrderEd;
+        DBDateEdit* PlatDateEd;
+        DBNumberEdit* NDSEd;
+        DBMemo* NDSSTRMemo;
+        DBEdit* KBKEd;
+        DBEdit* OKATOEd;
+        DBEdit* TaxPeriodEd;
+        DBEdit* DocNoEd;
+        DBDateEdit* DocDateEd;
+        DBLookupBox* PayBaseLkp;
+        DBLookupBox* PayTypeLkp;
+        QToolButton* SelectNaznPlatBtn;
+        DBMemo* RemarksMemo;
+    } Lower;
 
     QLabel* StatusText; // the status bar's one text
 
@@ -149,14 +159,11 @@ public:
     bool PromptedPost();
     // Stores the order when it is in edit state; its ID in decimal.
     QString IDList();
-    bool lastEditCancelled() const { return m_lastEditCancelled; }
+    bool lastEditCancelled() const { return m_editor.lastEditCancelled(); }
 
-    // --- numbering
-    // The default number of a new order: the last stored order's number plus one (empty stays empty).
-    QVariant defaultNo();
-    // The next number of the order's payer. Error "Плательщик не задан" without a payer;
-    // IntegerOverflowError after 2147483647.
-    int calcNewNo();
+    // --- numbering (OrderEditor's)
+    QVariant defaultNo() { return m_editor.defaultNo(); }
+    int calcNewNo() { return m_editor.calcNewNo(); }
     void NewNoClick();
 
     // --- payer and recipient
@@ -247,7 +254,6 @@ protected:
 
 private:
     void openTables();
-    void connectHooks();
     void connectLookups();
     void buildForm();
     QFrame* buildHeader();
@@ -271,41 +277,32 @@ private:
     // Runs a command; a failure goes to the general error display and stops the command.
     template <typename F> void command(F&& f);
 
-    // New-order defaults, one function per step.
-    void setDefaultNumber();
-    void setDefaultDate();
-    void checkDefaultPayer();
+    // The default payer of a new order, checked in the payer box as if typed.
+    void checkDefaultPayer(const QString& shortName);
     void checkWaitingPayer();
-    void setDefaultPlatKind();
-    void setDefaultOpKind();
-    void setDefaultPlatDate();
-    void setDefaultPlatOrder();
 
     data::Field& field(const char* name) const;
-    // One side of the order (payer or recipient): its fields, lists and boxes.
+    // One side of the order (payer or recipient): its list and boxes.
     struct Side
     {
+        bool payer;
         const char* client; // "Src" or "Dst"
         QString prefix;
         QString role; // "плательщик" or "получатель"
         data::Table& list;
-        data::Table& accounts; // the accounts of the order's own enterprise of this side
-        const char* account;
         TZfDBLookupComboBox* box;
         TZfDBLookupComboBox* accountBox;
     };
     Side side(bool payer);
-    // Copies one side from the directory; `changed`: the side has just been set to another
-    // enterprise. An order without that side's enterprise is left as it is.
+    // Copies one side from the directory (OrderEditor::fillSide); the box follows.
     void fillSide(const Side& s, bool changed);
     void sideFound(bool payer);
     void sideNotFound(bool payer);
     void addSide(const Side& s, const QString& typed);
     void chooseSide(bool payer);
     void accountNotFound(bool payer);
-    static TPropsForm& settings();
+    void useScriptDialogs();
 
-    bool m_lastEditCancelled = false;
     bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;
     QPrinter m_printer;

@@ -218,8 +218,8 @@ void TMainForm::buildForm()
 void TMainForm::alignSideColumns()
 {
     // The payer's and the recipient's fields start at one line, as on the paper form.
-    auto* payer = static_cast<QGridLayout*>(Panel2->layout());
-    auto* recipient = static_cast<QGridLayout*>(DstPanel->layout());
+    auto* payer = static_cast<QGridLayout*>(Payer.Panel2->layout());
+    auto* recipient = static_cast<QGridLayout*>(Recipient.DstPanel->layout());
     int width = 0;
     for (QGridLayout* grid : {payer, recipient})
         for (int row = 0; row < grid->rowCount(); ++row)
@@ -231,11 +231,13 @@ void TMainForm::alignSideColumns()
 
 QFrame* TMainForm::buildHeader()
 {
+    // The panel's widgets by their own names.
+    auto& [HeaderPanel, NoEd, DateEd, PlatKindLkp, TotalEd, PayerStatusLkp] = Header;
     HeaderPanel = panel(u"HeaderPanel"_s);
     NoEd = bound<DBEdit>(Plat, u"No"_s);
     NoEd->setFixedWidth(charsWide(NoEd, 8));
     DateEd = dateEdit(Plat, u"Date"_s, u"Дата платежки"_s);
-    PlatKindLkp = lookup(Plat, u"PlatKind"_s, PlatKindTab, u"PK_ID"_s, u"PK_Name"_s);
+    PlatKindLkp = lookup(Plat, u"PlatKind"_s, m_editor.PlatKindTab, u"PK_ID"_s, u"PK_Name"_s);
     PlatKindLkp->setMinimumWidth(charsWide(PlatKindLkp, 14));
     TotalEd = bound<DBNumberEdit>(Plat, u"Total"_s);
     TotalEd->setObjectName(u"TotalEd"_s);
@@ -288,8 +290,8 @@ QFrame* TMainForm::buildSide(const SidePanel& side, const QString& prefix, const
     side.name->setOneLine(true);
     side.inn = bound<DBEdit>(Plat, prefix + u"INN"_s, u"ИНН "_s + whose);
     side.bank = bound<DBEdit>(Plat, prefix + u"Bank"_s, bankHint ? u"Банк "_s + whose : QString());
-    side.account = combo(Plat, prefix + u"Acc"_s, payer ? SrcAccTab : DstAccTab, u"No"_s, u"No"_s, 0,
-                         u"Счет "_s + whose);
+    side.account = combo(Plat, prefix + u"Acc"_s, payer ? m_editor.SrcAccTab : m_editor.DstAccTab, u"No"_s,
+                         u"No"_s, 0, u"Счет "_s + whose);
     side.account->setObjectName(prefix + u"AccLkp"_s);
     side.bik = bound<DBEdit>(Plat, payer ? u"SrcBIK"_s : u"DstBik"_s, u"БИК "_s + whose);
 
@@ -323,6 +325,7 @@ QFrame* TMainForm::buildSide(const SidePanel& side, const QString& prefix, const
 
 QFrame* TMainForm::buildPayer()
 {
+    auto& [Panel2, BitBtn1, SrcLkp, SrcKPPEd, SrcNameMemo, SrcINNEd, SrcBankEd, SrcAccLkp, SrcBIKEd] = Payer;
     buildSide(
         SidePanel{Panel2, BitBtn1, SrcLkp, SrcKPPEd, SrcNameMemo, SrcINNEd, SrcBankEd, SrcAccLkp, SrcBIKEd},
         u"Src"_s, u"Panel2"_s, u"&Плательщик"_s,
@@ -334,6 +337,8 @@ QFrame* TMainForm::buildPayer()
 
 QFrame* TMainForm::buildRecipient()
 {
+    auto& [DstPanel, BitBtn2, DstLkp, DstKPPEd, DstNameMemo, DstINNEd, DstBankEd, DstAccLkp, DstBikEd] =
+        Recipient;
     return buildSide(
         SidePanel{DstPanel, BitBtn2, DstLkp, DstKPPEd, DstNameMemo, DstINNEd, DstBankEd, DstAccLkp, DstBikEd},
         u"Dst"_s, u"DstPanel"_s, u"Получатель"_s, u"Краткое наименование получателя"_s, u"получателя"_s,
@@ -342,6 +347,8 @@ QFrame* TMainForm::buildRecipient()
 
 QFrame* TMainForm::buildLower()
 {
+    auto& [LowerPanel, NazPlatEd, OpKindEd, PlatOrderEd, PlatDateEd, NDSEd, NDSSTRMemo, KBKEd, OKATOEd,
+           TaxPeriodEd, DocNoEd, DocDateEd, PayBaseLkp, PayTypeLkp, SelectNaznPlatBtn, RemarksMemo] = Lower;
     auto* lower = new WrapPanel;
     LowerPanel = panel(u"LowerPanel"_s, lower);
     LowerPanel->setAutoFillBackground(false);

@@ -8,6 +8,7 @@
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"
+#include "settings/Settings.h"
 #include "words/props/PropsForm.h"
 
 #include <QFile>
@@ -33,11 +34,13 @@ protected:
         db = kestrel::test::freshDatabase(folder);
         props = std::make_unique<TPropsForm>();
         PropsForm = props.get();
+        setSettings(props.get());
     }
 
     void TearDown() override
     {
         form.reset();
+        setSettings(nullptr);
         PropsForm = nullptr;
         props.reset();
         db.reset();

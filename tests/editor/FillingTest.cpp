@@ -7,7 +7,7 @@
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
-#include "editor/PlatUtils.h"
+#include "editor/core/PlatUtils.h"
 #include "words/props/RadioGroup.h"
 
 #include <QApplication>
@@ -63,8 +63,8 @@ protected:
 TEST_F(FillingTest, TypingAPayerCopiesItsDetailsAndFirstAccount)
 {
     TMainForm& f = openForm();
-    f.OKATOEd->setFocus();
-    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    f.Lower.OKATOEd->setFocus();
+    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
     const QStringList expected{u"K-Восток"_s,      u"Восток"_s,    u"ООО «Восток»"_s,         u"7701Восток"_s,
                                u"Северный банк"_s, u"044525225"_s, u"30101810400000000225"_s, u"770101001"_s};
@@ -82,7 +82,7 @@ TEST_F(FillingTest, TypingAPayerCopiesItsDetailsAndFirstAccount)
 TEST_F(FillingTest, RecipientPurposeTextOnlyIntoAnEmptyRem)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.DstLkp, u"Заря"_s);
+    typeAndLeave(f.Recipient.DstLkp, u"Заря"_s);
     EXPECT_EQ(order(u"DstName"_s).asString(), u"АО «Заря»"_s);
     EXPECT_EQ(order(u"OKATO"_s).asString(), u"45286555000"_s);
     EXPECT_EQ(order(u"Rem"_s).asString(), u"Оплата по договору"_s);
@@ -101,13 +101,13 @@ TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
     const int nobank = addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Без банка"_s}, {u"IsSrc"_s, true}});
     TMainForm& f = openForm();
     order(u"SrcAcc"_s).setValue(u"typed"_s);
-    typeAndLeave(f.SrcLkp, u"Без счета"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Без счета"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), bare);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"typed"_s) << "no account: SrcAcc keeps its value";
-    typeAndLeave(f.SrcLkp, u"Восток"_s);
-    typeAndLeave(f.SrcLkp, u"Без счета"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Без счета"_s);
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "the previous payer's account does not stay with another";
-    typeAndLeave(f.SrcLkp, u"Без банка"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Без банка"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), nobank);
     EXPECT_TRUE(order(u"SrcShortName"_s).isNull()) << "no bank: the join has no row, the copies are emptied";
 }
@@ -141,7 +141,7 @@ TEST_F(FillingTest, NotFoundDialogChoices)
                 add->OKBtnClick();
             return d.result();
         };
-        typeAndLeave(f.DstLkp, u"Новая фирма"_s);
+        typeAndLeave(f.Recipient.DstLkp, u"Новая фирма"_s);
         if (c.expectFilled) {
             EXPECT_GT(order(u"Dst"_s).asInteger(), recipient);
             EXPECT_EQ(order(u"DstShortName"_s).asString().isEmpty(), true) << "added without a bank";
@@ -154,28 +154,28 @@ TEST_F(FillingTest, NotFoundDialogChoices)
     }
     // An empty text opens nothing.
     TMainForm& f = openForm();
-    typeAndLeave(f.DstLkp, QString());
+    typeAndLeave(f.Recipient.DstLkp, QString());
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST_F(FillingTest, UnknownAccountIsAddedToTheShownEnterprise)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
     prompter.answer(Button::No);
-    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810999999999999 к клиенту ООО «Восток»?"_s);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s) << "No keeps the order's account";
     prompter.answer(Button::Yes);
-    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"40702810999999999999"_s);
     data::Table acc(u"Account"_s);
     acc.open();
     EXPECT_TRUE(acc.locate(u"No"_s, u"40702810999999999999"_s));
     EXPECT_EQ(acc.fieldByName(u"Enterprise"_s).asInteger(), payer);
     const int questions = prompter.asked.size();
-    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
     EXPECT_EQ(prompter.asked.size(), questions) << "the next check finds it";
 }
 
@@ -206,7 +206,7 @@ TEST_F(FillingTest, ChoosingInTheEnterprisesWindow)
 TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsOrNothing)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
     ASSERT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
     for (const bool marked : {false, true}) {
         SCOPED_TRACE(marked);
@@ -229,7 +229,7 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
             return d.result();
         };
         const QString name = marked ? u"Новый плательщик"_s : u"Не плательщик"_s;
-        typeAndLeave(f.SrcLkp, name);
+        typeAndLeave(f.Payer.SrcLkp, name);
         prompter.onExec = nullptr;
         if (!marked) {
             ASSERT_FALSE(prompter.informed.isEmpty());
@@ -239,31 +239,31 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
             EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Восток"_s);
             EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
-            EXPECT_EQ(f.SrcLkp->text(), u"Восток"_s) << "the box shows the order's payer";
+            EXPECT_EQ(f.Payer.SrcLkp->text(), u"Восток"_s) << "the box shows the order's payer";
         } else {
             EXPECT_GT(order(u"Src"_s).asInteger(), recipient);
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), name);
             EXPECT_EQ(order(u"SrcBank"_s).asString(), u"Северный банк"_s);
             EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "no account of its own; the previous payer's is gone";
-            EXPECT_EQ(f.SrcLkp->text(), name);
-            EXPECT_EQ(f.SrcAccLkp->text(), QString());
+            EXPECT_EQ(f.Payer.SrcLkp->text(), name);
+            EXPECT_EQ(f.Payer.SrcAccLkp->text(), QString());
         }
     }
     // The new payer's account question names the new payer.
     prompter.answer(Button::No);
-    typeAndLeave(f.SrcAccLkp, u"40702810555555555555"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810555555555555"_s);
     ASSERT_FALSE(prompter.asked.isEmpty());
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810555555555555 к клиенту Новый плательщик?"_s);
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull());
-    EXPECT_EQ(f.SrcAccLkp->text(), QString()) << "No: the box shows the order's account again";
+    EXPECT_EQ(f.Payer.SrcAccLkp->text(), QString()) << "No: the box shows the order's account again";
 }
 
 TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrdersEnterprise)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.SrcAccLkp, QString());
-    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, QString());
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
     EXPECT_TRUE(prompter.asked.isEmpty()) << "no payer: there is no enterprise to add it to";
     ASSERT_FALSE(prompter.informed.isEmpty());
     EXPECT_EQ(prompter.informed.last(), u"Счет не добавлен: в платежке не указан плательщик."_s);
@@ -284,11 +284,11 @@ TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrders
     f.BitBtn1Click();
     prompter.onExec = nullptr;
     ASSERT_EQ(order(u"Src"_s).asInteger(), other);
-    EXPECT_EQ(f.SrcLkp->text(), u"Другая"_s) << "shown by the name the order holds";
-    typeAndLeave(f.SrcAccLkp, QString());
+    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Другая"_s) << "shown by the name the order holds";
+    typeAndLeave(f.Payer.SrcAccLkp, QString());
     EXPECT_TRUE(prompter.asked.isEmpty()) << "an empty account asks nothing";
     prompter.answer(Button::No);
-    typeAndLeave(f.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810999999999999 к клиенту ООО «Другая»?"_s);
@@ -302,7 +302,7 @@ TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrders
 TEST_F(FillingTest, RefreshingWithoutARecipientLeavesTheRecipientAlone)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.SrcLkp, u"Восток"_s);
+    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
     order(u"DstName"_s).setValue(u"Вписано вручную"_s);
     f.RefreshContrsDataClick();
     EXPECT_EQ(order(u"SrcName"_s).asString(), u"ООО «Восток»"_s);
@@ -328,12 +328,13 @@ TEST_F(FillingTest, AStoredOrderIsShownAsStoredAndTabbingThroughChangesNothing)
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_EQ(order(u"No"_s).asInteger(), 7);
-    EXPECT_EQ(f.SrcLkp->text(), u"Восток"_s);
-    EXPECT_EQ(f.SrcAccLkp->text(), u"40702810000000000077"_s);
-    EXPECT_EQ(f.DstLkp->text(), u"Заря"_s);
-    EXPECT_EQ(f.DstAccLkp->text(), u"9999999999999999999999"_s);
-    EXPECT_EQ(f.NazPlatEd->text(), u"05"_s);
-    for (TZfDBLookupComboBox* box : {f.SrcLkp, f.SrcAccLkp, f.DstLkp, f.DstAccLkp, f.NazPlatEd}) {
+    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Восток"_s);
+    EXPECT_EQ(f.Payer.SrcAccLkp->text(), u"40702810000000000077"_s);
+    EXPECT_EQ(f.Recipient.DstLkp->text(), u"Заря"_s);
+    EXPECT_EQ(f.Recipient.DstAccLkp->text(), u"9999999999999999999999"_s);
+    EXPECT_EQ(f.Lower.NazPlatEd->text(), u"05"_s);
+    for (TZfDBLookupComboBox* box :
+         {f.Payer.SrcLkp, f.Payer.SrcAccLkp, f.Recipient.DstLkp, f.Recipient.DstAccLkp, f.Lower.NazPlatEd}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
@@ -351,11 +352,11 @@ TEST_F(FillingTest, UnknownPurposeCodeIsAdded)
     TMainForm& f = openForm();
     prompter.answer(Button::Yes);
     prompter.answerInput(std::nullopt); // Cancel gives an empty description
-    typeAndLeave(f.NazPlatEd, u"77"_s);
+    typeAndLeave(f.Lower.NazPlatEd, u"77"_s);
     EXPECT_EQ(prompter.asked.last(),
               u"Назначение платежа 77 в справочнике не найдено.Добавить его в справочник?"_s);
     EXPECT_TRUE(order(u"PlatNazn"_s).isNull()) << "set when the box next finds the code";
-    typeAndLeave(f.NazPlatEd, u"77"_s);
+    typeAndLeave(f.Lower.NazPlatEd, u"77"_s);
     EXPECT_EQ(order(u"PlatNazn"_s).asString(), u"77"_s);
     EXPECT_EQ(prompter.pendingAnswers(), 0);
 }

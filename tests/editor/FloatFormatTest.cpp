@@ -1,6 +1,6 @@
 // The VAT line's format function with its one floating-point argument.
 
-#include "editor/FloatFormat.h"
+#include "editor/core/FloatFormat.h"
 
 #include "TestSupport.h"
 #include "data/Error.h"

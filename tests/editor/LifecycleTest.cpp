@@ -239,9 +239,9 @@ protected:
         case Cmd::Close:
             return closeForm();
         case Cmd::Type:
-            f.OpKindEd->setFocus();
-            f.OpKindEd->selectAll();
-            typeText(f.OpKindEd, u"01"_s);
+            f.Lower.OpKindEd->setFocus();
+            f.Lower.OpKindEd->selectAll();
+            typeText(f.Lower.OpKindEd, u"01"_s);
             break;
         case Cmd::Edit:
             f.Plat.edit();
@@ -266,7 +266,7 @@ TEST_P(LifecycleTest, CommandSequence)
     EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
     EXPECT_EQ(f.Plat.state(), c.state);
     EXPECT_EQ(describe(f.Plat), c.current);
-    EXPECT_EQ(f.OpKindEd->text(), f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
+    EXPECT_EQ(f.Lower.OpKindEd->text(), f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
     EXPECT_EQ(stored(), c.afterward);
     EXPECT_EQ(closed, c.closed);
 }
@@ -295,7 +295,7 @@ TEST_F(NewOrderTest, FirstStartGetsDefaultsInOrder)
     EXPECT_TRUE(order(u"No"_s).isNull());
     EXPECT_EQ(order(u"Date"_s).asDate(), Today);
     EXPECT_EQ(order(u"PlatKind"_s).asInteger(), kind);
-    EXPECT_EQ(f.PlatKindLkp->currentText(), u"почтой"_s);
+    EXPECT_EQ(f.Header.PlatKindLkp->currentText(), u"почтой"_s);
     EXPECT_EQ(order(u"OpKind"_s).asString(), u"01"_s);
     EXPECT_EQ(order(u"PlatDate"_s).asDate(), Today.addDays(5));
     EXPECT_EQ(order(u"PlatOrder"_s).asString(), u"6"_s);
@@ -349,7 +349,8 @@ TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
         } else {
             EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден — Kestrel"_s});
         }
-        EXPECT_TRUE(f.DstLkp->hasFocus() || !f.isActiveWindow()) << "the focus moves on to the recipient";
+        EXPECT_TRUE(f.Recipient.DstLkp->hasFocus() || !f.isActiveWindow())
+            << "the focus moves on to the recipient";
         prompter.onExec = nullptr;
     }
 }
@@ -367,9 +368,9 @@ TEST_F(NewOrderTest, AFailedStoreStopsTheCommandAndKeepsTheOrder)
 {
     storeOrder(1);
     TMainForm& f = openForm();
-    f.DateEd->lineEdit()->setFocus();
-    f.DateEd->lineEdit()->selectAll();
-    typeText(f.DateEd->lineEdit(), u"99"_s);
+    f.Header.DateEd->lineEdit()->setFocus();
+    f.Header.DateEd->lineEdit()->selectAll();
+    typeText(f.Header.DateEd->lineEdit(), u"99"_s);
 
     prompter.answer(Button::Yes);
     f.PrevBut->trigger();

@@ -190,11 +190,11 @@ TEST_F(ListTemplatesTest, TheBoxesShowTheCopiedEnterprisesAlsoOnesTheirListsDoNo
     TMainForm& f = openForm();
     f.Plat.cancel();
     ASSERT_TRUE(f.Plat.findKey(current));
-    ASSERT_EQ(f.SrcLkp->text(), u"Урал"_s);
+    ASSERT_EQ(f.Payer.SrcLkp->text(), u"Урал"_s);
     chooseInList(source);
     f.CopyBut->trigger();
-    EXPECT_EQ(f.SrcLkp->text(), u"Уют"_s);
-    EXPECT_EQ(f.DstLkp->text(), u"Кедр"_s);
+    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Уют"_s);
+    EXPECT_EQ(f.Recipient.DstLkp->text(), u"Кедр"_s);
     f.Plat.cancel();
 }
 

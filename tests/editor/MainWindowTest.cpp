@@ -40,9 +40,9 @@ protected:
     using Colours = std::array<QColor, 3>;
     Colours colours() const
     {
-        return {form->HeaderPanel->palette().color(QPalette::Window),
-                form->Panel2->palette().color(QPalette::Window),
-                form->DstPanel->palette().color(QPalette::Window)};
+        return {form->Header.HeaderPanel->palette().color(QPalette::Window),
+                form->Payer.Panel2->palette().color(QPalette::Window),
+                form->Recipient.DstPanel->palette().color(QPalette::Window)};
     }
     static Colours marked()
     {
@@ -116,16 +116,16 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
         dialog.setCurrentColor(Qt::red);
         return opened == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
-    QTest::mouseDClick(f.Panel2, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseDClick(f.Payer.Panel2, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(offered, QColor(192, 220, 192));
-    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
-    QTest::mouseDClick(f.Panel2, Qt::LeftButton, {}, QPoint(2, 2)); // cancelled
-    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
-    QTest::mouseDClick(f.SrcKPPEd, Qt::LeftButton); // a control, not the panel
+    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(f.Payer.Panel2, Qt::LeftButton, {}, QPoint(2, 2)); // cancelled
+    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(f.Payer.SrcKPPEd, Qt::LeftButton); // a control, not the panel
     EXPECT_EQ(opened, 2);
     // The labels are the panel's background too, not only the few pixels around them.
-    const QList<QLabel*> labels = f.Panel2->findChildren<QLabel*>();
+    const QList<QLabel*> labels = f.Payer.Panel2->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     for (QLabel* label : labels) {
         SCOPED_TRACE(label->text().toStdString());
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
     }
     f.ColorItm->trigger();
     f.ColorItm->trigger();
-    EXPECT_EQ(f.Panel2->palette().color(QPalette::Window), QColor(192, 220, 192));
+    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(192, 220, 192));
 }
 
 TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
@@ -209,12 +209,12 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
     EXPECT_EQ(post->toolTip(), u"Записать"_s);
     EXPECT_EQ(statusAfterTip(post), u"Запись платежки в базу данных"_s);
     EXPECT_EQ(statusAfterTip(f.SpeedBar1->buttonOf(f.RefreshContrsBut)), QString());
-    EXPECT_EQ(statusAfterTip(f.OpKindEd), u"Вид операции"_s);
-    EXPECT_EQ(f.OpKindEd->toolTip(), u"Вид операции"_s);
-    EXPECT_EQ(f.PlatDateEd->calendarButton()->toolTip(), u"Календарик"_s);
-    EXPECT_EQ(statusAfterTip(f.PlatDateEd->calendarButton()),
+    EXPECT_EQ(statusAfterTip(f.Lower.OpKindEd), u"Вид операции"_s);
+    EXPECT_EQ(f.Lower.OpKindEd->toolTip(), u"Вид операции"_s);
+    EXPECT_EQ(f.Lower.PlatDateEd->calendarButton()->toolTip(), u"Календарик"_s);
+    EXPECT_EQ(statusAfterTip(f.Lower.PlatDateEd->calendarButton()),
               u"Нажмите на кнопку с изображением календаря для выбора даты из календарика"_s);
-    EXPECT_EQ(statusAfterTip(f.DateEd), u"Дата платежки"_s);
+    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
 
     // Tooltips show below the header, never in it.
     const auto tipShown = [](QWidget* w) {
@@ -222,9 +222,9 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
         QApplication::sendEvent(w, &help);
         return QToolTip::isVisible() && QToolTip::text() == w->toolTip();
     };
-    EXPECT_FALSE(tipShown(f.DateEd));
-    EXPECT_FALSE(tipShown(f.DateEd->calendarButton()));
-    EXPECT_TRUE(tipShown(f.OpKindEd));
+    EXPECT_FALSE(tipShown(f.Header.DateEd));
+    EXPECT_FALSE(tipShown(f.Header.DateEd->calendarButton()));
+    EXPECT_TRUE(tipShown(f.Lower.OpKindEd));
     QToolTip::hideText();
 }
 
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
     TMainForm& f = openForm();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.NoEd->setFocus();
+    f.Header.NoEd->setFocus();
     int dialogs = 0;
     prompter.onExec = [&](QDialog&) {
         ++dialogs;
@@ -367,8 +367,8 @@ TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
         EXPECT_EQ(prompter.informed, QStringList{u"Сумма не задана !"_s});
         EXPECT_EQ(storedOrders(), 0);
     }
-    f.TotalEd->setFocus();
-    typeText(f.TotalEd, u"150"_s);
+    f.Header.TotalEd->setFocus();
+    typeText(f.Header.TotalEd, u"150"_s);
     prompter.informed.clear();
     f.PreviewItm->trigger();
     EXPECT_EQ(storedOrders(), 1);
@@ -386,12 +386,15 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
     EXPECT_LE(min.width(), 1024);
     EXPECT_LE(min.height(), 768 - 48);
 
-    const QList<QWidget*> fields{f.NoEd,       f.DateEd,    f.PlatKindLkp, f.TotalEd,    f.PayerStatusLkp,
-                                 f.SrcLkp,     f.SrcKPPEd,  f.SrcINNEd,    f.SrcBankEd,  f.SrcAccLkp,
-                                 f.SrcBIKEd,   f.DstLkp,    f.DstKPPEd,    f.DstINNEd,   f.DstBankEd,
-                                 f.DstAccLkp,  f.DstBikEd,  f.NazPlatEd,   f.OpKindEd,   f.PlatOrderEd,
-                                 f.PlatDateEd, f.NDSEd,     f.KBKEd,       f.OKATOEd,    f.TaxPeriodEd,
-                                 f.DocNoEd,    f.DocDateEd, f.PayBaseLkp,  f.PayTypeLkp, f.RemarksMemo};
+    const QList<QWidget*> fields{
+        f.Header.NoEd,           f.Header.DateEd,      f.Header.PlatKindLkp,  f.Header.TotalEd,
+        f.Header.PayerStatusLkp, f.Payer.SrcLkp,       f.Payer.SrcKPPEd,      f.Payer.SrcINNEd,
+        f.Payer.SrcBankEd,       f.Payer.SrcAccLkp,    f.Payer.SrcBIKEd,      f.Recipient.DstLkp,
+        f.Recipient.DstKPPEd,    f.Recipient.DstINNEd, f.Recipient.DstBankEd, f.Recipient.DstAccLkp,
+        f.Recipient.DstBikEd,    f.Lower.NazPlatEd,    f.Lower.OpKindEd,      f.Lower.PlatOrderEd,
+        f.Lower.PlatDateEd,      f.Lower.NDSEd,        f.Lower.KBKEd,         f.Lower.OKATOEd,
+        f.Lower.TaxPeriodEd,     f.Lower.DocNoEd,      f.Lower.DocDateEd,     f.Lower.PayBaseLkp,
+        f.Lower.PayTypeLkp,      f.Lower.RemarksMemo};
     for (const int width : {1024 - 8, 1280})
         for (QWidget* w : fields) {
             SCOPED_TRACE(width);
@@ -403,23 +406,24 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
                 EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(w->objectName());
             }
         }
-    const QFontMetrics digits = f.SrcKPPEd->fontMetrics();
+    const QFontMetrics digits = f.Payer.SrcKPPEd->fontMetrics();
     f.resize(1024 - 8, 700);
     QApplication::processEvents();
     const struct
     {
         QWidget* w;
         int chars;
-    } numbers[] = {{f.SrcKPPEd, 9},  {f.SrcINNEd, 12}, {f.SrcBIKEd, 9},   {f.DstKPPEd, 9},
-                   {f.DstINNEd, 12}, {f.DstBikEd, 9},  {f.SrcAccLkp, 20}, {f.DstAccLkp, 20}};
+    } numbers[] = {{f.Payer.SrcKPPEd, 9},     {f.Payer.SrcINNEd, 12},     {f.Payer.SrcBIKEd, 9},
+                   {f.Recipient.DstKPPEd, 9}, {f.Recipient.DstINNEd, 12}, {f.Recipient.DstBikEd, 9},
+                   {f.Payer.SrcAccLkp, 20},   {f.Recipient.DstAccLkp, 20}};
     for (const auto& [w, chars] : numbers)
         EXPECT_GT(w->width(), digits.horizontalAdvance(QString(chars, u'0'))) << qPrintable(w->objectName());
     for (const QSize size : {QSize(1280, 900), f.sizeHint()}) {
         f.resize(size);
         QApplication::processEvents();
-        const int typeMiddle = f.PayTypeLkp->mapTo(&f, f.PayTypeLkp->rect().center()).y();
-        const int kbkTop = f.KBKEd->mapTo(&f, QPoint(0, 0)).y();
-        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.KBKEd->height())
+        const int typeMiddle = f.Lower.PayTypeLkp->mapTo(&f, f.Lower.PayTypeLkp->rect().center()).y();
+        const int kbkTop = f.Lower.KBKEd->mapTo(&f, QPoint(0, 0)).y();
+        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.Lower.KBKEd->height())
             << "one row on a large screen and at the window's own size " << size.width();
     }
 }

@@ -60,9 +60,10 @@ TEST_P(NumberingTest, DefaultAndNewNumber)
     f.NewNoBut->trigger();
     EXPECT_EQ(order(u"No"_s).value(), c.afterNewNo);
     EXPECT_EQ(prompter.informed, c.error.isEmpty() ? QStringList() : QStringList{c.error});
-    EXPECT_FALSE(f.NewNoQ.active());
+    EXPECT_FALSE(f.editor().NewNoQ.active());
     if (c.payer != None) {
-        EXPECT_EQ(f.NewNoQ.sql(), u"SELECT * FROM Plat WHERE Src="_s + QString::number(ids[c.payer]));
+        EXPECT_EQ(f.editor().NewNoQ.sql(),
+                  u"SELECT * FROM Plat WHERE Src="_s + QString::number(ids[c.payer]));
     }
 }
 
@@ -90,11 +91,11 @@ TEST_F(NewNumberStateTest, DoesNothingInBrowseStateAndWorksAfterAChange)
     EXPECT_EQ(order(u"No"_s).asInteger(), 3);
     EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
 
-    f.OpKindEd->setFocus();
-    typeText(f.OpKindEd, u"1"_s);
+    f.Lower.OpKindEd->setFocus();
+    typeText(f.Lower.OpKindEd, u"1"_s);
     f.NewNoItm->trigger();
     EXPECT_EQ(order(u"No"_s).asInteger(), 4); // its own number plus one: it is the payer's latest
-    EXPECT_EQ(f.NoEd->text(), u"4"_s);
+    EXPECT_EQ(f.Header.NoEd->text(), u"4"_s);
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 

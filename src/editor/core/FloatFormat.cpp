@@ -1,4 +1,4 @@
-#include "editor/FloatFormat.h"
+#include "editor/core/FloatFormat.h"
 
 #include "data/Error.h"
 #include "data/Format.h"

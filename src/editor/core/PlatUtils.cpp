@@ -1,4 +1,4 @@
-#include "editor/PlatUtils.h"
+#include "editor/core/PlatUtils.h"
 
 #include "data/DataSet.h"
 

@@ -1,0 +1,389 @@
+#include "editor/core/OrderEditor.h"
+
+#include "automation/script/ScriptHost.h"
+#include "data/Clock.h"
+#include "data/Currency.h"
+#include "data/Database.h"
+#include "data/Error.h"
+#include "data/Format.h"
+#include "data/Questions.h"
+#include "editor/core/FloatFormat.h"
+#include "editor/core/PlatUtils.h"
+#include "settings/Settings.h"
+#include "words/Dig2Str.h"
+
+#include <QRegularExpression>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrel {
+
+namespace {
+
+// A column of enterprise `id` in the directory; nullopt when there is no such enterprise.
+std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
+{
+    if (id.isNull())
+        return std::nullopt;
+    data::Query q;
+    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
+    q.setParam(u"Client"_s, id);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.fieldByName(column).asString();
+}
+
+// Closes a query on every way out; a failing close does not hide what made the way out.
+struct QueryCloser
+{
+    data::Query& q;
+    ~QueryCloser()
+    {
+        try {
+            q.close();
+        } catch (...) {
+        }
+    }
+};
+
+// The fields of one side of the order.
+struct Side
+{
+    const char* client; // "Src" or "Dst"
+    QString prefix;
+    QString role; // "плательщик" or "получатель"
+    const char* account;
+};
+
+Side side(bool payer)
+{
+    if (payer)
+        return {"Src", u"Src"_s, u"плательщик"_s, "SrcAcc"};
+    return {"Dst", u"Dst"_s, u"получатель"_s, "DstAcc"};
+}
+
+} // namespace
+
+OrderEditor::OrderEditor(Settings& settings, Questions& questions)
+    : Plat(u"PLAT.DB"_s), Plat2(u"PLAT.DB"_s), PlatKindTab(u"PlatKind.db"_s), SrcAccTab(u"Account.DB"_s),
+      DstAccTab(u"Account.DB"_s), m_settings(settings), m_questions(questions)
+{
+    Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
+    Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
+    Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
+    ClientsQry.setSql(QStringList{u"SELECT *"_s, u"FROM Enterprise, BANK"_s,
+                                  u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_s});
+    SrcAccTab.setIndexName(u"indEnterprise"_s);
+    // The accounts follow the order's own enterprise, also one that its side's list does not hold.
+    SrcAccTab.setMasterSource(&Plat, u"Src"_s);
+    DstAccTab.setIndexName(u"indEnterprise"_s);
+    DstAccTab.setMasterSource(&Plat, u"Dst"_s);
+}
+
+OrderEditor::~OrderEditor() = default;
+
+void OrderEditor::open()
+{
+    for (data::Table* t : {&PlatKindTab, &SrcAccTab, &DstAccTab, &Plat2, &Plat})
+        t->open();
+}
+
+bool OrderEditor::readOnly() const
+{
+    return data::Database::byName(Plat.databaseName()).readOnly();
+}
+
+data::Field& OrderEditor::field(const char* name) const
+{
+    return Plat.fieldByName(QString::fromLatin1(name));
+}
+
+void OrderEditor::ensureEditing()
+{
+    if (!Plat.inEditState())
+        Plat.edit();
+}
+
+// ---------------------------------------------------------------- the order's lifecycle
+
+void OrderEditor::show()
+{
+    // A database that can only be read shows its last order instead of a new one.
+    if (readOnly())
+        Plat.last();
+    else
+        Plat.append();
+    m_settings.setAliasLab(data::Database::byName(Plat.databaseName()).path());
+}
+
+void OrderEditor::PlatAfterInsert()
+{
+    m_lastEditCancelled = false;
+    // A number that cannot follow the last one is reported; the order still gets its other defaults.
+    try {
+        setDefaultNumber();
+    } catch (const std::exception& e) {
+        m_questions.showError(e);
+    }
+    setDefaultDate();
+    setDefaultPayer();
+    setDefaultPlatKind();
+    setDefaultOpKind();
+    setDefaultPlatDate();
+    setDefaultPlatOrder();
+}
+
+void OrderEditor::setDefaultNumber()
+{
+    field("No").setValue(defaultNo());
+}
+
+void OrderEditor::setDefaultDate()
+{
+    field("Date").setValue(today());
+}
+
+void OrderEditor::setDefaultPayer()
+{
+    const QString name = m_settings.defLab();
+    if (!name.isEmpty() && checkDefaultPayer)
+        checkDefaultPayer(name);
+}
+
+void OrderEditor::setDefaultPlatKind()
+{
+    PlatKindTab.first();
+    field("PlatKind")
+        .setValue(PlatKindTab.isEmpty() ? QVariant() : PlatKindTab.fieldByName(u"PK_ID"_s).value());
+}
+
+void OrderEditor::setDefaultOpKind()
+{
+    field("OpKind").setAsString(m_settings.defOpKind());
+}
+
+void OrderEditor::setDefaultPlatDate()
+{
+    field("PlatDate").setValue(field("Date").asDate().addDays(m_settings.defPlatDate()));
+}
+
+void OrderEditor::setDefaultPlatOrder()
+{
+    field("PlatOrder").setAsString(m_settings.defPlatOrder());
+}
+
+void OrderEditor::PlatAfterPost()
+{
+    m_lastEditCancelled = false;
+}
+
+void OrderEditor::PlatAfterCancel()
+{
+    m_lastEditCancelled = true;
+}
+
+void OrderEditor::newOrder()
+{
+    // The engine settles the shown order first: stored when modified (a new order always is),
+    // dropped otherwise.
+    Plat.append();
+}
+
+void OrderEditor::post()
+{
+    if (Plat.inEditState())
+        Plat.post();
+}
+
+void OrderEditor::deleteOrder()
+{
+    if (m_questions.ask(u"Вы действительно хотите удалить эту платежку ?"_s,
+                        Questions::Yes | Questions::No) == Questions::Yes)
+        Plat.deleteRecord();
+}
+
+bool OrderEditor::PromptedPost()
+{
+    if (!Plat.inEditState())
+        return true;
+    switch (m_questions.ask(u"Платежка была изменена. Сохранить изменения"_s,
+                            Questions::Yes | Questions::No | Questions::Cancel)) {
+    case Questions::Yes:
+        Plat.post();
+        return true;
+    case Questions::No:
+        Plat.cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OrderEditor::first()
+{
+    if (PromptedPost())
+        Plat.first();
+}
+
+void OrderEditor::prior()
+{
+    const bool wasNew = Plat.state() == data::DataSetState::Insert;
+    if (!PromptedPost())
+        return;
+    // Dropping a new order already leaves the cursor on the order before it.
+    if (wasNew && m_lastEditCancelled)
+        return;
+    Plat.prior();
+}
+
+void OrderEditor::next()
+{
+    if (PromptedPost())
+        Plat.next();
+}
+
+void OrderEditor::last()
+{
+    if (PromptedPost())
+        Plat.last();
+}
+
+bool OrderEditor::closeQuery()
+{
+    if (!Plat.inEditState())
+        return true;
+    switch (m_questions.ask(u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s,
+                            Questions::Yes | Questions::No | Questions::Cancel)) {
+    case Questions::Yes:
+        Plat.post();
+        return true;
+    case Questions::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString OrderEditor::IDList()
+{
+    if (Plat.inEditState())
+        Plat.post();
+    return QString::number(field("ID").asInteger());
+}
+
+// ---------------------------------------------------------------- numbering
+
+QVariant OrderEditor::defaultNo()
+{
+    Plat2.last();
+    if (Plat2.isEmpty())
+        return {};
+    return variantAdd(Plat2.fieldByName(u"No"_s).value(), QVariant(1));
+}
+
+int OrderEditor::calcNewNo()
+{
+    const int payer = field("Src").asInteger();
+    if (payer == 0)
+        throw Error(u"Плательщик не задан"_s);
+    NewNoQ.close();
+    NewNoQ.setSql(u"SELECT * FROM Plat WHERE Src="_s + QString::number(payer));
+    NewNoQ.open();
+    const QueryCloser closer{NewNoQ};
+    NewNoQ.last();
+    const int last = NewNoQ.fieldByName(u"No"_s).asInteger();
+    if (last == std::numeric_limits<int>::max())
+        throw IntegerOverflowError();
+    return last + 1;
+}
+
+void OrderEditor::newNo()
+{
+    if (!Plat.inEditState())
+        return;
+    const int no = calcNewNo();
+    field("No").setValue(no);
+}
+
+// ---------------------------------------------------------------- amount and VAT line
+
+QString OrderEditor::amountHint(const Currency& amount)
+{
+    return !amount.isZero() ? CurToString(amount) : u"Сумма платежа не задана"_s;
+}
+
+void OrderEditor::vatChanged(double total, double nds)
+{
+    if (!Plat.inEditState())
+        return;
+    data::Field& line = field("NDSSTR");
+    if (nds == 0) {
+        line.setAsString(m_settings.emptyNdsFmtEd());
+        return;
+    }
+    if (m_settings.calcNdsBySum()) {
+        // The user's expression on the shared script host; a script error propagates and the line
+        // keeps its text.
+        const QStringList lines = m_settings.ndsExpr().split(QRegularExpression(u"\\r\\n|\\n|\\r"_s));
+        line.setAsString(script::ScriptHost::shared().vatLine(total, nds, lines, m_settings.ndsLang()));
+        return;
+    }
+    line.setAsString(formatWithFloat(m_settings.ndsFmtEd(), nds));
+}
+
+// ---------------------------------------------------------------- payer and recipient
+
+bool OrderEditor::fillSide(bool payer, bool changed)
+{
+    const Side s = side(payer);
+    if (field(s.client).isNull())
+        return false; // no enterprise on this side: its fields stay as they are
+    ClientsQry.close();
+    ClientsQry.setParam(u"Client"_s, field(s.client).asInteger());
+    ClientsQry.open();
+    ensureEditing();
+    SetPlatClient(Plat, ClientsQry, s.prefix);
+    if (!payer)
+        field("OKATO").setValue(ClientsQry.isEmpty() ? QVariant()
+                                                     : ClientsQry.fieldByName(u"OKATO"_s).value());
+    ClientsQry.close();
+    // The account list follows the order's own enterprise, listed for this side or not.
+    data::Table& accounts = payer ? SrcAccTab : DstAccTab;
+    accounts.first();
+    if (!accounts.isEmpty())
+        field(s.account).setValue(accounts.fieldByName(u"No"_s).value());
+    else if (changed)
+        field(s.account).clear(); // the previous enterprise's account never stays with another one
+    return true;
+}
+
+void OrderEditor::addAccount(bool payer, const QString& number)
+{
+    if (number.isEmpty())
+        return;
+    const Side s = side(payer);
+    const std::optional<QString> owner = enterpriseText(field(s.client).value(), u"Name"_s);
+    if (!owner) {
+        m_questions.inform(u"Счет не добавлен: в платежке не указан "_s + s.role + u"."_s);
+        return;
+    }
+    if (m_questions.ask(u"Счет не найден. Добавить счет "_s + number + u" к клиенту "_s + *owner + u"?"_s,
+                        Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+        return;
+    data::Table& accounts = payer ? SrcAccTab : DstAccTab;
+    accounts.append(); // the link to the order's enterprise sets Enterprise
+    accounts.fieldByName(u"No"_s).setValue(number);
+    try {
+        accounts.post();
+    } catch (...) {
+        accounts.cancel();
+        throw;
+    }
+    ensureEditing();
+    field(s.account).setValue(number);
+}
+
+} // namespace kestrel
