@@ -328,16 +328,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- the order's lifecycle
 
-void TMainForm::FormShow()
-{
-    m_editor.show();
-}
-
-void TMainForm::PlatAfterInsert()
-{
-    m_editor.PlatAfterInsert();
-}
-
 void TMainForm::checkDefaultPayer(const QString& name)
 {
     // The first order comes while the window is being shown, before it is on the screen: a
@@ -358,71 +348,6 @@ void TMainForm::checkDefaultPayer(const QString& name)
     if (!leavingChecks)
         Payer.SrcLkp->Check();
     Recipient.DstLkp->setFocus();
-}
-
-void TMainForm::PlatAfterPost()
-{
-    m_editor.PlatAfterPost();
-}
-
-void TMainForm::PlatAfterCancel()
-{
-    m_editor.PlatAfterCancel();
-}
-
-void TMainForm::NewPlatClick()
-{
-    m_editor.newOrder();
-}
-
-void TMainForm::PostButClick()
-{
-    m_editor.post();
-}
-
-void TMainForm::DelItmClick()
-{
-    m_editor.deleteOrder();
-}
-
-bool TMainForm::PromptedPost()
-{
-    return m_editor.PromptedPost();
-}
-
-void TMainForm::FirstItmClick()
-{
-    m_editor.first();
-}
-
-void TMainForm::PrevItmClick()
-{
-    m_editor.prior();
-}
-
-void TMainForm::NextItmClick()
-{
-    m_editor.next();
-}
-
-void TMainForm::LastItmClick()
-{
-    m_editor.last();
-}
-
-bool TMainForm::FormCloseQuery()
-{
-    return m_editor.closeQuery();
-}
-
-QString TMainForm::IDList()
-{
-    return m_editor.IDList();
-}
-
-void TMainForm::NewNoClick()
-{
-    m_editor.newNo();
 }
 
 // ---------------------------------------------------------------- amount, VAT line, calculator

@@ -1,12 +1,13 @@
 #pragma once
 // The main window: one payment order laid out like the paper form, the menu bar, the sectioned
 // tool bar and the status bar. It edits the current row of its orders cursor Plat; from its first
-// showing on it always holds a new or a stored order.
+// showing on it always holds a new or a stored order. What happens to the order is OrderEditor's
+// (editor/core); the window builds the controls over its cursors, runs the commands and hands the
+// order's handlers on to it.
 //
-// The window reads its settings from the settings window (PropsForm) at the moment of use, and
-// keeps its placement, the tool bar's layout and the colour toggles in "Kestrel2_1.ini", section
-// "MainForm". Commands whose windows are not built yet (form design) are in the menus and on the tool
-// bar, disabled.
+// The window reads its settings through settings() at the moment of use, and keeps its placement, the tool
+// bar's layout and the colour toggles in "Kestrel2_1.ini", section "MainForm". Commands whose windows are not
+// built yet (form design) are in the menus and on the tool bar, disabled.
 
 #include "controls/Prompter.h"
 #include "data/Query.h"
@@ -140,31 +141,29 @@ public:
     QAction *CalcItm, *ArcItm, *QueryItm;
     QAction *ShowReadMeItm, *N11, *MailMeItm;
 
-    // --- the order's lifecycle
-    void FormShow();
+    // --- the order's lifecycle, numbering (OrderEditor's)
+    void FormShow() { m_editor.show(); }
     // Whether the window may close; asks when the order is in edit state.
-    bool FormCloseQuery();
-    void PlatAfterInsert();
-    void PlatAfterPost();
-    void PlatAfterCancel();
-    void NewPlatClick();
+    bool FormCloseQuery() { return m_editor.closeQuery(); }
+    void PlatAfterInsert() { m_editor.PlatAfterInsert(); }
+    void PlatAfterPost() { m_editor.PlatAfterPost(); }
+    void PlatAfterCancel() { m_editor.PlatAfterCancel(); }
+    void NewPlatClick() { m_editor.newOrder(); }
     void N6Click() { NewPlatClick(); }
-    void PostButClick();
-    void DelItmClick();
-    void FirstItmClick();
-    void PrevItmClick();
-    void NextItmClick();
-    void LastItmClick();
+    void PostButClick() { m_editor.post(); }
+    void DelItmClick() { m_editor.deleteOrder(); }
+    void FirstItmClick() { m_editor.first(); }
+    void PrevItmClick() { m_editor.prior(); }
+    void NextItmClick() { m_editor.next(); }
+    void LastItmClick() { m_editor.last(); }
     // Asks about unsaved changes; true when the caller may go on.
-    bool PromptedPost();
+    bool PromptedPost() { return m_editor.PromptedPost(); }
     // Stores the order when it is in edit state; its ID in decimal.
-    QString IDList();
+    QString IDList() { return m_editor.IDList(); }
     bool lastEditCancelled() const { return m_editor.lastEditCancelled(); }
-
-    // --- numbering (OrderEditor's)
     QVariant defaultNo() { return m_editor.defaultNo(); }
     int calcNewNo() { return m_editor.calcNewNo(); }
-    void NewNoClick();
+    void NewNoClick() { m_editor.newNo(); }
 
     // --- payer and recipient
     void FillSrc();

@@ -1,6 +1,7 @@
 // The order's lifecycle in the main window: commands, the questions they ask, and what they leave.
 
 #include "EditorFixture.h"
+#include "LifecycleCases.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
@@ -15,205 +16,17 @@ using namespace kestrel;
 using namespace kestrel::test;
 using data::DataSetState;
 using Button = QMessageBox::StandardButton;
+using namespace kestrel::test::lifecycle;
 
 namespace {
-
-const QString Changed = u"Платежка была изменена. Сохранить изменения"_s;
-const QString DeleteQuestion = u"Вы действительно хотите удалить эту платежку ?"_s;
-const QString CloseQuestion =
-    u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s;
-
-enum class Cmd {
-    New,
-    Save,
-    Delete,
-    First,
-    Prior,
-    Next,
-    Last,
-    Close,
-    Type, // types "01" into the operation kind
-    Edit  // edit state without a change, as picking from the list leaves it
-};
-
-struct Step
-{
-    Cmd cmd;
-    std::vector<Button> answers = {};
-};
-
-struct Case
-{
-    const char* name;
-    int stored; // orders numbered 1..stored exist before the window opens
-    std::vector<Step> steps;
-    QStringList questions;
-    DataSetState state;
-    QString current;       // the shown order as "No" or "No/OpKind"
-    QStringList afterward; // the stored orders, the same way
-    bool closed = false;
-};
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const Case Cases[] = {
-    {"NewOnAFreshOrderStoresItWithItsDefaults",
-     1,
-     {{Cmd::New}, {Cmd::New}},
-     {},
-     DataSetState::Insert,
-     u"4"_s,
-     {u"1"_s, u"2"_s, u"3"_s}},
-    {"NewStoresAnEditedStoredOrderWithoutAsking",
-     2,
-     {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::New}},
-     {Changed},
-     DataSetState::Insert,
-     u"3"_s,
-     {u"1"_s, u"2/01"_s}},
-    {"SaveStoresTheNewOrderAndKeepsIt",
-     1,
-     {{Cmd::Type}, {Cmd::Save}},
-     {},
-     DataSetState::Browse,
-     u"2/01"_s,
-     {u"1"_s, u"2/01"_s}},
-    {"PreviousNoDropsTheNewOrderAndShowsTheLast",
-     2,
-     {{Cmd::Prior, {Button::No}}},
-     {Changed},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s}},
-    {"PreviousYesStoresTheNewOrderAndShowsTheOneBefore",
-     2,
-     {{Cmd::Prior, {Button::Yes}}},
-     {Changed},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s, u"3"_s}},
-    {"PreviousCancelStays",
-     2,
-     {{Cmd::Prior, {Button::Cancel}}},
-     {Changed},
-     DataSetState::Insert,
-     u"3"_s,
-     {u"1"_s, u"2"_s}},
-    {"PreviousOnAStoredOrderMovesBack",
-     3,
-     {{Cmd::Last, {Button::No}}, {Cmd::Prior}},
-     {Changed},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s, u"3"_s}},
-    {"NextOnTheLastOrderAsksNothingAndStays",
-     2,
-     {{Cmd::Last, {Button::No}}, {Cmd::Next}},
-     {Changed},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s}},
-    {"NextInEditStateAsksEvenWithoutAChange",
-     2,
-     {{Cmd::Last, {Button::No}}, {Cmd::Edit}, {Cmd::Next, {Button::No}}},
-     {Changed, Changed},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s}},
-    {"NextYesStoresTheChange",
-     2,
-     {{Cmd::Last, {Button::No}}, {Cmd::Type}, {Cmd::Next, {Button::Yes}}},
-     {Changed, Changed},
-     DataSetState::Browse,
-     u"2/01"_s,
-     {u"1"_s, u"2/01"_s}},
-    {"FirstYesStoresTheNewOrderThenMoves",
-     2,
-     {{Cmd::Type}, {Cmd::First, {Button::Yes}}},
-     {Changed},
-     DataSetState::Browse,
-     u"1"_s,
-     {u"1"_s, u"2"_s, u"3/01"_s}},
-    {"DeleteNoChangesNothing",
-     1,
-     {{Cmd::Delete, {Button::No}}},
-     {DeleteQuestion},
-     DataSetState::Insert,
-     u"2"_s,
-     {u"1"_s}},
-    {"DeleteOnANewOrderDropsItAndShowsTheLast",
-     2,
-     {{Cmd::Delete, {Button::Yes}}},
-     {DeleteQuestion},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s}},
-    {"DeleteAStoredOrderShowsItsNeighbour",
-     3,
-     {{Cmd::First, {Button::No}}, {Cmd::Next}, {Cmd::Delete, {Button::Yes}}},
-     {Changed, DeleteQuestion},
-     DataSetState::Browse,
-     u"3"_s,
-     {u"1"_s, u"3"_s}},
-    {"CloseRightAfterStartAsksAndYesStores",
-     1,
-     {{Cmd::Close, {Button::Yes}}},
-     {CloseQuestion},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s},
-     true},
-    {"CloseNoClosesWithoutStoring",
-     1,
-     {{Cmd::Close, {Button::No}}},
-     {CloseQuestion},
-     DataSetState::Insert,
-     u"2"_s,
-     {u"1"_s},
-     true},
-    {"CloseAfterSaveAsksNothing",
-     1,
-     {{Cmd::Save}, {Cmd::Close}},
-     {},
-     DataSetState::Browse,
-     u"2"_s,
-     {u"1"_s, u"2"_s},
-     true},
-    {"CancelOnCloseKeepsTheOrder",
-     1,
-     {{Cmd::Type}, {Cmd::Close, {Button::Cancel}}},
-     {CloseQuestion},
-     DataSetState::Insert,
-     u"2/01"_s,
-     {u"1"_s}},
-};
-
-QString describe(const data::DataSet& d)
-{
-    const QString kind = d.fieldByName(u"OpKind"_s).asString();
-    return d.fieldByName(u"No"_s).asString() + (kind.isEmpty() ? QString() : u"/"_s + kind);
-}
 
 class LifecycleTest : public EditorFixture, public ::testing::WithParamInterface<Case>
 {
 protected:
-    QStringList stored()
-    {
-        data::Table t(u"PLAT.DB"_s);
-        t.open();
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << describe(t);
-        return out;
-    }
-
     bool run(TMainForm& f, const Step& step)
     {
-        for (Button b : step.answers)
-            prompter.answer(b);
+        for (Questions::Answer a : step.answers)
+            prompter.answer(static_cast<Button>(a));
         switch (step.cmd) {
         case Cmd::New:
             f.NewPlat->trigger();
@@ -267,7 +80,7 @@ TEST_P(LifecycleTest, CommandSequence)
     EXPECT_EQ(f.Plat.state(), c.state);
     EXPECT_EQ(describe(f.Plat), c.current);
     EXPECT_EQ(f.Lower.OpKindEd->text(), f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
-    EXPECT_EQ(stored(), c.afterward);
+    EXPECT_EQ(storedDescriptions(), c.afterward);
     EXPECT_EQ(closed, c.closed);
 }
 

@@ -1,46 +1,16 @@
 // Numbers of new orders and the payer's next number.
 
 #include "EditorFixture.h"
+#include "NumberingCases.h"
 #include "controls/DBEdit.h"
 
 #include <QAction>
 
 using namespace kestrel;
 using namespace kestrel::test;
+using namespace kestrel::test::numbering;
 
 namespace {
-
-enum Payer { None, A, B };
-
-struct NumberCase
-{
-    const char* name;
-    std::vector<std::pair<Payer, QVariant>> stored; // in order of creation
-    Payer payer;                                    // of the new order
-    QVariant defaultNo;
-    QVariant afterNewNo;
-    QString error;
-};
-
-void PrintTo(const NumberCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const NumberCase NumberCases[] = {
-    {"APayerWithoutOrdersGetsOne", {{B, 5}}, A, 6, 1, {}},
-    {"TheMostRecentNumberCountsNotTheLargest", {{A, 15}, {A, 16}, {A, 3}}, A, 4, 4, {}},
-    {"TheDefaultFollowsAnyPayerNewNumberOnlyItsOwn", {{A, 7}, {B, 100}}, A, 101, 8, {}},
-    {"AnEmptyTableGivesNoNumberThenOne", {}, A, {}, 1, {}},
-    {"ALastOrderWithoutNumberGivesNoneThenOne", {{A, {}}}, A, {}, 1, {}},
-    {"NoPayerIsAnError", {{A, 3}}, None, 4, 4, u"Плательщик не задан"_s},
-    {"TheLargestIntegerCannotBeFollowed",
-     {{A, 2147483647}, {B, 1}},
-     A,
-     2,
-     2,
-     u"Целочисленное переполнение"_s},
-};
 
 class NumberingTest : public EditorFixture, public ::testing::WithParamInterface<NumberCase>
 {
