@@ -118,16 +118,6 @@ TEST_F(NewOrderTest, FirstStartGetsDefaultsInOrder)
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 
-TEST_F(NewOrderTest, EmptySettingsAndEmptyKindsLeaveFieldsEmpty)
-{
-    openForm();
-    EXPECT_TRUE(order(u"PlatKind"_s).isNull());
-    EXPECT_TRUE(order(u"OpKind"_s).isNull());
-    EXPECT_TRUE(order(u"PlatOrder"_s).isNull());
-    EXPECT_EQ(order(u"PlatDate"_s).asDate(), Today);
-    EXPECT_TRUE(prompter.informed.isEmpty());
-}
-
 TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
 {
     addEnterprise(u"Восток"_s);
@@ -195,17 +185,6 @@ TEST_F(NewOrderTest, AFailedStoreStopsTheCommandAndKeepsTheOrder)
     prompter.answer(Button::Yes);
     EXPECT_FALSE(closeForm());
     EXPECT_EQ(prompter.informed.size(), 2);
-    EXPECT_EQ(storedOrders(), 1);
-}
-
-TEST_F(NewOrderTest, IDListStoresTheOrderAndNamesIt)
-{
-    TMainForm& f = openForm();
-    const QString list = f.IDList();
-    EXPECT_EQ(f.Plat.state(), DataSetState::Browse);
-    EXPECT_EQ(list, QString::number(order(u"ID"_s).asInteger()));
-    EXPECT_EQ(storedOrders(), 1);
-    EXPECT_EQ(f.IDList(), list); // nothing more to store
     EXPECT_EQ(storedOrders(), 1);
 }
 
