@@ -3,33 +3,17 @@
 #include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Error.h"
-#include "data/Query.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 #include "editor/TMainForm.h"
+#include "editor/core/PlatUtils.h"
 
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrel {
-
-namespace {
-// A column of enterprise `id` in the directory; nullopt when there is no such enterprise.
-std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
-{
-    if (id.isNull())
-        return std::nullopt;
-    data::Query q;
-    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
-    q.setParam(u"Client"_s, id);
-    q.open();
-    if (q.isEmpty())
-        return std::nullopt;
-    return q.fieldByName(column).asString();
-}
-} // namespace
 
 TMainForm::Side TMainForm::side(bool payer)
 {
@@ -95,7 +79,7 @@ void TMainForm::addSide(const Side& s, const QString& typed)
         return;
     s.list.refresh();
     if (!s.list.locate(u"ID"_s, id)) {
-        const QString stored = enterpriseText(id, u"ShortName"_s).value_or(typed);
+        const QString stored = enterpriseColumn(id, u"ShortName"_s).value_or(typed);
         Prompter::instance().inform(this, u"Предприятие «"_s + stored +
                                               u"» добавлено в справочник, но не отмечено как "_s + s.role +
                                               u", поэтому в платежку не внесено."_s);

@@ -22,20 +22,6 @@ namespace kestrel {
 
 namespace {
 
-// A column of enterprise `id` in the directory; nullopt when there is no such enterprise.
-std::optional<QString> enterpriseText(const QVariant& id, const QString& column)
-{
-    if (id.isNull())
-        return std::nullopt;
-    data::Query q;
-    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
-    q.setParam(u"Client"_s, id);
-    q.open();
-    if (q.isEmpty())
-        return std::nullopt;
-    return q.fieldByName(column).asString();
-}
-
 // Closes a query on every way out; a failing close does not hide what made the way out.
 struct QueryCloser
 {
@@ -365,7 +351,7 @@ void OrderEditor::addAccount(bool payer, const QString& number)
     if (number.isEmpty())
         return;
     const Side s = side(payer);
-    const std::optional<QString> owner = enterpriseText(field(s.client).value(), u"Name"_s);
+    const std::optional<QString> owner = enterpriseColumn(field(s.client).value(), u"Name"_s);
     if (!owner) {
         m_questions.inform(u"Счет не добавлен: в платежке не указан "_s + s.role + u"."_s);
         return;

@@ -1,6 +1,7 @@
 #include "editor/core/PlatUtils.h"
 
 #include "data/DataSet.h"
+#include "data/Query.h"
 
 namespace kestrel {
 
@@ -37,6 +38,19 @@ void SetPlatClient(data::DataSet& table, data::DataSet& query, const QString& pr
         if (rem.asString().isEmpty())
             rem.setValue(sourceValue(query, "PlatAIM"));
     }
+}
+
+std::optional<QString> enterpriseColumn(const QVariant& id, const QString& column)
+{
+    if (id.isNull())
+        return std::nullopt;
+    data::Query q;
+    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_qs);
+    q.setParam(u"Client"_qs, id);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.fieldByName(column).asString();
 }
 
 bool IsBlankPlat(data::DataSet& table)
