@@ -1,6 +1,7 @@
 // The built-in functions, the vb... constants and the few system objects (Err, Dictionary).
 
 #include "automation/script/Engine.h"
+#include "automation/script/RegExp.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -1251,14 +1252,26 @@ private:
     bool m_textCompare = false;
 };
 
-Variant fCreateObject(Engine&, Args a)
+Variant fCreateObject(Engine& engine, Args a)
 {
     const QString progId = toStr(a[0]);
     if (progId.compare(QLatin1String("Scripting.Dictionary"), Qt::CaseInsensitive) == 0)
         return Variant::object(std::make_shared<Dictionary>());
+    if (progId.compare(QLatin1String("VBScript.RegExp"), Qt::CaseInsensitive) == 0)
+        return Variant::object(makeRegExp(engine));
     ScriptError e(err::CannotCreateObject);
     e.description += QStringLiteral(": '%1'").arg(progId);
     throw e;
+}
+
+Variant fNewRegExp(Engine& engine, Args)
+{
+    return Variant::object(makeRegExp(engine));
+}
+
+Variant fGetRef(Engine& engine, Args a)
+{
+    return engine.procedureRef(toStr(a[0]).toLower());
 }
 
 // ---- constants
@@ -1386,6 +1399,8 @@ const Builtin table[] = {
     {"msgbox", 1, 5, fMsgBox},
     {"inputbox", 1, 7, fInputBox},
     {"createobject", 1, 2, fCreateObject},
+    {"new regexp", 0, 0, fNewRegExp},
+    {"getref", 1, 1, fGetRef},
     {"scriptengine", 0, 0, fScriptEngine},
     {"scriptenginemajorversion", 0, 0, fMajor},
     {"scriptengineminorversion", 0, 0, fMinor},
