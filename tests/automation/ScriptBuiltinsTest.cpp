@@ -60,6 +60,56 @@ TEST(ScriptBuiltins, Conversions)
     });
 }
 
+TEST(ScriptBuiltins, CurrencyAndDateArithmetic)
+{
+    checkEval({
+        {"CCur(1.5) + 1", "2.5", "Currency"},
+        {"CCur(2) * CCur(3)", "6", "Currency"},
+        {"CCur(1) / 4", "0.25", "Double"},
+        {"CCur(10) \\ 3", "3", "Long"},
+        {"CCur(10) Mod 3", "1", "Long"},
+        {"-CCur(1.25)", "-1.25", "Currency"},
+        {"CCur(922337203685477) * 10", "error 6", ""},
+        {"Int(CCur(-1.5))", "-2", "Currency"},
+        {"#1/3/2026# - #1/1/2026#", "2", "Double"},
+        {"Day(#1/1/2026# + 1)", "2", ""},
+        {"TypeName(#1/1/2026# + 1) & TypeName(#1/1/2026# - 1) & TypeName(1 + #1/1/2026#)", "DateDateDate",
+         ""},
+        {"TypeName(#1/1/2026# * 2)", "Double", ""},
+        {"CLng(#1/1/2026#)", "46023", "Long"},
+        {"CDbl(#1/1/2026 18:00#) - CLng(#1/1/2026#)", "0.75", "Double"},
+        {"CSng(1) + CLng(1)", "2", "Double"},
+        {"CSng(1) + CInt(1)", "2", "Single"},
+        {"CByte(1) + CByte(255)", "256", "Integer"},
+        {"Not CByte(1)", "254", "Byte"},
+        {"1.5 And 1", "0", "Long"},
+    });
+}
+
+TEST(ScriptBuiltins, ConversionsRoundHalfToEven)
+{
+    checkEval({
+        {"CLng(2.5)", "2", "Long"},
+        {"CLng(-2.5)", "-2", "Long"},
+        {"CLng(3.5)", "4", "Long"},
+        {"CByte(254.5)", "254", "Byte"},
+        {"CByte(255.5)", "error 6", ""},
+        {"CInt(-32768.5)", "-32768", "Integer"},
+        {"CInt(32767.5)", "error 6", ""},
+        {"CCur(1.03125)", "1.0312", "Currency"},
+        {"CCur(1.09375)", "1.0938", "Currency"},
+        {"Round(0.125, 2)", "0.12", "Double"},
+        {"Round(0.375, 2)", "0.38", "Double"},
+        {"Round(-2.5)", "-2", "Double"},
+        {"Round(CCur(2.5))", "2", "Currency"},
+        {"Round(1.5, -1)", "error 5", ""},
+        {"Hex(255.5)", "100", "String"},
+        {"2.5 \\ 1", "2", "Long"},
+        {"3.5 Mod 10", "4", "Long"},
+        {"InStr(1, \"a\", \"A\", 2)", "error 5", ""},
+    });
+}
+
 TEST(ScriptBuiltins, Math)
 {
     checkEval({
@@ -114,6 +164,10 @@ TEST(ScriptBuiltins, Strings)
         {"String(3, \"xy\") & String(2, 65)", "xxxAA", ""},
         {"StrComp(\"a\", \"B\")", "1", "Integer"},
         {"StrComp(\"a\", \"A\", 1)", "0", ""},
+        {"StrComp(\"a\", \"B\", vbTextCompare) & StrComp(\"b\", \"A\", 1)", "-11", ""},
+        {"StrComp(\"a\", \"A\", vbBinaryCompare) & StrComp(\"A\", \"a\")", "1-1", ""},
+        {"IsNull(StrComp(Null, \"a\"))", "True", ""},
+        {"StrComp(\"a\", \"a\", 3)", "error 5", ""},
         {"StrReverse(\"abc\")", "cba", ""},
         {"Asc(\"A\") & \",\" & AscW(\"Я\") & \",\" & Asc(\"Я\")", "65,1071,223", ""},
         {"Chr(65) & Chr(192) & ChrW(1103)", "AАя", ""},
@@ -122,6 +176,10 @@ TEST(ScriptBuiltins, Strings)
         {"Join(Split(\"a,b,c\", \",\", 2), \"|\")", "a|b,c", ""},
         {"Join(Filter(Array(\"ab\", \"cd\", \"ad\"), \"a\"), \",\")", "ab,ad", ""},
         {"Join(Filter(Array(\"ab\", \"cd\"), \"a\", False), \",\")", "cd", ""},
+        {"Join(Filter(Array(\"Ab\", \"cd\", \"xa\"), \"a\", True, vbTextCompare), \",\")", "Ab,xa", ""},
+        {"Join(Filter(Array(\"Ab\", \"cd\", \"xa\"), \"A\", False, 1), \",\")", "cd", ""},
+        {"UBound(Filter(Array(\"a\"), \"z\"))", "-1", ""},
+        {"Join(Filter(Array(1, 12, 3), 1), \",\")", "1,12", ""},
     });
 }
 

@@ -184,6 +184,63 @@ TEST(ScriptLanguage, Procedures)
     });
 }
 
+TEST(ScriptLanguage, NamesFirstAssignedInAProcedureAreItsLocals)
+{
+    checkCases({
+        {"a new name is a local", "Sub S()\nn = 5\nWScript.Echo n\nEnd Sub\nS\nWScript.Echo IsEmpty(n)",
+         "5|True"},
+        {"fresh on every call", "Function F()\nc = c + 1\nF = c\nEnd Function\nWScript.Echo F(), F()", "1 1"},
+        {"a global of that name is used", "x = 1\nSub S()\nx = 2\nEnd Sub\nS\nWScript.Echo x", "2"},
+        {"a global declared later in the text counts", "Sub S()\ny = 3\nEnd Sub\nS\nWScript.Echo y\nDim y",
+         "3"},
+        {"a global first assigned after the call does not",
+         "Sub S()\nz = 3\nEnd Sub\nS\nWScript.Echo IsEmpty(z)\nz = 1", "True"},
+        {"For counters and ReDim make locals too",
+         "Sub S()\nFor k = 1 To 2 : Next\nReDim arr(3)\nWScript.Echo k, UBound(arr)\nEnd Sub\nS\n"
+         "WScript.Echo IsEmpty(k), IsEmpty(arr)",
+         "3 3|True True"},
+        {"such a local passes by reference and holds arrays",
+         "Sub Inc(n)\nn = n + 1\nEnd Sub\nSub S()\nv = 1 : Inc v\nq = Array(4, 5)\nWScript.Echo v, q(1)\nEnd "
+         "Sub\nS",
+         "2 5"},
+        {"in a method of a class",
+         "Class C\nSub M()\nt = 1\nEnd Sub\nEnd Class\nSet c = New C : c.M\nWScript.Echo IsEmpty(t)", "True"},
+        {"Dim in Execute inside a procedure makes a local",
+         "Sub S()\nExecute \"Dim q : q = 4\"\nWScript.Echo q\nEnd Sub\nS\nWScript.Echo IsEmpty(q)", "4|True"},
+        {"Eval and Execute see such locals",
+         "Sub S()\nt = 7\nExecute \"t = t + 1\"\nWScript.Echo Eval(\"t * 2\")\nEnd Sub\nS", "16"},
+    });
+    checkErrors({
+        {"Option Explicit refuses it", "Option Explicit\nSub S()\nz = 1\nEnd Sub\nS", 500, 3},
+    });
+}
+
+TEST(ScriptLanguage, GetRefAndByReferenceArgumentsOfObjects)
+{
+    checkCases({
+        {"a reference calls the procedure, passing by reference",
+         "Sub Inc(n) : n = n + 1 : End Sub\nSet r = GetRef(\"Inc\")\nx = 1 : r x : Call r(x) : WScript.Echo "
+         "x",
+         "3"},
+        {"a function through its reference",
+         "Function Add(a, b) : Add = a + b : End Function\nSet f = GetRef(\"ADD\")\n"
+         "WScript.Echo f(1, 2), TypeName(f), IsObject(f)",
+         "3 Object True"},
+        {"a reference handed to a procedure",
+         "Sub Go(f) : f 3 : End Sub\nSub Show(n) : WScript.Echo \"got \" & n : End Sub\nGo GetRef(\"Show\")",
+         "got 3"},
+        {"a method of an object writes back to a variable argument",
+         "Class C\nSub Inc(n) : n = n + 1 : End Sub\nSub Keep(ByVal n) : n = 0 : End Sub\nEnd Class\n"
+         "Set c = New C\nk = 1 : c.Inc k : c.Inc (k) : Call c.Inc(k) : c.Keep k : WScript.Echo k",
+         "3"},
+        {"a constant goes by value", "Const K = 1\nSub S(x) : x = 2 : End Sub\nS K\nWScript.Echo K", "1"},
+    });
+    checkErrors({
+        {"GetRef of no procedure", "x = 1\nSet r = GetRef(\"Nope\")", 5, 2},
+        {"a reference with the wrong arguments", "Sub S(a) : End Sub\nSet r = GetRef(\"S\")\nr 1, 2", 450, 3},
+    });
+}
+
 TEST(ScriptLanguage, Arrays)
 {
     checkCases({
@@ -218,6 +275,14 @@ TEST(ScriptLanguage, ErrorHandling)
         {"Err.Clear",
          "On Error Resume Next\nx = CInt(\"a\")\nWScript.Echo Err.Number\nErr.Clear\nWScript.Echo Err.Number",
          "13|0"},
+        {"Err.Raise with vbObjectError",
+         "On Error Resume Next\nErr.Raise vbObjectError + 513, \"app\", \"custom\"\n"
+         "WScript.Echo Err.Number - vbObjectError, Err.Number, Err.Source, Err.Description",
+         "513 -2147220991 app custom"},
+        {"Err.Raise of a number without a text of its own",
+         "On Error Resume Next\nErr.Raise 6\nWScript.Echo Err.Number, Err.Description\nErr.Raise 5000\n"
+         "WScript.Echo Err.Number, Err.Description",
+         "6 Overflow|5000 Unknown runtime error"},
         {"Err.Raise with description",
          "On Error Resume Next\nErr.Raise 1000, \"mine\", \"boom\"\n"
          "WScript.Echo Err.Number, Err.Source, Err.Description",
@@ -280,6 +345,9 @@ TEST(ScriptLanguage, ClassesWithAndDictionary)
     checkErrors({
         {"private members are hidden", "Class C\nPrivate x\nEnd Class\nSet c = New C\nc.x = 1", 438, 5},
         {"Set needs an object", "Set x = 5", 424, 1},
+        {"Set of a text to an element", "Dim a(1)\nSet a(0) = \"x\"", 424, 2},
+        {"Set of a number to a property", "Class P\nPublic V\nEnd Class\nSet p = New P\nSet p.V = 1", 424, 5},
+        {"an object without a default member as a value", "Class D\nEnd Class\nx = New D", 438, 3},
         {"member of Nothing", "Set x = Nothing\nx.Foo", 91, 2},
     });
 }

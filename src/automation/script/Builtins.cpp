@@ -35,9 +35,15 @@ int intArg(Args a, size_t i, int fallback)
     return given(a, i) ? toLong(a[i]) : fallback;
 }
 
+// The compare argument: vbBinaryCompare (0) or vbTextCompare (1); anything else is refused.
 bool textCompare(Args a, size_t i)
 {
-    return given(a, i) && toLong(a[i]) == 1;
+    if (!given(a, i))
+        return false;
+    const qint32 mode = toLong(a[i]);
+    if (mode != 0 && mode != 1)
+        raise(err::InvalidCall);
+    return mode == 1;
 }
 
 Qt::CaseSensitivity sensitivity(bool text)

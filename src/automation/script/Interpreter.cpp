@@ -830,7 +830,7 @@ Variant* Engine::argumentRef(const Expr& a, Frame& f)
 {
     if (a.kind != ExprKind::Name)
         return nullptr;
-    Variant* r = variableRef(a, f, false);
+    Variant* r = variableRef(a, f, true); // a new name passed by reference is a new variable
     // A constant goes by value: the callee cannot change it.
     if (r && a.binding == Binding::Global && r == a.target && m_constants[size_t(a.slot)])
         return nullptr;
