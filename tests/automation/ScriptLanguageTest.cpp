@@ -283,6 +283,7 @@ TEST(ScriptLanguage, ErrorHandling)
          "On Error Resume Next\nErr.Raise 6\nWScript.Echo Err.Number, Err.Description\nErr.Raise 5000\n"
          "WScript.Echo Err.Number, Err.Description",
          "6 Overflow|5000 Unknown runtime error"},
+        {"Err.Raise 0 is an invalid call", "On Error Resume Next\nErr.Raise 0\nWScript.Echo Err.Number", "5"},
         {"Err.Raise with description",
          "On Error Resume Next\nErr.Raise 1000, \"mine\", \"boom\"\n"
          "WScript.Echo Err.Number, Err.Source, Err.Description",

@@ -115,6 +115,8 @@ Variant ErrObject::invoke(const QString& name0, Invoke kind, std::span<Variant> 
         if (args.empty() || args.size() > 5)
             raise(err::WrongArguments);
         const qint32 n = toLong(args[0]);
+        if (n == 0)
+            raise(err::InvalidCall);
         const auto given = [&](size_t i) { return args.size() > i && args[i].type() != VarType::Error; };
         ScriptError e(n, given(2) ? toStr(args[2]) : QString());
         if (given(1))
