@@ -132,6 +132,9 @@ TEST(ScriptBuiltins, Math)
         {"Hex(-1)", "FFFF", "String"},
         {"Hex(-65536)", "FFFF0000", "String"},
         {"Oct(8)", "10", "String"},
+        {"RGB(1, 2, 3)", "197121", "Long"},
+        {"RGB(300, 0, 0)", "255", ""},
+        {"RGB(-1, 0, 0)", "error 5", ""},
         {"1 / 0", "error 11", ""},
         {"0 / 0", "error 6", ""},
         {"5 Mod 0", "error 11", ""},
@@ -169,6 +172,8 @@ TEST(ScriptBuiltins, Strings)
         {"IsNull(StrComp(Null, \"a\"))", "True", ""},
         {"StrComp(\"a\", \"a\", 3)", "error 5", ""},
         {"StrReverse(\"abc\")", "cba", ""},
+        {"Escape(\"a b/ж%@*_+-.\")", "a%20b/%u0436%25@*_+-.", ""},
+        {"Unescape(\"%20%u0436%zz%4\")", " ж%zz%4", ""},
         {"Asc(\"A\") & \",\" & AscW(\"Я\") & \",\" & Asc(\"Я\")", "65,1071,223", ""},
         {"Chr(65) & Chr(192) & ChrW(1103)", "AАя", ""},
         {"UBound(Split(\"\"))", "-1", ""},
@@ -242,6 +247,20 @@ TEST(ScriptBuiltins, FormattingFollowsTheLocale)
         {"FormatNumber(1234.5)", "1\u00a0234,50", ""},
         {"CStr(1.5)", "1,5", ""},
         {"CDbl(\"2,5\") * 2", "5", ""},
+        {"GetLocale()", "1049", "Long"},
+        {"SetLocale(1033) & \"|\" & CStr(1.5) & \"|\" & FormatNumber(1234.5) & \"|\" & CDbl(\"2.5\") & \"|\" "
+         "& "
+         "GetLocale()",
+         "1049|1.5|1,234.50|2.5|1033", ""},
+        {"SetLocale(\"de-de\") & \"|\" & CStr(1.5) & \"|\" & MonthName(3)", "1049|1,5|März", ""},
+        {"SetLocale(12345)", "error 5", ""},
     });
+    // SetLocale stays with its interpreter, for later calls, and nowhere else.
+    Interpreter vbs;
+    vbs.execute(QStringLiteral("SetLocale \"en-us\""));
+    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1.5");
+    EXPECT_EQ(toStr(Variant(1.5)).toStdString(), "1,5");
+    vbs.execute(QStringLiteral("SetLocale 0"));
+    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1,5");
     QLocale::setDefault(saved);
 }

@@ -97,6 +97,7 @@ public:
     int recursionLimit = Interpreter::DefaultRecursionLimit;
     ScriptUi* ui = nullptr;
     bool allowUi = false;
+    std::optional<QLocale> locale; // chosen by SetLocale; the program's when none
     quint32 rndSeed = 0x50000;
     double rndLast = 0;
 

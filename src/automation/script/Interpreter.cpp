@@ -164,6 +164,7 @@ Variant Engine::procedureRef(const QString& name)
 
 Variant Engine::callReference(const Procedure& p, std::span<Variant> args)
 {
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
     if (m_running == 0) {
         m_steps = 0;
         m_depth = 0;
@@ -364,6 +365,7 @@ Variant Engine::evalText(const QString& expression)
 
 void Engine::topLevelExecute(const QString& code)
 {
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
     if (m_running == 0) {
         m_steps = 0;
         m_depth = 0;
@@ -381,6 +383,7 @@ void Engine::topLevelExecute(const QString& code)
 
 Variant Engine::topLevelEval(const QString& expression)
 {
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
     if (m_running == 0) {
         m_steps = 0;
         m_depth = 0;
