@@ -139,6 +139,14 @@ TEST(ScriptRegExp, PatternDialect)
         {"a(?!b)", "re.Global = True : WScript.Echo re.Replace(\"ab ac\", \"X\")", "ab Xc"},
         {"\\bcat\\b", "re.Global = True : WScript.Echo re.Execute(\"cat concat cat.\").Count", "2"},
         {"[\\d.]+", "WScript.Echo re.Execute(\"v1.25x\")(0)", "1.25"},
+        // A hyphen beside \d or \w in a class is a character.
+        {"[\\d-z]+", "WScript.Echo re.Execute(\"a5-z\")(0), re.Test(\"b\")", "5-z False"},
+        {"[a-\\w]", "WScript.Echo re.Test(\"-\"), re.Test(\"b\")", "True True"},
+        // Half a surrogate pair is a character like any other.
+        {".",
+         "re.Global = True : WScript.Echo re.Execute(\"a\" & ChrW(55296) & \"b\").Count, "
+         "AscW(re.Execute(ChrW(55296))(0))",
+         "3 -10240"},
         // \w and \d are ASCII; letter case is ignored for every alphabet.
         {"\\w+", "WScript.Echo re.Test(\"жук\"), re.Execute(\"жук_1\")(0)", "False _1"},
         {"привет", "re.IgnoreCase = True : WScript.Echo re.Test(\"ПРИВЕТ\")", "True"},

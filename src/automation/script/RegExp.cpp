@@ -18,9 +18,45 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// A character code for the pattern; a surrogate, which the engine cannot take alone, stands for
+// the replacement character as in the texts matched (see withoutLoneSurrogates).
 QString codePoint(uint value)
 {
+    if (value >= 0xD800 && value <= 0xDFFF)
+        value = 0xFFFD;
     return QStringLiteral("\\x{%1}").arg(value, 0, 16);
+}
+
+bool isClassEscape(QChar c)
+{
+    return QStringView(u"dDwWsS").contains(c);
+}
+
+// The engine refuses text with half a surrogate pair; such halves are matched as U+FFFD, one
+// code unit for one, so that every position and length stays that of the script's text.
+QString withoutLoneSurrogates(const QString& s)
+{
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        bool lone = false;
+        if (c.isHighSurrogate())
+            lone = !(i + 1 < s.size() && s[i + 1].isLowSurrogate());
+        else if (c.isLowSurrogate())
+            lone = !(i > 0 && s[i - 1].isHighSurrogate());
+        if (lone) {
+            if (out.isEmpty())
+                out = s;
+            out[i] = QChar(0xFFFD);
+        }
+    }
+    return out.isEmpty() ? s : out;
+}
+
+// The text of group `g` of a match, taken from the script's own text.
+QString groupText(const QRegularExpressionMatch& m, int g, const QString& subject)
+{
+    return subject.mid(m.capturedStart(g), m.capturedLength(g));
 }
 
 // Rewrites VBScript's pattern dialect for PCRE (see RegExp.h).
@@ -192,14 +228,23 @@ private:
             return;
         }
         m_out += negated ? QStringLiteral("[^") : QStringLiteral("[");
+        bool afterClassEscape = false;
         for (m_i = j; m_i < m_n; ++m_i) {
             const QChar c = m_p[m_i];
             if (c == u']') {
                 m_out += u']';
                 return;
             }
+            const bool classEscape = c == u'\\' && m_i + 1 < m_n && isClassEscape(m_p[m_i + 1]);
+            // A range cannot end at \d or \w: the hyphen beside one is a character.
+            const bool hyphenBesideClass =
+                c == u'-' &&
+                (afterClassEscape || (m_i + 2 < m_n && m_p[m_i + 1] == u'\\' && isClassEscape(m_p[m_i + 2])));
+            afterClassEscape = classEscape;
             if (c == u'\\')
                 escape(true);
+            else if (hyphenBesideClass)
+                m_out += QStringLiteral("\\-");
             else if (c == u'[' || c == u'^')
                 m_out += u'\\' + QString(c);
             else
@@ -351,12 +396,12 @@ private:
 class Match : public ScriptObject
 {
 public:
-    Match(const QRegularExpressionMatch& m, int groups)
-        : m_value(m.captured(0)), m_firstIndex(qint32(m.capturedStart(0)))
+    Match(const QRegularExpressionMatch& m, int groups, const QString& subject)
+        : m_value(groupText(m, 0, subject)), m_firstIndex(qint32(m.capturedStart(0)))
     {
         m_subMatches.reserve(size_t(groups));
         for (int g = 1; g <= groups; ++g)
-            m_subMatches.push_back(m.capturedStart(g) < 0 ? Variant() : Variant(m.captured(g)));
+            m_subMatches.push_back(m.capturedStart(g) < 0 ? Variant() : Variant(groupText(m, g, subject)));
     }
     QString typeName() const override { return QStringLiteral("IMatch2"); }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
@@ -441,7 +486,7 @@ public:
         if (n == u"test") {
             if (args.size() != 1)
                 raise(err::WrongArguments);
-            return Variant(compiled().match(toStr(args[0])).hasMatch());
+            return Variant(compiled().match(withoutLoneSurrogates(toStr(args[0]))).hasMatch());
         }
         if (n == u"execute") {
             if (args.size() != 1)
@@ -450,7 +495,7 @@ public:
             const int groups = compiled().captureCount();
             std::vector<ObjectRef> found;
             for (const QRegularExpressionMatch& m : matches(subject))
-                found.push_back(std::make_shared<Match>(m, groups));
+                found.push_back(std::make_shared<Match>(m, groups, subject));
             return Variant::object(std::make_shared<Matches>(std::move(found)));
         }
         if (n == u"replace") {
@@ -484,7 +529,7 @@ private:
     {
         if (m_compiled)
             return *m_compiled;
-        QRegularExpression re(translatePattern(m_pattern, m_multiline),
+        QRegularExpression re(translatePattern(withoutLoneSurrogates(m_pattern), m_multiline),
                               m_ignoreCase ? QRegularExpression::CaseInsensitiveOption
                                            : QRegularExpression::NoPatternOption);
         if (!re.isValid()) {
@@ -501,10 +546,11 @@ private:
     std::vector<QRegularExpressionMatch> matches(const QString& subject)
     {
         const QRegularExpression& re = compiled();
+        const QString text = withoutLoneSurrogates(subject);
         std::vector<QRegularExpressionMatch> out;
         qsizetype pos = 0;
-        while (pos <= subject.size()) {
-            QRegularExpressionMatch m = re.match(subject, pos);
+        while (pos <= text.size()) {
+            QRegularExpressionMatch m = re.match(text, pos);
             if (!m.hasMatch())
                 break;
             if (*m_engineAlive)
@@ -533,9 +579,9 @@ private:
             if (function) {
                 // A function reference gets the match, each submatch, the position and the text.
                 std::vector<Variant> args;
-                args.push_back(Variant(m.captured(0)));
+                args.push_back(Variant(groupText(m, 0, subject)));
                 for (int g = 1; g <= groups; ++g)
-                    args.push_back(m.capturedStart(g) < 0 ? Variant() : Variant(m.captured(g)));
+                    args.push_back(m.capturedStart(g) < 0 ? Variant() : Variant(groupText(m, g, subject)));
                 args.push_back(Variant::lng(qint32(m.capturedStart(0))));
                 args.push_back(Variant(subject));
                 out += toStr(valueOf(function->invoke(QString(), Invoke::Get, args)));
@@ -566,7 +612,7 @@ private:
                 out += u'$';
                 ++i;
             } else if (d == u'&') {
-                out += m.capturedView(0);
+                out += groupText(m, 0, subject);
                 ++i;
             } else if (d == u'`') {
                 out += QStringView(subject).left(m.capturedStart(0));
@@ -586,7 +632,7 @@ private:
                     out += c;
                     continue;
                 }
-                out += m.capturedView(g);
+                out += groupText(m, g, subject);
                 i += used;
             } else {
                 out += c;
