@@ -180,3 +180,19 @@ TEST(ScriptRegExp, PatternErrors)
         {"backslash at the end", "Set re = New RegExp\nre.Pattern = \"a\\\"\nx = re.Test(\"a\")", 5017, 3},
     });
 }
+
+TEST(ScriptRegExp, BacktrackingCountsAgainstTheStepBudget)
+{
+    // Each test of this pattern backtracks through millions of ways before it fails.
+    Interpreter vbs;
+    vbs.setStepBudget(100000);
+    try {
+        vbs.execute(
+            QStringLiteral("Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
+                           "For i = 1 To 50000 : x = re.Test(s) : Next"));
+        ADD_FAILURE() << "the loop ran to its end";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::StepBudget);
+        EXPECT_EQ(e.line, 4);
+    }
+}

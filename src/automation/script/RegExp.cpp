@@ -2,6 +2,7 @@
 
 #include "automation/script/Engine.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace kestrel::script {
@@ -486,7 +487,13 @@ public:
         if (n == u"test") {
             if (args.size() != 1)
                 raise(err::WrongArguments);
-            return Variant(compiled().match(withoutLoneSurrogates(toStr(args[0]))).hasMatch());
+            const QRegularExpression& re = compiled();
+            const QString text = withoutLoneSurrogates(toStr(args[0]));
+            QElapsedTimer clock;
+            clock.start();
+            const bool found = re.match(text).hasMatch();
+            charge(clock);
+            return Variant(found);
         }
         if (n == u"execute") {
             if (args.size() != 1)
@@ -525,6 +532,15 @@ private:
         return Variant(field);
     }
 
+    // Matching counts against the script's step budget by the time it takes, a step for every
+    // 100 ns (about what a simple statement takes), so that a pattern that backtracks without end
+    // over a long text ends the script as an endless loop does.
+    void charge(const QElapsedTimer& clock)
+    {
+        if (*m_engineAlive)
+            m_engine.chargeSteps(1 + clock.nsecsElapsed() / 100);
+    }
+
     const QRegularExpression& compiled()
     {
         if (m_compiled)
@@ -550,11 +566,12 @@ private:
         std::vector<QRegularExpressionMatch> out;
         qsizetype pos = 0;
         while (pos <= text.size()) {
+            QElapsedTimer clock;
+            clock.start();
             QRegularExpressionMatch m = re.match(text, pos);
+            charge(clock);
             if (!m.hasMatch())
                 break;
-            if (*m_engineAlive)
-                m_engine.chargeSteps(1);
             if (qint64(out.size()) >= MaxArrayElements)
                 raise(err::OutOfMemory);
             const qsizetype end = m.capturedEnd(0);
