@@ -254,6 +254,15 @@ TEST(ScriptLanguage, Arrays)
          "3 x|True"},
         {"arrays are copied on assignment", "a = Array(1, 2)\nb = a\nb(0) = 9\nWScript.Echo a(0), b(0)",
          "1 9"},
+        {"elements are passed ByRef",
+         "Sub Swap(x, y)\nt = x : x = y : y = t\nEnd Sub\nSub Keep(ByVal x) : x = 0 : End Sub\n"
+         "a = Array(3, 1, 2)\nSwap a(0), a(1) : Keep a(2) : WScript.Echo Join(a, \",\")\n"
+         "Dim m(1, 1) : m(1, 0) = 7 : Swap m(1, 0), m(0, 1) : WScript.Echo m(0, 1), IsEmpty(m(1, 0))",
+         "1,3,2|7 True"},
+        {"an element stays when the procedure replaces its array",
+         "Sub S(x)\nErase a : ReDim a(0) : x = 9\nEnd Sub\na = Array(1, 2)\nS a(1)\n"
+         "WScript.Echo UBound(a), IsEmpty(a(0))",
+         "0 True"},
         {"arrays are passed ByRef", "Sub S(x)\nx(0) = 5\nEnd Sub\na = Array(1)\nS a\nWScript.Echo a(0)", "5"},
         {"Erase clears a fixed array", "Dim a(2)\na(0) = 5\nErase a\nWScript.Echo UBound(a), IsEmpty(a(0))",
          "2 True"},

@@ -137,6 +137,7 @@ private:
                                         std::vector<ArgRef>& refs);
     static void writeBack(std::vector<Variant>& values, std::vector<ArgRef>& refs);
     Variant* argumentRef(const Expr& a, Frame& f);
+    Variant* elementRef(const Expr& a, Frame& f, std::vector<std::shared_ptr<ArrayData>>& held);
     static Variant* implicitLocal(Frame& f, const QString& lowerName, bool create);
     Variant objectOf(const Expr* e, Frame& f); // an object value or a raised error
     Variant createInstance(const Expr& e);

@@ -842,6 +842,33 @@ Variant* Engine::argumentRef(const Expr& a, Frame& f)
     return r;
 }
 
+// An array element passed to a procedure goes by reference. The array is held for the call, so
+// the element stays even when the procedure replaces or erases the array; every element of one
+// array passed in one call is taken from the same copy (Swap a(0), a(1)).
+Variant* Engine::elementRef(const Expr& a, Frame& f, std::vector<std::shared_ptr<ArrayData>>& held)
+{
+    if (a.kind != ExprKind::Call || a.left->kind != ExprKind::Name || a.args.empty())
+        return nullptr;
+    const Expr& callee = *a.left;
+    if (callee.binding == Binding::Local && f.proc && callee.slot == f.proc->resultSlot)
+        return nullptr; // a function calling itself
+    Variant* var = variableRef(callee, f, false);
+    if (!var || !var->isArray())
+        return nullptr;
+    const std::vector<Variant> indices = evalArgs(a.args, f);
+    if (!var->isArray())
+        raise(err::TypeMismatch);
+    ArrayData* data = nullptr;
+    for (const auto& h : held)
+        if (h == var->rawArray())
+            data = h.get();
+    if (!data) {
+        data = &var->mutableArray();
+        held.push_back(var->rawArray());
+    }
+    return &element(*data, indices);
+}
+
 std::vector<Variant> Engine::evalObjectArgs(const std::vector<ExprPtr>& args, Frame& f,
                                             std::vector<ArgRef>& refs)
 {
@@ -965,6 +992,7 @@ Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& ar
     const size_t n = args.size();
     std::vector<Variant> temps(n);
     std::vector<Variant*> refs(n);
+    std::vector<std::shared_ptr<ArrayData>> held; // arrays whose elements go by reference
     for (size_t i = 0; i < n; ++i) {
         const Expr* a = args[i].get();
         if (!a) {
@@ -974,6 +1002,10 @@ Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& ar
         }
         if (!p.params[i].byVal) {
             if (Variant* r = argumentRef(*a, f)) {
+                refs[i] = r;
+                continue;
+            }
+            if (Variant* r = elementRef(*a, f, held)) {
                 refs[i] = r;
                 continue;
             }
