@@ -338,6 +338,17 @@ TEST(ScriptLanguage, ClassesWithAndDictionary)
          "Class P\nPublic Default Property Get Item(i)\nItem = i * 2\nEnd Property\nEnd Class\n"
          "Set p = New P\nWScript.Echo p(4)",
          "8"},
+        {"Property Set, Exit Property and Me",
+         "Class C\nPrivate m\nPublic Property Get P\nP = 1\nExit Property\nP = 2\nEnd Property\n"
+         "Public Property Set O(v) : Set m = v : End Property\nPublic Property Get O : Set O = m : End "
+         "Property\n"
+         "Public Function Self : Set Self = Me : End Function\nEnd Class\n"
+         "Set c = New C\nSet c.O = New C\nWScript.Echo c.P, TypeName(c.O), c.Self Is c, c.O Is c",
+         "1 C True False"},
+        {"default method with an argument",
+         "Class F\nPublic Default Function Run(x) : Run = x + 1 : End Function\nEnd Class\n"
+         "Set f = New F\nWScript.Echo f(1), f.Run(2)",
+         "2 3"},
         {"Class_Terminate runs when the last reference goes",
          "Class T\nSub Class_Terminate\nWScript.Echo \"bye\"\nEnd Sub\nEnd Class\nSet t = New T\nSet t = "
          "Nothing\nWScript.Echo \"after\"",
