@@ -1,5 +1,7 @@
 // The script interpreter over any text: parsing and running it must end with a value or a script
-// error, never a crash, a hang or a leak. A small step budget and recursion limit keep each run short.
+// error, never a crash, a hang or a leak; when the first byte has its second bit set, the text is
+// a regular expression and a subject for it. A small step budget and recursion limit keep each
+// run short.
 #include "FuzzSupport.h"
 #include "automation/script/Interpreter.h"
 
@@ -22,7 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     vbs.addObject(QStringLiteral("WScript"), sink);
     try {
-        if (mode & 1) {
+        if (mode & 2) {
+            // A regular expression: the pattern up to the first line break, the text after it.
+            const qsizetype nl = text.indexOf(u'\n');
+            vbs.setGlobal(QStringLiteral("p"), Variant(text.left(nl < 0 ? text.size() : nl)));
+            vbs.setGlobal(QStringLiteral("s"), Variant(nl < 0 ? QString() : text.mid(nl + 1)));
+            vbs.setGlobal(QStringLiteral("g"), Variant(bool(mode & 4)));
+            vbs.setGlobal(QStringLiteral("i"), Variant(bool(mode & 8)));
+            vbs.setGlobal(QStringLiteral("m"), Variant(bool(mode & 16)));
+            vbs.execute(QStringLiteral(
+                "Set re = New RegExp : re.Pattern = p : re.Global = g : re.IgnoreCase = i : re.Multiline = "
+                "m\n"
+                "For Each x In re.Execute(s) : n = n + x.FirstIndex + x.Length + x.SubMatches.Count : Next\n"
+                "r = re.Replace(s, \"[$1$&$$$`$'$12]\") : t = re.Test(s)"));
+        } else if (mode & 1) {
             const Variant v = vbs.eval(text);
             if (!v.isArray() && !v.isNull() && !v.isObject())
                 (void)toStr(v);

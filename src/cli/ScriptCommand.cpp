@@ -45,11 +45,14 @@ private:
     QTextStream& m_out;
 };
 
+// Raised inside the script run, so that a value Echo cannot show is an error of the script's line.
 QString echoText(const Variant& v)
 {
     if (v.isNull())
         return QStringLiteral("Null");
-    return ScriptHost::variantToText(v);
+    if (v.isArray())
+        raise(err::TypeMismatch);
+    return toStr(v);
 }
 
 std::shared_ptr<HostObject> wscriptObject(QTextStream& out)

@@ -60,6 +60,56 @@ TEST(ScriptBuiltins, Conversions)
     });
 }
 
+TEST(ScriptBuiltins, CurrencyAndDateArithmetic)
+{
+    checkEval({
+        {"CCur(1.5) + 1", "2.5", "Currency"},
+        {"CCur(2) * CCur(3)", "6", "Currency"},
+        {"CCur(1) / 4", "0.25", "Double"},
+        {"CCur(10) \\ 3", "3", "Long"},
+        {"CCur(10) Mod 3", "1", "Long"},
+        {"-CCur(1.25)", "-1.25", "Currency"},
+        {"CCur(922337203685477) * 10", "error 6", ""},
+        {"Int(CCur(-1.5))", "-2", "Currency"},
+        {"#1/3/2026# - #1/1/2026#", "2", "Double"},
+        {"Day(#1/1/2026# + 1)", "2", ""},
+        {"TypeName(#1/1/2026# + 1) & TypeName(#1/1/2026# - 1) & TypeName(1 + #1/1/2026#)", "DateDateDate",
+         ""},
+        {"TypeName(#1/1/2026# * 2)", "Double", ""},
+        {"CLng(#1/1/2026#)", "46023", "Long"},
+        {"CDbl(#1/1/2026 18:00#) - CLng(#1/1/2026#)", "0.75", "Double"},
+        {"CSng(1) + CLng(1)", "2", "Double"},
+        {"CSng(1) + CInt(1)", "2", "Single"},
+        {"CByte(1) + CByte(255)", "256", "Integer"},
+        {"Not CByte(1)", "254", "Byte"},
+        {"1.5 And 1", "0", "Long"},
+    });
+}
+
+TEST(ScriptBuiltins, ConversionsRoundHalfToEven)
+{
+    checkEval({
+        {"CLng(2.5)", "2", "Long"},
+        {"CLng(-2.5)", "-2", "Long"},
+        {"CLng(3.5)", "4", "Long"},
+        {"CByte(254.5)", "254", "Byte"},
+        {"CByte(255.5)", "error 6", ""},
+        {"CInt(-32768.5)", "-32768", "Integer"},
+        {"CInt(32767.5)", "error 6", ""},
+        {"CCur(1.03125)", "1.0312", "Currency"},
+        {"CCur(1.09375)", "1.0938", "Currency"},
+        {"Round(0.125, 2)", "0.12", "Double"},
+        {"Round(0.375, 2)", "0.38", "Double"},
+        {"Round(-2.5)", "-2", "Double"},
+        {"Round(CCur(2.5))", "2", "Currency"},
+        {"Round(1.5, -1)", "error 5", ""},
+        {"Hex(255.5)", "100", "String"},
+        {"2.5 \\ 1", "2", "Long"},
+        {"3.5 Mod 10", "4", "Long"},
+        {"InStr(1, \"a\", \"A\", 2)", "error 5", ""},
+    });
+}
+
 TEST(ScriptBuiltins, Math)
 {
     checkEval({
@@ -82,6 +132,9 @@ TEST(ScriptBuiltins, Math)
         {"Hex(-1)", "FFFF", "String"},
         {"Hex(-65536)", "FFFF0000", "String"},
         {"Oct(8)", "10", "String"},
+        {"RGB(1, 2, 3)", "197121", "Long"},
+        {"RGB(300, 0, 0)", "255", ""},
+        {"RGB(-1, 0, 0)", "error 5", ""},
         {"1 / 0", "error 11", ""},
         {"0 / 0", "error 6", ""},
         {"5 Mod 0", "error 11", ""},
@@ -114,7 +167,13 @@ TEST(ScriptBuiltins, Strings)
         {"String(3, \"xy\") & String(2, 65)", "xxxAA", ""},
         {"StrComp(\"a\", \"B\")", "1", "Integer"},
         {"StrComp(\"a\", \"A\", 1)", "0", ""},
+        {"StrComp(\"a\", \"B\", vbTextCompare) & StrComp(\"b\", \"A\", 1)", "-11", ""},
+        {"StrComp(\"a\", \"A\", vbBinaryCompare) & StrComp(\"A\", \"a\")", "1-1", ""},
+        {"IsNull(StrComp(Null, \"a\"))", "True", ""},
+        {"StrComp(\"a\", \"a\", 3)", "error 5", ""},
         {"StrReverse(\"abc\")", "cba", ""},
+        {"Escape(\"a b/ж%@*_+-.\")", "a%20b/%u0436%25@*_+-.", ""},
+        {"Unescape(\"%20%u0436%zz%4\")", " ж%zz%4", ""},
         {"Asc(\"A\") & \",\" & AscW(\"Я\") & \",\" & Asc(\"Я\")", "65,1071,223", ""},
         {"Chr(65) & Chr(192) & ChrW(1103)", "AАя", ""},
         {"UBound(Split(\"\"))", "-1", ""},
@@ -122,6 +181,10 @@ TEST(ScriptBuiltins, Strings)
         {"Join(Split(\"a,b,c\", \",\", 2), \"|\")", "a|b,c", ""},
         {"Join(Filter(Array(\"ab\", \"cd\", \"ad\"), \"a\"), \",\")", "ab,ad", ""},
         {"Join(Filter(Array(\"ab\", \"cd\"), \"a\", False), \",\")", "cd", ""},
+        {"Join(Filter(Array(\"Ab\", \"cd\", \"xa\"), \"a\", True, vbTextCompare), \",\")", "Ab,xa", ""},
+        {"Join(Filter(Array(\"Ab\", \"cd\", \"xa\"), \"A\", False, 1), \",\")", "cd", ""},
+        {"UBound(Filter(Array(\"a\"), \"z\"))", "-1", ""},
+        {"Join(Filter(Array(1, 12, 3), 1), \",\")", "1,12", ""},
     });
 }
 
@@ -184,6 +247,20 @@ TEST(ScriptBuiltins, FormattingFollowsTheLocale)
         {"FormatNumber(1234.5)", "1\u00a0234,50", ""},
         {"CStr(1.5)", "1,5", ""},
         {"CDbl(\"2,5\") * 2", "5", ""},
+        {"GetLocale()", "1049", "Long"},
+        {"SetLocale(1033) & \"|\" & CStr(1.5) & \"|\" & FormatNumber(1234.5) & \"|\" & CDbl(\"2.5\") & \"|\" "
+         "& "
+         "GetLocale()",
+         "1049|1.5|1,234.50|2.5|1033", ""},
+        {"SetLocale(\"de-de\") & \"|\" & CStr(1.5) & \"|\" & MonthName(3)", "1049|1,5|März", ""},
+        {"SetLocale(12345)", "error 5", ""},
     });
+    // SetLocale stays with its interpreter, for later calls, and nowhere else.
+    Interpreter vbs;
+    vbs.execute(QStringLiteral("SetLocale \"en-us\""));
+    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1.5");
+    EXPECT_EQ(toStr(Variant(1.5)).toStdString(), "1,5");
+    vbs.execute(QStringLiteral("SetLocale 0"));
+    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1,5");
     QLocale::setDefault(saved);
 }

@@ -56,6 +56,15 @@ TEST(ScriptCommand, ScriptErrorGoesToStandardErrorWithTheLine)
     EXPECT_EQ(
         r.err.toStdString(),
         (path + QStringLiteral("(2, 1) Microsoft VBScript runtime error: Type mismatch\n")).toStdString());
+
+    // A value Echo cannot write is an error of the script's line too.
+    const QString second = writeScript(dir, "Class C\nEnd Class\nWScript.Echo 1, New C\n");
+    const Result r2 = runScript({second});
+    EXPECT_EQ(r2.code, 1);
+    EXPECT_EQ(r2.err.toStdString(),
+              (second + QStringLiteral("(3, 1) Microsoft VBScript runtime error: Object doesn't support this "
+                                       "property or method\n"))
+                  .toStdString());
 }
 
 TEST(ScriptCommand, EvalPrintsOneValueAndQuitSetsTheExitCode)

@@ -160,3 +160,32 @@ TEST_F(ScriptHostTest, HostObjectsHaveMembersPropertiesWithArgumentsAndDefaults)
         EXPECT_EQ(e.line, 3);
     }
 }
+
+TEST_F(ScriptHostTest, HostMethodsWriteBackToVariableArguments)
+{
+    // Parse(text, a, b) splits "12-34" into its by-reference arguments.
+    auto parser = std::make_shared<HostObject>(QStringLiteral("Parser"));
+    parser->addMethod(QStringLiteral("Parse"), [](std::span<Variant> args) {
+        if (args.size() != 3)
+            throw ScriptError(err::WrongArguments);
+        const QStringList parts = toStr(args[0]).split(u'-');
+        args[1] = Variant(parts.value(0));
+        args[2] = Variant::lng(qint32(parts.value(1).toInt()));
+        return Variant(true);
+    });
+    parser->setDefaultMember(QStringLiteral("Parse"));
+    Interpreter vbs;
+    vbs.addObject(QStringLiteral("P"), parser);
+    vbs.execute(QStringLiteral("Dim x\nd = 0\nP.Parse \"12-34\", a, b\nok = P.Parse(\"5-6\", c, (d))\n"
+                               "Sub S()\nP \"7-8\", e, f\nx = e & f\nEnd Sub\nS\n"
+                               "Dim arr(1)\nP.Parse \"9-10\", arr(0), arr(1)"));
+    EXPECT_EQ(toStr(*vbs.global(QStringLiteral("a"))).toStdString(), "12");
+    EXPECT_EQ(toLong(*vbs.global(QStringLiteral("b"))), 34);
+    EXPECT_EQ(toStr(*vbs.global(QStringLiteral("c"))).toStdString(), "5");
+    EXPECT_EQ(toLong(*vbs.global(QStringLiteral("d"))), 0); // in parentheses: by value
+    EXPECT_TRUE(toBool(*vbs.global(QStringLiteral("ok"))));
+    EXPECT_EQ(toStr(*vbs.global(QStringLiteral("x"))).toStdString(), "78"); // locals of a procedure
+    // Array elements go by value, as to the methods of any object.
+    const Variant arr = *vbs.global(QStringLiteral("arr"));
+    EXPECT_TRUE(arr.rawArray()->items[0].isEmpty());
+}

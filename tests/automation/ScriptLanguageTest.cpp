@@ -184,6 +184,63 @@ TEST(ScriptLanguage, Procedures)
     });
 }
 
+TEST(ScriptLanguage, NamesFirstAssignedInAProcedureAreItsLocals)
+{
+    checkCases({
+        {"a new name is a local", "Sub S()\nn = 5\nWScript.Echo n\nEnd Sub\nS\nWScript.Echo IsEmpty(n)",
+         "5|True"},
+        {"fresh on every call", "Function F()\nc = c + 1\nF = c\nEnd Function\nWScript.Echo F(), F()", "1 1"},
+        {"a global of that name is used", "x = 1\nSub S()\nx = 2\nEnd Sub\nS\nWScript.Echo x", "2"},
+        {"a global declared later in the text counts", "Sub S()\ny = 3\nEnd Sub\nS\nWScript.Echo y\nDim y",
+         "3"},
+        {"a global first assigned after the call does not",
+         "Sub S()\nz = 3\nEnd Sub\nS\nWScript.Echo IsEmpty(z)\nz = 1", "True"},
+        {"For counters and ReDim make locals too",
+         "Sub S()\nFor k = 1 To 2 : Next\nReDim arr(3)\nWScript.Echo k, UBound(arr)\nEnd Sub\nS\n"
+         "WScript.Echo IsEmpty(k), IsEmpty(arr)",
+         "3 3|True True"},
+        {"such a local passes by reference and holds arrays",
+         "Sub Inc(n)\nn = n + 1\nEnd Sub\nSub S()\nv = 1 : Inc v\nq = Array(4, 5)\nWScript.Echo v, q(1)\nEnd "
+         "Sub\nS",
+         "2 5"},
+        {"in a method of a class",
+         "Class C\nSub M()\nt = 1\nEnd Sub\nEnd Class\nSet c = New C : c.M\nWScript.Echo IsEmpty(t)", "True"},
+        {"Dim in Execute inside a procedure makes a local",
+         "Sub S()\nExecute \"Dim q : q = 4\"\nWScript.Echo q\nEnd Sub\nS\nWScript.Echo IsEmpty(q)", "4|True"},
+        {"Eval and Execute see such locals",
+         "Sub S()\nt = 7\nExecute \"t = t + 1\"\nWScript.Echo Eval(\"t * 2\")\nEnd Sub\nS", "16"},
+    });
+    checkErrors({
+        {"Option Explicit refuses it", "Option Explicit\nSub S()\nz = 1\nEnd Sub\nS", 500, 3},
+    });
+}
+
+TEST(ScriptLanguage, GetRefAndByReferenceArgumentsOfObjects)
+{
+    checkCases({
+        {"a reference calls the procedure, passing by reference",
+         "Sub Inc(n) : n = n + 1 : End Sub\nSet r = GetRef(\"Inc\")\nx = 1 : r x : Call r(x) : WScript.Echo "
+         "x",
+         "3"},
+        {"a function through its reference",
+         "Function Add(a, b) : Add = a + b : End Function\nSet f = GetRef(\"ADD\")\n"
+         "WScript.Echo f(1, 2), TypeName(f), IsObject(f)",
+         "3 Object True"},
+        {"a reference handed to a procedure",
+         "Sub Go(f) : f 3 : End Sub\nSub Show(n) : WScript.Echo \"got \" & n : End Sub\nGo GetRef(\"Show\")",
+         "got 3"},
+        {"a method of an object writes back to a variable argument",
+         "Class C\nSub Inc(n) : n = n + 1 : End Sub\nSub Keep(ByVal n) : n = 0 : End Sub\nEnd Class\n"
+         "Set c = New C\nk = 1 : c.Inc k : c.Inc (k) : Call c.Inc(k) : c.Keep k : WScript.Echo k",
+         "3"},
+        {"a constant goes by value", "Const K = 1\nSub S(x) : x = 2 : End Sub\nS K\nWScript.Echo K", "1"},
+    });
+    checkErrors({
+        {"GetRef of no procedure", "x = 1\nSet r = GetRef(\"Nope\")", 5, 2},
+        {"a reference with the wrong arguments", "Sub S(a) : End Sub\nSet r = GetRef(\"S\")\nr 1, 2", 450, 3},
+    });
+}
+
 TEST(ScriptLanguage, Arrays)
 {
     checkCases({
@@ -197,6 +254,15 @@ TEST(ScriptLanguage, Arrays)
          "3 x|True"},
         {"arrays are copied on assignment", "a = Array(1, 2)\nb = a\nb(0) = 9\nWScript.Echo a(0), b(0)",
          "1 9"},
+        {"elements are passed ByRef",
+         "Sub Swap(x, y)\nt = x : x = y : y = t\nEnd Sub\nSub Keep(ByVal x) : x = 0 : End Sub\n"
+         "a = Array(3, 1, 2)\nSwap a(0), a(1) : Keep a(2) : WScript.Echo Join(a, \",\")\n"
+         "Dim m(1, 1) : m(1, 0) = 7 : Swap m(1, 0), m(0, 1) : WScript.Echo m(0, 1), IsEmpty(m(1, 0))",
+         "1,3,2|7 True"},
+        {"an element stays when the procedure replaces its array",
+         "Sub S(x)\nErase a : ReDim a(0) : x = 9\nEnd Sub\na = Array(1, 2)\nS a(1)\n"
+         "WScript.Echo UBound(a), IsEmpty(a(0))",
+         "0 True"},
         {"arrays are passed ByRef", "Sub S(x)\nx(0) = 5\nEnd Sub\na = Array(1)\nS a\nWScript.Echo a(0)", "5"},
         {"Erase clears a fixed array", "Dim a(2)\na(0) = 5\nErase a\nWScript.Echo UBound(a), IsEmpty(a(0))",
          "2 True"},
@@ -218,6 +284,15 @@ TEST(ScriptLanguage, ErrorHandling)
         {"Err.Clear",
          "On Error Resume Next\nx = CInt(\"a\")\nWScript.Echo Err.Number\nErr.Clear\nWScript.Echo Err.Number",
          "13|0"},
+        {"Err.Raise with vbObjectError",
+         "On Error Resume Next\nErr.Raise vbObjectError + 513, \"app\", \"custom\"\n"
+         "WScript.Echo Err.Number - vbObjectError, Err.Number, Err.Source, Err.Description",
+         "513 -2147220991 app custom"},
+        {"Err.Raise of a number without a text of its own",
+         "On Error Resume Next\nErr.Raise 6\nWScript.Echo Err.Number, Err.Description\nErr.Raise 5000\n"
+         "WScript.Echo Err.Number, Err.Description",
+         "6 Overflow|5000 Unknown runtime error"},
+        {"Err.Raise 0 is an invalid call", "On Error Resume Next\nErr.Raise 0\nWScript.Echo Err.Number", "5"},
         {"Err.Raise with description",
          "On Error Resume Next\nErr.Raise 1000, \"mine\", \"boom\"\n"
          "WScript.Echo Err.Number, Err.Source, Err.Description",
@@ -263,6 +338,17 @@ TEST(ScriptLanguage, ClassesWithAndDictionary)
          "Class P\nPublic Default Property Get Item(i)\nItem = i * 2\nEnd Property\nEnd Class\n"
          "Set p = New P\nWScript.Echo p(4)",
          "8"},
+        {"Property Set, Exit Property and Me",
+         "Class C\nPrivate m\nPublic Property Get P\nP = 1\nExit Property\nP = 2\nEnd Property\n"
+         "Public Property Set O(v) : Set m = v : End Property\nPublic Property Get O : Set O = m : End "
+         "Property\n"
+         "Public Function Self : Set Self = Me : End Function\nEnd Class\n"
+         "Set c = New C\nSet c.O = New C\nWScript.Echo c.P, TypeName(c.O), c.Self Is c, c.O Is c",
+         "1 C True False"},
+        {"default method with an argument",
+         "Class F\nPublic Default Function Run(x) : Run = x + 1 : End Function\nEnd Class\n"
+         "Set f = New F\nWScript.Echo f(1), f.Run(2)",
+         "2 3"},
         {"Class_Terminate runs when the last reference goes",
          "Class T\nSub Class_Terminate\nWScript.Echo \"bye\"\nEnd Sub\nEnd Class\nSet t = New T\nSet t = "
          "Nothing\nWScript.Echo \"after\"",
@@ -280,6 +366,9 @@ TEST(ScriptLanguage, ClassesWithAndDictionary)
     checkErrors({
         {"private members are hidden", "Class C\nPrivate x\nEnd Class\nSet c = New C\nc.x = 1", 438, 5},
         {"Set needs an object", "Set x = 5", 424, 1},
+        {"Set of a text to an element", "Dim a(1)\nSet a(0) = \"x\"", 424, 2},
+        {"Set of a number to a property", "Class P\nPublic V\nEnd Class\nSet p = New P\nSet p.V = 1", 424, 5},
+        {"an object without a default member as a value", "Class D\nEnd Class\nx = New D", 438, 3},
         {"member of Nothing", "Set x = Nothing\nx.Foo", 91, 2},
     });
 }

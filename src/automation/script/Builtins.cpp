@@ -1,12 +1,14 @@
 // The built-in functions, the vb... constants and the few system objects (Err, Dictionary).
 
 #include "automation/script/Engine.h"
+#include "automation/script/RegExp.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -34,9 +36,15 @@ int intArg(Args a, size_t i, int fallback)
     return given(a, i) ? toLong(a[i]) : fallback;
 }
 
+// The compare argument: vbBinaryCompare (0) or vbTextCompare (1); anything else is refused.
 bool textCompare(Args a, size_t i)
 {
-    return given(a, i) && toLong(a[i]) == 1;
+    if (!given(a, i))
+        return false;
+    const qint32 mode = toLong(a[i]);
+    if (mode != 0 && mode != 1)
+        raise(err::InvalidCall);
+    return mode == 1;
 }
 
 Qt::CaseSensitivity sensitivity(bool text)
@@ -611,7 +619,7 @@ Variant fFilter(Engine&, Args a)
 
 QString formatFixed(double d, int digits, int leading, int parens, int group)
 {
-    const QLocale locale;
+    const QLocale locale = scriptLocale();
     const double scale = std::pow(10.0, digits);
     double r = std::round(std::fabs(d) * scale) / scale; // half away from zero, as the formatter does
     const bool negative = d < 0 && r != 0;
@@ -666,7 +674,7 @@ Variant fFormatCurrency(Engine&, Args a)
     if (digits == -1)
         digits = 2;
     const double d = toDouble(a[0]);
-    const QLocale locale;
+    const QLocale locale = scriptLocale();
     const QString number = formatFixed(std::fabs(d), digits, tristate(a, 2, -1), 0, tristate(a, 4, -1));
     // The locale's pattern: where the symbol goes.
     const QString pattern = locale.toCurrencyString(1.0, locale.currencySymbol(), 0);
@@ -685,7 +693,7 @@ Variant fFormatDateTime(Engine&, Args a)
     const int format = intArg(a, 1, 0);
     int y, m, dd, hh, mm, ss;
     dateTimeFromOleDate(d, y, m, dd, hh, mm, ss);
-    const QLocale locale;
+    const QLocale locale = scriptLocale();
     switch (format) {
     case 0:
         return Variant(dateToString(d));
@@ -825,7 +833,7 @@ int firstDayArg(Args a, size_t i)
 {
     int first = intArg(a, i, 1);
     if (first == 0)
-        first = QLocale().firstDayOfWeek() % 7 + 1;
+        first = scriptLocale().firstDayOfWeek() % 7 + 1;
     if (first < 1 || first > 7)
         raise(err::InvalidCall);
     return first;
@@ -847,7 +855,7 @@ Variant fWeekdayName(Engine&, Args a)
         raise(err::InvalidCall);
     const int sundayBased = (n - 1 + first - 1) % 7 + 1; // 1 = Sunday
     const int qtDay = sundayBased == 1 ? 7 : sundayBased - 1;
-    return Variant(QLocale().dayName(qtDay, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
+    return Variant(scriptLocale().dayName(qtDay, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
 Variant fMonthName(Engine&, Args a)
@@ -856,7 +864,8 @@ Variant fMonthName(Engine&, Args a)
     if (n < 1 || n > 12)
         raise(err::InvalidCall);
     const bool abbreviate = given(a, 1) && toBool(a[1]);
-    return Variant(QLocale().standaloneMonthName(n, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
+    return Variant(
+        scriptLocale().standaloneMonthName(n, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
 double addMonths(double ole, int months)
@@ -1251,14 +1260,176 @@ private:
     bool m_textCompare = false;
 };
 
-Variant fCreateObject(Engine&, Args a)
+Variant fCreateObject(Engine& engine, Args a)
 {
     const QString progId = toStr(a[0]);
     if (progId.compare(QLatin1String("Scripting.Dictionary"), Qt::CaseInsensitive) == 0)
         return Variant::object(std::make_shared<Dictionary>());
+    if (progId.compare(QLatin1String("VBScript.RegExp"), Qt::CaseInsensitive) == 0)
+        return Variant::object(makeRegExp(engine));
     ScriptError e(err::CannotCreateObject);
     e.description += QStringLiteral(": '%1'").arg(progId);
     throw e;
+}
+
+// ---- locale and other small ones
+
+struct LocaleId
+{
+    qint32 lcid;
+    QLocale::Language language;
+    QLocale::Territory territory;
+};
+
+const LocaleId localeIds[] = {
+    {1033, QLocale::English, QLocale::UnitedStates}, {2057, QLocale::English, QLocale::UnitedKingdom},
+    {1049, QLocale::Russian, QLocale::Russia},       {1058, QLocale::Ukrainian, QLocale::Ukraine},
+    {1059, QLocale::Belarusian, QLocale::Belarus},   {1087, QLocale::Kazakh, QLocale::Kazakhstan},
+    {1031, QLocale::German, QLocale::Germany},       {3079, QLocale::German, QLocale::Austria},
+    {2055, QLocale::German, QLocale::Switzerland},   {1036, QLocale::French, QLocale::France},
+    {1040, QLocale::Italian, QLocale::Italy},        {3082, QLocale::Spanish, QLocale::Spain},
+    {2070, QLocale::Portuguese, QLocale::Portugal},  {1046, QLocale::Portuguese, QLocale::Brazil},
+    {1043, QLocale::Dutch, QLocale::Netherlands},    {1045, QLocale::Polish, QLocale::Poland},
+    {1029, QLocale::Czech, QLocale::CzechRepublic},  {1051, QLocale::Slovak, QLocale::Slovakia},
+    {1038, QLocale::Hungarian, QLocale::Hungary},    {1048, QLocale::Romanian, QLocale::Romania},
+    {1026, QLocale::Bulgarian, QLocale::Bulgaria},   {2074, QLocale::Serbian, QLocale::Serbia},
+    {1050, QLocale::Croatian, QLocale::Croatia},     {1060, QLocale::Slovenian, QLocale::Slovenia},
+    {1061, QLocale::Estonian, QLocale::Estonia},     {1062, QLocale::Latvian, QLocale::Latvia},
+    {1063, QLocale::Lithuanian, QLocale::Lithuania}, {1035, QLocale::Finnish, QLocale::Finland},
+    {1053, QLocale::Swedish, QLocale::Sweden},       {1044, QLocale::NorwegianBokmal, QLocale::Norway},
+    {1030, QLocale::Danish, QLocale::Denmark},       {1032, QLocale::Greek, QLocale::Greece},
+    {1055, QLocale::Turkish, QLocale::Turkey},       {1068, QLocale::Azerbaijani, QLocale::Azerbaijan},
+    {1067, QLocale::Armenian, QLocale::Armenia},     {1079, QLocale::Georgian, QLocale::Georgia},
+    {1091, QLocale::Uzbek, QLocale::Uzbekistan},     {1064, QLocale::Tajik, QLocale::Tajikistan},
+    {1088, QLocale::Kyrgyz, QLocale::Kyrgyzstan},    {1090, QLocale::Turkmen, QLocale::Turkmenistan},
+    {1104, QLocale::Mongolian, QLocale::Mongolia},   {1037, QLocale::Hebrew, QLocale::Israel},
+    {1025, QLocale::Arabic, QLocale::SaudiArabia},   {1041, QLocale::Japanese, QLocale::Japan},
+    {1042, QLocale::Korean, QLocale::SouthKorea},    {2052, QLocale::Chinese, QLocale::China},
+    {1028, QLocale::Chinese, QLocale::Taiwan},       {1054, QLocale::Thai, QLocale::Thailand},
+    {1066, QLocale::Vietnamese, QLocale::Vietnam},   {1057, QLocale::Indonesian, QLocale::Indonesia},
+    {1081, QLocale::Hindi, QLocale::India},          {4105, QLocale::English, QLocale::Canada},
+    {3084, QLocale::French, QLocale::Canada},        {3081, QLocale::English, QLocale::Australia},
+};
+
+qint32 lcidOf(const QLocale& l)
+{
+    for (const LocaleId& id : localeIds)
+        if (id.language == l.language() && id.territory == l.territory())
+            return id.lcid;
+    for (const LocaleId& id : localeIds)
+        if (id.language == l.language())
+            return id.lcid;
+    return 1033;
+}
+
+Variant fGetLocale(Engine&, Args)
+{
+    return Variant::lng(lcidOf(scriptLocale()));
+}
+
+// SetLocale(LCID or "ll-cc"), 0 or "" for the program's own; gives the locale it replaced.
+Variant fSetLocale(Engine& engine, Args a)
+{
+    const qint32 previous = lcidOf(scriptLocale());
+    if (!given(a, 0))
+        return Variant::lng(previous);
+    std::optional<QLocale> chosen;
+    if (a[0].isString()) {
+        const QString name = a[0].rawString().trimmed().replace(u'-', u'_');
+        if (!name.isEmpty()) {
+            const QLocale l(name);
+            if (l.language() == QLocale::C)
+                raise(err::InvalidCall);
+            chosen = l;
+        }
+    } else {
+        const qint32 lcid = toLong(a[0]);
+        if (lcid != 0) {
+            const auto it = std::find_if(std::begin(localeIds), std::end(localeIds),
+                                         [&](const LocaleId& id) { return id.lcid == lcid; });
+            if (it == std::end(localeIds))
+                raise(err::InvalidCall);
+            chosen = QLocale(it->language, it->territory);
+        }
+    }
+    engine.locale = chosen;
+    ScriptLocaleScope::replace(engine.locale ? &*engine.locale : nullptr);
+    return Variant::lng(previous);
+}
+
+Variant fRGB(Engine&, Args a)
+{
+    qint32 parts[3];
+    for (int i = 0; i < 3; ++i) {
+        parts[i] = toLong(a[size_t(i)]);
+        if (parts[i] < 0)
+            raise(err::InvalidCall);
+        parts[i] = std::min(parts[i], 255);
+    }
+    return Variant::lng(parts[0] + parts[1] * 256 + parts[2] * 65536);
+}
+
+// Escape and Unescape: %XX for characters below 256, %uXXXX above, as the script engines write.
+Variant fEscape(Engine&, Args a)
+{
+    if (a[0].isNull())
+        return a[0];
+    const QString s = toStr(a[0]);
+    QString out;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+            QStringView(u"@*_+-./").contains(c))
+            out += c;
+        else if (u < 256)
+            out += u'%' + QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out +=
+                QStringLiteral("%u") + QStringLiteral("%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        checkLength(out.size());
+    }
+    return Variant(out);
+}
+
+Variant fUnescape(Engine&, Args a)
+{
+    if (a[0].isNull())
+        return a[0];
+    const QString s = toStr(a[0]);
+    QString out;
+    out.reserve(s.size());
+    const auto hex = [&](qsizetype from, int digits, uint& value) {
+        if (from + digits > s.size())
+            return false;
+        bool ok = false;
+        value = s.mid(from, digits).toUInt(&ok, 16);
+        for (int k = 0; ok && k < digits; ++k)
+            ok = s[from + k].isLetterOrNumber() && s[from + k].unicode() < 128;
+        return ok;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        uint value = 0;
+        if (s[i] == u'%' && i + 1 < s.size() && s[i + 1] == u'u' && hex(i + 2, 4, value)) {
+            out += QChar(char16_t(value));
+            i += 5;
+        } else if (s[i] == u'%' && hex(i + 1, 2, value)) {
+            out += QChar(char16_t(value));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return Variant(out);
+}
+
+Variant fNewRegExp(Engine& engine, Args)
+{
+    return Variant::object(makeRegExp(engine));
+}
+
+Variant fGetRef(Engine& engine, Args a)
+{
+    return engine.procedureRef(toStr(a[0]).toLower());
 }
 
 // ---- constants
@@ -1386,6 +1557,13 @@ const Builtin table[] = {
     {"msgbox", 1, 5, fMsgBox},
     {"inputbox", 1, 7, fInputBox},
     {"createobject", 1, 2, fCreateObject},
+    {"new regexp", 0, 0, fNewRegExp},
+    {"getref", 1, 1, fGetRef},
+    {"getlocale", 0, 0, fGetLocale},
+    {"setlocale", 0, 1, fSetLocale},
+    {"rgb", 3, 3, fRGB},
+    {"escape", 1, 1, fEscape},
+    {"unescape", 1, 1, fUnescape},
     {"scriptengine", 0, 0, fScriptEngine},
     {"scriptenginemajorversion", 0, 0, fMajor},
     {"scriptengineminorversion", 0, 0, fMinor},

@@ -5,6 +5,7 @@
 #include "automation/script/Interpreter.h"
 
 #include <deque>
+#include <map>
 #include <optional>
 
 namespace kestrel::script {
@@ -24,6 +25,9 @@ struct Frame
     std::vector<Variant> with;
     bool resumeNext = false;
     bool explicitNames = false;
+    // Variables a procedure made by assigning to a name that is neither declared nor global;
+    // made on the first one.
+    std::unique_ptr<std::map<QString, Variant>> implicitLocals;
 };
 
 struct Builtin
@@ -70,6 +74,20 @@ public:
                          bool fromInside);
     void terminate(ClassInstance& obj);
     Variant runProcedure(const Procedure& p, Variant* const* args, size_t argc, ClassInstance* me);
+    // A procedure called through GetRef's object, also by the program between script runs.
+    Variant callReference(const Procedure& p, std::span<Variant> args);
+
+    // Counts work that is not a statement (matches of a regular expression) against the budget.
+    void chargeSteps(qint64 steps)
+    {
+        m_steps += steps;
+        if (m_steps > stepBudget)
+            raise(err::StepBudget);
+    }
+    // False once the engine is gone, for objects that outlive it.
+    std::shared_ptr<bool> aliveFlag() const { return m_alive; }
+    // GetRef: an object whose default member calls the global procedure `lowerName`.
+    Variant procedureRef(const QString& lowerName);
 
     ErrObject& errObject() { return *m_err; }
     ObjectRef errRef() const;
@@ -79,13 +97,14 @@ public:
     int recursionLimit = Interpreter::DefaultRecursionLimit;
     ScriptUi* ui = nullptr;
     bool allowUi = false;
+    std::optional<QLocale> locale; // chosen by SetLocale; the program's when none
     quint32 rndSeed = 0x50000;
     double rndLast = 0;
 
 private:
     friend class Interpreter;
 
-    void load(Program& program);
+    void load(Program& program, bool declareVariables = true);
     Flow execBlock(const Block& block, Frame& f);
     Flow exec(const Stmt& s, Frame& f);
     Flow execFor(const ForStmt& s, Frame& f);
@@ -103,9 +122,23 @@ private:
     Variant binary(const Expr& e, Frame& f);
     Variant readName(const Expr& e, Frame& f, Invoke kind);
     Variant evalCall(const Expr& e, Frame& f, Invoke kind);
+    Variant callVariable(Variant& var, const Expr& callee, const Expr& call, Frame& f, Invoke kind);
     Variant callProcedure(const Procedure& p, const std::vector<ExprPtr>& args, Frame& f, ClassInstance* me);
     Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f, const Expr& at);
     std::vector<Variant> evalArgs(const std::vector<ExprPtr>& args, Frame& f);
+    // By-reference arguments of a call on an object: the argument, its variable and its value.
+    struct ArgRef
+    {
+        size_t index;
+        Variant* variable;
+        Variant before;
+    };
+    std::vector<Variant> evalObjectArgs(const std::vector<ExprPtr>& args, Frame& f,
+                                        std::vector<ArgRef>& refs);
+    static void writeBack(std::vector<Variant>& values, std::vector<ArgRef>& refs);
+    Variant* argumentRef(const Expr& a, Frame& f);
+    Variant* elementRef(const Expr& a, Frame& f, std::vector<std::shared_ptr<ArrayData>>& held);
+    static Variant* implicitLocal(Frame& f, const QString& lowerName, bool create);
     Variant objectOf(const Expr* e, Frame& f); // an object value or a raised error
     Variant createInstance(const Expr& e);
     Variant* variableRef(const Expr& e, Frame& f, bool create);

@@ -35,6 +35,28 @@ std::vector<qint32> indicesOf(std::span<const Variant> args)
     return out;
 }
 
+// Whether a by-reference argument came back as it went in.
+bool sameValue(const Variant& a, const Variant& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case VarType::String:
+        return a.rawString() == b.rawString();
+    case VarType::Object:
+        return a.rawObject() == b.rawObject();
+    case VarType::Array:
+        return a.rawArray() == b.rawArray();
+    case VarType::Single:
+        return a.rawSingle() == b.rawSingle();
+    case VarType::Double:
+    case VarType::Date:
+        return a.rawDouble() == b.rawDouble();
+    default:
+        return a.rawInt() == b.rawInt();
+    }
+}
+
 Variant& element(ArrayData& a, std::span<const Variant> indexArgs)
 {
     const std::vector<qint32> idx = indicesOf(indexArgs);
@@ -93,6 +115,8 @@ Variant ErrObject::invoke(const QString& name0, Invoke kind, std::span<Variant> 
         if (args.empty() || args.size() > 5)
             raise(err::WrongArguments);
         const qint32 n = toLong(args[0]);
+        if (n == 0)
+            raise(err::InvalidCall);
         const auto given = [&](size_t i) { return args.size() > i && args[i].type() != VarType::Error; };
         ScriptError e(n, given(2) ? toStr(args[2]) : QString());
         if (given(1))
@@ -100,6 +124,62 @@ Variant ErrObject::invoke(const QString& name0, Invoke kind, std::span<Variant> 
         throw e;
     }
     raise(err::NoSuchMember);
+}
+
+// ---- GetRef
+
+class ProcedureRef : public ScriptObject
+{
+public:
+    ProcedureRef(Engine& engine, std::shared_ptr<Procedure> p)
+        : m_engine(engine), m_alive(engine.aliveFlag()), m_proc(std::move(p))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("Object"); }
+    Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
+    {
+        if (!name.isEmpty() || kind == Invoke::Let || kind == Invoke::Set)
+            raise(err::NoSuchMember);
+        if (!*m_alive)
+            raise(err::ObjectNotSet);
+        return m_engine.callReference(*m_proc, args);
+    }
+
+private:
+    Engine& m_engine;
+    std::shared_ptr<bool> m_alive;
+    std::shared_ptr<Procedure> m_proc;
+};
+
+Variant Engine::procedureRef(const QString& name)
+{
+    const auto it = m_procedures.constFind(name);
+    if (it == m_procedures.constEnd()) {
+        ScriptError e(err::InvalidCall);
+        e.description += QStringLiteral(": '%1'").arg(name);
+        throw e;
+    }
+    return Variant::object(std::make_shared<ProcedureRef>(*this, *it));
+}
+
+Variant Engine::callReference(const Procedure& p, std::span<Variant> args)
+{
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
+    if (m_running == 0) {
+        m_steps = 0;
+        m_depth = 0;
+    }
+    ++m_running;
+    struct Running
+    {
+        int& n;
+        ~Running() { --n; }
+    } running{m_running};
+    std::vector<Variant*> refs;
+    refs.reserve(args.size());
+    for (Variant& a : args)
+        refs.push_back(&a);
+    return runProcedure(p, refs.data(), refs.size(), nullptr);
 }
 
 // ---- script classes
@@ -216,14 +296,14 @@ Variant* Engine::globalRef(const QString& name)
     return it == m_globalIndex.constEnd() ? nullptr : &m_globals[size_t(*it)];
 }
 
-void Engine::load(Program& program)
+void Engine::load(Program& program, bool declareVariables)
 {
     for (auto& p : program.procedures)
         m_procedures.insert(p->name, p);
     for (auto& c : program.classes)
         m_classes.insert(c->name, c);
     for (auto& s : program.statements)
-        if (s->kind == StmtKind::Dim)
+        if (declareVariables && s->kind == StmtKind::Dim)
             for (const DimVar& v : static_cast<DimStmt&>(*s).vars)
                 if (v.nameExpr->binding != Binding::Local)
                     declareGlobal(v.name);
@@ -252,7 +332,7 @@ void Engine::executeLocal(const QString& code)
     }
     auto program = parseProgram(code);
     bindNames(program->statements, f.proc->locals, f.proc->owner);
-    load(*program);
+    load(*program, false); // its Dim makes locals of the procedure
     execBlock(program->statements, f);
 }
 
@@ -285,6 +365,7 @@ Variant Engine::evalText(const QString& expression)
 
 void Engine::topLevelExecute(const QString& code)
 {
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
     if (m_running == 0) {
         m_steps = 0;
         m_depth = 0;
@@ -302,6 +383,7 @@ void Engine::topLevelExecute(const QString& code)
 
 Variant Engine::topLevelEval(const QString& expression)
 {
+    ScriptLocaleScope localeScope(locale ? &*locale : nullptr);
     if (m_running == 0) {
         m_steps = 0;
         m_depth = 0;
@@ -555,6 +637,8 @@ void Engine::execDim(const DimStmt& s, Frame& f)
         Variant* ref = nullptr;
         if (v.nameExpr->binding == Binding::Local) {
             ref = f.vars[v.nameExpr->slot];
+        } else if (f.proc) {
+            ref = implicitLocal(f, v.name, true);
         } else {
             bool created = false;
             ref = &m_globals[size_t(declareGlobal(v.name, &created))];
@@ -675,17 +759,35 @@ Variant* Engine::variableRef(const Expr& e, Frame& f, bool create)
         const ClassMember& m = f.me->m_def->members[e.name];
         return m.field >= 0 ? &f.me->m_fields[size_t(m.field)] : nullptr;
     }
+    if (f.implicitLocals)
+        if (Variant* v = implicitLocal(f, e.name, false))
+            return v;
     bindGlobal(e);
     if (e.binding == Binding::Global)
         return static_cast<Variant*>(e.target);
     if (e.binding == Binding::Undefined && create) {
         if (f.explicitNames)
             undefinedName(e, err::Undefined);
+        if (f.proc) // VBScript's rule: a new name inside a procedure is its local
+            return implicitLocal(f, e.name, true);
         declareGlobal(e.name);
         bindGlobal(e);
         return static_cast<Variant*>(e.target);
     }
     return nullptr;
+}
+
+Variant* Engine::implicitLocal(Frame& f, const QString& name, bool create)
+{
+    if (!f.implicitLocals) {
+        if (!create)
+            return nullptr;
+        f.implicitLocals = std::make_unique<std::map<QString, Variant>>();
+    }
+    const auto it = f.implicitLocals->find(name);
+    if (it != f.implicitLocals->end())
+        return &it->second;
+    return create ? &(*f.implicitLocals)[name] : nullptr;
 }
 
 Variant Engine::readName(const Expr& e, Frame& f, Invoke kind)
@@ -698,6 +800,9 @@ Variant Engine::readName(const Expr& e, Frame& f, Invoke kind)
     default:
         break;
     }
+    if (f.implicitLocals)
+        if (const Variant* v = implicitLocal(f, e.name, false))
+            return *v;
     bindGlobal(e);
     switch (e.binding) {
     case Binding::Global: {
@@ -724,6 +829,72 @@ std::vector<Variant> Engine::evalArgs(const std::vector<ExprPtr>& args, Frame& f
     for (const ExprPtr& a : args)
         values.push_back(a ? eval(*a, f) : Variant::error(int(0x80020004)));
     return values;
+}
+
+Variant* Engine::argumentRef(const Expr& a, Frame& f)
+{
+    if (a.kind != ExprKind::Name)
+        return nullptr;
+    Variant* r = variableRef(a, f, true); // a new name passed by reference is a new variable
+    // A constant goes by value: the callee cannot change it.
+    if (r && a.binding == Binding::Global && r == a.target && m_constants[size_t(a.slot)])
+        return nullptr;
+    return r;
+}
+
+// An array element passed to a procedure goes by reference. The array is held for the call, so
+// the element stays even when the procedure replaces or erases the array; every element of one
+// array passed in one call is taken from the same copy (Swap a(0), a(1)).
+Variant* Engine::elementRef(const Expr& a, Frame& f, std::vector<std::shared_ptr<ArrayData>>& held)
+{
+    if (a.kind != ExprKind::Call || a.left->kind != ExprKind::Name || a.args.empty())
+        return nullptr;
+    const Expr& callee = *a.left;
+    if (callee.binding == Binding::Local && f.proc && callee.slot == f.proc->resultSlot)
+        return nullptr; // a function calling itself
+    Variant* var = variableRef(callee, f, false);
+    if (!var || !var->isArray())
+        return nullptr;
+    const std::vector<Variant> indices = evalArgs(a.args, f);
+    if (!var->isArray())
+        raise(err::TypeMismatch);
+    ArrayData* data = nullptr;
+    for (const auto& h : held)
+        if (h == var->rawArray())
+            data = h.get();
+    if (!data) {
+        data = &var->mutableArray();
+        held.push_back(var->rawArray());
+    }
+    return &element(*data, indices);
+}
+
+std::vector<Variant> Engine::evalObjectArgs(const std::vector<ExprPtr>& args, Frame& f,
+                                            std::vector<ArgRef>& refs)
+{
+    std::vector<Variant> values;
+    values.reserve(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Expr* a = args[i].get();
+        if (!a) {
+            values.push_back(Variant::error(int(0x80020004)));
+            continue;
+        }
+        if (Variant* r = argumentRef(*a, f)) {
+            values.push_back(*r);
+            refs.push_back({i, r, *r});
+            continue;
+        }
+        values.push_back(eval(*a, f));
+    }
+    return values;
+}
+
+void Engine::writeBack(std::vector<Variant>& values, std::vector<ArgRef>& refs)
+{
+    for (ArgRef& r : refs)
+        if (!sameValue(values[r.index], r.before))
+            *r.variable = std::move(values[r.index]);
 }
 
 Variant Engine::objectOf(const Expr* e, Frame& f)
@@ -760,28 +931,29 @@ Variant Engine::evalCall(const Expr& e, Frame& f, Invoke kind)
         case Binding::Global: {
             Variant* ref =
                 callee.binding == Binding::Local ? f.vars[callee.slot] : static_cast<Variant*>(callee.target);
-            std::vector<Variant> args = evalArgs(e.args, f);
-            if (ref->isArray())
-                return element(ref->mutableArray(), args);
-            if (ref->isObject()) {
-                if (!ref->rawObject())
-                    raise(err::ObjectNotSet);
-                return ref->rawObject()->invoke(QString(), kind, args);
-            }
-            undefinedName(callee, err::TypeMismatch);
+            if (f.implicitLocals && callee.binding == Binding::Global)
+                if (Variant* local = implicitLocal(f, callee.name, false))
+                    ref = local;
+            return callVariable(*ref, callee, e, f, kind);
         }
         case Binding::Procedure:
             return callProcedure(*static_cast<Procedure*>(callee.target), e.args, f, nullptr);
         case Binding::Builtin:
             return callBuiltin(*static_cast<Builtin*>(callee.target), e.args, f, callee);
         default:
+            if (f.implicitLocals)
+                if (Variant* local = implicitLocal(f, callee.name, false))
+                    return callVariable(*local, callee, e, f, kind);
             undefinedName(callee, err::TypeMismatch);
         }
     }
     if (callee.kind == ExprKind::Member) {
         const Variant obj = objectOf(callee.left.get(), f);
-        std::vector<Variant> args = evalArgs(e.args, f);
-        return obj.rawObject()->invoke(callee.spelling, kind, args);
+        std::vector<ArgRef> refs;
+        std::vector<Variant> args = evalObjectArgs(e.args, f, refs);
+        Variant result = obj.rawObject()->invoke(callee.spelling, kind, args);
+        writeBack(args, refs);
+        return result;
     }
     Variant v = eval(callee, f);
     std::vector<Variant> args = evalArgs(e.args, f);
@@ -792,6 +964,26 @@ Variant Engine::evalCall(const Expr& e, Frame& f, Invoke kind)
     raise(err::TypeMismatch);
 }
 
+// An array element, or the default member of an object, held by a variable.
+Variant Engine::callVariable(Variant& var, const Expr& callee, const Expr& call, Frame& f, Invoke kind)
+{
+    if (var.isArray()) {
+        std::vector<Variant> args = evalArgs(call.args, f);
+        return element(var.mutableArray(), args);
+    }
+    if (var.isObject()) {
+        if (!var.rawObject())
+            raise(err::ObjectNotSet);
+        const ObjectRef obj = var.rawObject(); // the call may replace the variable
+        std::vector<ArgRef> refs;
+        std::vector<Variant> args = evalObjectArgs(call.args, f, refs);
+        Variant result = obj->invoke(QString(), kind, args);
+        writeBack(args, refs);
+        return result;
+    }
+    undefinedName(callee, err::TypeMismatch);
+}
+
 Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& args, Frame& f,
                               ClassInstance* me)
 {
@@ -800,6 +992,7 @@ Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& ar
     const size_t n = args.size();
     std::vector<Variant> temps(n);
     std::vector<Variant*> refs(n);
+    std::vector<std::shared_ptr<ArrayData>> held; // arrays whose elements go by reference
     for (size_t i = 0; i < n; ++i) {
         const Expr* a = args[i].get();
         if (!a) {
@@ -807,8 +1000,12 @@ Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& ar
             refs[i] = &temps[i];
             continue;
         }
-        if (!p.params[i].byVal && a->kind == ExprKind::Name) {
-            if (Variant* r = variableRef(*a, f, false)) {
+        if (!p.params[i].byVal) {
+            if (Variant* r = argumentRef(*a, f)) {
+                refs[i] = r;
+                continue;
+            }
+            if (Variant* r = elementRef(*a, f, held)) {
                 refs[i] = r;
                 continue;
             }
@@ -922,6 +1119,11 @@ void Engine::assign(const Expr& target, Variant value, bool isSet, Frame& f)
             invokeMember(*f.me, target.name, isSet ? Invoke::Set : Invoke::Let, arg, true);
             return;
         }
+        if (f.implicitLocals)
+            if (Variant* local = implicitLocal(f, target.name, false)) {
+                *local = std::move(value);
+                return;
+            }
         bindGlobal(target);
         if (target.binding == Binding::Global) {
             if (m_constants[size_t(target.slot)])

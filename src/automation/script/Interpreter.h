@@ -7,10 +7,11 @@
 //   vbs.execute("Total=1180");
 //   Variant v = vbs.eval("Total * 18 / 118");
 //
-// Not built yet: RegExp objects, GetRef, Property Set through ByRef arguments of host methods
-// (host methods get copies), Execute creating new locals inside a procedure (its Dim makes a
-// global), variables first assigned inside a procedure without Dim (they become globals), the
-// Decimal subtype, and For Each over a collection changed while it runs (it walks a snapshot).
+// Not built: the Decimal subtype; the byte functions LenB, LeftB, MidB, RightB and InStrB (AscB
+// and ChrB work as Asc and Chr); For Each over a collection changed while it runs walks a
+// snapshot; an element of an array held in an array (a(1)(0) = x) cannot be assigned; array
+// elements go by value to methods of objects (by reference to procedures); dates and long dates
+// are written in the locale's patterns as Qt knows them, which may differ from the desktop's.
 
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"

@@ -49,6 +49,16 @@ QString standardDescription(int number)
         return QStringLiteral("Illegal assignment");
     case err::ElementNotFound:
         return QStringLiteral("Element not found");
+    case err::RegExpSyntax:
+        return QStringLiteral("Syntax error in regular expression");
+    case err::RegExpQuantifier:
+        return QStringLiteral("Unexpected quantifier");
+    case err::RegExpExpectedBracket:
+        return QStringLiteral("Expected ']' in regular expression");
+    case err::RegExpExpectedParen:
+        return QStringLiteral("Expected ')' in regular expression");
+    case err::RegExpInvalidRange:
+        return QStringLiteral("Invalid range in character set");
     case err::StepBudget:
         return QStringLiteral("The script ran longer than its step budget allows");
     case err::Syntax:

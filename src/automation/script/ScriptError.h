@@ -30,6 +30,11 @@ enum : int {
     Undefined = 500,
     IllegalAssignment = 501,
     ElementNotFound = 32811,
+    RegExpSyntax = 5017,
+    RegExpQuantifier = 5018,
+    RegExpExpectedBracket = 5019,
+    RegExpExpectedParen = 5020,
+    RegExpInvalidRange = 5021,
     StepBudget = 0x7FFF0001, // not a VBScript number: the caller's step budget ran out
     Syntax = 1002,
     ExpectedColon = 1003,

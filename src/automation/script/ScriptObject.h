@@ -26,8 +26,9 @@ public:
     // What TypeName shows for the object.
     virtual QString typeName() const = 0;
     // Calls the member `name` (the default member when empty) with `args`. Raises 438 when the
-    // object has no such member, 450 when the arguments do not fit. Arguments passed by
-    // reference may be written to.
+    // object has no such member, 450 when the arguments do not fit. An argument the script
+    // passed as a plain variable goes by reference: what the member writes to it reaches the
+    // variable when the call returns.
     virtual Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) = 0;
     // The items For Each walks; raises 451 unless the object is a collection.
     virtual std::vector<Variant> items();

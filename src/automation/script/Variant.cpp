@@ -12,6 +12,31 @@
 
 namespace kestrel::script {
 
+namespace {
+thread_local const QLocale* t_scriptLocale = nullptr;
+}
+
+QLocale scriptLocale()
+{
+    return t_scriptLocale ? *t_scriptLocale : QLocale();
+}
+
+ScriptLocaleScope::ScriptLocaleScope(const QLocale* locale) : m_saved(t_scriptLocale)
+{
+    if (locale)
+        t_scriptLocale = locale;
+}
+
+ScriptLocaleScope::~ScriptLocaleScope()
+{
+    t_scriptLocale = m_saved;
+}
+
+void ScriptLocaleScope::replace(const QLocale* locale)
+{
+    t_scriptLocale = locale;
+}
+
 // ---- construction
 
 Variant Variant::ofInt(VarType type, qint64 i)
@@ -201,7 +226,7 @@ bool parseNumber(const QString& text, double& out)
             out = double(qint16(quint16(u)));
         return true;
     }
-    const QChar decimal = QLocale().decimalPoint().at(0);
+    const QChar decimal = scriptLocale().decimalPoint().at(0);
     QByteArray ascii;
     ascii.reserve(t.size());
     for (QChar c : t) {
@@ -240,7 +265,7 @@ QString doubleToString(double d, int precision)
             digits.remove(0, 1);
         s = mant + u'E' + sign + digits;
     }
-    const QString point = QLocale().decimalPoint();
+    const QString point = scriptLocale().decimalPoint();
     if (point != QStringLiteral("."))
         s.replace(u'.', point);
     return s;
@@ -256,7 +281,7 @@ QString currencyToString(qint64 raw)
         QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
         while (f.endsWith(u'0'))
             f.chop(1);
-        s += QLocale().decimalPoint() + f;
+        s += scriptLocale().decimalPoint() + f;
     }
     return negative ? u'-' + s : s;
 }
@@ -306,7 +331,7 @@ QString dateToString(double ole)
 {
     int y, m, d, hh, mm, ss;
     dateTimeFromOleDate(ole, y, m, d, hh, mm, ss);
-    const QLocale locale;
+    const QLocale locale = scriptLocale();
     QString result;
     const bool hasTime = hh || mm || ss;
     if (std::trunc(ole) != 0 || !hasTime) {
@@ -330,7 +355,7 @@ bool parseDate(const QString& text, double& out, bool usOrder)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const QLocale locale;
+    const QLocale locale = scriptLocale();
     // Date part: numbers separated by / - . ; with a time part after a blank.
     static const QRegularExpression re(
         QStringLiteral("^(?:(\\d{1,4})[/.-](\\d{1,2}|[A-Za-z]+)(?:[/.-](\\d{1,4}))?)?\\s*"

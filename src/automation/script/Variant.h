@@ -2,6 +2,7 @@
 // The script value: a VBScript variant with its subtypes, and the coercions between them.
 // Arrays are values (copied on write); objects are shared references.
 
+#include <QLocale>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -111,6 +112,24 @@ struct ArrayData
     static std::shared_ptr<ArrayData> make(const std::vector<qint32>& uppers, bool fixed = false);
     // Offset of the element or -1 when an index is outside its bounds.
     qsizetype offset(const qint32* indices, qsizetype count) const;
+};
+
+// The locale scripts write and read numbers and dates in: the one SetLocale chose for the script
+// that runs on this thread, the program's default otherwise.
+QLocale scriptLocale();
+// Makes `locale` (when set) the script locale until the scope ends.
+class ScriptLocaleScope
+{
+public:
+    explicit ScriptLocaleScope(const QLocale* locale);
+    ~ScriptLocaleScope();
+    ScriptLocaleScope(const ScriptLocaleScope&) = delete;
+    ScriptLocaleScope& operator=(const ScriptLocaleScope&) = delete;
+    // While a script runs: SetLocale's choice, or the default again for none.
+    static void replace(const QLocale* locale);
+
+private:
+    const QLocale* m_saved;
 };
 
 // Coercions, raising VBScript's errors (Type mismatch, Overflow, Invalid use of Null).
