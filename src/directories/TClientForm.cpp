@@ -1,5 +1,6 @@
 #include "directories/TClientForm.h"
 
+#include "controls/BindField.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
 #include "controls/DBMemo.h"
@@ -161,8 +162,7 @@ QWidget* TClientForm::buildTopBar()
     ExportBtn = toolButton(bar, u"Excel"_s, u"Экспорт в Excel"_s);
     SearchBtn = toolButton(bar, u"Поиск"_s, u"Поиск записи"_s);
     SearchEd = new TZfDBSearchEdit(bar);
-    SearchEd->setDataSource(&ClientTab);
-    SearchEd->setDataField(u"ShortName"_s);
+    bindField(SearchEd, ClientTab, u"ShortName"_s);
     SearchEd->setToolTip(u"Наберите первые буквы краткого имени предприятия для его поиска"_s);
     OKBtn = new QPushButton(u"ОК"_s, bar);
     OKBtn->setToolTip(u"Записать изменения и выйти"_s);
