@@ -7,8 +7,8 @@
 #include "BenchSupport.h"
 #include "app/Datab.h"
 #include "editor/TMainForm.h"
+#include "settings/window/PropsForm.h"
 #include "tools/Generator.h"
-#include "words/props/PropsForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,6 +30,7 @@ void startOnce(const QString& folder)
 {
     auto props = std::make_unique<TPropsForm>();
     PropsForm = props.get();
+    setSettings(props.get());
     auto dbs = std::make_unique<TDatabases>(QStringList{folder});
     Databases = dbs.get();
     {

@@ -10,7 +10,7 @@
 #include "list/TPlatForm.h"
 #include "list/TQueryForm.h"
 #include "print/preview/Reportf.h"
-#include "words/props/PropsForm.h"
+#include "settings/window/PropsForm.h"
 
 #include <QMenu>
 
