@@ -1,5 +1,6 @@
 #include "settings/PropsStorage.h"
 
+#include "data/Error.h"
 #include "data/IniFile.h"
 #include "words/DateUtilities.h"
 
@@ -104,7 +105,9 @@ const Item& item(const QString& control)
 {
     const std::vector<Item>& all = items();
     const auto it = std::find_if(all.begin(), all.end(), [&](const Item& i) { return i.control == control; });
-    Q_ASSERT(it != all.end());
+    if (it == all.end())
+        throw InvalidOperationError(
+            QStringLiteral("Параметр «%1» не хранится в файле настроек").arg(control));
     return *it;
 }
 

@@ -49,7 +49,7 @@ struct Item
 // Every stored setting, in the order the settings window restores them (its placement comes first
 // and is not listed here).
 const std::vector<Item>& items();
-// The item of `control`; it must be one of items().
+// The item of `control`; InvalidOperationError when it is none of items().
 const Item& item(const QString& control);
 
 // The language of the VAT expression: shown by the settings window, never changed, not stored.
