@@ -8,8 +8,8 @@
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Engine.h"
 #include "directories/TClientForm.h"
+#include "settings/window/PropsForm.h"
 #include "tools/Generator.h"
-#include "words/props/PropsForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     TPropsForm props; // the enterprises window shows the default payer from the settings
-    PropsForm = &props;
+    setSettings(&props);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -196,7 +196,6 @@ int main(int argc, char** argv)
     for (const auto& [name, samples] : g_samples)
         std::printf("%s %.3f %.3f %.3f\n", name.c_str(), bench::percentile(samples, 0.5),
                     bench::percentile(samples, 0.9), bench::percentile(samples, 1.0));
-    PropsForm = nullptr;
     g_db.reset();
     return 0;
 }

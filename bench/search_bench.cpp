@@ -15,8 +15,8 @@
 #include "directories/TBanksForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TscExcelExport.h"
+#include "settings/window/PropsForm.h"
 #include "tools/Generator.h"
-#include "words/props/PropsForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     TPropsForm props; // the enterprise window shows the default payer from the settings
-    PropsForm = &props;
+    setSettings(&props);
     BenchPrompter prompter;
     g_prompter = &prompter;
     Prompter::install(&prompter);
@@ -274,7 +274,6 @@ int main(int argc, char** argv)
     Prompter::install(nullptr);
     if (data::Table& t = clientTable(); t.active())
         t.close();
-    PropsForm = nullptr;
     g_db.reset();
     return 0;
 }

@@ -8,8 +8,8 @@
 #include "app/Datab.h"
 #include "editor/TMainForm.h"
 #include "settings/Settings.h"
+#include "settings/window/PropsForm.h"
 #include "tools/Generator.h"
-#include "words/props/PropsForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

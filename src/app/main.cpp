@@ -9,8 +9,8 @@
 #include "directories/TNaznPlatsForm.h"
 #include "directories/TSimpleTableForm.h"
 #include "editor/TMainForm.h"
+#include "settings/window/PropsForm.h"
 #include "words/NumbSpellLoading.h"
-#include "words/props/PropsForm.h"
 
 #include <QApplication>
 

@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "data/SqlWriter.h"
 #include "data/Upgrade.h"
+#include "settings/PropsStorage.h"
 #include "tools/Generator.h"
 
 #if __has_include("cli/SpellCommand.h")
@@ -46,6 +47,15 @@ bool readCount(const QString& text, qint64& value)
 }
 
 } // namespace
+
+StoredSettings storedSettings(QTextStream& err)
+{
+    StoredSettings stored = StoredSettings::fromFile();
+    if (stored.problem())
+        err << "kestrel-cli: " << PropsStorage::filePath() << ": " << stored.problem()->message() << "\n";
+    restoreMoneyWords(stored);
+    return stored;
+}
 
 int initCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {

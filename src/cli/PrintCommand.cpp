@@ -1,14 +1,13 @@
 #include "cli/PrintCommand.h"
 
+#include "cli/CliCommands.h"
 #include "data/Database.h"
 #include "data/Dirs.h"
 #include "data/Error.h"
-#include "data/IniFile.h"
 #include "print/TReportForm.h"
 #include "print/engine/ReportPainter.h"
 #include "words/DateUtilities.h"
 #include "words/NumbSpellLoading.h"
-#include "words/PropsStorage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -85,30 +84,26 @@ std::optional<PrintRequest> parseArguments(const QStringList& args, QTextStream&
     return r;
 }
 
-// The settings the print fields read, as the settings window stored them.
-print::PrintSettings storedSettings(QTextStream& err)
+// The stored settings in force while the command runs: the print fields read them.
+class StoredSettingsInForce
 {
-    const IniFile ini(PropsStorage::filePath());
-    const QString section = PropsStorage::section();
-    try {
-        PropsStorage::restoreMoneyWords(ini);
-    } catch (const ConvertError& e) {
-        // Like the program, go on with the values read before the bad one.
-        err << "kestrel-cli: " << PropsStorage::filePath() << ": " << e.message() << "\n";
+public:
+    explicit StoredSettingsInForce(QTextStream& err) : m_stored(storedSettings(err))
+    {
+        setMonthes([monthes = m_stored.monthes()] { return monthes; });
+        setSettings(&m_stored);
     }
-    QStringList monthes = ini.readStrings(section + u".Monthes_Lines"_s);
-    if (monthes.isEmpty())
-        monthes = builtInMonthes();
-    setMonthes([monthes] { return monthes; });
-    print::PrintSettings s;
-    const QString prnDate = ini.readString(section, u"PrnDateFmt_Text"_s, u"dd mmmm yyyy"_s);
-    const QString spDate = ini.readString(section, u"SPDateFormat_Text"_s, u"dd.mm.yyyy"_s);
-    const QString total = ini.readString(section, u"TotalFmt_Text"_s, u"%Р-%к"_s);
-    s.prnDateFmt = [prnDate] { return prnDate; };
-    s.spDateFormat = [spDate] { return spDate; };
-    s.totalFmt = [total] { return total; };
-    return s;
-}
+    ~StoredSettingsInForce()
+    {
+        if (settingsInForce(&m_stored))
+            setSettings(nullptr);
+    }
+    StoredSettingsInForce(const StoredSettingsInForce&) = delete;
+    StoredSettingsInForce& operator=(const StoredSettingsInForce&) = delete;
+
+private:
+    StoredSettings m_stored;
+};
 
 // The listed identifiers that the query did not find.
 QList<qint64> missingIds(print::TReportForm& form, const QList<qint64>& ids)
@@ -149,7 +144,7 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         // The print fields use the system's short date, which the program takes as Russian.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         NumbSpellLoading::fromFile(OriginDirFile(u"Numb.ini"_s));
-        const print::PrintSettings settings = storedSettings(err);
+        const StoredSettingsInForce inForce(err);
         const QString templateFile = request->templateFile.isEmpty()
                                          ? OriginDirFile(print::TReportForm::templateName())
                                          : request->templateFile;
@@ -158,7 +153,7 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         db.setReadOnlyRequested(true); // printing only reads
         db.open();
 
-        print::TReportForm form(templateFile, settings);
+        print::TReportForm form(templateFile);
         form.setList(request->ids);
         form.open();
         const QList<qint64> missing = missingIds(form, request->idList);

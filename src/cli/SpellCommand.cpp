@@ -1,12 +1,11 @@
 #include "cli/SpellCommand.h"
 
+#include "cli/CliCommands.h"
 #include "data/Currency.h"
 #include "data/Dirs.h"
 #include "data/Error.h"
-#include "data/IniFile.h"
 #include "words/Dig2Str.h"
 #include "words/NumbSpellLoading.h"
-#include "words/PropsStorage.h"
 
 #include <optional>
 
@@ -65,16 +64,6 @@ QString spell(const QString& text, const std::optional<QString>& tmpl)
     return CurToString(amount);
 }
 
-void restoreStoredMoneyWords(QTextStream& err)
-{
-    try {
-        PropsStorage::restoreMoneyWords(IniFile(PropsStorage::filePath()));
-    } catch (const ConvertError& e) {
-        // Like the program, go on with the values read before the bad one.
-        err << "kestrel-cli: " << PropsStorage::filePath() << ": " << e.message() << "\n";
-    }
-}
-
 } // namespace
 
 int spellCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -85,7 +74,7 @@ int spellCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 
     try {
         NumbSpellLoading::fromFile(OriginDirFile(QStringLiteral("Numb.ini")));
-        restoreStoredMoneyWords(err);
+        storedSettings(err);
         // All or nothing: a script never gets lines that do not match its amounts.
         QStringList lines;
         for (const QString& amount : request->amounts)

@@ -13,10 +13,7 @@ void DBFieldLink::setDataSet(data::DataSet* dataSet)
 {
     if (dataSet == this->dataSet())
         return;
-    if (this->dataSet())
-        this->dataSet()->detach(this);
-    if (dataSet)
-        dataSet->attach(this);
+    follow(dataSet);
     show();
 }
 

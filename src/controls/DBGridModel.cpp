@@ -46,18 +46,11 @@ DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent), m_link(
 {
 }
 
-DBGridModel::~DBGridModel()
-{
-    if (m_link->dataSet())
-        m_link->dataSet()->detach(m_link.get());
-}
+DBGridModel::~DBGridModel() = default;
 
 void DBGridModel::setDataSet(data::DataSet* dataSet)
 {
-    if (m_link->dataSet())
-        m_link->dataSet()->detach(m_link.get());
-    if (dataSet)
-        dataSet->attach(m_link.get());
+    m_link->follow(dataSet);
     reload();
 }
 

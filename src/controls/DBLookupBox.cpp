@@ -52,10 +52,7 @@ DBLookupBox::~DBLookupBox() = default;
 
 void DBLookupBox::setLookupSource(data::DataSet* lookup)
 {
-    if (m_lookupLink->dataSet())
-        m_lookupLink->dataSet()->detach(m_lookupLink.get());
-    if (lookup)
-        lookup->attach(m_lookupLink.get());
+    m_lookupLink->follow(lookup);
     reload();
 }
 

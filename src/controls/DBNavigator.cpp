@@ -78,18 +78,11 @@ DBNavigator::DBNavigator(QWidget* parent)
     updateButtons();
 }
 
-DBNavigator::~DBNavigator()
-{
-    if (m_link->dataSet())
-        m_link->dataSet()->detach(m_link.get());
-}
+DBNavigator::~DBNavigator() = default;
 
 void DBNavigator::setDataSource(data::DataSet* dataSet)
 {
-    if (m_link->dataSet())
-        m_link->dataSet()->detach(m_link.get());
-    if (dataSet)
-        dataSet->attach(m_link.get());
+    m_link->follow(dataSet);
     updateButtons();
 }
 

@@ -137,13 +137,7 @@ TZFLookupControl::TZFLookupControl(QWidget* parent)
     m_emptyItemColor = palette().color(QPalette::Base);
 }
 
-TZFLookupControl::~TZFLookupControl()
-{
-    if (m_listLink.dataSet())
-        m_listLink.dataSet()->detach(&m_listLink);
-    if (m_dataLink->dataSet())
-        m_dataLink->dataSet()->detach(m_dataLink.get());
-}
+TZFLookupControl::~TZFLookupControl() = default;
 
 // ---------------------------------------------------------------- properties
 
@@ -156,10 +150,7 @@ void TZFLookupControl::setDataSource(data::DataSet* dataSet)
 {
     if (dataSet == dataSource())
         return;
-    if (dataSource())
-        dataSource()->detach(m_dataLink.get());
-    if (dataSet)
-        dataSet->attach(m_dataLink.get());
+    m_dataLink->follow(dataSet);
     DataLinkActiveChanged();
 }
 
@@ -334,12 +325,7 @@ bool TZFLookupControl::keyIsEmpty() const
 
 void TZFLookupControl::attachList(data::DataSet* dataSet)
 {
-    if (m_listLink.dataSet() != dataSet) {
-        if (m_listLink.dataSet())
-            m_listLink.dataSet()->detach(&m_listLink);
-        if (dataSet)
-            dataSet->attach(&m_listLink);
-    }
+    m_listLink.follow(dataSet);
     m_listLink.activeChanged();
 }
 

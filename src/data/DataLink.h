@@ -1,6 +1,7 @@
 #pragma once
 // How a data set tells the controls attached to it what happened. Controls derive from DataLink and
-// attach with DataSet::attach(); every notification has an empty default.
+// attach with DataSet::attach() or follow(); a link lets go of its data set when it goes. Every
+// notification has an empty default.
 
 namespace kestrel::data {
 
@@ -12,6 +13,8 @@ class DataLink
 public:
     virtual ~DataLink();
     DataSet* dataSet() const { return m_dataSet; }
+    // Follows `dataSet` from now on (nullptr: none), leaving the one followed before.
+    void follow(DataSet* dataSet);
 
     virtual void activeChanged() {}
     virtual void layoutChanged() {}

@@ -15,6 +15,14 @@ DataLink::~DataLink()
         m_dataSet->detach(this);
 }
 
+void DataLink::follow(DataSet* dataSet)
+{
+    if (dataSet)
+        dataSet->attach(this);
+    else if (m_dataSet)
+        m_dataSet->detach(this);
+}
+
 DataSet::DataSet(QString databaseName) : m_databaseName(std::move(databaseName)) {}
 
 DataSet::~DataSet()
@@ -73,8 +81,7 @@ void DataSet::open()
     else
         setEmpty();
     m_bof = true;
-    for (DataLink* l : QList<DataLink*>(m_links))
-        l->activeChanged();
+    notifyLinks([](DataLink& l) { l.activeChanged(); });
     if (afterOpen)
         afterOpen(*this);
 }
@@ -98,8 +105,7 @@ void DataSet::close()
     m_old = Row();
     setEmpty();
     m_modified = false;
-    for (DataLink* l : QList<DataLink*>(m_links))
-        l->activeChanged();
+    notifyLinks([](DataLink& l) { l.activeChanged(); });
 }
 
 Field& DataSet::addDataField(const FieldDef& def, const QString& originTable)
@@ -460,8 +466,7 @@ void DataSet::checkBrowseMode()
     requireActive();
     if (!inEditState())
         return;
-    for (DataLink* l : QList<DataLink*>(m_links))
-        l->updateData();
+    notifyLinks([](DataLink& l) { l.updateData(); });
     if (m_modified)
         post();
     else
@@ -526,8 +531,7 @@ void DataSet::post()
     requireActive();
     if (!inEditState())
         return;
-    for (DataLink* l : QList<DataLink*>(m_links))
-        l->updateData();
+    notifyLinks([](DataLink& l) { l.updateData(); });
     if (beforePost)
         beforePost(*this);
     Row row = m_current;
@@ -882,55 +886,45 @@ void DataSet::enableControls()
     }
 }
 
-void DataSet::notifyDataSetChanged()
+template <typename Notify> void DataSet::notifyLinks(Notify notify)
+{
+    for (DataLink* l : QList<DataLink*>(m_links))
+        if (m_links.contains(l))
+            notify(*l);
+}
+
+template <typename Notify> void DataSet::notifyLinksUnlessDisabled(Notify notify)
 {
     if (m_disabled > 0) {
         m_pendingChange = true;
         return;
     }
-    for (DataLink* l : QList<DataLink*>(m_links))
-        if (m_links.contains(l))
-            l->dataSetChanged();
+    notifyLinks(notify);
+}
+
+void DataSet::notifyDataSetChanged()
+{
+    notifyLinksUnlessDisabled([](DataLink& l) { l.dataSetChanged(); });
 }
 
 void DataSet::notifyScrolled(int distance)
 {
-    if (m_disabled > 0) {
-        m_pendingChange = true;
-        return;
-    }
-    for (DataLink* l : QList<DataLink*>(m_links))
-        if (m_links.contains(l))
-            l->dataSetScrolled(distance);
+    notifyLinksUnlessDisabled([distance](DataLink& l) { l.dataSetScrolled(distance); });
 }
 
 void DataSet::notifyRecordChanged(Field* f)
 {
-    if (m_disabled > 0) {
-        m_pendingChange = true;
-        return;
-    }
-    for (DataLink* l : QList<DataLink*>(m_links))
-        if (m_links.contains(l))
-            l->recordChanged(f);
+    notifyLinksUnlessDisabled([f](DataLink& l) { l.recordChanged(f); });
 }
 
 void DataSet::notifyEditingChanged()
 {
-    if (m_disabled > 0) {
-        m_pendingChange = true;
-        return;
-    }
-    for (DataLink* l : QList<DataLink*>(m_links))
-        if (m_links.contains(l))
-            l->editingChanged();
+    notifyLinksUnlessDisabled([](DataLink& l) { l.editingChanged(); });
 }
 
 void DataSet::notifyFocus(Field* field)
 {
-    for (DataLink* l : QList<DataLink*>(m_links))
-        if (m_links.contains(l))
-            l->focusControl(field);
+    notifyLinks([field](DataLink& l) { l.focusControl(field); });
 }
 
 } // namespace kestrel::data

@@ -219,7 +219,10 @@ private:
     bool acceptedFirst(Row& out);
     bool acceptedLast(Row& out);
     void afterMove();
-    void resetLinksActive();
+    // Tells each attached control; a control detached by an earlier one's call is skipped.
+    template <typename Notify> void notifyLinks(Notify notify);
+    // The same, but while the controls are disabled only marks the change for enableControls().
+    template <typename Notify> void notifyLinksUnlessDisabled(Notify notify);
 
     QString m_databaseName;
     DataSetState m_state = DataSetState::Inactive;

@@ -1,5 +1,6 @@
 #include "directories/DirectoryParts.h"
 
+#include "controls/BindField.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "controls/TZfDBLookupComboBox.h"
@@ -53,8 +54,7 @@ QLabel* directoryHeading(QWidget* parent, const QString& text)
 
 void bindBankLookup(TZfDBLookupComboBox* box, data::DataSet& enterprise, data::DataSet& banks)
 {
-    box->setDataSource(&enterprise);
-    box->setDataField(QStringLiteral("Bank"));
+    bindField(box, enterprise, QStringLiteral("Bank"));
     box->setLookupSource(&banks);
     box->setLookupField(QStringLiteral("ID"));
     box->setLookupDisplay(QStringLiteral("Name"));

@@ -21,13 +21,6 @@ DBNavigator* directoryNavigator(QWidget* parent, DBGrid* grid);
 // A heading label of a directory window, bold.
 QLabel* directoryHeading(QWidget* parent, const QString& text);
 
-// Binds a data-aware control to `field` of `dataSet`.
-template <typename Control> void bindField(Control* control, data::DataSet& dataSet, const QString& field)
-{
-    control->setDataSet(&dataSet);
-    control->setDataField(field);
-}
-
 // The enterprise's bank box: the bank's ID in `Bank`, shown and typed by its name.
 void bindBankLookup(TZfDBLookupComboBox* box, data::DataSet& enterprise, data::DataSet& banks);
 

@@ -1,5 +1,6 @@
 #include "directories/TAddBankForm.h"
 
+#include "controls/BindField.h"
 #include "controls/DBEdit.h"
 #include "controls/Prompter.h"
 #include "controls/WindowCaption.h"
@@ -22,10 +23,8 @@ TAddBankForm::TAddBankForm(QWidget* parent)
     setCaption(*this, u"Добавление банка"_s);
     Banks.open();
     const std::pair<DBEdit*, const char*> edits[] = {{NameEd, "Name"}, {KorAccEd, "KorAcc"}, {BIKEd, "BIK"}};
-    for (const auto& [edit, field] : edits) {
-        edit->setDataSet(&Banks);
-        edit->setDataField(QString::fromLatin1(field));
-    }
+    for (const auto& [edit, field] : edits)
+        bindField(edit, Banks, QString::fromLatin1(field));
     QFont bold = HeadLab->font();
     bold.setBold(true);
     HeadLab->setFont(bold);

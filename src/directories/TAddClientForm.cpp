@@ -1,5 +1,6 @@
 #include "directories/TAddClientForm.h"
 
+#include "controls/BindField.h"
 #include "controls/DBEdit.h"
 #include "controls/DBMemo.h"
 #include "controls/Prompter.h"

@@ -1,5 +1,6 @@
 #include "directories/TBanksForm.h"
 
+#include "controls/BindField.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
@@ -58,15 +59,12 @@ TBanksForm::TBanksForm(QWidget* parent)
 
     Grid->setDataSource(&Qry);
     Navigator = directoryNavigator(this, Grid);
-    BIKEd->setDataSet(&Qry);
-    BIKEd->setDataField(u"BIK"_s);
-    KorAccEd->setDataSet(&Qry);
-    KorAccEd->setDataField(u"KorAcc"_s);
+    bindField(BIKEd, Qry, u"BIK"_s);
+    bindField(KorAccEd, Qry, u"KorAcc"_s);
     const int accountWidth = BIKEd->fontMetrics().horizontalAdvance(QString(24, u'0'));
     BIKEd->setMinimumWidth(accountWidth);
     KorAccEd->setMinimumWidth(accountWidth);
-    SearchEd->setDataSource(&Qry);
-    SearchEd->setDataField(u"Name"_s);
+    bindField(SearchEd, Qry, u"Name"_s);
     SearchEd->setToolTip(u"Набирайте первые буквы имени банка для его быстрого поиска"_s);
     OKBtn->setToolTip(u"Записать изменения и выйти"_s);
     CancelBtn->setToolTip(u"Отменить изменения и выйти"_s);

@@ -1,5 +1,6 @@
 #include "directories/TClientForm.h"
 
+#include "controls/BindField.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
 #include "controls/DBMemo.h"
@@ -15,7 +16,7 @@
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
 #include "directories/TscExcelExport.h"
-#include "words/props/PropsForm.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -161,8 +162,7 @@ QWidget* TClientForm::buildTopBar()
     ExportBtn = toolButton(bar, u"Excel"_s, u"Экспорт в Excel"_s);
     SearchBtn = toolButton(bar, u"Поиск"_s, u"Поиск записи"_s);
     SearchEd = new TZfDBSearchEdit(bar);
-    SearchEd->setDataSource(&ClientTab);
-    SearchEd->setDataField(u"ShortName"_s);
+    bindField(SearchEd, ClientTab, u"ShortName"_s);
     SearchEd->setToolTip(u"Наберите первые буквы краткого имени предприятия для его поиска"_s);
     OKBtn = new QPushButton(u"ОК"_s, bar);
     OKBtn->setToolTip(u"Записать изменения и выйти"_s);
@@ -287,9 +287,7 @@ void TClientForm::BankLkpNotFound()
 
 void TClientForm::DefaultChClick()
 {
-    if (!PropsForm)
-        return;
-    PropsForm->setDefLab(DefaultCh->isChecked() ? ClientTab.fieldByName(u"ShortName"_s).asString()
+    settings().setDefLab(DefaultCh->isChecked() ? ClientTab.fieldByName(u"ShortName"_s).asString()
                                                 : QString());
 }
 
@@ -298,10 +296,10 @@ void TClientForm::SyncDefaultCh()
     m_syncingDefault = true;
     const data::Field* shortName = ClientTab.active() ? ClientTab.findField(u"ShortName"_s) : nullptr;
     // An empty default payer means none, not the enterprises without a short name.
-    const QString defLab = PropsForm ? PropsForm->defLab() : QString();
+    const QString defLab = settings().defLab();
     const bool isDefault = shortName && !defLab.isEmpty() && defLab == shortName->asString();
     DefaultCh->setChecked(isDefault);
-    DefaultCh->setEnabled(PropsForm && shortName);
+    DefaultCh->setEnabled(shortName);
     m_syncingDefault = false;
 }
 

@@ -1,8 +1,8 @@
 #include "directories/TNotFoundForm.h"
 
 #include "controls/Prompter.h"
+#include "controls/RadioGroup.h"
 #include "controls/WindowCaption.h"
-#include "words/props/RadioGroup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include "list/TQueryForm.h"
 #include "print/preview/Reportf.h"
 #include "settings/Settings.h"
+#include "settings/window/PropsForm.h"
 
 #include <QMenu>
 

@@ -23,8 +23,8 @@
 #include "list/TEditTemplatesForm.h"
 #include "print/preview/Reportf.h"
 #include "settings/Settings.h"
+#include "settings/window/PropsForm.h"
 #include "words/Dig2Str.h"
-#include "words/props/PropsForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,6 @@
 // The main window's layout, tool bar and menus.
 
+#include "controls/BindField.h"
 #include "controls/DBDateEdit.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupBox.h"
@@ -73,8 +74,7 @@ Control* bound(data::DataSet& dataSet, const QString& fieldName, const QString& 
 {
     auto* c = new Control;
     c->setObjectName(fieldName + u"Ed"_s);
-    c->setDataSet(&dataSet);
-    c->setDataField(fieldName);
+    bindField(c, dataSet, fieldName);
     if (!hint.isEmpty())
         setHint(c, hint);
     return c;

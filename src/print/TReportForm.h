@@ -10,6 +10,7 @@
 #include "print/DataSetSource.h"
 #include "print/engine/ReportLayout.h"
 #include "print/engine/ReportTemplate.h"
+#include "settings/Settings.h"
 
 #include <QList>
 #include <functional>
@@ -17,11 +18,12 @@
 
 namespace kestrel::print {
 
+// By default the settings in force (kestrel::settings()); a caller may give its own.
 struct PrintSettings
 {
-    std::function<QString()> prnDateFmt = [] { return QStringLiteral("dd mmmm yyyy"); };
-    std::function<QString()> spDateFormat = [] { return QStringLiteral("dd.mm.yyyy"); };
-    std::function<QString()> totalFmt = [] { return QStringLiteral("%Р-%к"); };
+    std::function<QString()> prnDateFmt = [] { return settings().prnDateFmt(); };
+    std::function<QString()> spDateFormat = [] { return settings().spDateFormat(); };
+    std::function<QString()> totalFmt = [] { return settings().totalFmt(); };
 };
 
 class TReportForm

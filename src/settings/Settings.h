@@ -53,12 +53,20 @@ public:
     virtual void setDefLab(const QString& shortName) = 0;
 };
 
-// The settings in force: the settings window's while it exists, otherwise the stored ones.
+// The settings in force: those put in force by setSettings() (the settings window's while it
+// exists), otherwise the stored ones as the settings file holds them at the moment of the call,
+// with the window's defaults for what it does not hold (see StoredSettings). FileError when the
+// file exists but cannot be read.
 Settings& settings();
 // Start-up and tests put a source in force (nullptr falls back to the stored settings); the caller
 // keeps it alive while it is in force.
 void setSettings(Settings* source);
 // Whether `source` is the one in force.
 bool settingsInForce(const Settings* source);
+
+// Pushes the currency and kopeck forms, their genders and the zero-kopecks switch of `s` into
+// Dig2Str, which spells every amount with them (a gender of -1, none chosen, changes nothing). The
+// settings window pushes each one itself the moment its control changes.
+void restoreMoneyWords(const Settings& s);
 
 } // namespace kestrel

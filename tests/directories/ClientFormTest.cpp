@@ -3,6 +3,7 @@
 #include "controls/DBGrid.h"
 #include "controls/DBMemo.h"
 #include "controls/DBNavigator.h"
+#include "controls/RadioGroup.h"
 #include "controls/TSearchForm.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/TZfDBSearchEdit.h"
@@ -13,7 +14,6 @@
 #include "directories/TBanksForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
-#include "words/props/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -162,20 +162,18 @@ TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PropsForm->setDefLab(c.stored);
+        settings().setDefLab(c.stored);
         TClientForm form;
         c.act(form);
         EXPECT_EQ(form.DefaultCh->isChecked(), c.checked);
-        EXPECT_EQ(PropsForm->defLab(), c.defLab);
-        // stored at once: a settings window made now reads it back
-        EXPECT_EQ(TPropsForm().defLab(), c.defLab);
+        EXPECT_EQ(settings().defLab(), c.defLab); // without a window: the file, so stored at once
     }
 }
 
 TEST_F(ClientFormTest, TwoEnterprisesWithTheDefaultShortNameBothShowIt)
 {
     addEnterprise(u"Восток"_s, u"ЗАО Восток"_s);
-    PropsForm->setDefLab(u"Восток"_s);
+    settings().setDefLab(u"Восток"_s);
     TClientForm form;
     int checked = 0;
     for (form.ClientTab.first(); !form.ClientTab.eof(); form.ClientTab.next())

@@ -7,7 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
-#include "words/props/PropsForm.h"
+#include "settings/Settings.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -37,16 +37,13 @@ protected:
         qputenv("XDG_CONFIG_HOME", (m_dir.path() + u"/config"_s).toUtf8());
         folder = m_dir.path() + u"/DB"_s;
         db = kestrel::test::freshDatabase(folder);
-        props = std::make_unique<TPropsForm>();
-        PropsForm = props.get();
+        setSettings(nullptr); // no settings window: the stored settings of the test's own folder
         prompter.onExec = [this](QDialog& d) { return nextDialog(d); };
     }
 
     void TearDown() override
     {
         EXPECT_TRUE(m_dialogs.empty()) << m_dialogs.size() << " expected window(s) never opened";
-        PropsForm = nullptr;
-        props.reset();
         db.reset();
         qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
@@ -98,7 +95,6 @@ protected:
     ScriptedPrompter prompter;
     QString folder;
     std::unique_ptr<data::Database> db;
-    std::unique_ptr<TPropsForm> props;
 
     QString tempPath(const QString& name) const { return m_dir.path() + u'/' + name; }
 

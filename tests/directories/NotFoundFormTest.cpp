@@ -1,6 +1,6 @@
 #include "DirectoriesFixture.h"
+#include "controls/RadioGroup.h"
 #include "directories/TNotFoundForm.h"
-#include "words/props/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -8,8 +8,7 @@
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"
-#include "settings/Settings.h"
-#include "words/props/PropsForm.h"
+#include "settings/window/PropsForm.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,7 +33,7 @@ protected:
         db = kestrel::test::freshDatabase(folder);
         props = std::make_unique<TPropsForm>();
         PropsForm = props.get();
-        setSettings(props.get());
+        setSettings(props.get()); // as start-up puts it in force
     }
 
     void TearDown() override

@@ -3,12 +3,12 @@
 
 #include "EditorFixture.h"
 #include "controls/DBEdit.h"
+#include "controls/RadioGroup.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 #include "editor/core/PlatUtils.h"
-#include "words/props/RadioGroup.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,23 +5,11 @@
 #include "data/Error.h"
 #include "data/IniFile.h"
 #include "print/preview/TPreviewForm.h"
-#include "words/PropsStorage.h"
-#include "words/props/PropsForm.h"
+#include "settings/PropsStorage.h"
 
 namespace kestrel::print {
 
 using namespace Qt::StringLiterals;
-
-PrintSettings currentPrintSettings()
-{
-    PrintSettings s;
-    if (!PropsForm)
-        return s;
-    s.prnDateFmt = [] { return PropsForm ? PropsForm->prnDateFmt() : PrintSettings().prnDateFmt(); };
-    s.spDateFormat = [] { return PropsForm ? PropsForm->spDateFormat() : PrintSettings().spDateFormat(); };
-    s.totalFmt = [] { return PropsForm ? PropsForm->totalFmt() : PrintSettings().totalFmt(); };
-    return s;
-}
 
 QPointF printerOffsetFromSettings(const QString& printerName)
 {
@@ -47,7 +35,7 @@ void savePrinterOffsetToSettings(const QString& printerName, QPointF offset)
 void PreviewReport(const QString& ids, QWidget* parent, const std::function<void(TPreviewForm&)>& beforeShow)
 {
     // 1. The print object: date formats set, template loaded.
-    TReportForm form(OriginDirFile(TReportForm::templateName()), currentPrintSettings());
+    TReportForm form(OriginDirFile(TReportForm::templateName())); // the settings in force
     // 2. The listed orders.
     form.setList(ids);
     form.open();

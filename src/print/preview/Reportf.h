@@ -17,8 +17,6 @@ namespace kestrel::print {
 
 class TPreviewForm;
 
-// The settings the print fields read: the settings window's when it exists, the defaults otherwise.
-PrintSettings currentPrintSettings();
 // The feed offset of a printer in mm: section "PrinterOffsets" of the settings file, keys
 // "<printer>_X" and "<printer>_Y" (decimal point "."); none for a printer not listed there.
 QPointF printerOffsetFromSettings(const QString& printerName);

@@ -1,4 +1,4 @@
-#include "words/props/RadioGroup.h"
+#include "controls/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,12 +1,12 @@
-#include "words/props/PropsForm.h"
+#include "settings/window/PropsForm.h"
 
 #include "GuiSupport.h"
 #include "ScriptedPrompter.h"
 #include "WordsFixture.h"
 #include "controls/DateEdit.h"
+#include "controls/RadioGroup.h"
 #include "data/Error.h"
 #include "words/DateUtilities.h"
-#include "words/props/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
-#include "words/props/PropsForm.h"
+#include "settings/window/PropsForm.h"
 
 #include "controls/DateEdit.h"
 #include "controls/FramePosition.h"
 #include "controls/Prompter.h"
+#include "controls/RadioGroup.h"
 #include "controls/WindowCaption.h"
 #include "data/Clock.h"
 #include "data/IniFile.h"
+#include "settings/PropsStorage.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
-#include "words/PropsStorage.h"
-#include "words/props/RadioGroup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,7 +27,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cmath>
 #include <optional>
 
 namespace kestrel {
@@ -39,18 +38,15 @@ namespace {
 // The form whose Monthes memo is the installed month-name list.
 TPropsForm* g_monthesOwner = nullptr;
 
-const QStringList kBuiltInMonthes = builtInMonthes();
-
 template <typename W> W* named(W* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
 }
 
-QLineEdit* lineEdit(const QString& name, const QString& text, QWidget* parent)
+QLineEdit* lineEdit(const QString& name, QWidget* parent)
 {
-    auto* edit = named(new QLineEdit(text, parent), name);
-    return edit;
+    return named(new QLineEdit(parent), name);
 }
 
 Gender genderOf(int itemIndex)
@@ -84,8 +80,8 @@ TPropsForm::TPropsForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(Pages);
     layout->addWidget(buttons);
 
+    setDefaults();
     connectHandlers();
-    defineStoredItems();
     FormCreate();
 }
 
@@ -107,10 +103,9 @@ TPropsForm::~TPropsForm()
 QWidget* TPropsForm::buildLayoutPage()
 {
     auto* page = new QWidget;
-    PrnDateFmt = lineEdit(QStringLiteral("PrnDateFmt"), QStringLiteral("dd mmmm yyyy"), page);
-    SPDateFormat = lineEdit(QStringLiteral("SPDateFormat"), QStringLiteral("dd.mm.yyyy"), page);
+    PrnDateFmt = lineEdit(QStringLiteral("PrnDateFmt"), page);
+    SPDateFormat = lineEdit(QStringLiteral("SPDateFormat"), page);
     Monthes = named(new QPlainTextEdit(page), QStringLiteral("Monthes"));
-    setMemoLines(Monthes, kBuiltInMonthes);
 
     auto* legend = new QGridLayout;
     legend->addWidget(new QLabel(QStringLiteral("Формат даты:"), page), 0, 0, 1, 2);
@@ -157,7 +152,6 @@ QWidget* TPropsForm::buildViewPage()
                                        QStringLiteral("Четыре знака (01.01.1999)")},
                                       page),
                        QStringLiteral("YearDigits"));
-    YearDigits->setItemIndex(0);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(YearDigits);
     layout->addStretch();
@@ -167,11 +161,9 @@ QWidget* TPropsForm::buildViewPage()
 QWidget* TPropsForm::buildNewOrderPage()
 {
     auto* page = new QWidget;
-    DefOpKind = lineEdit(QStringLiteral("DefOpKind"), QString(), page);
+    DefOpKind = lineEdit(QStringLiteral("DefOpKind"), page);
     DefPlatDate = named(new QSpinBox(page), QStringLiteral("DefPlatDate"));
-    DefPlatDate->setRange(0, 9999);
-    DefPlatDate->setValue(0);
-    DefPlatOrder = lineEdit(QStringLiteral("DefPlatOrder"), QString(), page);
+    DefPlatOrder = lineEdit(QStringLiteral("DefPlatOrder"), page);
     RefreshContragentsAttributesWhenCopy =
         named(new QCheckBox(QStringLiteral("Обновлять атрибуты контрагентов при копировании"), page),
               QStringLiteral("RefreshContragentsAttributesWhenCopy"));
@@ -204,11 +196,11 @@ QWidget* TPropsForm::buildToolsPage()
     auto* page = new QWidget;
     AliasLab = named(new QLabel(page), QStringLiteral("AliasLab"));
     AliasLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ArcEdit = lineEdit(QStringLiteral("ArcEdit"), QStringLiteral("rar"), page);
+    ArcEdit = lineEdit(QStringLiteral("ArcEdit"), page);
     QAction* browse =
         ArcEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     connect(browse, &QAction::triggered, this, &TPropsForm::chooseArchiver);
-    ArcParamsEdit = lineEdit(QStringLiteral("ArcParamsEdit"), QStringLiteral("a A:\\platdb %s\\*.*"), page);
+    ArcParamsEdit = lineEdit(QStringLiteral("ArcParamsEdit"), page);
 
     auto* note =
         new QLabel(QStringLiteral("Здесь необходимо написать строчку, выполняющуюся при архивации. \n"
@@ -233,11 +225,10 @@ QWidget* TPropsForm::buildCurrencyPage()
     const QStringList sexes = {QStringLiteral("Мужской"), QStringLiteral("Женский")};
 
     auto* rouble = new QGroupBox(QStringLiteral("\"Рубль\""), page);
-    rub1 = lineEdit(QStringLiteral("rub1"), QStringLiteral("рубль"), rouble);
-    rub2 = lineEdit(QStringLiteral("rub2"), QStringLiteral("рубля"), rouble);
-    rub3 = lineEdit(QStringLiteral("rub3"), QStringLiteral("рублей"), rouble);
+    rub1 = lineEdit(QStringLiteral("rub1"), rouble);
+    rub2 = lineEdit(QStringLiteral("rub2"), rouble);
+    rub3 = lineEdit(QStringLiteral("rub3"), rouble);
     RubSex = named(new RadioGroup(QStringLiteral(" Род "), sexes, rouble), QStringLiteral("RubSex"));
-    RubSex->setItemIndex(0);
     auto* roubleForms = new QFormLayout;
     roubleForms->addRow(QStringLiteral("Форма 1:"), rub1);
     roubleForms->addRow(QStringLiteral("Форма 2:"), rub2);
@@ -247,14 +238,12 @@ QWidget* TPropsForm::buildCurrencyPage()
     roubleLayout->addWidget(RubSex);
 
     auto* kopeck = new QGroupBox(QStringLiteral("\"Копейка\""), page);
-    kop1 = lineEdit(QStringLiteral("kop1"), QStringLiteral("копейка"), kopeck);
-    kop2 = lineEdit(QStringLiteral("kop2"), QStringLiteral("копейки"), kopeck);
-    kop3 = lineEdit(QStringLiteral("kop3"), QStringLiteral("копеек"), kopeck);
+    kop1 = lineEdit(QStringLiteral("kop1"), kopeck);
+    kop2 = lineEdit(QStringLiteral("kop2"), kopeck);
+    kop3 = lineEdit(QStringLiteral("kop3"), kopeck);
     kopSex = named(new RadioGroup(QStringLiteral(" Род "), sexes, kopeck), QStringLiteral("kopSex"));
-    kopSex->setItemIndex(1);
     PrintZeroKops =
         named(new QCheckBox(QStringLiteral("00 копеек"), kopeck), QStringLiteral("PrintZeroKops"));
-    PrintZeroKops->setChecked(true);
     PrintZeroKops->setToolTip(
         QStringLiteral("Печатать \"00 копеек\", когда в сумме нет копеек; без галочки сумма без копеек "
                        "заканчивается словом \"рублей\""));
@@ -269,7 +258,7 @@ QWidget* TPropsForm::buildCurrencyPage()
     kopeckLayout->addLayout(kopeckForms, 1);
     kopeckLayout->addLayout(kopeckRight);
 
-    TotalFmt = lineEdit(QStringLiteral("TotalFmt"), QStringLiteral("%Р-%к"), page);
+    TotalFmt = lineEdit(QStringLiteral("TotalFmt"), page);
     TestEd = named(new QDoubleSpinBox(page), QStringLiteral("TestEd"));
     TestEd->setDecimals(2);
     TestEd->setRange(0, 999999999999999.99);
@@ -299,11 +288,12 @@ QWidget* TPropsForm::buildCurrencyPage()
 QWidget* TPropsForm::buildVatPage()
 {
     auto* page = new QWidget;
-    NDSFmtEd = lineEdit(QStringLiteral("NDSFmtEd"), QStringLiteral("НДС %1.0f%%"), page);
-    EmptyNDSFmtEd = lineEdit(QStringLiteral("EmptyNDSFmtEd"), QStringLiteral("Нет НДС"), page);
+    NDSFmtEd = lineEdit(QStringLiteral("NDSFmtEd"), page);
+    EmptyNDSFmtEd = lineEdit(QStringLiteral("EmptyNDSFmtEd"), page);
     CalcNDSBySum = named(new QCheckBox(QStringLiteral("Форматировать NDS по выражению"), page),
                          QStringLiteral("CalcNDSBySum"));
-    NDSLang = lineEdit(QStringLiteral("NDSLang"), QStringLiteral("VBScript"), page);
+    NDSLang = lineEdit(QStringLiteral("NDSLang"), page);
+    NDSLang->setText(PropsStorage::ndsLanguage());
     NDSLang->setReadOnly(true);
     NDSExpr = named(new QPlainTextEdit(page), QStringLiteral("NDSExpr"));
 
@@ -449,13 +439,19 @@ void TPropsForm::restoreSettings()
     // A broken list or placement keeps its default and the rest is still restored; it is reported
     // once all is done.
     std::optional<BrokenSettingError> broken;
-    for (const StoredItem& item : m_stored) {
-        try {
-            item.restore(ini);
-        } catch (const BrokenSettingError& e) {
-            if (!broken)
-                broken = e;
-        }
+    try {
+        if (const auto placement = ini.readPlacement(PropsStorage::section()))
+            applyPlacement(*this, *placement);
+    } catch (const BrokenSettingError& e) {
+        broken = e;
+    }
+    try {
+        PropsStorage::readAll(ini, [this](const PropsStorage::Item& item, const QVariant& value) {
+            setControlValue(item, value);
+        });
+    } catch (const BrokenSettingError& e) {
+        if (!broken)
+            broken = e;
     }
     FormStorage1RestorePlacement();
     if (broken)
@@ -465,92 +461,76 @@ void TPropsForm::restoreSettings()
 void TPropsForm::storeSettings()
 {
     IniFile ini(PropsStorage::filePath());
-    for (const StoredItem& item : m_stored)
-        item.store(ini);
+    ini.writePlacement(PropsStorage::section(), placementOf(*this, false));
+    for (const PropsStorage::Item& item : PropsStorage::items())
+        PropsStorage::write(ini, item, controlValue(item));
     ini.save();
 }
 
-void TPropsForm::defineStoredItems()
+void TPropsForm::setDefaults()
 {
-    keepWindowState();
-    for (const PropsStorage::Item& item : PropsStorage::items())
-        keep(item);
+    for (const PropsStorage::Item& item : PropsStorage::items()) {
+        QWidget* control = findChild<QWidget*>(item.control);
+        Q_ASSERT(control);
+        m_controls.push_back(control);
+        if (auto* spin = qobject_cast<QSpinBox*>(control))
+            spin->setRange(item.low, item.high);
+        Q_ASSERT(item.kind != PropsStorage::Kind::ItemIndex ||
+                 qobject_cast<RadioGroup*>(control)->count() - 1 == item.high);
+        setControlValue(item, item.initial);
+    }
 }
 
-void TPropsForm::keep(const PropsStorage::Item& item)
+QWidget* TPropsForm::control(const PropsStorage::Item& item) const
+{
+    return m_controls.at(size_t(&item - PropsStorage::items().data()));
+}
+
+void TPropsForm::setControlValue(const PropsStorage::Item& item, const QVariant& value)
 {
     using Kind = PropsStorage::Kind;
-    QWidget* control = findChild<QWidget*>(item.control);
-    Q_ASSERT(control);
-    const QString section = item.section();
-    const QString key = item.key();
+    QWidget* w = control(item);
     switch (item.kind) {
-    case Kind::Text: {
-        auto* edit = qobject_cast<QLineEdit*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                if (const auto text = ini.value(section, key))
-                                    edit->setText(*text);
-                            },
-                            [=](IniFile& ini) { ini.writeString(section, key, edit->text()); }});
+    case Kind::Text:
+        qobject_cast<QLineEdit*>(w)->setText(value.toString());
         break;
-    }
-    case Kind::Caption: {
-        auto* label = qobject_cast<QLabel*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                if (const auto text = ini.value(section, key))
-                                    label->setText(*text);
-                            },
-                            [=](IniFile& ini) { ini.writeString(section, key, label->text()); }});
+    case Kind::Caption:
+        qobject_cast<QLabel*>(w)->setText(value.toString());
         break;
-    }
-    case Kind::Checked: {
-        auto* box = qobject_cast<QCheckBox*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                if (ini.contains(section, key))
-                                    box->setChecked(ini.readBool(section, key, box->isChecked()));
-                            },
-                            [=](IniFile& ini) { ini.writeBool(section, key, box->isChecked()); }});
+    case Kind::Checked:
+        qobject_cast<QCheckBox*>(w)->setChecked(value.toBool());
         break;
-    }
-    case Kind::ItemIndex: {
-        auto* group = qobject_cast<RadioGroup*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                if (ini.contains(section, key))
-                                    group->setItemIndex(ini.readInteger(section, key, group->itemIndex()));
-                            },
-                            [=](IniFile& ini) { ini.writeInteger(section, key, group->itemIndex()); }});
+    case Kind::ItemIndex:
+        qobject_cast<RadioGroup*>(w)->setItemIndex(value.toInt());
         break;
-    }
-    case Kind::Value: {
-        auto* spin = qobject_cast<QSpinBox*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                if (ini.contains(section, key))
-                                    spin->setValue(int(std::lround(ini.readFloat(section, key, 0))));
-                            },
-                            [=](IniFile& ini) { ini.writeInteger(section, key, spin->value()); }});
+    case Kind::Value:
+        qobject_cast<QSpinBox*>(w)->setValue(value.toInt());
         break;
-    }
-    case Kind::Lines: {
-        auto* memo = qobject_cast<QPlainTextEdit*>(control);
-        m_stored.push_back({[=](const IniFile& ini) {
-                                const QStringList lines = ini.readStrings(section);
-                                if (!lines.isEmpty())
-                                    setMemoLines(memo, lines);
-                            },
-                            [=](IniFile& ini) { ini.writeStrings(section, memoLines(memo)); }});
+    case Kind::Lines:
+        setMemoLines(qobject_cast<QPlainTextEdit*>(w), value.toStringList());
         break;
-    }
     }
 }
 
-void TPropsForm::keepWindowState()
+QVariant TPropsForm::controlValue(const PropsStorage::Item& item) const
 {
-    m_stored.push_back(
-        {[this](const IniFile& ini) {
-             if (const auto placement = ini.readPlacement(PropsStorage::section()))
-                 applyPlacement(*this, *placement);
-         },
-         [this](IniFile& ini) { ini.writePlacement(PropsStorage::section(), placementOf(*this, false)); }});
+    using Kind = PropsStorage::Kind;
+    const QWidget* w = control(item);
+    switch (item.kind) {
+    case Kind::Text:
+        return qobject_cast<const QLineEdit*>(w)->text();
+    case Kind::Caption:
+        return qobject_cast<const QLabel*>(w)->text();
+    case Kind::Checked:
+        return qobject_cast<const QCheckBox*>(w)->isChecked();
+    case Kind::ItemIndex:
+        return qobject_cast<const RadioGroup*>(w)->itemIndex();
+    case Kind::Value:
+        return qobject_cast<const QSpinBox*>(w)->value();
+    case Kind::Lines:
+        return memoLines(qobject_cast<const QPlainTextEdit*>(w));
+    }
+    return {};
 }
 
 QStringList TPropsForm::memoLines(const QPlainTextEdit* memo)

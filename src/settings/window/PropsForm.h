@@ -1,16 +1,17 @@
 #pragma once
-// The settings window "Параметры". Its controls are the program's settings: other windows read a
-// control's current value when they need it (the typed accessors below), and the money words that
-// Dig2Str keeps are pushed there by the change handlers the moment a control changes. The values
-// are kept in "Kestrel21.INI", section "Properties": restored on creation and on every showing,
-// written on every close, at destruction and by storeSettings().
+// The settings window "Параметры". Its controls are the program's settings: once put in force
+// (setSettings) the rest of the program reads a control's current value through settings() when it
+// needs it, and the money words that Dig2Str keeps are pushed there by the change handlers the
+// moment a control changes. The values are kept in "Kestrel21.INI", section "Properties", as
+// PropsStorage says (which also gives each control its default): restored on creation and on every
+// showing, written on every close, at destruction and by storeSettings().
 
+#include "settings/PropsStorage.h"
 #include "settings/Settings.h"
-#include "words/PropsStorage.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <functional>
+#include <QVariant>
 #include <vector>
 
 class QCheckBox;
@@ -25,7 +26,6 @@ class QTabWidget;
 namespace kestrel {
 
 class DateEdit;
-class IniFile;
 class RadioGroup;
 
 class TPropsForm : public QDialog, public Settings
@@ -35,8 +35,8 @@ public:
     explicit TPropsForm(QWidget* parent = nullptr);
     ~TPropsForm() override;
 
-    // Reads every stored item in turn, then FormStorage1RestorePlacement. An unreadable value
-    // (ConvertError) stops the restore there; the items read before it keep their new values.
+    // Reads the placement and every stored item in turn, then FormStorage1RestorePlacement. An unreadable
+    // value (ConvertError) stops the restore there; the items read before it keep their new values.
     void restoreSettings();
     // Writes every stored item. FileError when the file cannot be written.
     void storeSettings();
@@ -143,12 +143,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct StoredItem
-    {
-        std::function<void(const IniFile&)> restore;
-        std::function<void(IniFile&)> store;
-    };
-
     void FormCreate();
     QWidget* buildLayoutPage();
     QWidget* buildViewPage();
@@ -157,13 +151,16 @@ private:
     QWidget* buildCurrencyPage();
     QWidget* buildVatPage();
     void connectHandlers();
-    void defineStoredItems();
     void chooseArchiver();
 
-    void keep(const PropsStorage::Item& item);
-    void keepWindowState();
+    // Puts every stored item's control at its default (PropsStorage) before the handlers are
+    // connected.
+    void setDefaults();
+    QWidget* control(const PropsStorage::Item& item) const;
+    void setControlValue(const PropsStorage::Item& item, const QVariant& value);
+    QVariant controlValue(const PropsStorage::Item& item) const;
 
-    std::vector<StoredItem> m_stored;
+    std::vector<QWidget*> m_controls; // by the index of PropsStorage::items()
 };
 
 // The settings window for the whole run; start-up sets it.
