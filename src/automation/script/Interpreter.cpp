@@ -1130,4 +1130,39 @@ Variant Interpreter::eval(const QString& expression)
     return m_engine->topLevelEval(expression);
 }
 
+bool Interpreter::hasProcedure(const QString& name) const
+{
+    return m_engine->m_procedures.contains(name.toLower());
+}
+
+Variant Interpreter::call(const QString& name, std::span<Variant> args)
+{
+    const std::shared_ptr<Procedure> p = m_engine->m_procedures.value(name.toLower());
+    if (!p)
+        raise(err::TypeMismatch, QStringLiteral("Type mismatch: '%1'").arg(name));
+    Engine& e = *m_engine;
+    if (e.m_running == 0) {
+        e.m_steps = 0;
+        e.m_depth = 0;
+    }
+    std::vector<Variant*> refs;
+    refs.reserve(args.size());
+    for (Variant& a : args)
+        refs.push_back(&a);
+    ++e.m_running;
+    try {
+        Variant v = e.runProcedure(*p, refs.data(), refs.size(), nullptr);
+        --e.m_running;
+        return v;
+    } catch (ScriptError& error) {
+        --e.m_running;
+        if (error.line == 0)
+            error.line = p->line;
+        throw;
+    } catch (...) {
+        --e.m_running;
+        throw;
+    }
+}
+
 } // namespace kestrel::script

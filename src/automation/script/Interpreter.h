@@ -63,6 +63,10 @@ public:
     void execute(const QString& code);
     // Evaluates one expression at global scope.
     Variant eval(const QString& expression);
+    // Calls the global Sub or Function `name` with `args` (by reference, as the procedure declares);
+    // a Sub gives Empty. Raises Type mismatch when there is no such procedure.
+    Variant call(const QString& name, std::span<Variant> args = {});
+    bool hasProcedure(const QString& name) const;
 
 private:
     std::unique_ptr<Engine> m_engine;
