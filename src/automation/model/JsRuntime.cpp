@@ -292,7 +292,8 @@ script::ScriptError JsRuntime::errorOf(const QJSValue& error)
     if (e.description.isEmpty())
         e.description = error.toString();
     e.line = error.property(QStringLiteral("lineNumber")).toInt();
-    e.source = QStringLiteral("JScript");
+    const QString file = error.property(QStringLiteral("fileName")).toString();
+    e.source = file.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive) ? file : QStringLiteral("JScript");
     return e;
 }
 

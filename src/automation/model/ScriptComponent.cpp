@@ -135,6 +135,7 @@ void ScriptComponent::start(script::ScriptUi* ui)
                 m_vbs = std::make_unique<script::Interpreter>();
                 m_vbs->setUi(ui);
                 m_vbs->setAllowUi(ui != nullptr);
+                m_vbs->setSourceName(m_file);
             }
             try {
                 // Padded so that the interpreter's lines are the file's.

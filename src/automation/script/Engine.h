@@ -79,6 +79,7 @@ public:
     int recursionLimit = Interpreter::DefaultRecursionLimit;
     ScriptUi* ui = nullptr;
     bool allowUi = false;
+    QString sourceName; // Interpreter::setSourceName
     quint32 rndSeed = 0x50000;
     double rndLast = 0;
 

@@ -121,7 +121,15 @@ ClassInstance::~ClassInstance()
 
 Variant ClassInstance::invoke(const QString& name, Invoke kind, std::span<Variant> args)
 {
-    return m_engine->invokeMember(*this, name, kind, args, false);
+    try {
+        return m_engine->invokeMember(*this, name, kind, args, false);
+    } catch (ScriptError& e) {
+        // A failure leaving an object of a named script says which script it was (the innermost).
+        if (!m_engine->sourceName.isEmpty() && !e.source.endsWith(m_engine->sourceName))
+            if (e.source.startsWith(QLatin1String("Microsoft VBScript")))
+                e.source = m_engine->sourceName;
+        throw;
+    }
 }
 
 void Engine::terminate(ClassInstance& obj)
@@ -1128,6 +1136,11 @@ void Interpreter::execute(const QString& code)
 Variant Interpreter::eval(const QString& expression)
 {
     return m_engine->topLevelEval(expression);
+}
+
+void Interpreter::setSourceName(const QString& name)
+{
+    m_engine->sourceName = name;
 }
 
 bool Interpreter::hasProcedure(const QString& name) const
