@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJSValueIterator>
+#include <QUrl>
 #include <cmath>
 
 namespace kestrel::automation {
@@ -292,7 +293,9 @@ script::ScriptError JsRuntime::errorOf(const QJSValue& error)
     if (e.description.isEmpty())
         e.description = error.toString();
     e.line = error.property(QStringLiteral("lineNumber")).toInt();
-    const QString file = error.property(QStringLiteral("fileName")).toString();
+    QString file = error.property(QStringLiteral("fileName")).toString();
+    if (file.startsWith(QLatin1String("file:")))
+        file = QUrl(file).toLocalFile();
     e.source = file.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive) ? file : QStringLiteral("JScript");
     return e;
 }
