@@ -213,7 +213,7 @@ TEST_F(PluginTest, TheExamplePluginsWork)
     for (const QString& name : examples.entryList({u"*.wsc"_s}))
         write(name, readFile(examples.filePath(name)));
     addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"почтой"_s}});
-    const int electronic = addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"электронно"_s}});
+    const int electronic = addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"Электронно"_s}});
     automation::loadPlugins(folder(), app);
     automation::PluginActions list = actions();
     ASSERT_EQ(list.count(), 2);
