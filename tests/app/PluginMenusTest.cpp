@@ -178,3 +178,39 @@ function put_App(app) {
     EXPECT_TRUE(prompter.informed[0].contains(plugins() + u"/a.wsc\", строка 5"_s))
         << prompter.informed[0].toStdString();
 }
+
+TEST_F(PluginMenusTest, QuitAsksAsTheCloseCommandDoes)
+{
+    write(u"a.wsc"_s, R"(<component><public><property name="App"><put/></property></public>
+<script language="VBScript"><![CDATA[
+Dim App
+Class Quitter
+    Public Name
+    Sub Before : End Sub
+    Sub Exec(p) : App.Quit : App.Msg "returned" : End Sub
+    Sub After : End Sub
+End Class
+Sub put_App(v)
+    Set App = v
+    Set q = New Quitter : q.Name = "Выйти"
+    App.PayingOrderClass.Actions.Add q
+End Sub
+]]></script></component>)");
+    TMainForm& main = openForm();
+    waitUntilOnScreen();
+    MainAutomation automation(main);
+    automation.start(plugins());
+    ASSERT_TRUE(main.Plat.inEditState()) << "a new order that is not stored";
+
+    prompter.answer(QMessageBox::Cancel);
+    main.PlatMenu->actions().last()->trigger();
+    EXPECT_EQ(prompter.asked,
+              QStringList{u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s});
+    EXPECT_TRUE(main.isVisible()) << "Cancel keeps the window";
+
+    prompter.answer(QMessageBox::No);
+    main.PlatMenu->actions().last()->trigger();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(prompter.informed, (QStringList{u"returned"_s, u"returned"_s}))
+        << "the call returns to the script";
+}
