@@ -5,6 +5,7 @@
 #include "automation/model/TypeLibrary.h"
 #include "data/Query.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -255,4 +256,33 @@ TEST(TypeLibraryReference, DocumentMatchesTheData)
         ADD_FAILURE() << "docs/automation.md differs from the type library; corrected copy: "
                       << corrected.toStdString();
     }
+}
+
+namespace {
+void collect(automation::JsRuntime& js)
+{
+    js.engine().collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the collector's deletions
+}
+} // namespace
+
+// A SelectSQL result lives as long as a script holds it: JavaScript letting go of it (and the
+// collector running) releases it and its query.
+TEST_F(AutomationFixture, ADataSetLivesAsLongAsTheScriptHoldsIt)
+{
+    automation::JsRuntime js;
+    js.setGlobal(QStringLiteral("App"), script::Variant::object(app));
+    js.evaluate(QStringLiteral("var kept = App.SelectSQL('SELECT No FROM PLAT'); App.Plugins.Add(kept);\n"
+                               "App.Plugins.Add(App.SelectSQL('SELECT No FROM PLAT'));"));
+    std::vector<script::Variant> items = app->plugins()->takeAll();
+    ASSERT_EQ(items.size(), 2u);
+    const std::weak_ptr<script::ScriptObject> kept = items[0].rawObject();
+    const std::weak_ptr<script::ScriptObject> dropped = items[1].rawObject();
+    items.clear();
+    collect(js);
+    EXPECT_FALSE(kept.expired());
+    EXPECT_TRUE(dropped.expired());
+    js.evaluate(QStringLiteral("kept = null;"));
+    collect(js);
+    EXPECT_TRUE(kept.expired());
 }

@@ -18,14 +18,10 @@ namespace {
 
 constexpr char bootstrap[] = R"JS(
 (function (bridge) {
-    const proxies = new Map();
     const plain = new Set(["toString", "valueOf", "toJSON", "constructor", "then", "hasOwnProperty",
                            "isPrototypeOf", "propertyIsEnumerable", "toLocaleString"]);
     return function (handle) {
-        let proxy = proxies.get(handle);
-        if (proxy)
-            return proxy;
-        proxy = new Proxy({}, {
+        return new Proxy({}, {
             get(target, name) {
                 if (typeof name !== "string")
                     return undefined;
@@ -43,8 +39,6 @@ constexpr char bootstrap[] = R"JS(
                 return true;
             },
         });
-        proxies.set(handle, proxy);
-        return proxy;
     };
 })
 )JS";
@@ -145,14 +139,12 @@ private:
 
 // ---- the bridge
 
-int JsBridge::handleOf(const script::ObjectRef& object)
+script::ObjectRef JsBridge::object(QObject* holder)
 {
-    if (const auto it = m_handles.constFind(object.get()); it != m_handles.constEnd())
-        return *it;
-    const int h = int(m_objects.size()) + 1;
-    m_objects.insert(h, object);
-    m_handles.insert(object.get(), h);
-    return h;
+    auto* h = qobject_cast<ObjectHolder*>(holder);
+    if (!h || !h->ref)
+        script::raise(script::err::ObjectRequired);
+    return h->ref;
 }
 
 void JsBridge::throwScriptError(const std::exception_ptr& e)
@@ -174,12 +166,10 @@ void JsBridge::throwScriptError(const std::exception_ptr& e)
     m_runtime.engine().throwError(value);
 }
 
-int JsBridge::shape(int handle, const QString& name)
+int JsBridge::shape(QObject* holder, const QString& name)
 {
     try {
-        const script::ObjectRef o = object(handle);
-        if (!o)
-            script::raise(script::err::ObjectRequired);
+        const script::ObjectRef o = object(holder);
         if (auto* shapes = dynamic_cast<MemberShapes*>(o.get())) {
             const std::optional<Shape> s = shapes->shape(name);
             if (!s)
@@ -195,24 +185,24 @@ int JsBridge::shape(int handle, const QString& name)
     }
 }
 
-QJSValue JsBridge::get(int handle, const QString& name)
+QJSValue JsBridge::get(QObject* holder, const QString& name)
 {
     try {
-        return m_runtime.toJs(object(handle)->invoke(name, Invoke::Get, {}));
+        return m_runtime.toJs(object(holder)->invoke(name, Invoke::Get, {}));
     } catch (...) {
         throwScriptError(std::current_exception());
         return {};
     }
 }
 
-QJSValue JsBridge::call(int handle, const QString& name, int shape, const QJSValue& args)
+QJSValue JsBridge::call(QObject* holder, const QString& name, int shape, const QJSValue& args)
 {
     try {
         std::vector<Variant> values;
         const int n = args.property(QStringLiteral("length")).toInt();
         for (int i = 0; i < n; ++i)
             values.push_back(m_runtime.fromJs(args.property(quint32(i))));
-        const script::ObjectRef o = object(handle);
+        const script::ObjectRef o = object(holder);
         if (shape == int(Shape::Indexed) && values.size() >= 2) {
             o->invoke(name, values.back().isObject() ? Invoke::Set : Invoke::Let, values);
             return {};
@@ -224,11 +214,11 @@ QJSValue JsBridge::call(int handle, const QString& name, int shape, const QJSVal
     }
 }
 
-void JsBridge::put(int handle, const QString& name, const QJSValue& value)
+void JsBridge::put(QObject* holder, const QString& name, const QJSValue& value)
 {
     try {
         Variant v = m_runtime.fromJs(value);
-        object(handle)->invoke(name, v.isObject() ? Invoke::Set : Invoke::Let, std::span<Variant>(&v, 1));
+        object(holder)->invoke(name, v.isObject() ? Invoke::Set : Invoke::Let, std::span<Variant>(&v, 1));
     } catch (...) {
         throwScriptError(std::current_exception());
     }
@@ -336,7 +326,9 @@ QJSValue JsRuntime::toJs(const Variant& value)
             return QJSValue(QJSValue::NullValue);
         if (auto* js = dynamic_cast<JsObject*>(o.get()); js && js->sameRuntime(*this))
             return js->value();
-        return m_wrap.call({m_bridge->handleOf(o)});
+        auto* holder = new ObjectHolder(o);
+        QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
+        return m_wrap.call({m_engine->newQObject(holder)});
     }
     case script::VarType::Array: {
         const script::ArrayData& a = *value.rawArray();
@@ -381,9 +373,8 @@ Variant JsRuntime::fromJs(const QJSValue& value)
     }
     if (value.isObject()) {
         const QJSValue handle = value.property(QStringLiteral("__kestrelHandle"));
-        if (handle.isNumber())
-            if (script::ObjectRef o = m_bridge->object(handle.toInt()))
-                return Variant::object(o);
+        if (auto* holder = qobject_cast<ObjectHolder*>(handle.toQObject()); holder && holder->ref)
+            return Variant::object(holder->ref);
         return Variant::object(std::make_shared<JsObject>(*this, value));
     }
     return Variant(value.toString());
