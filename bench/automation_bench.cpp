@@ -2,7 +2,8 @@
 // application object, and running an action from the order list over 1,000 selected orders (the
 // VBScript summary, which reads each order, and the JScript payment kind, which edits and stores
 // each one). The baseline is C++ doing what the summary does over the same 1,000 rows: move the
-// list to each selected row and read its amount, in the same run.
+// list to each selected row and read its amount, in the same run; baseline_write_1000 is C++ doing
+// what the payment kind does.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
 #include "BenchSupport.h"
@@ -103,6 +104,30 @@ void baseline_read_1000(benchmark::State& st)
     }
 }
 
+// What the payment-kind action does, in C++: the storage's share of that action.
+void baseline_write_1000(benchmark::State& st)
+{
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    selectEverySecondRow(form, 1000);
+    for (auto _ : st) {
+        data::Query reset;
+        reset.setSql(u"UPDATE PLAT SET PlatKind = NULL"_s);
+        reset.execSql();
+        form.Table1.refresh();
+        QElapsedTimer t;
+        t.start();
+        for (const data::Bookmark& b : form.RxDBGrid1->selectedBookmarks()) {
+            form.Table1.gotoBookmark(b);
+            form.Table1.edit();
+            form.Table1.fieldByName(u"PlatKind"_s).setValue(3);
+            form.Table1.post();
+        }
+        record(st, "baseline_write_1000", t);
+    }
+}
+
 void plugins_load_20(benchmark::State& st)
 {
     for (auto _ : st) {
@@ -150,6 +175,7 @@ void action_1000(benchmark::State& st)
 } // namespace
 
 BENCHMARK(baseline_read_1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(baseline_write_1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(plugins_load_20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(action_1000)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
