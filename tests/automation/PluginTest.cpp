@@ -146,7 +146,9 @@ TEST_F(PluginTest, ABrokenPluginIsReportedWithFileAndLineAndStopsTheLoading)
             EXPECT_EQ(e.file, folder() + u"/b.wsc"_s);
             EXPECT_EQ(e.line, c.line) << e.message().toStdString();
             EXPECT_TRUE(e.text.contains(c.message)) << e.text.toStdString();
-            EXPECT_TRUE(e.message().startsWith(u"Плагин \""_s + e.file + u"\", строка "_s));
+            EXPECT_TRUE(e.message().startsWith(
+                u"Плагин \""_s + e.file + (c.line ? u"\", строка "_s + QString::number(c.line) : u"\": "_s)))
+                << e.message().toStdString();
         }
         EXPECT_EQ(app->plugins()->count(), 1) << "the plugin before it stays, the one after it is not loaded";
         EXPECT_EQ(actions().count(), 1);

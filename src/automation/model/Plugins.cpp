@@ -36,7 +36,7 @@ QString failureText(const script::ScriptError& e)
 {
     const QString text = e.description.isEmpty() ? script::standardDescription(e.number) : e.description;
     if (e.source.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive))
-        return QStringLiteral("Плагин \"%1\", строка %2: %3").arg(e.source).arg(e.line).arg(text);
+        return pluginFailureText(e.source, e.line, text);
     return text;
 }
 

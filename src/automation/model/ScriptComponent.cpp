@@ -33,9 +33,16 @@ QString description(const script::ScriptError& e)
 
 } // namespace
 
+QString pluginFailureText(const QString& file, int line, const QString& message)
+{
+    if (line <= 0)
+        return QStringLiteral("Плагин \"%1\": %2").arg(file, message);
+    return QStringLiteral("Плагин \"%1\", строка %2: %3").arg(file).arg(line).arg(message);
+}
+
 ComponentError::ComponentError(QString file_, int line_, QString message)
-    : kestrel::Error(QStringLiteral("Плагин \"%1\", строка %2: %3").arg(file_).arg(line_).arg(message)),
-      file(std::move(file_)), line(line_), text(std::move(message))
+    : kestrel::Error(pluginFailureText(file_, line_, message)), file(std::move(file_)), line(line_),
+      text(std::move(message))
 {
 }
 

@@ -30,6 +30,9 @@ namespace kestrel::automation {
 
 class JsRuntime;
 
+// "Плагин "<file>", строка <line>: <message>" (without the line when it is not known).
+QString pluginFailureText(const QString& file, int line, const QString& message);
+
 // A component that cannot be loaded, with the file and line where the fault is.
 class ComponentError : public kestrel::Error
 {
