@@ -67,6 +67,8 @@ void EntrySequence::runSteps()
     addSplashPos(40);
     create(QStringLiteral("Application.CreateForm(TDatabases, Databases);"), m_steps.createDatabases);
     create(QStringLiteral("Application.CreateForm(TMainForm, MainForm);"), m_steps.createMainForm);
+    if (m_steps.createAutomation)
+        m_owned.push_back(m_steps.createAutomation());
     create(QStringLiteral("Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"),
            m_steps.createEditTemplatesForm);
     addSplashPos(30);

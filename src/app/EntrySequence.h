@@ -24,6 +24,9 @@ public:
         Factory createPropsForm;
         Factory createDatabases;
         Factory createMainForm;
+        // The main window's automation objects, plugins and plugin menu: part of the window's
+        // creation (no step of its own in the log); a failure there is shown and the start goes on.
+        Factory createAutomation;
         Factory createEditTemplatesForm;
         Factory createNaznPlatsForm;
         Factory createAuthorStatusesForm;

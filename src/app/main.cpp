@@ -1,11 +1,14 @@
 // The kestrel executable: wires the long-lived objects into the entry sequence.
 
 #include "app/AboutBox.h"
+#include "app/Automation.h"
 #include "app/Datab.h"
 #include "app/EntrySequence.h"
 #include "app/FirstPaintProbe.h"
 #include "app/KestrelApplication.h"
+#include "app/ProgramFolder.h"
 #include "app/WebLinks.h"
+#include "controls/Prompter.h"
 #include "directories/TNaznPlatsForm.h"
 #include "directories/TSimpleTableForm.h"
 #include "editor/TMainForm.h"
@@ -54,6 +57,11 @@ int main(int argc, char** argv)
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
         return std::shared_ptr<void>(w, w.get());
+    };
+    s.createAutomation = [] {
+        auto a = std::make_shared<MainAutomation>(*MainForm);
+        guarded([&] { a->start(programFile(QStringLiteral("plugins"))); });
+        return std::shared_ptr<void>(a, a.get());
     };
     s.createEditTemplatesForm = [] {
         createEditTemplatesForm(*MainForm);

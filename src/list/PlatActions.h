@@ -22,6 +22,9 @@ public:
     // `order` stands on the order the action is to work on.
     virtual void Exec(int index, data::DataSet& order) = 0;
     virtual void After(int index) = 0;
+    // The window whose data set `order` was is going: whatever the actions were handed for it must
+    // not reach it any more.
+    virtual void released(data::DataSet& order) { (void)order; }
 };
 
 } // namespace kestrel

@@ -132,12 +132,16 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
     Export.setDataSet(&Table1);
     Export.setWorksheetName(u"Платежки"_s);
 
+    // An action whose caption cannot be read ends the menu there; the items before it stay.
     if (m_actions)
-        for (int i = 0; i < m_actions->count(); ++i) {
-            QAction* item = PlugMenu->addAction(m_actions->caption(i));
-            item->setData(i);
-            connect(item, &QAction::triggered, this, [this, i] { guarded([&] { ExecExternal(i); }, this); });
-        }
+        guarded([&] {
+            for (int i = 0; i < m_actions->count(); ++i) {
+                QAction* item = PlugMenu->addAction(m_actions->caption(i));
+                item->setData(i);
+                connect(item, &QAction::triggered, this,
+                        [this, i] { guarded([&] { ExecExternal(i); }, this); });
+            }
+        });
 
     connect(BitBtn4, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn4Click(); }, this); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn3Click(); }, this); });
@@ -185,6 +189,8 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
 
 TPlatForm::~TPlatForm()
 {
+    if (m_actions)
+        m_actions->released(Table1);
     Table1.close();
 }
 

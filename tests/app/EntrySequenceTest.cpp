@@ -79,6 +79,7 @@ protected:
         s.createPropsForm = factory(QStringLiteral("PropsForm"));
         s.createDatabases = factory(QStringLiteral("Databases"));
         s.createMainForm = factory(QStringLiteral("MainForm"));
+        s.createAutomation = factory(QStringLiteral("Automation"));
         s.createEditTemplatesForm = factory(QStringLiteral("EditTemplatesForm"));
         s.createNaznPlatsForm = factory(QStringLiteral("NaznPlatsForm"));
         s.createAuthorStatusesForm = factory(QStringLiteral("AuthorStatusesForm"));
@@ -122,6 +123,7 @@ const QStringList kCreated = {
     QStringLiteral("PropsForm"),
     QStringLiteral("Databases"),
     QStringLiteral("MainForm"),
+    QStringLiteral("Automation"), // part of the main window's creation: no line of its own in the log
     QStringLiteral("EditTemplatesForm"),
     QStringLiteral("NaznPlatsForm"),
     QStringLiteral("AuthorStatusesForm"),
@@ -145,7 +147,7 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
 
     // The bar stands at 0 until the settings window exists, 40 until the templates window exists,
     // 70 for the classifier windows, reaches 100 and the splash is gone when the loop runs.
-    EXPECT_EQ(progressAt, (QList<int>{0, 0, 40, 40, 40, 70, 70, 70, 70, -1}));
+    EXPECT_EQ(progressAt, (QList<int>{0, 0, 40, 40, 40, 40, 70, 70, 70, 70, -1}));
     EXPECT_EQ(barValues, (QList<int>{40, 70, 100}));
     EXPECT_EQ(SplashForm, nullptr);
 
@@ -153,8 +155,9 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
     sequence.release();
     EXPECT_EQ(journal, (QStringList{QStringLiteral("~PayTypesForm"), QStringLiteral("~PayBasesForm"),
                                     QStringLiteral("~AuthorStatusesForm"), QStringLiteral("~NaznPlatsForm"),
-                                    QStringLiteral("~EditTemplatesForm"), QStringLiteral("~MainForm"),
-                                    QStringLiteral("~Databases"), QStringLiteral("~PropsForm")}));
+                                    QStringLiteral("~EditTemplatesForm"), QStringLiteral("~Automation"),
+                                    QStringLiteral("~MainForm"), QStringLiteral("~Databases"),
+                                    QStringLiteral("~PropsForm")}));
 }
 
 TEST_F(EntrySequenceTest, StartWithLoggingOffWritesNoFile)

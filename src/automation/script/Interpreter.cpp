@@ -201,7 +201,15 @@ ClassInstance::~ClassInstance()
 
 Variant ClassInstance::invoke(const QString& name, Invoke kind, std::span<Variant> args)
 {
-    return m_engine->invokeMember(*this, name, kind, args, false);
+    try {
+        return m_engine->invokeMember(*this, name, kind, args, false);
+    } catch (ScriptError& e) {
+        // A failure leaving an object of a named script says which script it was (the innermost).
+        if (!m_engine->sourceName.isEmpty() && !e.source.endsWith(m_engine->sourceName))
+            if (e.source.startsWith(QLatin1String("Microsoft VBScript")))
+                e.source = m_engine->sourceName;
+        throw;
+    }
 }
 
 void Engine::terminate(ClassInstance& obj)
@@ -1330,6 +1338,46 @@ void Interpreter::execute(const QString& code)
 Variant Interpreter::eval(const QString& expression)
 {
     return m_engine->topLevelEval(expression);
+}
+
+void Interpreter::setSourceName(const QString& name)
+{
+    m_engine->sourceName = name;
+}
+
+bool Interpreter::hasProcedure(const QString& name) const
+{
+    return m_engine->m_procedures.contains(name.toLower());
+}
+
+Variant Interpreter::call(const QString& name, std::span<Variant> args)
+{
+    const std::shared_ptr<Procedure> p = m_engine->m_procedures.value(name.toLower());
+    if (!p)
+        raise(err::TypeMismatch, QStringLiteral("Type mismatch: '%1'").arg(name));
+    Engine& e = *m_engine;
+    if (e.m_running == 0) {
+        e.m_steps = 0;
+        e.m_depth = 0;
+    }
+    std::vector<Variant*> refs;
+    refs.reserve(args.size());
+    for (Variant& a : args)
+        refs.push_back(&a);
+    ++e.m_running;
+    try {
+        Variant v = e.runProcedure(*p, refs.data(), refs.size(), nullptr);
+        --e.m_running;
+        return v;
+    } catch (ScriptError& error) {
+        --e.m_running;
+        if (error.line == 0)
+            error.line = p->line;
+        throw;
+    } catch (...) {
+        --e.m_running;
+        throw;
+    }
 }
 
 } // namespace kestrel::script

@@ -64,6 +64,13 @@ public:
     void execute(const QString& code);
     // Evaluates one expression at global scope.
     Variant eval(const QString& expression);
+    // Calls the global Sub or Function `name` with `args` (by reference, as the procedure declares);
+    // a Sub gives Empty. Raises Type mismatch when there is no such procedure.
+    Variant call(const QString& name, std::span<Variant> args = {});
+    bool hasProcedure(const QString& name) const;
+    // Names the script (a file): a runtime error leaving one of its class objects towards the
+    // program carries the name as its source instead of the interpreter's.
+    void setSourceName(const QString& name);
 
 private:
     std::unique_ptr<Engine> m_engine;

@@ -1,0 +1,52 @@
+#pragma once
+// JavaScript on Qt's engine with the program's objects: a script object reaches JavaScript as a
+// proxy whose members call the same C++ member as VBScript does (a property reads as `obj.Name`, an
+// indexed property as `obj.Fields("No")` and writes as `obj.Fields("No", value)`, a method as
+// `obj.Quit()`); a failing member throws an Error with the member's message and its `number`. A
+// JavaScript object handed to the program (an action) becomes a script object whose members are
+// its properties and functions.
+
+#include "automation/script/ScriptError.h"
+#include "automation/script/ScriptObject.h"
+
+#include <QJSEngine>
+#include <memory>
+
+namespace kestrel::automation {
+
+class JsBridge;
+
+class JsRuntime
+{
+public:
+    JsRuntime();
+    ~JsRuntime();
+    JsRuntime(const JsRuntime&) = delete;
+    JsRuntime& operator=(const JsRuntime&) = delete;
+
+    QJSEngine& engine() { return *m_engine; }
+
+    // Runs code whose first line is line `line` of `file`; raises a ScriptError with the line.
+    void evaluate(const QString& code, const QString& file = {}, int line = 1);
+    void setGlobal(const QString& name, const script::Variant& value);
+    script::Variant global(const QString& name);
+    bool hasFunction(const QString& name);
+    script::Variant callFunction(const QString& name, std::span<script::Variant> args);
+
+    QJSValue toJs(const script::Variant& value);
+    script::Variant fromJs(const QJSValue& value);
+    // A JavaScript error value as a script error (message, number, line).
+    static script::ScriptError errorOf(const QJSValue& error);
+    // Raises the failure of a JavaScript call when `result` is an error.
+    void check(const QJSValue& result);
+
+private:
+    std::unique_ptr<QJSEngine> m_engine;
+    JsBridge* m_bridge;
+    QJSValue m_wrap;
+    std::shared_ptr<bool> m_alive;
+    friend class JsBridge;
+    friend class JsObject;
+};
+
+} // namespace kestrel::automation
