@@ -98,7 +98,7 @@ public:
     ScriptUi* ui = nullptr;
     bool allowUi = false;
     std::optional<QLocale> locale; // chosen by SetLocale; the program's when none
-    QString sourceName; // Interpreter::setSourceName
+    QString sourceName;            // Interpreter::setSourceName
     quint32 rndSeed = 0x50000;
     double rndLast = 0;
 
