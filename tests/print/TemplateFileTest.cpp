@@ -85,9 +85,24 @@ ReportTemplate everything()
     check.expression = u"[Plats.\"KBK\"]"_s;
     check.mark = CheckMark::Tick;
 
+    ReportObject qr;
+    qr.kind = ObjectKind::Barcode;
+    qr.name = u"PaymentQR"_s;
+    qr.x = 150_mm;
+    qr.width = qr.height = 30_mm;
+    qr.visible = false;
+    qr.text = u"[Plats.\"PaymentQR\"]"_s;
+    qr.fill = QColor(Qt::white);
+    qr.frame.right = Stroke{};
+    ReportObject ean = qr;
+    ean.name = u"Code"_s;
+    ean.visible = true;
+    ean.symbology = Symbology::Ean13;
+    ean.text = u"4601234567893"_s;
+
     p.bands.push_back(band(BandKind::ReportTitle, u"Title"_s, 10_mm, {png, svg}));
     p.bands.push_back(band(BandKind::PageHeader, u"Header"_s, 5_mm, {rect}));
-    Band master = band(BandKind::MasterData, u"Order"_s, 140.4_mm, {text, line, check});
+    Band master = band(BandKind::MasterData, u"Order"_s, 140.4_mm, {text, line, check, qr, ean});
     master.dataSet = u"Plats"_s;
     master.newPagePerRow = true;
     master.growing = true;
@@ -203,7 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"OLE", replaced("\"kind\": \"rectangle\"", "\"kind\": \"OLE\""),
                    u"объект «Box»: вид объекта «OLE» (объект OLE) не поддерживается"_s},
         BrokenFile{"unknown kind", replaced("\"kind\": \"rectangle\"", "\"kind\": \"ellipse\""),
-                   u"свойство «kind» = «ellipse», а допустимы: text, line, rectangle, picture, checkBox"_s},
+                   u"свойство «kind» = «ellipse», а допустимы: text, line, rectangle, picture, checkBox, "
+                   u"barcode"_s},
+        BrokenFile{"rich text", replaced("\"kind\": \"rectangle\"", "\"kind\": \"richText\""),
+                   u"объект «Box»: вид объекта «richText» (форматированный текст) не поддерживается"_s},
+        BrokenFile{"unknown symbology", replaced("\"symbology\": \"ean13\"", "\"symbology\": \"pdf417\""),
+                   u"объект «Code»: свойство «symbology» = «pdf417», а допустимы: qr, code128, ean13"_s},
+        BrokenFile{"hidden as text", replaced("\"visible\": false", "\"visible\": \"no\""),
+                   u"объект «PaymentQR»: свойство «visible» должно быть true или false"_s},
         BrokenFile{"unknown property", replaced("\"wordWrap\": true", "\"autoSize\": true"),
                    u"объект «Payer»: неизвестное свойство «autoSize»"_s},
         BrokenFile{"length as text", replaced("\"x\": 172.9", "\"x\": \"172.9mm\""),

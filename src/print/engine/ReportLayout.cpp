@@ -62,6 +62,8 @@ ReportLayout::ReportLayout(const ReportTemplate& t, std::vector<ReportDataSet*> 
                         u"Полоса «%1»: набор данных «%2» не найден."_s.arg(bandTitle(band), band.dataSet));
             }
             for (const ReportObject& ob : band.objects) {
+                // A hidden object is bound too: a template naming a missing field fails whether or
+                // not the object is shown.
                 const QString& source = ob.kind == ObjectKind::CheckBox ? ob.expression : ob.text;
                 b.texts.push_back(m_binder.bind(source, ob.name));
             }
@@ -167,6 +169,8 @@ private:
         std::vector<QString> cuts;
         double height = band.height.mm();
         for (size_t k = 0; k < band.objects.size(); ++k) {
+            if (!band.objects[k].visible)
+                continue;
             items.push_back(draw(band.objects[k], texts[k], band.growing, cuts));
             height = std::max(height, items.back().rectMm.bottom());
         }
@@ -221,6 +225,15 @@ private:
         case ObjectKind::CheckBox:
             d.checked = isTrue(text.evaluate());
             d.mark = ob.mark;
+            break;
+        case ObjectKind::Barcode:
+            d.symbology = ob.symbology;
+            d.barcodeData = text.evaluate();
+            try {
+                d.barcode = encodeBarcode(ob.symbology, d.barcodeData);
+            } catch (const BarcodeError& e) {
+                cuts.push_back(u"объект «%1»: %2."_s.arg(ob.name, e.message()));
+            }
             break;
         }
         return d;

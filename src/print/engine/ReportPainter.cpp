@@ -151,6 +151,51 @@ void paintCheckBox(QPainter& p, const DrawItem& d, const Scale& s)
     }
 }
 
+void paintBarcode(QPainter& p, const DrawItem& d, const Scale& s)
+{
+    const BarcodeMatrix& m = d.barcode;
+    if (m.empty())
+        return;
+    const QRectF r = s.rect(d.rectMm);
+    if (!d.fill)
+        p.fillRect(r, Qt::white);
+    QPainterPath dark;
+    if (m.rows == 1) {
+        // Bars across the whole width less the quiet zone, the object's whole height.
+        const double module = r.width() / (m.columns + 2 * m.quietZone);
+        const double left = r.left() + m.quietZone * module;
+        for (int c = 0; c < m.columns;) {
+            int end = c;
+            while (end < m.columns && m.isDark(0, end))
+                ++end;
+            if (end > c)
+                dark.addRect(QRectF(left + c * module, r.top(), (end - c) * module, r.height()));
+            c = end + 1;
+        }
+    } else {
+        // Square modules, as large as the object allows, centred.
+        const double module =
+            std::min(r.width() / (m.columns + 2 * m.quietZone), r.height() / (m.rows + 2 * m.quietZone));
+        const QPointF origin = r.center() - QPointF(m.columns * module / 2, m.rows * module / 2);
+        for (int row = 0; row < m.rows; ++row)
+            for (int c = 0; c < m.columns;) {
+                int end = c;
+                while (end < m.columns && m.isDark(row, end))
+                    ++end;
+                if (end > c)
+                    dark.addRect(QRectF(origin.x() + c * module, origin.y() + row * module,
+                                        (end - c) * module, module));
+                c = end + 1;
+            }
+    }
+    // One filled path, without antialiasing: neighbouring modules meet without a seam.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    dark.setFillRule(Qt::WindingFill);
+    p.fillPath(dark, Qt::black);
+    p.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const LaidPage& page, QPointF offsetMm)
@@ -183,6 +228,9 @@ void paintPage(QPainter& painter, const LaidPage& page, QPointF offsetMm)
             break;
         case ObjectKind::CheckBox:
             paintCheckBox(painter, d, s);
+            break;
+        case ObjectKind::Barcode:
+            paintBarcode(painter, d, s);
             break;
         }
         if (d.kind != ObjectKind::Line && d.kind != ObjectKind::Rectangle)
