@@ -31,8 +31,15 @@ QString cleaned(const QString& value, int maxLength)
         blank = false;
         out += c;
     }
-    if (maxLength > 0 && out.size() > maxLength)
-        out = out.left(maxLength).trimmed();
+    if (maxLength > 0 && out.size() > maxLength) {
+        // At the end of a word when one ends in the second half of the room, else where it ends.
+        const bool atWordEnd = out[maxLength] == u' ';
+        out.truncate(maxLength);
+        const qsizetype space = out.lastIndexOf(u' ');
+        if (!atWordEnd && space >= maxLength / 2)
+            out.truncate(space);
+        out = out.trimmed();
+    }
     return out;
 }
 

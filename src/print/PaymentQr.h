@@ -12,7 +12,8 @@
 //   DocNo, DocDate (ДД.ММ.ГГГГ), TaxPaytKind.
 // - A value is cleaned: line breaks, tabs and other control characters become blanks, runs of
 //   blanks one, no blanks at either end; then cut to the standard's length (Name 160, BankName 45,
-//   Purpose 210, the account and code fields their own).
+//   Purpose 210, the account and code fields their own), at the end of a word when one ends in the
+//   second half of that length.
 // - The standard escapes nothing: the separator is the first character after the header and may be
 //   any character that no value holds. "|" is used unless a value holds it; then the first of
 //   "#", ";", ":", "^", "~", "!", "*" that no value holds; if every one of them occurs, "|" is kept
