@@ -1,5 +1,6 @@
 #include "print/preview/TPreviewForm.h"
 
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
 #include "print/engine/PreparedReportFile.h"
 #include "print/engine/ReportExport.h"
@@ -44,54 +45,61 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     setWindowTitle(title);
     resize(1150, 1000);
     auto* bar = new QToolBar(this);
-    auto add = [&](const QString& text, QKeySequence key, auto slot) {
-        QAction* a = bar->addAction(text);
+    // Every action is the window's too, so that its key works wherever its button is.
+    auto action = [this](const QString& text, QKeySequence key, auto slot, const char* glyph = nullptr) {
+        auto* a = new QAction(text, this);
         a->setShortcut(key);
         a->setToolTip(key.isEmpty() ? text : u"%1 (%2)"_s.arg(text, key.toString(QKeySequence::NativeText)));
+        if (glyph)
+            a->setIcon(glyphIcon(QString::fromLatin1(glyph)));
         connect(a, &QAction::triggered, this, [this, slot] { guarded([&] { (this->*slot)(); }, this); });
+        addAction(a);
         return a;
     };
-    add(u"Страница целиком"_s, {}, &TPreviewForm::zoomWholePage);
-    add(u"По ширине"_s, {}, &TPreviewForm::zoomPageWidth);
-    QAction* real = bar->addAction(u"100 %"_s);
-    connect(real, &QAction::triggered, this, [this] { setZoom(1.0); });
+    auto add = [&](const QString& text, QKeySequence key, auto slot, const char* glyph = nullptr) {
+        QAction* a = action(text, key, slot, glyph);
+        bar->addAction(a);
+        return a;
+    };
+    // A button with a menu of actions.
+    auto menuButton = [&](const QString& text, const std::vector<QAction*>& actions) {
+        auto* menu = new QMenu(this);
+        for (QAction* a : actions)
+            menu->addAction(a);
+        auto* button = new QToolButton(bar);
+        button->setText(text);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(button);
+    };
+    add(u"Печать"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::print, "print");
+    menuButton(u"Экспорт"_s, {action(u"В PDF…"_s, {}, &TPreviewForm::exportPdf),
+                              action(u"В PNG…"_s, {}, &TPreviewForm::exportPng),
+                              action(u"В HTML…"_s, {}, &TPreviewForm::exportHtml),
+                              action(u"В CSV…"_s, {}, &TPreviewForm::exportCsv),
+                              action(u"В текст…"_s, {}, &TPreviewForm::exportText)});
+    add(u"Открыть…"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &TPreviewForm::loadReport);
+    add(u"Сохранить…"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &TPreviewForm::saveReport);
+    bar->addSeparator();
+    menuButton(u"Масштаб"_s, {action(u"Страница целиком"_s, {}, &TPreviewForm::zoomWholePage),
+                              action(u"По ширине"_s, {}, &TPreviewForm::zoomPageWidth),
+                              action(u"100 %"_s, {}, &TPreviewForm::zoomRealSize)});
     add(u"Крупнее"_s, QKeySequence::ZoomIn, &TPreviewForm::zoomIn);
     add(u"Мельче"_s, QKeySequence::ZoomOut, &TPreviewForm::zoomOut);
     bar->addSeparator();
-    add(u"Первая"_s, Qt::Key_Home, &TPreviewForm::firstPage);
-    add(u"Предыдущая"_s, Qt::Key_PageUp, &TPreviewForm::priorPage);
-    add(u"Следующая"_s, Qt::Key_PageDown, &TPreviewForm::nextPage);
-    add(u"Последняя"_s, Qt::Key_End, &TPreviewForm::lastPage);
-    bar->addSeparator();
-    add(u"Печать"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::print);
-    add(u"Сдвиг принтера…"_s, {}, &TPreviewForm::calibrate);
-    auto* exportMenu = new QMenu(this);
-    const std::pair<QString, void (TPreviewForm::*)()> exports[] = {
-        {u"В PDF…"_s, &TPreviewForm::exportPdf},
-        {u"В PNG…"_s, &TPreviewForm::exportPng},
-        {u"В HTML…"_s, &TPreviewForm::exportHtml},
-        {u"В CSV…"_s, &TPreviewForm::exportCsv},
-        {u"В текст…"_s, &TPreviewForm::exportText}};
-    for (const auto& [text, slot] : exports) {
-        QAction* a = exportMenu->addAction(text);
-        connect(a, &QAction::triggered, this,
-                [this, slot = slot] { guarded([&] { (this->*slot)(); }, this); });
-    }
-    auto* exportButton = new QToolButton(bar);
-    exportButton->setText(u"Экспорт"_s);
-    exportButton->setMenu(exportMenu);
-    exportButton->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(exportButton);
-    bar->addSeparator();
-    add(u"Открыть…"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &TPreviewForm::loadReport);
-    add(u"Сохранить…"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &TPreviewForm::saveReport);
+    add(u"Первая"_s, Qt::Key_Home, &TPreviewForm::firstPage, "first");
+    add(u"Предыдущая"_s, Qt::Key_PageUp, &TPreviewForm::priorPage, "prior");
+    add(u"Следующая"_s, Qt::Key_PageDown, &TPreviewForm::nextPage, "next");
+    add(u"Последняя"_s, Qt::Key_End, &TPreviewForm::lastPage, "last");
     bar->addSeparator();
     add(u"Найти…"_s, QKeySequence(Qt::CTRL | Qt::Key_F), &TPreviewForm::find);
     add(u"Далее"_s, Qt::Key_F3, &TPreviewForm::findNext);
     add(u"Ранее"_s, QKeySequence(Qt::SHIFT | Qt::Key_F3), &TPreviewForm::findPrevious);
     bar->addSeparator();
+    add(u"Сдвиг принтера…"_s, {}, &TPreviewForm::calibrate);
     add(u"Справка"_s, Qt::Key_F1, &TPreviewForm::help);
-    QAction* exit = bar->addAction(u"Закрыть"_s);
+    QAction* exit = bar->addAction(glyphIcon(u"exit"_s), u"Закрыть"_s);
+    exit->setToolTip(u"Закрыть (Esc)"_s);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
 
     m_sheet = new QLabel(this);

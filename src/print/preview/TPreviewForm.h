@@ -55,6 +55,7 @@ public:
     void zoomWholePage();
     void zoomPageWidth();
     void setZoom(double zoom);
+    void zoomRealSize() { setZoom(1.0); }
     void zoomIn() { setZoom(m_zoom * 1.25); }
     void zoomOut() { setZoom(m_zoom / 1.25); }
 
