@@ -73,10 +73,12 @@ QString svgFrame(const DrawItem& d)
     return out;
 }
 
+// A rectangle; one without a stroke of its own says so, since renderers differ in their default.
 QString svgRect(const QRectF& r, const QString& attributes)
 {
-    return u"<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" %5/>\n"_s.arg(
-        num(r.x()), num(r.y()), num(r.width()), num(r.height()), attributes);
+    const QString stroke = attributes.contains(u"stroke="_s) ? QString() : u" stroke=\"none\""_s;
+    return u"<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" %5%6/>\n"_s.arg(
+        num(r.x()), num(r.y()), num(r.width()), num(r.height()), attributes, stroke);
 }
 
 // The modules as rectangles, placed as the painter places them.
@@ -107,7 +109,8 @@ QString svgBarcode(const DrawItem& d)
                         u"M%1 %2h%3v%3h-%3z"_s.arg(QString::number(origin.x() + c * module, 'f', 4),
                                                    QString::number(origin.y() + row * module, 'f', 4), side);
     }
-    return out + u"<path fill=\"#000000\" shape-rendering=\"crispEdges\" d=\""_s + path + u"\"/>\n"_s;
+    return out + u"<path fill=\"#000000\" stroke=\"none\" shape-rendering=\"crispEdges\" d=\""_s + path +
+           u"\"/>\n"_s;
 }
 
 QString svgCheckBox(const DrawItem& d)
