@@ -1,5 +1,6 @@
 #include "print/engine/PreparedReportFile.h"
 
+#include "print/engine/RichText.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>
@@ -60,7 +61,10 @@ QJsonObject itemJson(const DrawItem& d)
     if (d.fill)
         o[u"fill"_s] = colorText(*d.fill);
     switch (d.kind) {
-    case ObjectKind::Text: {
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        if (d.kind == ObjectKind::RichText)
+            o[u"html"_s] = d.richHtml;
         QJsonArray lines;
         for (const QString& l : d.lines)
             lines.append(l);
@@ -240,7 +244,10 @@ DrawItem readItem(const Reader& r, const QJsonObject& o)
     if (o.contains(u"fill"_s))
         d.fill = r.color(o, u"fill"_s);
     switch (d.kind) {
-    case ObjectKind::Text: {
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        if (d.kind == ObjectKind::RichText)
+            d.richHtml = sanitizedRichText(r.string(o, u"html"_s)); // a file is never trusted with markup
         for (const QJsonValue& v : r.array(o, u"lines"_s)) {
             if (!v.isString())
                 r.fail(u"строки текста должны быть строками"_s);

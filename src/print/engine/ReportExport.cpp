@@ -159,6 +159,29 @@ QString htmlText(const DrawItem& d)
     return out;
 }
 
+// The markup as it is (already limited to the subset), in a block at its place with its font.
+QString htmlRichText(const DrawItem& d)
+{
+    if (d.richHtml.isEmpty())
+        return {};
+    const QString align = d.hAlign == HAlign::Center  ? u"center"_s
+                          : d.hAlign == HAlign::Right ? u"right"_s
+                                                      : u"left"_s;
+    QString font =
+        u"font-family:'%1';font-size:%2pt"_s.arg(escaped(d.font.family), QString::number(d.font.sizePt));
+    if (d.font.bold)
+        font += u";font-weight:bold"_s;
+    if (d.font.italic)
+        font += u";font-style:italic"_s;
+    if (d.font.underline)
+        font += u";text-decoration:underline"_s;
+    if (d.textColor != Qt::black)
+        font += u";color:"_s + colorText(d.textColor);
+    return u"<div class=\"r\" style=\"left:%1mm;top:%2mm;width:%3mm;height:%4mm;text-align:%5;%6\">%7</div>\n"_s
+        .arg(num(d.textRectMm.left()), num(d.textRectMm.top()), num(d.textRectMm.width()),
+             num(d.textRectMm.height()), align, font, d.richHtml);
+}
+
 QString htmlPicture(const DrawItem& d)
 {
     const QString type = d.pictureFormat == PictureFormat::Svg ? u"image/svg+xml"_s : u"image/png"_s;
@@ -200,6 +223,9 @@ QString htmlPage(const LaidPage& p)
             break;
         case ObjectKind::Barcode:
             drawing += svgBarcode(d);
+            break;
+        case ObjectKind::RichText:
+            texts += htmlRichText(d);
             break;
         }
         if (d.kind != ObjectKind::Line && d.kind != ObjectKind::Rectangle)
@@ -245,6 +271,7 @@ QByteArray htmlOf(const LaidReport& report)
         ".page{position:relative;overflow:hidden;margin:0 auto 5mm;background:#ffffff}\n"
         ".page svg{position:absolute;left:0;top:0}\n"
         ".t{position:absolute;white-space:pre;overflow:visible}\n"
+        ".r{position:absolute;overflow:hidden}\n.r p,.r div{margin:0}\n"
         "@page{margin:0}\n"
         "@media print{body{padding:0;background:none}.page{margin:0;break-after:page}}\n"
         "</style>\n</head>\n<body>\n"_s.arg(escaped(report.title));
@@ -259,9 +286,9 @@ QByteArray csvOf(const LaidReport& report)
     QString out = u"Страница;Объект;Вид;X, мм;Y, мм;Ширина, мм;Высота, мм;Текст\r\n"_s;
     for (size_t i = 0; i < report.pages.size(); ++i)
         for (const DrawItem& d : report.pages[i].items) {
-            const QString text = d.kind == ObjectKind::Text      ? d.text()
-                                 : d.kind == ObjectKind::Barcode ? d.barcodeData
-                                                                 : QString();
+            const QString text = d.kind == ObjectKind::Text || d.kind == ObjectKind::RichText ? d.text()
+                                 : d.kind == ObjectKind::Barcode                              ? d.barcodeData
+                                                                                              : QString();
             if (text.isEmpty())
                 continue;
             const QRectF& r = d.rectMm;
@@ -290,7 +317,7 @@ QString textOf(const LaidReport& report)
             out += u'\f';
         std::vector<Piece> pieces;
         for (const DrawItem& d : report.pages[i].items) {
-            if (d.kind != ObjectKind::Text)
+            if (d.kind != ObjectKind::Text && d.kind != ObjectKind::RichText)
                 continue;
             for (size_t k = 0; k < d.lines.size(); ++k) {
                 if (d.lines[k].trimmed().isEmpty())

@@ -1,6 +1,7 @@
 #include "print/engine/ReportLayout.h"
 
 #include "print/engine/ReportDataSet.h"
+#include "print/engine/RichText.h"
 #include "print/engine/TextFitter.h"
 
 #include <deque>
@@ -226,6 +227,9 @@ private:
             d.checked = isTrue(text.evaluate());
             d.mark = ob.mark;
             break;
+        case ObjectKind::RichText:
+            fitRich(d, ob, text, bandGrows && ob.growBand, cuts);
+            break;
         case ObjectKind::Barcode:
             d.symbology = ob.symbology;
             d.barcodeData = text.evaluate();
@@ -283,6 +287,34 @@ private:
         d.textColor = ob.textColor;
         d.hAlign = ob.hAlign;
         d.lineHeightMm = f.lineHeightMm;
+    }
+
+    void fitRich(DrawItem& d, const ReportObject& ob, const BoundText& text, bool grow,
+                 std::vector<QString>& cuts)
+    {
+        const double pad = ob.padding.mm();
+        const double width = std::max(0.0, d.rectMm.width() - 2 * pad);
+        d.richHtml = sanitizedRichText(text.evaluate(true));
+        const auto doc = richDocument(d.richHtml, ob.font, ob.hAlign, width);
+        const double height = richHeightMm(*doc);
+        if (grow)
+            d.rectMm.setHeight(std::max(d.rectMm.height(), height + 2 * pad));
+        const QRectF inner = d.rectMm.adjusted(pad, pad, -pad, -pad);
+        if (height > inner.height() + 0.01)
+            cuts.push_back(u"объект «%1»: форматированный текст выше своего места и обрезан: «%2»."_s.arg(
+                ob.name, doc->toPlainText()));
+        double top = inner.top();
+        if (ob.vAlign == VAlign::Center && height < inner.height())
+            top += (inner.height() - height) / 2;
+        else if (ob.vAlign == VAlign::Bottom && height < inner.height())
+            top += inner.height() - height;
+        d.textRectMm = QRectF(inner.left(), top, inner.width(), std::min(height, inner.bottom() - top));
+        const QStringList lines = richLines(*doc);
+        d.lines.assign(lines.begin(), lines.end());
+        d.lineHeightMm = lines.isEmpty() ? 0 : height / double(lines.size());
+        d.font = ob.font;
+        d.textColor = ob.textColor;
+        d.hAlign = ob.hAlign;
     }
 
     const ReportPage& m_page;

@@ -54,6 +54,10 @@ struct DrawItem
     bool checked = false;
     CheckMark mark = CheckMark::Cross;
 
+    // Rich text: the markup as laid out (sanitized, field values in it); `lines` holds its text line
+    // by line and textRectMm the area it is drawn in.
+    QString richHtml;
+
     // Barcode: the data as encoded and its modules, drawn within rectMm (quiet zone included).
     Symbology symbology = Symbology::Qr;
     QString barcodeData;

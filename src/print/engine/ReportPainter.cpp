@@ -1,5 +1,6 @@
 #include "print/engine/ReportPainter.h"
 
+#include "print/engine/RichText.h"
 #include "print/engine/TextFitter.h"
 
 #include <QDir>
@@ -231,6 +232,12 @@ void paintPage(QPainter& painter, const LaidPage& page, QPointF offsetMm)
             break;
         case ObjectKind::Barcode:
             paintBarcode(painter, d, s);
+            break;
+        case ObjectKind::RichText:
+            if (!d.richHtml.isEmpty()) {
+                const auto doc = richDocument(d.richHtml, d.font, d.hAlign, d.textRectMm.width());
+                paintRichDocument(painter, *doc, s.rect(d.textRectMm), d.textRectMm.width(), d.textColor);
+            }
             break;
         }
         if (d.kind != ObjectKind::Line && d.kind != ObjectKind::Rectangle)

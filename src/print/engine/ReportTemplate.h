@@ -46,7 +46,7 @@ struct FontDef
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
-enum class ObjectKind { Text, Line, Rectangle, Picture, CheckBox, Barcode };
+enum class ObjectKind { Text, Line, Rectangle, Picture, CheckBox, Barcode, RichText };
 enum class PictureFormat { Png, Svg };
 enum class CheckMark { Cross, Tick };
 // The symbologies the barcode object draws (through libzint).
@@ -63,7 +63,9 @@ struct ReportObject
     bool visible = true;
 
     // Text: static text mixed with field references such as [Plats."SrcINN"]. Barcode: the data to
-    // encode, written the same way.
+    // encode, written the same way. Rich text: markup of the subset RichText.h allows, with field
+    // references; font, colour, alignment, padding, frame, fill and growBand apply to it too (it
+    // always wraps).
     QString text;
     FontDef font;
     QColor textColor = Qt::black;

@@ -26,7 +26,6 @@ using namespace names;
 const std::initializer_list<std::pair<QLatin1StringView, QStringView>> foreignKinds = {
     {"chart"_L1, u"диаграмма"},
     {"ole"_L1, u"объект OLE"},
-    {"richText"_L1, u"форматированный текст"},
     {"subreport"_L1, u"вложенный отчет"},
     {"crossTab"_L1, u"перекрестная таблица"}};
 
@@ -150,8 +149,7 @@ JsonNode objectJson(const ReportObject& ob)
     o["height"_L1] = mmValue(ob.height);
     if (!ob.visible)
         o["visible"_L1] = false;
-    const bool framed = ob.kind == ObjectKind::Text || ob.kind == ObjectKind::Picture ||
-                        ob.kind == ObjectKind::CheckBox || ob.kind == ObjectKind::Barcode;
+    const bool framed = ob.kind != ObjectKind::Line && ob.kind != ObjectKind::Rectangle;
     if (framed) {
         if (ob.frame.any()) {
             JsonNode f;
@@ -169,7 +167,9 @@ JsonNode objectJson(const ReportObject& ob)
             o["fill"_L1] = colorText(*ob.fill);
     }
     switch (ob.kind) {
-    case ObjectKind::Text: {
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        const bool plain = ob.kind == ObjectKind::Text;
         o["text"_L1] = ob.text;
         JsonNode font;
         font["family"_L1] = ob.font.family;
@@ -185,13 +185,13 @@ JsonNode objectJson(const ReportObject& ob)
             o["color"_L1] = colorText(ob.textColor);
         o["align"_L1] = nameOf(hAligns, ob.hAlign);
         o["valign"_L1] = nameOf(vAligns, ob.vAlign);
-        if (ob.wordWrap)
+        if (plain && ob.wordWrap)
             o["wordWrap"_L1] = true;
-        if (ob.shrinkToFit)
+        if (plain && ob.shrinkToFit)
             o["shrinkToFit"_L1] = true;
         if (ob.growBand)
             o["growBand"_L1] = true;
-        if (ob.minFontPt != d.minFontPt)
+        if (plain && ob.minFontPt != d.minFontPt)
             o["minFontSize"_L1] = ob.minFontPt;
         if (ob.padding != d.padding)
             o["padding"_L1] = mmValue(ob.padding);
@@ -483,9 +483,14 @@ ReportObject readObject(const ObjectReader& band, const QJsonValue& v, int index
     };
 
     switch (ob.kind) {
-    case ObjectKind::Text: {
-        allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
-               "wordWrap"_L1, "shrinkToFit"_L1, "growBand"_L1, "minFontSize"_L1, "padding"_L1});
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        if (ob.kind == ObjectKind::Text)
+            allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
+                   "wordWrap"_L1, "shrinkToFit"_L1, "growBand"_L1, "minFontSize"_L1, "padding"_L1});
+        else
+            allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
+                   "growBand"_L1, "padding"_L1});
         readFrameAndFill();
         ob.text = r.string("text"_L1);
         if (r.has("font"_L1)) {

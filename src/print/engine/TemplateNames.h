@@ -28,7 +28,8 @@ inline const Names<VAlign> vAligns = {
 inline const Names<ObjectKind> objectKinds = {
     {ObjectKind::Text, "text"_L1},           {ObjectKind::Line, "line"_L1},
     {ObjectKind::Rectangle, "rectangle"_L1}, {ObjectKind::Picture, "picture"_L1},
-    {ObjectKind::CheckBox, "checkBox"_L1},   {ObjectKind::Barcode, "barcode"_L1}};
+    {ObjectKind::CheckBox, "checkBox"_L1},   {ObjectKind::Barcode, "barcode"_L1},
+    {ObjectKind::RichText, "richText"_L1}};
 inline const Names<Symbology> symbologies = {
     {Symbology::Qr, "qr"_L1}, {Symbology::Code128, "code128"_L1}, {Symbology::Ean13, "ean13"_L1}};
 inline const Names<PictureFormat> pictureFormats = {{PictureFormat::Png, "png"_L1},

@@ -367,7 +367,7 @@ std::vector<TPreviewForm::Match> TPreviewForm::matchesOn(int page, const QString
     std::vector<Match> out;
     const auto& items = m_pages.at(size_t(page)).items;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind != report::ObjectKind::Text)
+        if (items[i].kind != report::ObjectKind::Text && items[i].kind != report::ObjectKind::RichText)
             continue;
         for (size_t l = 0; l < items[i].lines.size(); ++l) {
             const QString& line = items[i].lines[l];
@@ -457,6 +457,8 @@ QRectF TPreviewForm::matchRectMm() const
     if (!m_match)
         return {};
     const report::DrawItem& d = m_pages.at(size_t(m_match->page)).items.at(size_t(m_match->item));
+    if (d.kind == report::ObjectKind::RichText) // its characters are placed by the text document
+        return d.textRectMm;
     const QString& line = d.lines.at(size_t(m_match->line));
     // Measured as the layout measures, so the mark sits where the painter draws the characters.
     const QFontMetricsF metrics(report::reportFont(d.font, d.font.sizePt), report::measuringDevice());
