@@ -160,40 +160,41 @@ void paintBarcode(QPainter& p, const DrawItem& d, const Scale& s)
     const QRectF r = s.rect(d.rectMm);
     if (!d.fill)
         p.fillRect(r, Qt::white);
-    QPainterPath dark;
+    // A run of dark modules in a row is one rectangle.
+    QList<QRectF> dark;
+    auto runs = [&](int row, auto rectOf) {
+        for (int c = 0; c < m.columns;) {
+            int end = c;
+            while (end < m.columns && m.isDark(row, end))
+                ++end;
+            if (end > c)
+                dark.append(rectOf(c, end));
+            c = end + 1;
+        }
+    };
     if (m.rows == 1) {
         // Bars across the whole width less the quiet zone, the object's whole height.
         const double module = r.width() / (m.columns + 2 * m.quietZone);
         const double left = r.left() + m.quietZone * module;
-        for (int c = 0; c < m.columns;) {
-            int end = c;
-            while (end < m.columns && m.isDark(0, end))
-                ++end;
-            if (end > c)
-                dark.addRect(QRectF(left + c * module, r.top(), (end - c) * module, r.height()));
-            c = end + 1;
-        }
+        runs(0, [&](int c, int end) {
+            return QRectF(left + c * module, r.top(), (end - c) * module, r.height());
+        });
     } else {
         // Square modules, as large as the object allows, centred.
         const double module =
             std::min(r.width() / (m.columns + 2 * m.quietZone), r.height() / (m.rows + 2 * m.quietZone));
         const QPointF origin = r.center() - QPointF(m.columns * module / 2, m.rows * module / 2);
         for (int row = 0; row < m.rows; ++row)
-            for (int c = 0; c < m.columns;) {
-                int end = c;
-                while (end < m.columns && m.isDark(row, end))
-                    ++end;
-                if (end > c)
-                    dark.addRect(QRectF(origin.x() + c * module, origin.y() + row * module,
-                                        (end - c) * module, module));
-                c = end + 1;
-            }
+            runs(row, [&](int c, int end) {
+                return QRectF(origin.x() + c * module, origin.y() + row * module, (end - c) * module, module);
+            });
     }
-    // One filled path, without antialiasing: neighbouring modules meet without a seam.
+    // Without antialiasing: neighbouring modules meet without a seam.
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    dark.setFillRule(Qt::WindingFill);
-    p.fillPath(dark, Qt::black);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRects(dark);
     p.restore();
 }
 
