@@ -206,6 +206,12 @@ TEST_F(PreviewTest, FindsTextAcrossPagesForwardAndBackAndHighlightsIt)
     EXPECT_EQ(f->pageIndex(), 14) << "the page shown stays";
     EXPECT_EQ(f->match()->page, 14) << "and so does the place found";
 
+    f->showPage(99);
+    ASSERT_TRUE(f->findText(u"Страница-1"_s));
+    EXPECT_EQ(f->pageIndex(), 99) << "after turning the pages the search goes on from the page shown";
+    EXPECT_EQ(f->match()->page, 99);
+    f->showPage(14);
+
     // The mark covers the characters found, where the painter draws them.
     f->findText(u"15"_s);
     const DrawItem& d = f->page(14).items.at(0);

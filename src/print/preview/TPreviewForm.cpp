@@ -393,10 +393,10 @@ bool TPreviewForm::findText(const QString& text, bool forward)
     if (text.isEmpty())
         return false;
     m_findText = text;
-    // Where the search starts: after (before) the place found last, or at the start (end) of the
-    // page shown.
-    const Match from = m_match   ? *m_match
-                       : forward ? Match{m_index, -1, 0, 0, 0}
+    // Where the search starts: after (before) the place found last when it is on the page shown,
+    // else at the start (end) of the page shown.
+    const Match from = m_match && m_match->page == m_index ? *m_match
+                       : forward                           ? Match{m_index, -1, 0, 0, 0}
                                  : Match{m_index, std::numeric_limits<int>::max(), 0, 0, 0};
     std::optional<Match> found;
     if (forward) {
