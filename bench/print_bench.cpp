@@ -4,7 +4,7 @@
 // last lines give the engine's cost as a multiple of the drawing it cannot avoid.
 // The same three on the shipped payment order form over the print data set of the generated
 // database (1,000,000 orders; generated once, as storage_bench does): form_pdf/1, form_pdf/1000 and
-// form_first_page_of_1000.
+// form_first_page_of_1000; and form_with_qr_pdf/1, the form with its payment QR code switched on.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (scripts/bench sets it).
 
 #include "BenchSupport.h"
@@ -16,6 +16,7 @@
 #include "tools/Generator.h"
 #include "words/DateUtilities.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -138,6 +139,20 @@ void form_pdf(benchmark::State& st)
     }
 }
 
+// The form with its payment QR code switched on, as the read-me says.
+QString g_formWithQr;
+
+void form_with_qr_pdf(benchmark::State& st)
+{
+    const QString ids = spreadIds(int(st.range(0)));
+    for (auto _ : st) {
+        kestrel::print::TReportForm form(g_formWithQr);
+        form.setList(ids);
+        form.open();
+        writePdf(form.prepare(), g_pdf);
+    }
+}
+
 // What the preview does before it shows anything.
 void form_first_page_of_1000(benchmark::State& st)
 {
@@ -173,6 +188,11 @@ BENCHMARK(form_pdf)
     ->Iterations(1)
     ->ReportAggregatesOnly(true);
 BENCHMARK(form_first_page_of_1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(form_with_qr_pdf)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -181,6 +201,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_pdf = dir.filePath(u"bench.pdf"_s);
+    {
+        QFile shipped(g_form);
+        QByteArray text = shipped.open(QIODevice::ReadOnly) ? shipped.readAll() : QByteArray();
+        text.replace("\"visible\": false,", "");
+        g_formWithQr = dir.filePath(u"PlatQr.frf"_s);
+        QFile out(g_formWithQr);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            return 1;
+    }
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     kestrel::setMonthes([] { return kestrel::builtInMonthes(); });
     const QString folder = kestrel::bench::benchDatabase();

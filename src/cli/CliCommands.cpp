@@ -30,14 +30,16 @@ namespace kestrel::cli {
 
 namespace {
 
-const char Usage[] = "usage:\n"
-                     "  kestrel-cli init FOLDER\n"
-                     "  kestrel-cli check FOLDER\n"
-                     "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
-                     "  kestrel-cli spell AMOUNT... [--template T]\n"
-                     "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR) [--template FILE]\n"
-                     "  kestrel-cli script FILE [--set NAME=VALUE ...]\n"
-                     "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n";
+const char Usage[] =
+    "usage:\n"
+    "  kestrel-cli init FOLDER\n"
+    "  kestrel-cli check FOLDER\n"
+    "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
+    "  kestrel-cli spell AMOUNT... [--template T]\n"
+    "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR | --html FILE | --csv FILE |\n"
+    "                    --text FILE) [--template FILE] [--dpi N]\n"
+    "  kestrel-cli script FILE [--set NAME=VALUE ...]\n"
+    "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n";
 
 bool readCount(const QString& text, qint64& value)
 {

@@ -5,6 +5,7 @@
 #include "data/Dirs.h"
 #include "data/Error.h"
 #include "print/TReportForm.h"
+#include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
 #include "words/DateUtilities.h"
 #include "words/NumbSpellLoading.h"
@@ -21,15 +22,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char PrintUsage[] =
-    "usage: kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR) [--template FILE] [--dpi N]\n";
+const char PrintUsage[] = "usage: kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR | --html FILE "
+                          "| --csv FILE | --text FILE)\n"
+                          "                         [--template FILE] [--dpi N]\n";
 
 struct PrintRequest
 {
     QString folder;
     QString ids;
     QList<qint64> idList;
-    QString pdf, png, templateFile;
+    QString pdf, png, html, csv, text, templateFile;
     int dpi = 150;
 };
 
@@ -57,6 +59,12 @@ std::optional<PrintRequest> parseArguments(const QStringList& args, QTextStream&
             r.pdf = v;
         else if (a == u"--png"_s)
             r.png = v;
+        else if (a == u"--html"_s)
+            r.html = v;
+        else if (a == u"--csv"_s)
+            r.csv = v;
+        else if (a == u"--text"_s)
+            r.text = v;
         else if (a == u"--template"_s)
             r.templateFile = v;
         else if (a == u"--dpi"_s) {
@@ -69,8 +77,10 @@ std::optional<PrintRequest> parseArguments(const QStringList& args, QTextStream&
     }
     if (r.folder.isEmpty())
         return usage(u"no database folder"_s);
-    if (r.pdf.isEmpty() == r.png.isEmpty())
-        return usage(u"give either --pdf FILE or --png DIR"_s);
+    const int outputs = int(!r.pdf.isEmpty()) + int(!r.png.isEmpty()) + int(!r.html.isEmpty()) +
+                        int(!r.csv.isEmpty()) + int(!r.text.isEmpty());
+    if (outputs != 1)
+        return usage(u"give one of --pdf FILE, --png DIR, --html FILE, --csv FILE, --text FILE"_s);
     static const QRegularExpression decimalList(u"^[0-9]+(,[0-9]+)*$"_s);
     if (!decimalList.match(r.ids).hasMatch())
         return usage(u"--ids wants order numbers (ID) joined by commas, such as 1,2,3: '%1'"_s.arg(r.ids));
@@ -166,14 +176,21 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         const report::LaidReport laid = form.prepare();
         for (const QString& w : laid.warnings)
             err << "kestrel-cli: warning: " << w << "\n";
-        if (!request->pdf.isEmpty()) {
-            report::writePdf(laid, request->pdf);
-            out << "written " << laid.pages.size() << " page(s) to " << request->pdf << "\n";
-        } else {
+        const std::pair<const QString&, void (*)(const report::LaidReport&, const QString&)> files[] = {
+            {request->pdf, report::writePdf},
+            {request->html, report::writeHtml},
+            {request->csv, report::writeCsv},
+            {request->text, report::writeText}};
+        for (const auto& [file, write] : files)
+            if (!file.isEmpty()) {
+                write(laid, file);
+                out << "written " << laid.pages.size() << " page(s) to " << file << "\n";
+            }
+        if (!request->png.isEmpty()) {
             if (!QDir().mkpath(request->png))
                 throw Error(u"Папка «%1» не создана."_s.arg(QDir::toNativeSeparators(request->png)));
-            const QStringList files = report::writePng(laid, request->png, u"Plat"_s, request->dpi);
-            for (const QString& f : files)
+            const QStringList pictures = report::writePng(laid, request->png, u"Plat"_s, request->dpi);
+            for (const QString& f : pictures)
                 out << "written " << f << "\n";
         }
         return missing.isEmpty() ? 0 : 1;

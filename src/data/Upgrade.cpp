@@ -7,8 +7,10 @@
 #include "data/Schema.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
+#include "data/TableRebuild.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <sqlite3.h>
@@ -52,6 +54,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
     static const std::vector<UpgradeStep> steps{
         {"folded key columns instead of the KFOLD collation", needsFoldedKeyUpgrade, upgradeFoldedKeys},
         {"money columns as exact integers", needsMoneyUpgrade, upgradeMoneyColumns},
+        {"text columns as wide as the schema has them", needsWiderTextColumns, widenTextColumns},
     };
     return steps;
 }
@@ -192,6 +195,54 @@ void upgradeFoldedKeys(QSqlDatabase& db)
         }
     }
     refillFoldedKeys(db);
+}
+
+// ---------------------------------------------------------------- text column widths
+
+namespace {
+
+// The columns of `t` that the file declares as VARCHAR(n) with n below the schema's size.
+QList<Redeclaration> narrowTextColumns(sqlite3* db, const TableDef& t)
+{
+    static const QRegularExpression varchar(u"^VARCHAR\\((\\d+)\\)$"_qs,
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<Redeclaration> out;
+    const QList<DeclaredColumn> columns = declaredColumns(db, t.name);
+    for (const FieldDef& f : t.fields) {
+        if (f.type != FieldType::String)
+            continue;
+        for (const DeclaredColumn& c : columns) {
+            const QRegularExpressionMatch m = varchar.match(c.declared);
+            if (c.name.compare(f.name, Qt::CaseInsensitive) == 0 && m.hasMatch() &&
+                m.captured(1).toInt() < f.size)
+                out.append({c.name, c.declared, declaredType(f)});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool needsWiderTextColumns(QSqlDatabase& db)
+{
+    sqlite3* raw = rawHandle(db);
+    for (const TableDef& t : schemaTables())
+        if (!narrowTextColumns(raw, t).isEmpty())
+            return true;
+    return false;
+}
+
+void widenTextColumns(QSqlDatabase& db)
+{
+    sqlite3* raw = rawHandle(db);
+    for (const TableDef& t : schemaTables()) {
+        const QList<Redeclaration> narrow = narrowTextColumns(raw, t);
+        if (!narrow.isEmpty())
+            rebuildTable(raw, t.name, narrow, {}, [&](const QString& cause) {
+                return DatabaseError(
+                    u"Не удалось расширить текстовые поля таблицы %1: %2"_qs.arg(t.name, cause));
+            });
+    }
 }
 
 } // namespace kestrel::data

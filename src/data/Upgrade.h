@@ -44,4 +44,8 @@ void backupDatabase(QSqlDatabase& db, const QString& target);
 bool needsFoldedKeyUpgrade(QSqlDatabase& db);
 void upgradeFoldedKeys(QSqlDatabase& db);
 
+// The step that widens text columns declared shorter than the schema has them (KBK: 10 → 20).
+bool needsWiderTextColumns(QSqlDatabase& db);
+void widenTextColumns(QSqlDatabase& db);
+
 } // namespace kestrel::data

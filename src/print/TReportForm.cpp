@@ -2,6 +2,7 @@
 
 #include "data/Currency.h"
 #include "data/Error.h"
+#include "print/PaymentQr.h"
 #include "print/engine/TemplateFile.h"
 #include "words/DateUtilities.h"
 #include "words/Dig2Str.h"
@@ -53,8 +54,8 @@ TReportForm::TReportForm(const QString& templateFile, PrintSettings settings)
                            u"  PlatKind "_s, u"  ON"_s, u"  Plat.PlatKind=PlatKind.PK_ID"_s, u"WHERE "_s,
                            u"  ID in (%LIST)"_s});
     const std::pair<const char*, int> computed[] = {
-        {"SrcFullName", 250}, {"DstFullName", 250}, {"TotalText", 20},    {"DateText", 20},
-        {"PlatDateText", 20}, {"DocDateOr0", 10},   {"TotalByWords", 200}};
+        {"SrcFullName", 250}, {"DstFullName", 250}, {"TotalText", 20},     {"DateText", 20},
+        {"PlatDateText", 20}, {"DocDateOr0", 10},   {"TotalByWords", 200}, {"PaymentQR", 2000}};
     for (const auto& [name, size] : computed)
         Qry.addCalculatedField(QString::fromLatin1(name), data::FieldType::String, size);
     Qry.onCalcFields = [this](data::DataSet& ds) { QryCalcFields(ds); };
@@ -117,6 +118,7 @@ void TReportForm::QryCalcFields(data::DataSet& ds) const
         set("DocDateOr0", ds.fieldByName(u"KBK"_s).asString().isEmpty() ? QString() : u"0"_s);
 
     set("TotalByWords", amountIsBlank(total) ? QString() : CurToString(amountOf(total)));
+    set("PaymentQR", PaymentQr::ofOrder(ds));
 }
 
 std::optional<QString> TReportForm::displayText(const data::Field& f) const

@@ -1,6 +1,7 @@
 #pragma once
 // The print object of one print command: the query of the chosen payment orders with their payment
-// kind, the computed fields the printed form shows, the display texts of Date, PlatDate and Total,
+// kind, the computed fields the printed form shows (and PaymentQR, the text of the order's payment
+// QR code, PaymentQr.h), the display texts of Date, PlatDate and Total,
 // and the print-form template. The template reaches the fields as the data set "Plats".
 //
 // Settings are read through PrintSettings at the moment of each computation, except the print date

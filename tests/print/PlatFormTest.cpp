@@ -61,7 +61,7 @@ Values budgetPayment()
             {u"DstAcc"_s, u"03100643000000017300"_s},
             {u"DstKorAcc"_s, u"40102810545370000003"_s},
             {u"PayerStatus"_s, u"02"_s},
-            {u"KBK"_s, u"1821010201"_s},
+            {u"KBK"_s, u"18210102010011000110"_s},
             {u"OKATO"_s, u"45375000"_s},
             {u"PayBase"_s, u"ТП"_s},
             {u"TaxPeriod"_s, u"МС.02.2024"_s},
@@ -93,9 +93,9 @@ protected:
     int addOrder(const Values& values) { return addRow(u"PLAT"_s, QVariantMap(values)); }
     int addPlatKind(const QString& name) { return addRow(u"PlatKind"_s, {{u"PK_Name"_s, name}}); }
 
-    LaidReport laidOut(const QList<qint64>& ids)
+    LaidReport laidOut(const QList<qint64>& ids, const QString& formFile = shippedForm())
     {
-        TReportForm form(shippedForm());
+        TReportForm form(formFile);
         form.setList(TReportForm::idList(ids));
         form.open();
         return form.prepare();
@@ -208,7 +208,7 @@ TEST_F(PlatFormTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
         {u"5", LeftTop, 175.7, 131.2},
         {u"Код", LeftTop, 121.7, 136.1},
         {u"Рез.", LeftTop, 156.7, 136.1},
-        {u"1821010201", CenterBottom, 42.55, 144.5},
+        {u"18210102010011000110", CenterBottom, 42.55, 144.5},
         {u"45375000", CenterBottom, 80.1, 144.5},
         {u"ТП", CenterBottom, 100.1, 144.5},
         {u"МС.02.2024", CenterBottom, 117.65, 144.5},
@@ -357,6 +357,46 @@ TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
     EXPECT_LT(item(page, u"SrcFullName"_s).font.sizePt, 10) << "a payer name of 250 letters is shrunk";
 }
 
+TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSays)
+{
+    const int id = addOrder(budgetPayment());
+    const LaidReport shipped = laidOut({id});
+    for (const DrawItem& d : shipped.pages.at(0).items)
+        EXPECT_NE(d.kind, ObjectKind::Barcode) << "the form 0401060 has no QR code";
+
+    // The read-me: delete the line "visible": false, of the object PaymentQR.
+    QByteArray form = readFile(shippedForm());
+    const qsizetype object = form.indexOf("\"name\": \"PaymentQR\"");
+    ASSERT_GT(object, 0);
+    const QByteArray line = "\n                            \"visible\": false,";
+    const qsizetype at = form.indexOf(line, object);
+    ASSERT_GT(at, object);
+    ASSERT_LT(at, form.indexOf('}', object)) << "the line belongs to that object";
+    form.remove(at, line.size());
+    const QString switchedOn = path(u"Plat.frf"_s);
+    writeFile(switchedOn, form);
+
+    const LaidReport laid = laidOut({id}, switchedOn);
+    EXPECT_TRUE(laid.warnings.isEmpty()) << laid.warnings.join(u'\n').toStdString();
+    const DrawItem& qr = item(laid.pages.at(0), u"PaymentQR"_s);
+    EXPECT_EQ(qr.rectMm, QRectF(20, 210, 30, 30)) << "under the form, at the left margin";
+    EXPECT_TRUE(qr.barcodeData.startsWith(u"ST00012|Name="_s)) << qr.barcodeData.toStdString();
+    EXPECT_TRUE(qr.barcodeData.contains(u"|CBC=18210102010011000110|"_s)) << qr.barcodeData.toStdString();
+    EXPECT_EQ(qr.barcode.rows, qr.barcode.columns);
+    EXPECT_GT(qr.barcode.rows, 21);
+    // Drawn: dark modules inside its square, none beside it.
+    const QImage page = renderPage(laid.pages[0], 150);
+    auto ink = [&](double x0, double y0, double x1, double y1) {
+        int n = 0;
+        for (double x = x0; x < x1; x += 0.2)
+            for (double y = y0; y < y1; y += 0.2)
+                n += qGray(page.pixel(int(x * 150 / 25.4), int(y * 150 / 25.4))) < 128;
+        return n;
+    };
+    EXPECT_GT(ink(22, 212, 48, 238), 1000);
+    EXPECT_EQ(ink(51, 210, 60, 240), 0);
+}
+
 TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
 {
     const int a = addOrder({{u"No"_s, 11},
@@ -401,4 +441,25 @@ TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
     EXPECT_EQ(cli({u"--ids"_s, u"%1,%2"_s.arg(a).arg(b), u"--png"_s, pngDir, u"--dpi"_s, u"50"_s}), 0);
     EXPECT_EQ(QDir(pngDir).entryList({u"*.png"_s}), (QStringList{u"Plat-001.png"_s, u"Plat-002.png"_s}));
     EXPECT_EQ(QImage(QDir(pngDir).filePath(u"Plat-001.png"_s)).size(), QSize(413, 585));
+
+    // The other formats, each read back.
+    const QString ids = u"%1,%2"_s.arg(b).arg(a);
+    EXPECT_EQ(cli({u"--ids"_s, ids, u"--text"_s, path(u"out.txt"_s)}), 0);
+    const QStringList pages = QString::fromUtf8(readFile(path(u"out.txt"_s))).split(u'\f');
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 12"_s)) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 11"_s));
+    EXPECT_LT(pages[1].indexOf(u"ПЛАТЕЖНОЕ"_s), pages[1].indexOf(u"Сумма"_s)) << "top to bottom";
+    EXPECT_EQ(cli({u"--ids"_s, ids, u"--csv"_s, path(u"out.csv"_s)}), 0);
+    const QString csv = QString::fromUtf8(readFile(path(u"out.csv"_s)));
+    EXPECT_TRUE(csv.contains(u"\r\n1;Title;text;20,00;"_s)) << csv.left(400).toStdString();
+    EXPECT_TRUE(csv.contains(u";ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 11\r\n"_s));
+    EXPECT_TRUE(csv.contains(u"\r\n2;KBK;text;"_s));
+    EXPECT_EQ(cli({u"--ids"_s, ids, u"--html"_s, path(u"out.html"_s)}), 0);
+    const QString html = QString::fromUtf8(readFile(path(u"out.html"_s)));
+    EXPECT_EQ(html.count(u"<div class=\"page\""_s), 2);
+    EXPECT_TRUE(html.contains(u">ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 12</div>"_s));
+    EXPECT_EQ(cli({u"--ids"_s, ids, u"--html"_s, path(u"x.html"_s), u"--csv"_s, path(u"x.csv"_s)}), 2)
+        << "one output at a time";
+    EXPECT_FALSE(QFileInfo::exists(path(u"x.html"_s)));
 }

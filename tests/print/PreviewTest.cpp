@@ -14,6 +14,7 @@
 #include "words/Dig2Str.h"
 #include "words/NumbSpell.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -181,6 +182,129 @@ TEST_F(PreviewTest, ExportsPngPages)
     EXPECT_EQ(QDir(dir.path()).entryList({u"*.png"_s}),
               (QStringList{u"order-001.png"_s, u"order-002.png"_s}));
     EXPECT_EQ(prompter.prompts, QStringList{u"Сохранить в PNG"_s});
+}
+
+TEST_F(PreviewTest, FindsTextAcrossPagesForwardAndBackAndHighlightsIt)
+{
+    auto f = preview();
+    f->resize(800, 900);
+    ScriptedPrompter prompter;
+    ASSERT_TRUE(f->findText(u"страница-15"_s)) << "without regard to letter case";
+    EXPECT_EQ(f->pageIndex(), 14) << "pages not yet laid out are searched";
+    EXPECT_EQ(f->match()->page, 14);
+
+    ASSERT_TRUE(f->findText(u"Страница-1"_s));
+    EXPECT_EQ(f->pageIndex(), 15) << "the next place after the last one found: Страница-16";
+    f->findNext();
+    EXPECT_EQ(f->pageIndex(), 16);
+    f->findPrevious();
+    f->findPrevious();
+    EXPECT_EQ(f->pageIndex(), 14);
+
+    EXPECT_FALSE(f->findText(u"Нет такого"_s));
+    EXPECT_EQ(prompter.informed, QStringList{u"Текст «Нет такого» не найден."_s});
+    EXPECT_EQ(f->pageIndex(), 14) << "the page shown stays";
+    EXPECT_EQ(f->match()->page, 14) << "and so does the place found";
+
+    f->showPage(99);
+    ASSERT_TRUE(f->findText(u"Страница-1"_s));
+    EXPECT_EQ(f->pageIndex(), 99) << "after turning the pages the search goes on from the page shown";
+    EXPECT_EQ(f->match()->page, 99);
+    f->showPage(14);
+
+    // The mark covers the characters found, where the painter draws them.
+    f->findText(u"15"_s);
+    const DrawItem& d = f->page(14).items.at(0);
+    const QRectF mark = f->matchRectMm();
+    EXPECT_GT(mark.left(), d.textRectMm.left() + 10) << "after «Страница-»";
+    EXPECT_GT(mark.width(), 2);
+    EXPECT_LT(mark.width(), 6);
+    EXPECT_NEAR(mark.top(), d.textRectMm.top(), 1e-9);
+    f->setZoom(1.0);
+    const QImage shown = static_cast<QLabel*>(f->findChild<QScrollArea*>()->widget())->pixmap().toImage();
+    const double px = shown.width() / d.rectMm.width() * (d.rectMm.width() / 210.0);
+    auto colour = [&](double xMm, double yMm) { return shown.pixelColor(int(xMm * px), int(yMm * px)); };
+    const QColor inside = colour(mark.left() + 0.3, mark.center().y());
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.blue(), 100) << "yellow behind the found characters";
+    EXPECT_EQ(colour(d.textRectMm.left() - 1, mark.center().y()), QColor(Qt::white));
+}
+
+TEST_F(PreviewTest, KeysFindTextAndShowTheHelp)
+{
+    auto f = preview();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ScriptedPrompter prompter;
+    prompter.answerInput(u"Страница-3"_s);
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(prompter.prompts, QStringList{u"Найти|Найти текст:"_s});
+    EXPECT_EQ(f->pageIndex(), 2);
+    QTest::keyClick(f.get(), Qt::Key_F3);
+    EXPECT_EQ(f->pageIndex(), 29);
+    QTest::keyClick(f.get(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(f->pageIndex(), 2);
+    QTest::keyClick(f.get(), Qt::Key_F1);
+    ASSERT_EQ(prompter.informed.size(), 1);
+    EXPECT_EQ(prompter.informed[0], TPreviewForm::helpText());
+    EXPECT_TRUE(prompter.informed[0].contains(u"Ctrl+F — найти текст"_s));
+}
+
+TEST_F(PreviewTest, SavedReportOpensWithEveryPageAndABrokenOneIsRefusedByName)
+{
+    ScriptedPrompter prompter;
+    const QString saved = dir.filePath(u"orders"_s);
+    {
+        auto f = preview();
+        prompter.answerFile(saved);
+        f->saveReport();
+        EXPECT_EQ(f->pagesLaidOut(), 200) << "saving lays out every page";
+    }
+    ASSERT_TRUE(QFile::exists(saved + u".kpr"_s)) << "the file gets its extension";
+
+    rows = MemoryDataSet(u"Rows"_s, {u"No"_s}, {{u"99"_s}});
+    auto f = preview();
+    prompter.answerFile(saved + u".kpr"_s);
+    f->loadReport();
+    EXPECT_TRUE(f->allLaidOut());
+    EXPECT_EQ(f->pagesLaidOut(), 200);
+    EXPECT_EQ(f->statusText(), u"Страница 1 из 200"_s);
+    EXPECT_EQ(f->page(5).items.at(0).text(), u"Страница-6"_s);
+    f->lastPage();
+    EXPECT_EQ(f->pageIndex(), 199);
+
+    const QString broken = dir.filePath(u"broken.kpr"_s);
+    writeFile(broken, readFile(saved + u".kpr"_s).left(100));
+    prompter.answerFile(broken);
+    QAction* open = nullptr;
+    for (QAction* a : f->findChildren<QAction*>())
+        if (a->text() == u"Открыть…"_s)
+            open = a;
+    ASSERT_TRUE(open);
+    open->trigger();
+    ASSERT_EQ(prompter.informed.size(), 1);
+    EXPECT_EQ(prompter.informed[0],
+              u"Подготовленный отчет «%1» не открыт: текст обрывается — файл обрезан."_s.arg(broken));
+    EXPECT_EQ(f->pagesLaidOut(), 200) << "the pages shown stay";
+}
+
+TEST_F(PreviewTest, ExportsHtmlCsvAndText)
+{
+    rows = MemoryDataSet(u"Rows"_s, {u"No"_s}, {{u"1"_s}, {u"2"_s}});
+    auto f = preview();
+    ScriptedPrompter prompter;
+    prompter.answerFile(dir.filePath(u"orders"_s));
+    f->exportHtml();
+    prompter.answerFile(dir.filePath(u"orders.csv"_s));
+    f->exportCsv();
+    prompter.answerFile(dir.filePath(u"orders.txt"_s));
+    f->exportText();
+    EXPECT_EQ(prompter.prompts,
+              (QStringList{u"Сохранить в HTML"_s, u"Сохранить в CSV"_s, u"Сохранить в текст"_s}));
+    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath(u"orders.html"_s))).contains(u">Страница-2</div>"_s));
+    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath(u"orders.csv"_s))).contains(u";Страница-2\r\n"_s));
+    EXPECT_EQ(QString::fromUtf8(readFile(dir.filePath(u"orders.txt"_s))), u"Страница-1\n\fСтраница-2\n"_s);
 }
 
 // PreviewReport over the storage, with the shipped form put beside the test program for the run.

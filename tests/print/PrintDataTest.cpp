@@ -254,3 +254,50 @@ TEST_F(PrintDataTest, SaveWritesTheTemplateBack)
     f.Save(templateFile());
     EXPECT_EQ(TReportForm(templateFile(), settings).Report.title, u"Платежка"_s);
 }
+
+TEST_F(PrintDataTest, PaymentQrCarriesThePayeeTheAmountAndTheBudgetRequisites)
+{
+    const Values payee{{u"DstName"_s, u"УФК по г. Москве (ИФНС России № 27)"_s},
+                       {u"DstAcc"_s, u"03100643000000017300"_s},
+                       {u"DstBank"_s, u"ГУ Банка России по ЦФО//УФК по г. Москве г. Москва"_s},
+                       {u"DstBik"_s, u"004525988"_s},
+                       {u"DstKorAcc"_s, u"40102810545370000003"_s},
+                       {u"DstINN"_s, u"7727406020"_s},
+                       {u"DstKPP"_s, u"772701001"_s}};
+    Values budget = payee;
+    budget.insert({{u"Total"_s, 1234.56},
+                   {u"Rem"_s, u"Налог на доходы\nза январь"_s},
+                   {u"NDSSTR"_s, u"Без налога (НДС)"_s},
+                   {u"SrcINN"_s, u"500100732259"_s},
+                   {u"PayerStatus"_s, u"01"_s},
+                   {u"KBK"_s, u"18210102010011000110"_s},
+                   {u"OKATO"_s, u"45397000"_s},
+                   {u"PayBase"_s, u"ТП"_s},
+                   {u"TaxPeriod"_s, u"МС.01.2024"_s},
+                   {u"DocNo"_s, u"0"_s},
+                   {u"DocDate"_s, QDate(2024, 2, 5)}});
+    const int full = addOrder(budget);
+    Values plain = payee;
+    plain.erase(u"DstKorAcc"_s);
+    plain[u"Total"_s] = 0.0;
+    const int noCorrespondent = addOrder(plain);
+    Values noBic = payee;
+    noBic.erase(u"DstBik"_s);
+    const int incomplete = addOrder(noBic);
+
+    EXPECT_EQ(
+        field(*opened({full}), "PaymentQR"),
+        u"ST00012|Name=УФК по г. Москве (ИФНС России № 27)|PersonalAcc=03100643000000017300"
+        u"|BankName=ГУ Банка России по ЦФО//УФК по г. Москве г.|BIC=004525988"
+        u"|CorrespAcc=40102810545370000003|Sum=123456|Purpose=Налог на доходы за январь Без налога (НДС)"
+        u"|PayeeINN=7727406020|PayerINN=500100732259|DrawerStatus=01|KPP=772701001"
+        u"|CBC=18210102010011000110|OKTMO=45397000|PaytReason=ТП|TaxPeriod=МС.01.2024|DocNo=0"
+        u"|DocDate=05.02.2024"_s)
+        << "the bank name is cut to 45 characters at a word's end";
+    EXPECT_EQ(field(*opened({noCorrespondent}), "PaymentQR"),
+              u"ST00012|Name=УФК по г. Москве (ИФНС России № 27)|PersonalAcc=03100643000000017300"
+              u"|BankName=ГУ Банка России по ЦФО//УФК по г. Москве г.|BIC=004525988|CorrespAcc=0"
+              u"|PayeeINN=7727406020|KPP=772701001"_s)
+        << "no correspondent account is 0; a zero amount has no Sum";
+    EXPECT_EQ(field(*opened({incomplete}), "PaymentQR"), QString()) << "no BIC, no code";
+}

@@ -85,9 +85,31 @@ ReportTemplate everything()
     check.expression = u"[Plats.\"KBK\"]"_s;
     check.mark = CheckMark::Tick;
 
+    ReportObject qr;
+    qr.kind = ObjectKind::Barcode;
+    qr.name = u"PaymentQR"_s;
+    qr.x = 150_mm;
+    qr.width = qr.height = 30_mm;
+    qr.visible = false;
+    qr.text = u"[Plats.\"PaymentQR\"]"_s;
+    qr.fill = QColor(Qt::white);
+    qr.frame.right = Stroke{};
+    ReportObject ean = qr;
+    ean.name = u"Code"_s;
+    ean.visible = true;
+    ean.symbology = Symbology::Ean13;
+    ean.text = u"4601234567893"_s;
+
+    ReportObject rich = textObject(u"Remark"_s, u"<b>ИНН</b> [Plats.SrcINN]"_s, 10_mm, 100_mm, 50_mm, 10_mm);
+    rich.kind = ObjectKind::RichText;
+    rich.hAlign = HAlign::Center;
+    rich.growBand = true;
+    rich.padding = 1_mm;
+    rich.frame.top = Stroke{};
+
     p.bands.push_back(band(BandKind::ReportTitle, u"Title"_s, 10_mm, {png, svg}));
     p.bands.push_back(band(BandKind::PageHeader, u"Header"_s, 5_mm, {rect}));
-    Band master = band(BandKind::MasterData, u"Order"_s, 140.4_mm, {text, line, check});
+    Band master = band(BandKind::MasterData, u"Order"_s, 140.4_mm, {text, line, check, qr, ean, rich});
     master.dataSet = u"Plats"_s;
     master.newPagePerRow = true;
     master.growing = true;
@@ -203,7 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"OLE", replaced("\"kind\": \"rectangle\"", "\"kind\": \"OLE\""),
                    u"объект «Box»: вид объекта «OLE» (объект OLE) не поддерживается"_s},
         BrokenFile{"unknown kind", replaced("\"kind\": \"rectangle\"", "\"kind\": \"ellipse\""),
-                   u"свойство «kind» = «ellipse», а допустимы: text, line, rectangle, picture, checkBox"_s},
+                   u"свойство «kind» = «ellipse», а допустимы: text, line, rectangle, picture, checkBox, "
+                   u"barcode, richText"_s},
+        BrokenFile{"subreport", replaced("\"kind\": \"rectangle\"", "\"kind\": \"subreport\""),
+                   u"объект «Box»: вид объекта «subreport» (вложенный отчет) не поддерживается"_s},
+        BrokenFile{"rich text that wraps by itself",
+                   replaced("\"kind\": \"richText\",", "\"kind\": \"richText\", \"wordWrap\": true,"),
+                   u"объект «Remark»: неизвестное свойство «wordWrap»"_s},
+        BrokenFile{"unknown symbology", replaced("\"symbology\": \"ean13\"", "\"symbology\": \"pdf417\""),
+                   u"объект «Code»: свойство «symbology» = «pdf417», а допустимы: qr, code128, ean13"_s},
+        BrokenFile{"hidden as text", replaced("\"visible\": false", "\"visible\": \"no\""),
+                   u"объект «PaymentQR»: свойство «visible» должно быть true или false"_s},
         BrokenFile{"unknown property", replaced("\"wordWrap\": true", "\"autoSize\": true"),
                    u"объект «Payer»: неизвестное свойство «autoSize»"_s},
         BrokenFile{"length as text", replaced("\"x\": 172.9", "\"x\": \"172.9mm\""),

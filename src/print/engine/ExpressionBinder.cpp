@@ -8,13 +8,19 @@ namespace kestrel::report {
 
 using namespace Qt::StringLiterals;
 
-QString BoundText::evaluate() const
+QString BoundText::evaluate(bool asMarkup) const
 {
     if (m_refs == 0)
         return m_parts.empty() ? QString() : m_parts.front().text;
     QString out;
-    for (const Part& p : m_parts)
-        out += p.dataSet ? p.dataSet->displayText(p.field) : p.text;
+    for (const Part& p : m_parts) {
+        if (!p.dataSet) {
+            out += p.text;
+            continue;
+        }
+        const QString value = p.dataSet->displayText(p.field);
+        out += asMarkup ? value.toHtmlEscaped().replace(u'\n', u"<br>"_s) : value;
+    }
     return out;
 }
 

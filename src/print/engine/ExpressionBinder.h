@@ -23,7 +23,8 @@ public:
 class BoundText
 {
 public:
-    QString evaluate() const;
+    // With `asMarkup`, field values are escaped for rich text: their characters print as they are.
+    QString evaluate(bool asMarkup = false) const;
     bool isStatic() const { return m_refs == 0; }
 
 private:

@@ -1,6 +1,7 @@
 #include "print/engine/ReportLayout.h"
 
 #include "print/engine/ReportDataSet.h"
+#include "print/engine/RichText.h"
 #include "print/engine/TextFitter.h"
 
 #include <deque>
@@ -62,6 +63,8 @@ ReportLayout::ReportLayout(const ReportTemplate& t, std::vector<ReportDataSet*> 
                         u"Полоса «%1»: набор данных «%2» не найден."_s.arg(bandTitle(band), band.dataSet));
             }
             for (const ReportObject& ob : band.objects) {
+                // A hidden object is bound too: a template naming a missing field fails whether or
+                // not the object is shown.
                 const QString& source = ob.kind == ObjectKind::CheckBox ? ob.expression : ob.text;
                 b.texts.push_back(m_binder.bind(source, ob.name));
             }
@@ -167,6 +170,8 @@ private:
         std::vector<QString> cuts;
         double height = band.height.mm();
         for (size_t k = 0; k < band.objects.size(); ++k) {
+            if (!band.objects[k].visible)
+                continue;
             items.push_back(draw(band.objects[k], texts[k], band.growing, cuts));
             height = std::max(height, items.back().rectMm.bottom());
         }
@@ -222,6 +227,18 @@ private:
             d.checked = isTrue(text.evaluate());
             d.mark = ob.mark;
             break;
+        case ObjectKind::RichText:
+            fitRich(d, ob, text, bandGrows && ob.growBand, cuts);
+            break;
+        case ObjectKind::Barcode:
+            d.symbology = ob.symbology;
+            d.barcodeData = text.evaluate();
+            try {
+                d.barcode = encodeBarcode(ob.symbology, d.barcodeData);
+            } catch (const BarcodeError& e) {
+                cuts.push_back(u"объект «%1»: %2."_s.arg(ob.name, e.message()));
+            }
+            break;
         }
         return d;
     }
@@ -270,6 +287,34 @@ private:
         d.textColor = ob.textColor;
         d.hAlign = ob.hAlign;
         d.lineHeightMm = f.lineHeightMm;
+    }
+
+    void fitRich(DrawItem& d, const ReportObject& ob, const BoundText& text, bool grow,
+                 std::vector<QString>& cuts)
+    {
+        const double pad = ob.padding.mm();
+        const double width = std::max(0.0, d.rectMm.width() - 2 * pad);
+        d.richHtml = sanitizedRichText(text.evaluate(true));
+        const auto doc = richDocument(d.richHtml, ob.font, ob.hAlign, width);
+        const double height = richHeightMm(*doc);
+        if (grow)
+            d.rectMm.setHeight(std::max(d.rectMm.height(), height + 2 * pad));
+        const QRectF inner = d.rectMm.adjusted(pad, pad, -pad, -pad);
+        if (height > inner.height() + 0.01)
+            cuts.push_back(u"объект «%1»: форматированный текст выше своего места и обрезан: «%2»."_s.arg(
+                ob.name, doc->toPlainText()));
+        double top = inner.top();
+        if (ob.vAlign == VAlign::Center && height < inner.height())
+            top += (inner.height() - height) / 2;
+        else if (ob.vAlign == VAlign::Bottom && height < inner.height())
+            top += inner.height() - height;
+        d.textRectMm = QRectF(inner.left(), top, inner.width(), std::min(height, inner.bottom() - top));
+        const QStringList lines = richLines(*doc);
+        d.lines.assign(lines.begin(), lines.end());
+        d.lineHeightMm = lines.isEmpty() ? 0 : height / double(lines.size());
+        d.font = ob.font;
+        d.textColor = ob.textColor;
+        d.hAlign = ob.hAlign;
     }
 
     const ReportPage& m_page;

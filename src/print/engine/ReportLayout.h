@@ -11,6 +11,7 @@
 // band takes the height of its lowest object after its growing texts have grown; the other objects
 // keep their places.
 
+#include "print/engine/Barcode.h"
 #include "print/engine/ExpressionBinder.h"
 #include "print/engine/ReportTemplate.h"
 
@@ -52,6 +53,15 @@ struct DrawItem
 
     bool checked = false;
     CheckMark mark = CheckMark::Cross;
+
+    // Rich text: the markup as laid out (sanitized, field values in it); `lines` holds its text line
+    // by line and textRectMm the area it is drawn in.
+    QString richHtml;
+
+    // Barcode: the data as encoded and its modules, drawn within rectMm (quiet zone included).
+    Symbology symbology = Symbology::Qr;
+    QString barcodeData;
+    BarcodeMatrix barcode;
 
     // The whole text of a text item, lines joined with blanks.
     QString text() const;

@@ -1,5 +1,6 @@
 #include "print/engine/ReportPainter.h"
 
+#include "print/engine/RichText.h"
 #include "print/engine/TextFitter.h"
 
 #include <QDir>
@@ -151,6 +152,52 @@ void paintCheckBox(QPainter& p, const DrawItem& d, const Scale& s)
     }
 }
 
+void paintBarcode(QPainter& p, const DrawItem& d, const Scale& s)
+{
+    const BarcodeMatrix& m = d.barcode;
+    if (m.empty())
+        return;
+    const QRectF r = s.rect(d.rectMm);
+    if (!d.fill)
+        p.fillRect(r, Qt::white);
+    // A run of dark modules in a row is one rectangle.
+    QList<QRectF> dark;
+    auto runs = [&](int row, auto rectOf) {
+        for (int c = 0; c < m.columns;) {
+            int end = c;
+            while (end < m.columns && m.isDark(row, end))
+                ++end;
+            if (end > c)
+                dark.append(rectOf(c, end));
+            c = end + 1;
+        }
+    };
+    if (m.rows == 1) {
+        // Bars across the whole width less the quiet zone, the object's whole height.
+        const double module = r.width() / (m.columns + 2 * m.quietZone);
+        const double left = r.left() + m.quietZone * module;
+        runs(0, [&](int c, int end) {
+            return QRectF(left + c * module, r.top(), (end - c) * module, r.height());
+        });
+    } else {
+        // Square modules, as large as the object allows, centred.
+        const double module =
+            std::min(r.width() / (m.columns + 2 * m.quietZone), r.height() / (m.rows + 2 * m.quietZone));
+        const QPointF origin = r.center() - QPointF(m.columns * module / 2, m.rows * module / 2);
+        for (int row = 0; row < m.rows; ++row)
+            runs(row, [&](int c, int end) {
+                return QRectF(origin.x() + c * module, origin.y() + row * module, (end - c) * module, module);
+            });
+    }
+    // Without antialiasing: neighbouring modules meet without a seam.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRects(dark);
+    p.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const LaidPage& page, QPointF offsetMm)
@@ -183,6 +230,15 @@ void paintPage(QPainter& painter, const LaidPage& page, QPointF offsetMm)
             break;
         case ObjectKind::CheckBox:
             paintCheckBox(painter, d, s);
+            break;
+        case ObjectKind::Barcode:
+            paintBarcode(painter, d, s);
+            break;
+        case ObjectKind::RichText:
+            if (!d.richHtml.isEmpty()) {
+                const auto doc = richDocument(d.richHtml, d.font, d.hAlign, d.textRectMm.width());
+                paintRichDocument(painter, *doc, s.rect(d.textRectMm), d.textRectMm.width(), d.textColor);
+            }
             break;
         }
         if (d.kind != ObjectKind::Line && d.kind != ObjectKind::Rectangle)

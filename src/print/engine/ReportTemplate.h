@@ -46,9 +46,11 @@ struct FontDef
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
-enum class ObjectKind { Text, Line, Rectangle, Picture, CheckBox };
+enum class ObjectKind { Text, Line, Rectangle, Picture, CheckBox, Barcode, RichText };
 enum class PictureFormat { Png, Svg };
 enum class CheckMark { Cross, Tick };
+// The symbologies the barcode object draws (through libzint).
+enum class Symbology { Qr, Code128, Ean13 };
 
 // One object of a band. The members that apply depend on the kind; the others keep their defaults.
 struct ReportObject
@@ -56,8 +58,14 @@ struct ReportObject
     ObjectKind kind = ObjectKind::Text;
     QString name;
     Mm x, y, width, height; // a line runs from (x, y) to (x + width, y + height)
+    // A hidden object stays in the template and takes no part in the layout: nothing is drawn and
+    // its band does not grow for it.
+    bool visible = true;
 
-    // Text: static text mixed with field references such as [Plats."SrcINN"].
+    // Text: static text mixed with field references such as [Plats."SrcINN"]. Barcode: the data to
+    // encode, written the same way. Rich text: markup of the subset RichText.h allows, with field
+    // references; font, colour, alignment, padding, frame, fill and growBand apply to it too (it
+    // always wraps).
     QString text;
     FontDef font;
     QColor textColor = Qt::black;
@@ -86,6 +94,9 @@ struct ReportObject
     // empty nor "0", "false" or "нет".
     QString expression;
     CheckMark mark = CheckMark::Cross;
+
+    // Barcode: the symbology; the modules are black on the fill (white when none is given).
+    Symbology symbology = Symbology::Qr;
 
     friend bool operator==(const ReportObject&, const ReportObject&) = default;
 };

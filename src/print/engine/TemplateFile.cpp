@@ -1,5 +1,7 @@
 #include "print/engine/TemplateFile.h"
 
+#include "print/engine/TemplateNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -18,46 +20,14 @@ namespace kestrel::report {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-template <typename E> using Names = std::initializer_list<std::pair<E, QLatin1StringView>>;
-
-const Names<LineStyle> lineStyles = {{LineStyle::Solid, "solid"_L1},
-                                     {LineStyle::Dash, "dash"_L1},
-                                     {LineStyle::Dot, "dot"_L1},
-                                     {LineStyle::DashDot, "dashDot"_L1},
-                                     {LineStyle::DashDotDot, "dashDotDot"_L1}};
-const Names<HAlign> hAligns = {
-    {HAlign::Left, "left"_L1}, {HAlign::Center, "center"_L1}, {HAlign::Right, "right"_L1}};
-const Names<VAlign> vAligns = {
-    {VAlign::Top, "top"_L1}, {VAlign::Center, "center"_L1}, {VAlign::Bottom, "bottom"_L1}};
-const Names<ObjectKind> objectKinds = {{ObjectKind::Text, "text"_L1},
-                                       {ObjectKind::Line, "line"_L1},
-                                       {ObjectKind::Rectangle, "rectangle"_L1},
-                                       {ObjectKind::Picture, "picture"_L1},
-                                       {ObjectKind::CheckBox, "checkBox"_L1}};
-const Names<PictureFormat> pictureFormats = {{PictureFormat::Png, "png"_L1}, {PictureFormat::Svg, "svg"_L1}};
-const Names<CheckMark> checkMarks = {{CheckMark::Cross, "cross"_L1}, {CheckMark::Tick, "tick"_L1}};
-const Names<BandKind> bandKinds = {{BandKind::ReportTitle, "reportTitle"_L1},
-                                   {BandKind::PageHeader, "pageHeader"_L1},
-                                   {BandKind::MasterData, "masterData"_L1},
-                                   {BandKind::PageFooter, "pageFooter"_L1},
-                                   {BandKind::ReportSummary, "reportSummary"_L1}};
-const Names<Orientation> orientations = {{Orientation::Portrait, "portrait"_L1},
-                                         {Orientation::Landscape, "landscape"_L1}};
+using namespace names;
 
 // Object kinds of other report engines that a template may name; this engine draws none of them.
 const std::initializer_list<std::pair<QLatin1StringView, QStringView>> foreignKinds = {
-    {"chart"_L1, u"диаграмма"},           {"ole"_L1, u"объект OLE"},
-    {"barcode"_L1, u"штрихкод"},          {"richText"_L1, u"форматированный текст"},
-    {"subreport"_L1, u"вложенный отчет"}, {"crossTab"_L1, u"перекрестная таблица"}};
-
-template <typename E> QString nameOf(const Names<E>& names, E value)
-{
-    for (const auto& [v, n] : names)
-        if (v == value)
-            return n;
-    return {};
-}
+    {"chart"_L1, u"диаграмма"},
+    {"ole"_L1, u"объект OLE"},
+    {"subreport"_L1, u"вложенный отчет"},
+    {"crossTab"_L1, u"перекрестная таблица"}};
 
 QString quoted(const QString& s)
 {
@@ -177,8 +147,9 @@ JsonNode objectJson(const ReportObject& ob)
     o["y"_L1] = mmValue(ob.y);
     o["width"_L1] = mmValue(ob.width);
     o["height"_L1] = mmValue(ob.height);
-    const bool framed =
-        ob.kind == ObjectKind::Text || ob.kind == ObjectKind::Picture || ob.kind == ObjectKind::CheckBox;
+    if (!ob.visible)
+        o["visible"_L1] = false;
+    const bool framed = ob.kind != ObjectKind::Line && ob.kind != ObjectKind::Rectangle;
     if (framed) {
         if (ob.frame.any()) {
             JsonNode f;
@@ -196,7 +167,9 @@ JsonNode objectJson(const ReportObject& ob)
             o["fill"_L1] = colorText(*ob.fill);
     }
     switch (ob.kind) {
-    case ObjectKind::Text: {
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        const bool plain = ob.kind == ObjectKind::Text;
         o["text"_L1] = ob.text;
         JsonNode font;
         font["family"_L1] = ob.font.family;
@@ -212,13 +185,13 @@ JsonNode objectJson(const ReportObject& ob)
             o["color"_L1] = colorText(ob.textColor);
         o["align"_L1] = nameOf(hAligns, ob.hAlign);
         o["valign"_L1] = nameOf(vAligns, ob.vAlign);
-        if (ob.wordWrap)
+        if (plain && ob.wordWrap)
             o["wordWrap"_L1] = true;
-        if (ob.shrinkToFit)
+        if (plain && ob.shrinkToFit)
             o["shrinkToFit"_L1] = true;
         if (ob.growBand)
             o["growBand"_L1] = true;
-        if (ob.minFontPt != d.minFontPt)
+        if (plain && ob.minFontPt != d.minFontPt)
             o["minFontSize"_L1] = ob.minFontPt;
         if (ob.padding != d.padding)
             o["padding"_L1] = mmValue(ob.padding);
@@ -244,6 +217,10 @@ JsonNode objectJson(const ReportObject& ob)
         o["expression"_L1] = ob.expression;
         o["mark"_L1] = nameOf(checkMarks, ob.mark);
         o["line"_L1] = lineObject(ob.line);
+        break;
+    case ObjectKind::Barcode:
+        o["symbology"_L1] = nameOf(symbologies, ob.symbology);
+        o["text"_L1] = ob.text;
         break;
     }
     return o;
@@ -494,7 +471,8 @@ ReportObject readObject(const ObjectReader& band, const QJsonValue& v, int index
         if (r.has("fill"_L1))
             ob.fill = r.color("fill"_L1);
     };
-    const auto common = {"kind"_L1, "name"_L1, "x"_L1, "y"_L1, "width"_L1, "height"_L1};
+    ob.visible = r.boolean("visible"_L1, true);
+    const auto common = {"kind"_L1, "name"_L1, "x"_L1, "y"_L1, "width"_L1, "height"_L1, "visible"_L1};
     auto allow = [&](std::initializer_list<QLatin1StringView> own) {
         std::vector<QLatin1StringView> all(common);
         all.insert(all.end(), own.begin(), own.end());
@@ -505,9 +483,14 @@ ReportObject readObject(const ObjectReader& band, const QJsonValue& v, int index
     };
 
     switch (ob.kind) {
-    case ObjectKind::Text: {
-        allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
-               "wordWrap"_L1, "shrinkToFit"_L1, "growBand"_L1, "minFontSize"_L1, "padding"_L1});
+    case ObjectKind::Text:
+    case ObjectKind::RichText: {
+        if (ob.kind == ObjectKind::Text)
+            allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
+                   "wordWrap"_L1, "shrinkToFit"_L1, "growBand"_L1, "minFontSize"_L1, "padding"_L1});
+        else
+            allow({"frame"_L1, "fill"_L1, "text"_L1, "font"_L1, "color"_L1, "align"_L1, "valign"_L1,
+                   "growBand"_L1, "padding"_L1});
         readFrameAndFill();
         ob.text = r.string("text"_L1);
         if (r.has("font"_L1)) {
@@ -558,6 +541,12 @@ ReportObject readObject(const ObjectReader& band, const QJsonValue& v, int index
         ob.expression = r.string("expression"_L1, {}, true);
         ob.mark = r.choice("mark"_L1, checkMarks, CheckMark::Cross);
         ob.line = readLine(r.child("line"_L1, r.where() + u", линия"_s));
+        break;
+    case ObjectKind::Barcode:
+        allow({"frame"_L1, "fill"_L1, "symbology"_L1, "text"_L1});
+        readFrameAndFill();
+        ob.symbology = r.choice("symbology"_L1, symbologies, Symbology::Qr, true);
+        ob.text = r.string("text"_L1, {}, true);
         break;
     }
     return ob;

@@ -1,14 +1,20 @@
 #include "print/preview/TPreviewForm.h"
 
+#include "controls/GlyphIcon.h"
 #include "controls/Prompter.h"
+#include "print/engine/PreparedReportFile.h"
+#include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
+#include "print/engine/TextFitter.h"
 #include "print/preview/Calibration.h"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QMenu>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
@@ -17,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -38,31 +45,61 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     setWindowTitle(title);
     resize(1150, 1000);
     auto* bar = new QToolBar(this);
-    auto add = [&](const QString& text, QKeySequence key, auto slot) {
-        QAction* a = bar->addAction(text);
+    // Every action is the window's too, so that its key works wherever its button is.
+    auto action = [this](const QString& text, QKeySequence key, auto slot, const char* glyph = nullptr) {
+        auto* a = new QAction(text, this);
         a->setShortcut(key);
         a->setToolTip(key.isEmpty() ? text : u"%1 (%2)"_s.arg(text, key.toString(QKeySequence::NativeText)));
+        if (glyph)
+            a->setIcon(glyphIcon(QString::fromLatin1(glyph)));
         connect(a, &QAction::triggered, this, [this, slot] { guarded([&] { (this->*slot)(); }, this); });
+        addAction(a);
         return a;
     };
-    add(u"Страница целиком"_s, {}, &TPreviewForm::zoomWholePage);
-    add(u"По ширине"_s, {}, &TPreviewForm::zoomPageWidth);
-    QAction* real = bar->addAction(u"100 %"_s);
-    connect(real, &QAction::triggered, this, [this] { setZoom(1.0); });
+    auto add = [&](const QString& text, QKeySequence key, auto slot, const char* glyph = nullptr) {
+        QAction* a = action(text, key, slot, glyph);
+        bar->addAction(a);
+        return a;
+    };
+    // A button with a menu of actions.
+    auto menuButton = [&](const QString& text, const std::vector<QAction*>& actions) {
+        auto* menu = new QMenu(this);
+        for (QAction* a : actions)
+            menu->addAction(a);
+        auto* button = new QToolButton(bar);
+        button->setText(text);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(button);
+    };
+    add(u"Печать"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::print, "print");
+    menuButton(u"Экспорт"_s, {action(u"В PDF…"_s, {}, &TPreviewForm::exportPdf),
+                              action(u"В PNG…"_s, {}, &TPreviewForm::exportPng),
+                              action(u"В HTML…"_s, {}, &TPreviewForm::exportHtml),
+                              action(u"В CSV…"_s, {}, &TPreviewForm::exportCsv),
+                              action(u"В текст…"_s, {}, &TPreviewForm::exportText)});
+    add(u"Открыть…"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &TPreviewForm::loadReport);
+    add(u"Сохранить…"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &TPreviewForm::saveReport);
+    bar->addSeparator();
+    menuButton(u"Масштаб"_s, {action(u"Страница целиком"_s, {}, &TPreviewForm::zoomWholePage),
+                              action(u"По ширине"_s, {}, &TPreviewForm::zoomPageWidth),
+                              action(u"100 %"_s, {}, &TPreviewForm::zoomRealSize)});
     add(u"Крупнее"_s, QKeySequence::ZoomIn, &TPreviewForm::zoomIn);
     add(u"Мельче"_s, QKeySequence::ZoomOut, &TPreviewForm::zoomOut);
     bar->addSeparator();
-    add(u"Первая"_s, Qt::Key_Home, &TPreviewForm::firstPage);
-    add(u"Предыдущая"_s, Qt::Key_PageUp, &TPreviewForm::priorPage);
-    add(u"Следующая"_s, Qt::Key_PageDown, &TPreviewForm::nextPage);
-    add(u"Последняя"_s, Qt::Key_End, &TPreviewForm::lastPage);
+    add(u"Первая"_s, Qt::Key_Home, &TPreviewForm::firstPage, "first");
+    add(u"Предыдущая"_s, Qt::Key_PageUp, &TPreviewForm::priorPage, "prior");
+    add(u"Следующая"_s, Qt::Key_PageDown, &TPreviewForm::nextPage, "next");
+    add(u"Последняя"_s, Qt::Key_End, &TPreviewForm::lastPage, "last");
     bar->addSeparator();
-    add(u"Печать"_s, QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::print);
+    add(u"Найти…"_s, QKeySequence(Qt::CTRL | Qt::Key_F), &TPreviewForm::find);
+    add(u"Далее"_s, Qt::Key_F3, &TPreviewForm::findNext);
+    add(u"Ранее"_s, QKeySequence(Qt::SHIFT | Qt::Key_F3), &TPreviewForm::findPrevious);
+    bar->addSeparator();
     add(u"Сдвиг принтера…"_s, {}, &TPreviewForm::calibrate);
-    add(u"В PDF"_s, {}, &TPreviewForm::exportPdf);
-    add(u"В PNG"_s, {}, &TPreviewForm::exportPng);
-    bar->addSeparator();
-    QAction* exit = bar->addAction(u"Закрыть"_s);
+    add(u"Справка"_s, Qt::Key_F1, &TPreviewForm::help);
+    QAction* exit = bar->addAction(glyphIcon(u"exit"_s), u"Закрыть"_s);
+    exit->setToolTip(u"Закрыть (Esc)"_s);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
 
     m_sheet = new QLabel(this);
@@ -90,7 +127,7 @@ TPreviewForm::~TPreviewForm() = default;
 bool TPreviewForm::layOutUpTo(int index)
 {
     while (int(m_pages.size()) <= index) {
-        if (m_layout->atEnd())
+        if (!m_layout || m_layout->atEnd())
             return false;
         m_pages.push_back(m_layout->nextPage());
     }
@@ -99,26 +136,26 @@ bool TPreviewForm::layOutUpTo(int index)
 
 void TPreviewForm::layOutAll()
 {
-    while (!m_layout->atEnd())
+    while (m_layout && !m_layout->atEnd())
         m_pages.push_back(m_layout->nextPage());
 }
 
 bool TPreviewForm::allLaidOut()
 {
-    return m_layout->atEnd();
+    return !m_layout || m_layout->atEnd();
 }
 
 report::LaidReport TPreviewForm::laidReport()
 {
     layOutAll();
-    return report::LaidReport{m_title, m_pages, m_layout->warnings()};
+    return report::LaidReport{m_title, m_pages, m_layout ? m_layout->warnings() : m_warnings};
 }
 
 QString TPreviewForm::statusText() const
 {
     if (m_pages.empty())
         return u"Нет страниц"_s;
-    const bool known = m_layout->atEnd();
+    const bool known = !m_layout || m_layout->atEnd();
     return known ? u"Страница %1 из %2"_s.arg(m_index + 1).arg(m_pages.size())
                  : u"Страница %1"_s.arg(m_index + 1);
 }
@@ -190,7 +227,16 @@ void TPreviewForm::render()
         m_zoom = std::clamp((view.width() - bar) / wide, MinZoom, MaxZoom);
     }
     const double ratio = devicePixelRatioF();
-    QImage image = report::renderPage(p, int(std::lround(logicalDpiX() * m_zoom * ratio)));
+    const int dpi = int(std::lround(logicalDpiX() * m_zoom * ratio));
+    QImage image = report::renderPage(p, dpi);
+    if (m_match && m_match->page == m_index) {
+        const double px = dpi / 25.4;
+        const QRectF r = matchRectMm();
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(QRectF(r.left() * px, r.top() * px, r.width() * px, r.height() * px),
+                         QColor(255, 225, 0));
+    }
     image.setDevicePixelRatio(ratio);
     m_sheet->setPixmap(QPixmap::fromImage(image));
 }
@@ -274,23 +320,218 @@ void TPreviewForm::calibrate()
         savePrinterOffset(name, *offset);
 }
 
-void TPreviewForm::exportPdf()
+void TPreviewForm::exportTo(const QString& caption, const QString& suffix, const QString& filter,
+                            const std::function<void(const report::LaidReport&, const QString&)>& write)
 {
-    const QString file = Prompter::instance().saveFileName(this, u"Сохранить в PDF"_s, m_title + u".pdf"_s,
-                                                           u"Документ PDF (*.pdf)"_s);
+    QString file = Prompter::instance().saveFileName(this, caption, m_title + u'.' + suffix, filter);
     if (file.isEmpty())
         return;
-    report::writePdf(laidReport(), file);
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u'.' + suffix;
+    write(laidReport(), file);
+}
+
+void TPreviewForm::exportPdf()
+{
+    exportTo(u"Сохранить в PDF"_s, u"pdf"_s, u"Документ PDF (*.pdf)"_s, report::writePdf);
 }
 
 void TPreviewForm::exportPng()
 {
-    const QString file = Prompter::instance().saveFileName(this, u"Сохранить в PNG"_s, m_title + u".png"_s,
-                                                           u"Рисунки PNG (*.png)"_s);
+    exportTo(u"Сохранить в PNG"_s, u"png"_s, u"Рисунки PNG (*.png)"_s,
+             [](const report::LaidReport& r, const QString& file) {
+                 const QFileInfo info(file);
+                 report::writePng(r, info.absolutePath(), info.completeBaseName(), 300);
+             });
+}
+
+void TPreviewForm::exportHtml()
+{
+    exportTo(u"Сохранить в HTML"_s, u"html"_s, u"Страница HTML (*.html *.htm)"_s, report::writeHtml);
+}
+
+void TPreviewForm::exportCsv()
+{
+    exportTo(u"Сохранить в CSV"_s, u"csv"_s, u"Таблица CSV (*.csv)"_s, report::writeCsv);
+}
+
+void TPreviewForm::exportText()
+{
+    exportTo(u"Сохранить в текст"_s, u"txt"_s, u"Текст (*.txt)"_s, report::writeText);
+}
+
+// ---------------------------------------------------------------- finding text
+
+std::vector<TPreviewForm::Match> TPreviewForm::matchesOn(int page, const QString& text) const
+{
+    std::vector<Match> out;
+    const auto& items = m_pages.at(size_t(page)).items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != report::ObjectKind::Text && items[i].kind != report::ObjectKind::RichText)
+            continue;
+        for (size_t l = 0; l < items[i].lines.size(); ++l) {
+            const QString& line = items[i].lines[l];
+            for (qsizetype at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(text, at + 1, Qt::CaseInsensitive))
+                out.push_back({page, int(i), int(l), int(at), int(text.size())});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+auto position(const TPreviewForm::Match& m)
+{
+    return std::tuple(m.page, m.item, m.line, m.from);
+}
+
+} // namespace
+
+bool TPreviewForm::findText(const QString& text, bool forward)
+{
+    if (text.isEmpty())
+        return false;
+    m_findText = text;
+    // Where the search starts: after (before) the place found last when it is on the page shown,
+    // else at the start (end) of the page shown.
+    const Match from = m_match && m_match->page == m_index ? *m_match
+                       : forward                           ? Match{m_index, -1, 0, 0, 0}
+                                 : Match{m_index, std::numeric_limits<int>::max(), 0, 0, 0};
+    std::optional<Match> found;
+    if (forward) {
+        for (int p = from.page; !found && layOutUpTo(p); ++p)
+            for (const Match& m : matchesOn(p, text))
+                if (position(m) > position(from)) {
+                    found = m;
+                    break;
+                }
+    } else {
+        for (int p = std::min(from.page, int(m_pages.size()) - 1); !found && p >= 0; --p) {
+            const std::vector<Match> all = matchesOn(p, text);
+            for (auto m = all.rbegin(); m != all.rend(); ++m)
+                if (position(*m) < position(from)) {
+                    found = *m;
+                    break;
+                }
+        }
+    }
+    if (!found) {
+        Prompter::instance().inform(this, u"Текст «%1» не найден."_s.arg(text), Prompter::Information,
+                                    u"Найти"_s);
+        return false;
+    }
+    m_match = found;
+    showPage(found->page);
+    return true;
+}
+
+void TPreviewForm::find()
+{
+    const std::optional<QString> text =
+        Prompter::instance().inputText(this, u"Найти"_s, u"Найти текст:"_s, m_findText);
+    if (!text || text->isEmpty())
+        return;
+    m_match.reset();
+    findText(*text);
+}
+
+void TPreviewForm::findNext()
+{
+    if (m_findText.isEmpty())
+        find();
+    else
+        findText(m_findText, true);
+}
+
+void TPreviewForm::findPrevious()
+{
+    if (m_findText.isEmpty())
+        find();
+    else
+        findText(m_findText, false);
+}
+
+QRectF TPreviewForm::matchRectMm() const
+{
+    if (!m_match)
+        return {};
+    const report::DrawItem& d = m_pages.at(size_t(m_match->page)).items.at(size_t(m_match->item));
+    if (d.kind == report::ObjectKind::RichText) // its characters are placed by the text document
+        return d.textRectMm;
+    const QString& line = d.lines.at(size_t(m_match->line));
+    // Measured as the layout measures, so the mark sits where the painter draws the characters.
+    const QFontMetricsF metrics(report::reportFont(d.font, d.font.sizePt), report::measuringDevice());
+    const double toMm = 25.4 / report::MeasuringDpi;
+    const double wide = std::min(metrics.horizontalAdvance(line) * toMm, d.textRectMm.width());
+    const double start = d.hAlign == report::HAlign::Center
+                             ? d.textRectMm.left() + (d.textRectMm.width() - wide) / 2
+                         : d.hAlign == report::HAlign::Right ? d.textRectMm.right() - wide
+                                                             : d.textRectMm.left();
+    const double before = metrics.horizontalAdvance(line.left(m_match->from)) * toMm;
+    const double width = metrics.horizontalAdvance(line.mid(m_match->from, m_match->length)) * toMm;
+    return {start + before, d.textRectMm.top() + m_match->line * d.lineHeightMm, width, d.lineHeightMm};
+}
+
+// ---------------------------------------------------------------- prepared reports, help
+
+void TPreviewForm::saveReport()
+{
+    const QString suffix = QLatin1StringView(report::PreparedReportFile::Suffix);
+    QString file =
+        Prompter::instance().saveFileName(this, u"Сохранить подготовленный отчет"_s, m_title + u'.' + suffix,
+                                          u"Подготовленный отчет (*.%1)"_s.arg(suffix));
     if (file.isEmpty())
         return;
-    const QFileInfo info(file);
-    report::writePng(laidReport(), info.absolutePath(), info.completeBaseName(), 300);
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u'.' + suffix;
+    saveReportTo(file);
+}
+
+void TPreviewForm::saveReportTo(const QString& fileName)
+{
+    report::PreparedReportFile::save(laidReport(), fileName);
+}
+
+void TPreviewForm::loadReport()
+{
+    const QString suffix = QLatin1StringView(report::PreparedReportFile::Suffix);
+    const QString file = Prompter::instance().openFileName(this, u"Открыть подготовленный отчет"_s, QString(),
+                                                           u"Подготовленный отчет (*.%1)"_s.arg(suffix));
+    if (!file.isEmpty())
+        loadReportFrom(file);
+}
+
+void TPreviewForm::loadReportFrom(const QString& fileName)
+{
+    report::LaidReport loaded = report::PreparedReportFile::load(fileName);
+    // The pages come from the file now; the report that was being laid out is dropped.
+    m_layout.reset();
+    m_pages = std::move(loaded.pages);
+    m_warnings = std::move(loaded.warnings);
+    m_title = loaded.title.isEmpty() ? m_title : loaded.title;
+    m_match.reset();
+    m_index = 0;
+    render();
+}
+
+QString TPreviewForm::helpText()
+{
+    return u"Окно предварительного просмотра.\n\n"
+           "PgUp, PgDn — предыдущая и следующая страница; Home, End — первая и последняя.\n"
+           "Ctrl+P — печать (копии и страницы выбираются в окне печати); «Сдвиг принтера…» "
+           "печатает страницу с линейками и запоминает сдвиг бланка для выбранного принтера.\n"
+           "Ctrl+F — найти текст; F3, Shift+F3 — найти далее и ранее; найденное выделено.\n"
+           "Ctrl+Плюс, Ctrl+Минус — крупнее и мельче; «Страница целиком», «По ширине», «100 %».\n"
+           "«Экспорт» — сохранить страницы в PDF, PNG, HTML, CSV или текст.\n"
+           "Ctrl+S — сохранить подготовленный отчет (.kpr), Ctrl+O — открыть сохраненный.\n"
+           "Esc — закрыть окно.\n\n"
+           "Подробнее — в Readme.txt (меню «Справка» → «Документация»)."_s;
+}
+
+void TPreviewForm::help()
+{
+    Prompter::instance().inform(this, helpText(), Prompter::Information, u"Справка"_s);
 }
 
 } // namespace kestrel::print

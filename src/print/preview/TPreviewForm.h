@@ -1,16 +1,21 @@
 #pragma once
 // The preview window of a prepared report: one page at a time at a chosen zoom, page by page with
 // PgUp/PgDn and Home/End, printing through the system's print dialog (copies, page range) with the
-// printer's feed offset, export to PDF and PNG, Esc closes. Pages are laid out as they are first
-// shown, so the window opens at the first page of a long report at once; printing, export and End
-// lay out the rest.
+// printer's feed offset, export to PDF, PNG, HTML, CSV and plain text, finding text across pages
+// (Ctrl+F, then F3 / Shift+F3 for the next and previous place; the place found is highlighted),
+// saving the prepared pages to a file and opening such a file again (Ctrl+S, Ctrl+O), a short help
+// (F1); Esc closes. Pages are laid out as they are first shown, so the window opens at the first
+// page of a long report at once; printing, export, saving and End lay out the rest.
 
 #include "print/engine/ReportLayout.h"
 
 #include <QDialog>
 #include <QPointF>
+#include <QRectF>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -50,6 +55,7 @@ public:
     void zoomWholePage();
     void zoomPageWidth();
     void setZoom(double zoom);
+    void zoomRealSize() { setZoom(1.0); }
     void zoomIn() { setZoom(m_zoom * 1.25); }
     void zoomOut() { setZoom(m_zoom / 1.25); }
 
@@ -60,6 +66,36 @@ public:
     void calibrate();
     void exportPdf();
     void exportPng();
+    void exportHtml();
+    void exportCsv();
+    void exportText();
+
+    // A place of found text: a line of a text object on a page, and the characters within it.
+    struct Match
+    {
+        int page = 0, item = 0, line = 0, from = 0, length = 0;
+    };
+    // Asks for the text and finds it from the current page on.
+    void find();
+    // The next or previous place of `text` (without regard to letter case) after or before the
+    // current one, laying out pages as the search goes; it shows that page and highlights the
+    // place. When there is none it says so and keeps the current place; returns whether found.
+    bool findText(const QString& text, bool forward = true);
+    void findNext();
+    void findPrevious();
+    const std::optional<Match>& match() const { return m_match; }
+    // The highlighted place on the sheet, in mm.
+    QRectF matchRectMm() const;
+
+    // Saves the laid-out pages (all of them) to a prepared-report file; opens one in place of the
+    // pages shown. A file that is no prepared report is refused with a message naming it, and the
+    // pages shown stay.
+    void saveReport();
+    void loadReport();
+    void saveReportTo(const QString& fileName);
+    void loadReportFrom(const QString& fileName);
+    void help();
+    static QString helpText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -81,6 +117,12 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_sheet = nullptr;
     QLabel* m_status = nullptr;
+    QStringList m_warnings; // of pages opened from a file
+    QString m_findText;
+    std::optional<Match> m_match;
+    std::vector<Match> matchesOn(int page, const QString& text) const;
+    void exportTo(const QString& caption, const QString& suffix, const QString& filter,
+                  const std::function<void(const report::LaidReport&, const QString&)>& write);
 };
 
 } // namespace kestrel::print

@@ -1,0 +1,101 @@
+// Text columns that an earlier version declared too short for their contents (KBK held 10
+// characters, a budget classification code has 20) are widened in place on the first writable open.
+#include "StorageFixture.h"
+#include "data/Schema.h"
+#include "data/Statement.h"
+#include "data/Upgrade.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace kestrel;
+using namespace kestrel::data;
+
+namespace {
+
+const QString Kbk20 = u"18210102010011000110"_qs;
+
+class TextWidthUpgradeTest : public kestrel::test::StorageFixture
+{
+protected:
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q(db->sql());
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    void sql(const QString& text)
+    {
+        QSqlQuery q(db->sql());
+        ASSERT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    // PLAT as the versions before made it, KBK declared VARCHAR(10), with one budget order; the
+    // file says it has had the two steps before this one.
+    void makeNarrowKbk()
+    {
+        sql(u"DROP TABLE PLAT"_qs);
+        for (QString statement : createStatements(*findTable(u"PLAT"_qs))) {
+            statement.replace(u"\"KBK\" VARCHAR(20)"_qs, u"\"KBK\" VARCHAR(10)"_qs);
+            sql(statement);
+        }
+        sql(u"INSERT INTO PLAT (ID, No, Total, KBK, OKATO) VALUES (4, 7, 12345600, '1821010201', '45397000')"_qs);
+        sql(u"PRAGMA user_version = 2"_qs);
+    }
+    QString kbkOf(int id)
+    {
+        Table plat(u"PLAT.DB"_qs);
+        plat.open();
+        EXPECT_TRUE(plat.locate(u"ID"_qs, id));
+        return plat.fieldByName(u"KBK"_qs).asString();
+    }
+};
+
+} // namespace
+
+TEST_F(TextWidthUpgradeTest, KbkTakesTwentyDigits)
+{
+    const FieldDef* kbk = findTable(u"PLAT"_qs)->field(u"KBK"_qs);
+    ASSERT_TRUE(kbk);
+    EXPECT_EQ(kbk->size, 20);
+    EXPECT_FALSE(needsWiderTextColumns(db->sql())) << "a new database has the width already";
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    plat.append();
+    plat.fieldByName(u"KBK"_qs).setValue(Kbk20);
+    plat.post();
+    EXPECT_EQ(kbkOf(plat.fieldByName(u"ID"_qs).asInteger()), Kbk20);
+}
+
+TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsRows)
+{
+    makeNarrowKbk();
+    EXPECT_TRUE(needsWiderTextColumns(db->sql()));
+    EXPECT_TRUE(missingSchemaItems(db->sql()).contains(
+        u"field PLAT.DB.KBK of type VARCHAR(20) (found VARCHAR(10))"_qs))
+        << missingSchemaItems(db->sql()).join(u"\n"_qs).toStdString();
+    db->close();
+    db->open();
+
+    EXPECT_FALSE(db->upgradeBackup().isEmpty()) << "a copy is made before the change";
+    EXPECT_EQ(storedSchemaVersion(db->sql()), schemaVersion());
+    EXPECT_EQ(scalar(u"SELECT type FROM pragma_table_info('PLAT') WHERE name = 'KBK'"_qs).toString(),
+              u"VARCHAR(20)"_qs);
+    EXPECT_EQ(missingSchemaItems(db->sql()), QStringList()) << "check agrees with the schema";
+    EXPECT_EQ(scalar(u"PRAGMA integrity_check"_qs).toString(), u"ok"_qs);
+    EXPECT_EQ(scalar(u"SELECT KBK || ' ' || OKATO || ' ' || Total || ' ' || No FROM PLAT WHERE ID = 4"_qs)
+                  .toString(),
+              u"1821010201 45397000 12345600 7"_qs);
+    EXPECT_EQ(scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'PLAT'"_qs).toInt(), 4);
+    EXPECT_EQ(
+        scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'PLAT' AND type = 'index'"_qs).toInt(),
+        2);
+
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    ASSERT_TRUE(plat.locate(u"ID"_qs, 4));
+    plat.edit();
+    plat.fieldByName(u"KBK"_qs).setValue(Kbk20);
+    plat.post();
+    EXPECT_EQ(kbkOf(4), Kbk20);
+    EXPECT_FALSE(needsWiderTextColumns(db->sql()));
+}
