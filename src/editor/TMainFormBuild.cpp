@@ -368,7 +368,7 @@ QFrame* TMainForm::buildLower()
     NDSSTRMemo = bound<DBMemo>(Plat, u"NDSSTR"_s);
     NDSSTRMemo->setOneLine(true);
     KBKEd = bound<DBEdit>(Plat, u"KBK"_s);
-    KBKEd->setFixedWidth(charsWide(KBKEd, 12));
+    KBKEd->setFixedWidth(charsWide(KBKEd, 20));
     OKATOEd = bound<DBEdit>(Plat, u"OKATO"_s);
     OKATOEd->setFixedWidth(charsWide(OKATOEd, 12));
     TaxPeriodEd = bound<DBEdit>(Plat, u"TaxPeriod"_s);
