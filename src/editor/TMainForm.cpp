@@ -18,6 +18,7 @@
 #include "data/IniFile.h"
 #include "editor/FloatFormat.h"
 #include "editor/Hints.h"
+#include "editor/RequisiteMarks.h"
 #include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
@@ -83,6 +84,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildForm();
     connectLookups();
     connectCommands();
+    new RequisiteMarks(Plat, *this); // the checks as the user types; owned by the window
     disableLaterCommands();
     openTables();
     if (data::Database::byName(Plat.databaseName()).readOnly())
