@@ -9,15 +9,11 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 
-#include <QTimer>
-
 using namespace Qt::StringLiterals;
 
 namespace kestrel {
 
 namespace {
-
-const char MarkStyle[] = "background-color: #ffd8d0;";
 
 // The field's text, empty for a bad stored value.
 QString text(data::DataSet& ds, const QString& name)
@@ -52,30 +48,19 @@ exchange::OrderRequisites requisitesOf(data::DataSet& ds)
     return r;
 }
 
-// Where a field without a control of its own is shown.
-QString shownOn(const QString& field)
-{
-    if (field == u"SrcKorAcc"_s)
-        return u"SrcBank"_s;
-    if (field == u"DstKorAcc"_s)
-        return u"DstBank"_s;
-    return field;
-}
-
 } // namespace
 
-RequisiteMarks::RequisiteMarks(data::DataSet& orders, QWidget& form) : QObject(&form), m_form(form)
+RequisiteMarks::RequisiteMarks(data::DataSet& orders, QWidget& form)
+    : RowChecks(&form, [&orders]() -> QList<exchange::Finding> {
+          if (!orders.active() || (orders.isEmpty() && !orders.inEditState()))
+              return {};
+          return exchange::checkOrder(requisitesOf(orders));
+      })
 {
-    collectControls(form);
-    orders.attach(this);
-    schedule();
-}
-
-void RequisiteMarks::collectControls(QWidget& form)
-{
-    const auto add = [this](QWidget* w, const QString& field) {
-        if (!field.isEmpty() && !m_controls.contains(field))
-            m_controls.insert(field, w);
+    QHash<QString, QWidget*> controls;
+    const auto add = [&controls](QWidget* w, const QString& field) {
+        if (!field.isEmpty() && !controls.contains(field))
+            controls.insert(field, w);
     };
     for (auto* w : form.findChildren<DBEdit*>())
         add(w, w->dataField());
@@ -87,58 +72,12 @@ void RequisiteMarks::collectControls(QWidget& form)
         add(w, w->dataField());
     for (auto* w : form.findChildren<TZfDBLookupComboBox*>())
         add(w, w->dataField());
-}
-
-void RequisiteMarks::schedule()
-{
-    if (m_scheduled)
-        return;
-    m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_scheduled)
-            recheck();
-    });
-}
-
-void RequisiteMarks::recheck()
-{
-    m_scheduled = false;
-    data::DataSet* ds = dataSet();
-    m_findings.clear();
-    if (ds && ds->active() && (!ds->isEmpty() || ds->inEditState()))
-        m_findings = exchange::checkOrder(requisitesOf(*ds));
-    QHash<QWidget*, QStringList> messages;
-    for (const auto& f : m_findings)
-        if (QWidget* w = m_controls.value(shownOn(f.field)))
-            messages[w] << f.message;
-    for (QWidget* w : m_marked.keys())
-        if (!messages.contains(w))
-            unmark(w);
-    for (auto it = messages.begin(); it != messages.end(); ++it)
-        mark(it.key(), it.value());
-}
-
-bool RequisiteMarks::isMarked(const QWidget* w) const
-{
-    return m_marked.contains(const_cast<QWidget*>(w));
-}
-
-void RequisiteMarks::mark(QWidget* w, const QStringList& messages)
-{
-    if (!m_marked.contains(w))
-        m_marked.insert(w, Saved{w->toolTip(), w->statusTip(), w->styleSheet()});
-    const QString why = messages.join(u'\n');
-    w->setToolTip(why);
-    w->setStatusTip(why);
-    w->setStyleSheet(QString::fromLatin1(MarkStyle));
-}
-
-void RequisiteMarks::unmark(QWidget* w)
-{
-    const Saved s = m_marked.take(w);
-    w->setToolTip(s.toolTip);
-    w->setStatusTip(s.statusTip);
-    w->setStyleSheet(s.styleSheet);
+    for (auto it = controls.begin(); it != controls.end(); ++it)
+        showOn(it.key(), it.value());
+    for (const char* side : {"Src", "Dst"})
+        if (QWidget* bank = controls.value(QString::fromLatin1(side) + u"Bank"_s))
+            showOn(QString::fromLatin1(side) + u"KorAcc"_s, bank);
+    watch(orders);
 }
 
 } // namespace kestrel
