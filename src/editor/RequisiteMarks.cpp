@@ -54,7 +54,10 @@ RequisiteMarks::RequisiteMarks(data::DataSet& orders, QWidget& form)
     : RowChecks(&form, [&orders]() -> QList<exchange::Finding> {
           if (!orders.active() || (orders.isEmpty() && !orders.inEditState()))
               return {};
-          return exchange::checkOrder(requisitesOf(orders));
+          // What is only not filled in yet is not marked: a new order would start all red.
+          QList<exchange::Finding> wrong = exchange::checkOrder(requisitesOf(orders));
+          wrong.removeIf([](const exchange::Finding& f) { return f.missing; });
+          return wrong;
       })
 {
     QHash<QString, QWidget*> controls;

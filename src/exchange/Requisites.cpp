@@ -258,6 +258,11 @@ void add(QList<Finding>& out, const QString& field, const QString& label, const 
         out.append(Finding{field, label + u": "_qs + reason});
 }
 
+void addMissing(QList<Finding>& out, const QString& field, const QString& label, const QString& reason)
+{
+    out.append(Finding{field, label + u": "_qs + reason, true});
+}
+
 void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool budget)
 {
     const QString p = payer ? u"Src"_qs : u"Dst"_qs;
@@ -272,10 +277,10 @@ void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool bu
         add(out, p + u"INN"_qs, u"ИНН "_qs + who, u"в бюджетном платеже обязателен"_qs);
     const QString bikField = payer ? u"SrcBIK"_qs : u"DstBik"_qs;
     if (s.bik.isEmpty())
-        add(out, bikField, u"БИК банка "_qs + who, u"не указан"_qs);
+        addMissing(out, bikField, u"БИК банка "_qs + who, u"не указан"_qs);
     add(out, bikField, u"БИК банка "_qs + who, checkBik(s.bik));
     if (s.account.isEmpty())
-        add(out, p + u"Acc"_qs, u"Счет "_qs + who, u"не указан"_qs);
+        addMissing(out, p + u"Acc"_qs, u"Счет "_qs + who, u"не указан"_qs);
     add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountFormat(s.account));
     add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountKey(s.account, s.bik));
     add(out, p + u"KorAcc"_qs, u"Корсчет банка "_qs + who, checkAccountFormat(s.corrAccount));
@@ -287,15 +292,17 @@ void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool bu
 QList<Finding> checkOrder(const OrderRequisites& o)
 {
     QList<Finding> out;
-    if (o.total <= Currency())
+    if (o.total.isZero())
+        addMissing(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
+    else if (o.total < Currency())
         add(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
     if (o.total.significantDecimals() > 2)
         add(out, u"Total"_qs, u"Сумма"_qs, u"не может содержать долей копейки"_qs);
     if (o.priority.isEmpty())
-        add(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, u"не указана"_qs);
+        addMissing(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, u"не указана"_qs);
     add(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, checkPriority(o.priority));
     if (o.purpose.trimmed().isEmpty())
-        add(out, u"Rem"_qs, u"Назначение платежа"_qs, u"не заполнено"_qs);
+        addMissing(out, u"Rem"_qs, u"Назначение платежа"_qs, u"не заполнено"_qs);
     else if (o.purpose.size() > 210)
         add(out, u"Rem"_qs, u"Назначение платежа"_qs,
             u"длиннее 210 знаков, допустимых в электронном документе (%1)"_qs.arg(o.purpose.size()));

@@ -45,6 +45,9 @@ struct Finding
 {
     QString field;
     QString message;
+    // An empty required value rather than a wrong one (the editor does not mark these while an order
+    // is being filled in).
+    bool missing = false;
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 

@@ -35,7 +35,9 @@ TEST_F(RequisiteMarksTest, AWrongInnIsMarkedAsTypedAndClearedWhenRight)
     DBEdit* inn = edit(u"SrcINN"_s);
     ASSERT_TRUE(inn);
     const QString hint = inn->toolTip();
-    EXPECT_FALSE(marks()->isMarked(inn)) << "an empty INN is not checked";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(marks()->findings().size(), 0) << "a new order is not all red for what is not filled in yet";
+    EXPECT_FALSE(marks()->isMarked(inn));
 
     inn->setFocus();
     typeText(inn, u"1234567895"_s);

@@ -181,6 +181,10 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
                            u"SrcINN ИНН плательщика: неверное контрольное число: 10-я цифра должна быть 4"_qs,
                            u"DstBik БИК банка получателя: не указан"_qs}))
         << "without a BIK the account's key is not checked";
+    const QList<Finding> found = checkOrder(o);
+    EXPECT_EQ((QList<bool>{found[0].missing, found[1].missing, found[2].missing, found[3].missing}),
+              (QList<bool>{true, true, false, true}))
+        << "an empty value is missing, a wrong one is not";
 
     o = sampleOrder();
     o.recipient.account = u"40702810300000000457"_qs;
