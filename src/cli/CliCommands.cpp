@@ -14,6 +14,7 @@
 #include "cli/SpellCommand.h"
 #define KESTREL_HAS_SPELL 1
 #endif
+#include "cli/ExchangeCommands.h"
 #include "cli/PrintCommand.h"
 
 #if __has_include("cli/ScriptCommand.h")
@@ -32,14 +33,19 @@ namespace {
 
 const char Usage[] =
     "usage:\n"
-    "  kestrel-cli init FOLDER\n"
+    "  kestrel-cli init FOLDER [--empty]\n"
     "  kestrel-cli check FOLDER\n"
     "  kestrel-cli generate FOLDER --orders N --enterprises N --banks N [--seed S]\n"
     "  kestrel-cli spell AMOUNT... [--template T]\n"
     "  kestrel-cli print FOLDER --ids 1,2,3 (--pdf FILE | --png DIR | --html FILE | --csv FILE |\n"
     "                    --text FILE) [--template FILE] [--dpi N]\n"
     "  kestrel-cli script FILE [--set NAME=VALUE ...]\n"
-    "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n";
+    "  kestrel-cli script --eval EXPR [--set NAME=VALUE ...]\n"
+    "  kestrel-cli export FOLDER (--ids 1,2,3 | --from DATE --to DATE) --out FILE [--dos]\n"
+    "  kestrel-cli import FOLDER FILE\n"
+    "  kestrel-cli check-orders FOLDER\n"
+    "  kestrel-cli import-banks FOLDER FILE\n"
+    "  kestrel-cli seed-classifiers FOLDER\n";
 
 bool readCount(const QString& text, qint64& value)
 {
@@ -253,7 +259,17 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     const QStringList rest = args.mid(1);
     try {
         if (cmd == u"init"_qs)
-            return initCommand(rest, out, err);
+            return initWithClassifiers(rest, out, err);
+        if (cmd == u"export"_qs)
+            return exportCommand(rest, out, err);
+        if (cmd == u"import"_qs)
+            return importCommand(rest, out, err);
+        if (cmd == u"check-orders"_qs)
+            return checkOrdersCommand(rest, out, err);
+        if (cmd == u"import-banks"_qs)
+            return importBanksCommand(rest, out, err);
+        if (cmd == u"seed-classifiers"_qs)
+            return seedClassifiersCommand(rest, out, err);
         if (cmd == u"check"_qs)
             return checkCommand(rest, out, err);
         if (cmd == u"generate"_qs)

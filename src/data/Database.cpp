@@ -373,7 +373,7 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-void Database::create(const QString& folder)
+void Database::create(const QString& folder, const std::function<void(sqlite3*)>& fill)
 {
     const QString file = fileIn(folder);
     if (QFileInfo::exists(file))
@@ -395,6 +395,8 @@ void Database::create(const QString& folder)
             for (const auto& sql : createStatements(t))
                 execSql(db, sql);
         execSql(db, u"PRAGMA user_version = %1"_qs.arg(schemaVersion()));
+        if (fill)
+            fill(db);
         execSql(db, u"COMMIT"_qs);
         // The file stays in write-ahead-log mode; closing folds the log back into it.
         execSql(db, u"PRAGMA journal_mode=WAL"_qs);

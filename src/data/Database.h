@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+struct sqlite3;
+
 namespace kestrel::data {
 
 class DataSet;
@@ -56,7 +58,8 @@ public:
     // Creates a new database with the whole schema in `folder` (made if needed); refuses an existing one.
     // The file is built under a temporary name and renamed when complete, so an interrupted creation
     // leaves no database behind.
-    static void create(const QString& folder);
+    // `fill` writes the first rows into the new file before it is complete (the shipped classifiers).
+    static void create(const QString& folder, const std::function<void(sqlite3*)>& fill = {});
     static QString fileIn(const QString& folder);
     // Whether the file starts as an SQLite database does; otherwise the message that says why not.
     static QString notDatabaseReason(const QString& file);

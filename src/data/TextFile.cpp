@@ -221,6 +221,11 @@ QString readTextFile(const QString& path)
 
 void writeTextFile(const QString& path, const QString& text)
 {
+    writeFileBytes(path, text.toUtf8());
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes)
+{
     const QString folder = QFileInfo(path).absolutePath();
     errno = 0;
     if (!QDir().mkpath(folder)) {
@@ -232,7 +237,6 @@ void writeTextFile(const QString& path, const QString& text)
                                  fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
     }
     QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
     errno = 0;
     // Unbuffered: a write that fails must fail here. Qt 6.4's commit() does not see a failure of
     // the final flush and would put an empty or cut file in place of the old one.

@@ -48,5 +48,7 @@ QString readTextFile(const QString& path);
 // Replaces the file by `text` in UTF-8, creating its folder; the old content stays intact if the
 // write fails. FileError on failure.
 void writeTextFile(const QString& path, const QString& text);
+// The same with the bytes as they are.
+void writeFileBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace kestrel

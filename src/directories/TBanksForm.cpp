@@ -9,9 +9,11 @@
 #include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
+#include "directories/BankDirectoryImport.h"
 #include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
+#include "directories/RowChecks.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -80,8 +82,49 @@ TBanksForm::TBanksForm(QWidget* parent)
             [this](data::Field* f) { guarded([&] { GridTitleClick(f); }, this); });
     connect(FieldCombo, &QComboBox::currentIndexChanged, this, &TBanksForm::FieldComboChange);
 
+    // The Bank of Russia's directory loaded into the list; the current row's requisites checked.
+    auto* loadBtn = new QPushButton(u"Загрузить справочник БИК..."_s, this);
+    loadBtn->setObjectName(u"LoadBikBtn"_s);
+    loadBtn->setAutoDefault(false);
+    loadBtn->setToolTip(u"Загрузить справочник БИК Банка России (ED807, XML или ZIP)"_s);
+    connect(loadBtn, &QPushButton::clicked, this, [this] {
+        guarded(
+            [this] {
+                Qry.checkBrowseMode();
+                if (!m_changes.empty() || Qry.updatesPending())
+                    throw Error(u"Сначала запишите изменения списка банков (ОК) или отмените их."_s);
+                if (!importBankDirectory(this))
+                    return;
+                const QString layout = columnLayout(*Grid);
+                Qry.close();
+                Qry.open();
+                setupFields();
+                applyColumnLayout(*Grid, layout);
+            },
+            this);
+    });
+    const auto text = [this](const char* name) {
+        const data::Field* f = Qry.findField(QString::fromLatin1(name));
+        return f && !f->isBad() ? f->asString().trimmed() : QString();
+    };
+    auto* checks = new RowChecks(this, [this, text]() -> QList<exchange::Finding> {
+        if (!Qry.active() || (Qry.isEmpty() && !Qry.inEditState()))
+            return {};
+        return exchange::checkBank(text("BIK"), text("KorAcc"));
+    });
+    checks->setObjectName(u"BankChecks"_s);
+    checks->watch(Qry);
+    checks->showOn(u"BIK"_s, BIKEd);
+    checks->showOn(u"KorAcc"_s, KorAccEd);
+    auto* warnings = new QLabel(this);
+    warnings->setWordWrap(true);
+    warnings->setMaximumWidth(BIKEd->minimumWidth() + 80);
+    warnings->setVisible(false);
+    checks->setSummary(warnings);
+
     auto* top = new QHBoxLayout;
     top->addWidget(Navigator);
+    top->addWidget(loadBtn);
     top->addStretch();
     top->addWidget(OKBtn);
     top->addWidget(CancelBtn);
@@ -95,6 +138,7 @@ TBanksForm::TBanksForm(QWidget* parent)
     current->addRow(u"БИК:"_s, BIKEd);
     current->addRow(u"Корсчет"_s, KorAccEd);
     side->addLayout(current);
+    side->addWidget(warnings);
     side->addWidget(search);
     side->addStretch();
 

@@ -15,6 +15,7 @@
 #include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
+#include "directories/RowChecks.h"
 #include "directories/TscExcelExport.h"
 #include "settings/Settings.h"
 
@@ -101,6 +102,37 @@ TClientForm::TClientForm(QWidget* parent)
     layout->addWidget(buildTopBar());
     layout->addWidget(directoryHeading(this, u"Список клиентов"_s));
     layout->addWidget(Splitter, 1);
+    // The current enterprise's requisites and its current account checked against its bank's BIK.
+    auto* warnings = new QLabel(this);
+    warnings->setWordWrap(true);
+    warnings->setVisible(false);
+    layout->addWidget(warnings);
+    auto* checks = new RowChecks(this, [this]() -> QList<exchange::Finding> {
+        const auto text = [](data::DataSet& ds, const char* name) {
+            const data::Field* f = ds.findField(QString::fromLatin1(name));
+            return f && !f->isBad() ? f->asString().trimmed() : QString();
+        };
+        if (!ClientTab.active() || (ClientTab.isEmpty() && !ClientTab.inEditState()))
+            return {};
+        QString bik;
+        if (const data::Field* bank = ClientTab.findField(u"Bank"_s);
+            bank && !bank->isBad() && !bank->isNull())
+            bik = BankTab.lookup(u"ID"_s, bank->value(), u"BIK"_s).toString().trimmed();
+        QStringList accounts;
+        if (Accounts.active() && (!Accounts.isEmpty() || Accounts.inEditState()))
+            if (const QString no = text(Accounts, "No"); !no.isEmpty())
+                accounts << no;
+        return exchange::checkEnterprise(text(ClientTab, "INN"), text(ClientTab, "KPP"),
+                                         text(ClientTab, "OKATO"), bik, accounts);
+    });
+    checks->setObjectName(u"ClientChecks"_s);
+    checks->watch(ClientTab);
+    checks->watch(Accounts);
+    checks->showOn(u"INN"_s, INNEd);
+    checks->showOn(u"KPP"_s, KPPEd);
+    checks->showOn(u"OKATO"_s, OKATOEd);
+    checks->showOn(u"No"_s, AccGrid);
+    checks->setSummary(warnings);
     resize(1120, 620);
     // The grid shows the short name, INN and the full name whole; the pages take the rest.
     layout->activate();

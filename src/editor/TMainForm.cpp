@@ -17,6 +17,7 @@
 #include "data/Format.h"
 #include "data/IniFile.h"
 #include "editor/Hints.h"
+#include "editor/RequisiteMarks.h"
 #include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
@@ -80,6 +81,7 @@ TMainForm::TMainForm(QWidget* parent)
     buildForm();
     connectLookups();
     connectCommands();
+    new RequisiteMarks(Plat, *this); // the checks as the user types; owned by the window
     disableLaterCommands();
     openTables();
     if (m_editor.readOnly())

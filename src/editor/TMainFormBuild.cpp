@@ -6,11 +6,13 @@
 #include "controls/DBLookupBox.h"
 #include "controls/DBMemo.h"
 #include "controls/DBNumberEdit.h"
+#include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "editor/Hints.h"
 #include "editor/TMainForm.h"
 #include "editor/TSpeedBar.h"
 #include "editor/ToolGlyphs.h"
+#include "list/BankExchange.h"
 
 #include <QAction>
 #include <QFrame>
@@ -563,6 +565,21 @@ void TMainForm::buildMenus()
         item(PlatMenu, "PlatListItm", u"&Просмотр всех"_s, Qt::Key_F7, u"|Выбор платежки из списка"_s);
     CopyItm = item(PlatMenu, "CopyItm", u"Копировать из списка"_s, none,
                    u"|Создать новую платежку - копию выбранной"_s);
+    // The bank client's exchange file: the current order out, a file of orders in.
+    QAction* toBank = item(PlatMenu, "ExportToBankItm", u"Выгрузить в банк"_s, none,
+                           u"|Записать платежку в файл обмена с банк-клиентом"_s);
+    connect(toBank, &QAction::triggered, this,
+            [this] { guarded([this] { exportOrdersToBank(this, IDList()); }, this); });
+    QAction* fromBank = item(PlatMenu, "ImportFromBankItm", u"Загрузить из банка..."_s, none,
+                             u"|Загрузить платежки из файла обмена с банк-клиентом"_s);
+    connect(fromBank, &QAction::triggered, this, [this] {
+        guarded(
+            [this] {
+                if (importOrdersFromBank(this) > 0 && !Plat.inEditState())
+                    Plat.refresh();
+            },
+            this);
+    });
     PostItm = item(PlatMenu, "PostItm", u"Записать"_s, Qt::Key_F2, u"|Записать платежку в базу данных"_s);
     DelItm = item(PlatMenu, "DelItm", u"Удалить"_s, Qt::Key_F8,
                   u"Удалить платежку|Удаление всех сведений о платежке из базы данных"_s);

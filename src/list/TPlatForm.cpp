@@ -9,6 +9,7 @@
 #include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
+#include "list/BankExchange.h"
 #include "list/PeriodFilter.h"
 #include "list/PlatActions.h"
 
@@ -143,6 +144,18 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
             }
         });
 
+    // The selected orders to the bank client's exchange file: a button and an item of the actions menu.
+    auto* bankBtn = new QPushButton(u"В банк"_s, this);
+    bankBtn->setObjectName(u"BankExportBtn"_s);
+    bankBtn->setToolTip(u"Выгрузить в банк|Запись выбранных платежек в файл обмена с банк-клиентом"_s);
+    const auto exportSelected = [this] { guarded([&] { exportOrdersToBank(this, IDList()); }, this); };
+    connect(bankBtn, &QPushButton::clicked, this, exportSelected);
+    auto* bankItem = new QAction(u"Выгрузить в банк"_s, this);
+    bankItem->setObjectName(u"BankExportItm"_s);
+    connect(bankItem, &QAction::triggered, this, exportSelected);
+    RxDBGrid1->addAction(bankItem);
+    RxDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     connect(BitBtn4, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn4Click(); }, this); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn3Click(); }, this); });
     connect(RxSpeedButton3, &QToolButton::clicked, this,
@@ -169,6 +182,7 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
     buttons->addWidget(DBNavigator1);
     buttons->addWidget(BitBtn4);
     buttons->addWidget(BitBtn3);
+    buttons->addWidget(bankBtn);
     buttons->addWidget(RxSpeedButton3);
     buttons->addWidget(RxSpeedButton4);
     buttons->addWidget(PlugBut);

@@ -1,0 +1,175 @@
+// The bank exchange: loading a BIC directory of 10,000 banks into an empty bank table (parse, compare,
+// insert, in one transaction that each run rolls back), against plain SQLite inserting the same rows;
+// and exporting 1,000 stored orders to the exchange file, against reading the same rows. Ratios in
+// the "x_baseline" counter.
+
+#include "data/Database.h"
+#include "data/Statement.h"
+#include "exchange/BankDirectory.h"
+#include "exchange/OrderExchange.h"
+#include "tools/Generator.h"
+
+#include <QCoreApplication>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+using namespace kestrel;
+
+namespace {
+
+constexpr int Banks = 10000, ExportedOrders = 1000;
+double g_insertBaselineNs = 0, g_readBaselineNs = 0;
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
+    double perIteration(const benchmark::State& state) const
+    {
+        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start);
+        return ns.count() / double(state.iterations());
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
+void reportRatio(benchmark::State& state, double ns, double baseline)
+{
+    if (baseline > 0)
+        state.counters["x_baseline"] = benchmark::Counter(ns / baseline);
+}
+
+// A database of 2,000 orders, generated once, connected as the program's database.
+data::Database& database()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<data::Database> db = [] {
+        const QString folder = dir.path() + QStringLiteral("/db");
+        data::generateDatabase(folder, data::GeneratorOptions{2000, 200, 50, 1});
+        auto d = std::make_unique<data::Database>();
+        d->setPath(folder);
+        d->open();
+        return d;
+    }();
+    return *db;
+}
+
+QByteArray directoryXml()
+{
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\" "
+        "InfoTypeCode=\"FIRR\">\n");
+    for (int i = 0; i < Banks; ++i)
+        xml += QStringLiteral(
+                   "<BICDirectoryEntry BIC=\"04%1\"><ParticipantInfo NameP=\"АО &quot;Банк номер %2&quot;\" "
+                   "Tnp=\"г\" Nnp=\"Город%3\" PtType=\"20\" ParticipantStatus=\"PSAC\"/><Accounts "
+                   "Account=\"30101810%4\" RegulationAccountType=\"CRSA\" AccountStatus=\"ACAC\"/>"
+                   "</BICDirectoryEntry>\n")
+                   .arg(i, 7, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .arg(i % 300)
+                   .arg(i, 12, 10, QLatin1Char('0'));
+    xml += QStringLiteral("</ED807>\n");
+    QStringEncoder e("windows-1251");
+    return e(xml);
+}
+
+void InsertBaseline(benchmark::State& state)
+{
+    const exchange::BankDirectory dir = exchange::parseBankDirectory(directoryXml(), QDate(2025, 1, 15));
+    sqlite3* db = data::rawHandle(database().sql());
+    Stopwatch watch;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM BANK", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO BANK (Name, BIK, KorAcc) VALUES (?, ?, ?)", -1, &st, nullptr);
+        for (const auto& b : dir.banks) {
+            const QByteArray name = exchange::bankRowName(b, 100).toUtf8(), bik = b.bik.toUtf8(),
+                             kor = b.corrAccount.toUtf8();
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, bik.constData(), int(bik.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, kor.constData(), int(kor.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    g_insertBaselineNs = watch.perIteration(state);
+}
+
+void LoadBankDirectory(benchmark::State& state)
+{
+    const QByteArray xml = directoryXml();
+    data::Database& db = database();
+    Stopwatch watch;
+    for (auto _ : state) {
+        data::Transaction tx(db.sql());
+        data::execSql(data::rawHandle(db.sql()), QStringLiteral("DELETE FROM BANK"));
+        const exchange::BankLoadReport r = exchange::loadBankDirectory(
+            data::rawHandle(db.sql()), exchange::parseBankDirectory(xml, QDate(2025, 1, 15)));
+        if (r.added != Banks)
+            state.SkipWithError("not every bank was added");
+        // no commit: the run leaves the table as it was
+    }
+    reportRatio(state, watch.perIteration(state), g_insertBaselineNs);
+}
+
+QList<int> exportedIds()
+{
+    QList<int> ids;
+    for (int i = 1; i <= ExportedOrders; ++i)
+        ids << i;
+    return ids;
+}
+
+void ReadBaseline(benchmark::State& state)
+{
+    sqlite3* db = data::rawHandle(database().sql());
+    Stopwatch watch;
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        data::Statement st(db, QStringLiteral("SELECT * FROM PLAT WHERE ID = ?"));
+        for (int id : exportedIds()) {
+            st.bind({id});
+            while (st.step())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    bytes += st.column(c, data::FieldType::String).toString().size();
+            st.reset();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    g_readBaselineNs = watch.perIteration(state);
+}
+
+void ExportOrders(benchmark::State& state)
+{
+    data::Database& db = database();
+    Stopwatch watch;
+    for (auto _ : state) {
+        const QByteArray file = exchange::exportOrders(exchange::readOrders(db, exportedIds()), {});
+        benchmark::DoNotOptimize(file.size());
+    }
+    reportRatio(state, watch.perIteration(state), g_readBaselineNs);
+}
+
+} // namespace
+
+BENCHMARK(InsertBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBankDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportOrders)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

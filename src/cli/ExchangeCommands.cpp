@@ -1,0 +1,222 @@
+#include "cli/ExchangeCommands.h"
+
+#include "data/Clock.h"
+#include "data/Database.h"
+#include "data/Error.h"
+#include "data/Statement.h"
+#include "data/TextFile.h"
+#include "exchange/BankDirectory.h"
+#include "exchange/Classifiers.h"
+#include "exchange/OrderExchange.h"
+#include "exchange/Requisites.h"
+
+#include <QElapsedTimer>
+
+namespace kestrel::cli {
+
+namespace {
+
+const char Usage[] = "usage:\n"
+                     "  kestrel-cli init FOLDER [--empty]\n"
+                     "  kestrel-cli export FOLDER (--ids 1,2,3 | --from DATE --to DATE) --out FILE [--dos]\n"
+                     "  kestrel-cli import FOLDER FILE\n"
+                     "  kestrel-cli check-orders FOLDER\n"
+                     "  kestrel-cli import-banks FOLDER FILE\n"
+                     "  kestrel-cli seed-classifiers FOLDER\n"
+                     "DATE is dd.mm.yyyy or yyyy-mm-dd.\n";
+
+QDate readDate(const QString& text)
+{
+    QDate d = QDate::fromString(text, u"dd.MM.yyyy"_qs);
+    if (!d.isValid())
+        d = QDate::fromString(text, u"yyyy-MM-dd"_qs);
+    return d;
+}
+
+void openFolder(data::Database& db, const QString& folder, bool readOnly)
+{
+    db.setPath(folder);
+    db.setReadOnlyRequested(readOnly);
+    db.open();
+}
+
+QString orderTitle(const exchange::StoredOrder& o)
+{
+    return u"Платежка № %1 от %2 (ID=%3)"_qs.arg(
+        o.text(u"No"_qs), o.date(u"Date"_qs).toString(u"dd.MM.yyyy"_qs), o.text(u"ID"_qs));
+}
+
+} // namespace
+
+int initWithClassifiers(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QStringList rest = args;
+    const bool empty = rest.removeAll(u"--empty"_qs) > 0;
+    if (rest.size() != 1) {
+        err << Usage;
+        return 2;
+    }
+    exchange::SeedReport seeded;
+    if (empty)
+        data::Database::create(rest[0]);
+    else
+        data::Database::create(rest[0],
+                               [&seeded](sqlite3* db) { seeded = exchange::seedClassifiers(db, today()); });
+    out << "created " << data::Database::fileIn(rest[0]);
+    if (!empty)
+        out << " with " << seeded.added << " classifier values";
+    out << "\n";
+    return 0;
+}
+
+int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.isEmpty()) {
+        err << Usage;
+        return 2;
+    }
+    QList<int> ids;
+    QDate from, to;
+    QString file;
+    exchange::ExportOptions options;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == u"--dos"_qs) {
+            options.codePage = exchange::CodePage::Dos;
+        } else if (a == u"--ids"_qs && hasValue) {
+            for (const QString& part : args[++i].split(u',', Qt::SkipEmptyParts)) {
+                bool ok = false;
+                ids << part.trimmed().toInt(&ok);
+                if (!ok) {
+                    err << "bad ID " << part << "\n" << Usage;
+                    return 2;
+                }
+            }
+        } else if ((a == u"--from"_qs || a == u"--to"_qs) && hasValue) {
+            const QDate d = readDate(args[++i]);
+            if (!d.isValid()) {
+                err << "bad date " << args[i] << "\n" << Usage;
+                return 2;
+            }
+            (a == u"--from"_qs ? from : to) = d;
+        } else if (a == u"--out"_qs && hasValue) {
+            file = args[++i];
+        } else {
+            err << "unknown option " << a << "\n" << Usage;
+            return 2;
+        }
+    }
+    if (file.isEmpty() || (ids.isEmpty() == !(from.isValid() && to.isValid()))) {
+        err << "give --out and either --ids or both --from and --to\n" << Usage;
+        return 2;
+    }
+    data::Database db(u"kestrel-cli-export"_qs);
+    openFolder(db, args[0], true);
+    const QList<exchange::StoredOrder> orders =
+        ids.isEmpty() ? exchange::readOrdersBetween(db, from, to) : exchange::readOrders(db, ids);
+    if (ids.isEmpty()) {
+        options.from = from;
+        options.to = to;
+    }
+    for (const auto& o : orders)
+        for (const auto& f : exchange::checkOrder(exchange::requisitesOf(o)))
+            err << "warning: " << orderTitle(o) << ": " << f.message << "\n";
+    try {
+        exchange::exportOrdersToFile(orders, options, file);
+    } catch (const exchange::ExportError& e) {
+        err << "kestrel-cli: " << e.message() << "\n";
+        return 1;
+    }
+    out << "exported " << orders.size() << " orders to " << file
+        << (options.codePage == exchange::CodePage::Dos ? " (DOS, cp866)" : " (Windows, cp1251)") << "\n";
+    return 0;
+}
+
+int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 2) {
+        err << Usage;
+        return 2;
+    }
+    const QByteArray bytes = readFileBytes(args[1]);
+    data::Database db(u"kestrel-cli-import"_qs);
+    openFolder(db, args[0], false);
+    exchange::ImportReport report;
+    try {
+        report = exchange::importOrders(db, bytes);
+    } catch (const exchange::FormatError& e) {
+        err << "kestrel-cli: Файл \"" << args[1] << "\" не загружен: " << e.message() << "\n";
+        return 1;
+    }
+    for (const QString& line : report.lines)
+        out << line << "\n";
+    for (const QString& note : report.notes)
+        out << "note: " << note << "\n";
+    out << "imported " << report.imported << " of " << report.lines.size() << " documents\n";
+    return 0;
+}
+
+int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 1) {
+        err << Usage;
+        return 2;
+    }
+    data::Database db(u"kestrel-cli-check-orders"_qs);
+    openFolder(db, args[0], true);
+    qint64 checked = 0, failing = 0;
+    exchange::forEachOrder(db, [&](const exchange::StoredOrder& o) {
+        ++checked;
+        const auto findings = exchange::checkOrder(exchange::requisitesOf(o));
+        if (findings.isEmpty())
+            return;
+        ++failing;
+        out << orderTitle(o) << ":\n";
+        for (const auto& f : findings)
+            out << "  " << f.message << "\n";
+    });
+    out << failing << " of " << checked << " orders fail a check\n";
+    return failing ? 1 : 0;
+}
+
+int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 2) {
+        err << Usage;
+        return 2;
+    }
+    QElapsedTimer t;
+    t.start();
+    const exchange::BankDirectory dir = exchange::parseBankDirectory(readFileBytes(args[1]), today());
+    data::Database db(u"kestrel-cli-import-banks"_qs);
+    openFolder(db, args[0], false);
+    db.requireWritable();
+    data::Transaction tx(db.sql());
+    const exchange::BankLoadReport r = exchange::loadBankDirectory(data::rawHandle(db.sql()), dir);
+    tx.commit();
+    for (const QString& line : r.closed)
+        out << "closed: " << line << "\n";
+    out << "banks: " << r.added << " added, " << r.changed << " changed, " << r.unchanged << " unchanged, "
+        << r.closed.size() << " out of operation (" << dir.banks.size() << " entries, " << t.elapsed()
+        << " ms)\n";
+    return 0;
+}
+
+int seedClassifiersCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 1) {
+        err << Usage;
+        return 2;
+    }
+    data::Database db(u"kestrel-cli-seed"_qs);
+    openFolder(db, args[0], false);
+    db.requireWritable();
+    data::Transaction tx(db.sql());
+    const exchange::SeedReport r = exchange::seedClassifiers(data::rawHandle(db.sql()), today());
+    tx.commit();
+    out << "classifiers: " << r.added << " values added, " << r.present << " already there\n";
+    return 0;
+}
+
+} // namespace kestrel::cli

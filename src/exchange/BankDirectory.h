@@ -1,0 +1,54 @@
+#pragma once
+// The Bank of Russia's BIC directory (ED807 XML, as published or inside its zip) loaded into "BANK":
+// rows are matched by BIK, changed rows keep their ID, new BIKs are added, and banks that left the
+// directory are reported, never deleted.
+
+#include "data/Error.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct sqlite3;
+
+namespace kestrel::exchange {
+
+struct DirectoryBank
+{
+    QString bik;
+    QString name;          // NameP
+    QString town;          // "г. Москва" from Tnp and Nnp
+    QString corrAccount;   // the active CRSA account, or UTRA of a Treasury unit; empty when none
+    QString closedBecause; // empty for a bank in operation
+    QString successor;     // SuccessorBIC of a closed account
+};
+
+struct BankDirectory
+{
+    bool changesOnly = false; // InfoTypeCode SIRR: entries not listed are not closed
+    QList<DirectoryBank> banks;
+};
+
+// ED807 from its XML, or from a zip holding it. Error names what is wrong (not a zip, no XML inside,
+// XML broken at line N).
+BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today);
+
+// The bank row's name: the participant's name followed by its town, cut to `width` so that the town
+// stays whole.
+QString bankRowName(const DirectoryBank& bank, int width);
+
+struct BankLoadReport
+{
+    int added = 0, changed = 0, unchanged = 0;
+    QStringList closed; // "БИК 044525225 «…»: …" for every bank of the table out of operation
+};
+
+// Applies the directory to "BANK" (the caller holds the transaction). `progress(done, total)` is
+// called every few hundred entries.
+BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
+                                 const std::function<void(int, int)>& progress = {});
+
+} // namespace kestrel::exchange

@@ -1,0 +1,219 @@
+#include "exchange/ExchangeFile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace kestrel::exchange {
+
+namespace {
+
+const QString Marker = u"1CClientBankExchange"_qs;
+const QString DocumentStart = u"СекцияДокумент"_qs;
+const QString DocumentEnd = u"КонецДокумента"_qs;
+const QString BalanceStart = u"СекцияРасчСчет"_qs;
+const QString BalanceEnd = u"КонецРасчСчет"_qs;
+const QString FileEnd = u"КонецФайла"_qs;
+
+QString codePageLabel(CodePage page)
+{
+    switch (page) {
+    case CodePage::Dos:
+        return u"DOS (866)"_qs;
+    case CodePage::Utf8:
+        return u"UTF-8"_qs;
+    case CodePage::Windows:
+        break;
+    }
+    return u"Windows (1251)"_qs;
+}
+
+bool isUtf8WithCyrillic(const QByteArray& bytes)
+{
+    bool wide = false;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            wide = true;
+            break;
+        }
+    if (!wide)
+        return false;
+    QStringDecoder d(QStringDecoder::Utf8);
+    (void)QString(d(bytes));
+    return !d.hasError();
+}
+
+CodePage detectCodePage(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || isUtf8WithCyrillic(bytes))
+        return CodePage::Utf8;
+    QStringEncoder dos("IBM866");
+    const QByteArray dosLabel = dos(u"Кодировка=DOS"_qs);
+    return bytes.contains(dosLabel) ? CodePage::Dos : CodePage::Windows;
+}
+
+} // namespace
+
+FormatError::FormatError(int line, const QString& what)
+    : Error(u"строка %1: %2"_qs.arg(line).arg(what)), m_line(line)
+{
+}
+
+QString ExchangeSection::value(const QString& key) const
+{
+    for (const auto& [k, v] : values)
+        if (k == key)
+            return v;
+    return {};
+}
+
+bool ExchangeSection::has(const QString& key) const
+{
+    for (const auto& kv : values)
+        if (kv.first == key)
+            return true;
+    return false;
+}
+
+const char* codecName(CodePage page)
+{
+    switch (page) {
+    case CodePage::Dos:
+        return "IBM866";
+    case CodePage::Utf8:
+        return "UTF-8";
+    case CodePage::Windows:
+        break;
+    }
+    return "windows-1251";
+}
+
+QString flattenValue(const QString& value)
+{
+    QString v = value;
+    for (QChar& c : v)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return v;
+}
+
+QString composeExchange(const ExchangeFile& file)
+{
+    QStringList lines{Marker};
+    const auto put = [&lines](const KeyValues& values) {
+        for (const auto& [k, v] : values)
+            lines << k + u'=' + flattenValue(v);
+    };
+    put(file.header);
+    for (const ExchangeSection& s : file.documents) {
+        lines << DocumentStart + u'=' + s.kind;
+        put(s.values);
+        lines << DocumentEnd;
+    }
+    lines << FileEnd;
+    return lines.join(u"\r\n"_qs) + u"\r\n"_qs;
+}
+
+QChar unencodable(const QString& text, CodePage page)
+{
+    QStringEncoder whole(codecName(page));
+    (void)QByteArray(whole(text));
+    if (!whole.hasError())
+        return {};
+    for (QChar c : text) {
+        QStringEncoder one(codecName(page));
+        (void)QByteArray(one(QString(c)));
+        if (one.hasError())
+            return c;
+    }
+    return u'?';
+}
+
+QByteArray encodeExchange(const ExchangeFile& file)
+{
+    const QString text = composeExchange(file);
+    QStringEncoder e(codecName(file.codePage));
+    QByteArray bytes = e(text);
+    if (e.hasError())
+        throw Error(u"Знак «%1» нельзя записать в кодировке %2"_qs.arg(unencodable(text, file.codePage),
+                                                                       codePageLabel(file.codePage)));
+    return bytes;
+}
+
+ExchangeFile parseExchange(const QByteArray& input)
+{
+    ExchangeFile file;
+    file.codePage = detectCodePage(input);
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QList<QByteArray> raw = bytes.split('\n');
+    // A break at the very end does not begin another line.
+    const qsizetype count = raw.size() > 1 && raw.last().isEmpty() ? raw.size() - 1 : raw.size();
+    if (bytes.isEmpty())
+        throw FormatError(1, u"файл пуст"_qs);
+
+    enum class State { Header, Document, Balance, Done } state = State::Header;
+    int sectionLine = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int lineNo = int(i) + 1;
+        QByteArray lineBytes = raw[i];
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        QStringDecoder d(codecName(file.codePage));
+        const QString line = d(lineBytes);
+        if (d.hasError())
+            throw FormatError(lineNo,
+                              u"байты, недопустимые в кодировке %1"_qs.arg(codePageLabel(file.codePage)));
+        if (lineNo == 1) {
+            if (line.trimmed() != Marker)
+                throw FormatError(
+                    1, u"это не файл обмена с банком: первая строка должна быть «%1»"_qs.arg(Marker));
+            continue;
+        }
+        if (line.trimmed().isEmpty())
+            continue;
+        if (state == State::Done)
+            throw FormatError(lineNo, u"текст после строки «%1»"_qs.arg(FileEnd));
+        const QString bare = line.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = eq < 0 ? bare : line.left(eq).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        const QString unclosed = u"секция со строки %1 не закрыта"_qs.arg(sectionLine);
+        if (key == DocumentStart) {
+            if (state != State::Header)
+                throw FormatError(lineNo, unclosed);
+            if (value.trimmed().isEmpty())
+                throw FormatError(lineNo, u"у «%1» не указан вид документа"_qs.arg(DocumentStart));
+            file.documents.append(ExchangeSection{value.trimmed(), {}, lineNo});
+            state = State::Document;
+            sectionLine = lineNo;
+        } else if (key == DocumentEnd || key == BalanceEnd) {
+            if (state != (key == DocumentEnd ? State::Document : State::Balance))
+                throw FormatError(lineNo, u"«%1» без начала секции"_qs.arg(key));
+            state = State::Header;
+        } else if (key == BalanceStart) {
+            if (state != State::Header)
+                throw FormatError(lineNo, unclosed);
+            state = State::Balance;
+            sectionLine = lineNo;
+        } else if (key == FileEnd) {
+            if (state != State::Header)
+                throw FormatError(lineNo, unclosed);
+            state = State::Done;
+        } else if (eq <= 0 || key.isEmpty()) {
+            throw FormatError(lineNo, u"ожидалась строка вида «Ключ=Значение»: «%1»"_qs.arg(bare.left(60)));
+        } else if (state == State::Document) {
+            file.documents.last().values.append({key, value});
+        } else if (state == State::Header) {
+            file.header.append({key, value});
+        }
+    }
+    if (state != State::Done)
+        throw FormatError(int(count) + 1,
+                          state == State::Header
+                              ? u"файл оборван: нет строки «%1»"_qs.arg(FileEnd)
+                              : u"файл оборван: секция со строки %1 не закрыта"_qs.arg(sectionLine));
+    return file;
+}
+
+} // namespace kestrel::exchange

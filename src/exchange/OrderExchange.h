@@ -1,0 +1,86 @@
+#pragma once
+// Payment orders to and from the bank client's exchange file (ExchangeFile.h): which key of a
+// "Платежное поручение" section holds which field of an order, the export of stored orders and the
+// import of a file into new orders.
+
+#include "data/Error.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/Requisites.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace kestrel::data {
+class Database;
+}
+
+namespace kestrel::exchange {
+
+// One order as stored: the fields of PLAT by name, as a field of their type holds them, and the name
+// of its payment kind.
+struct StoredOrder
+{
+    QHash<QString, QVariant> values;
+    QString kindName;
+    QString text(const QString& field) const;
+    QDate date(const QString& field) const;
+    int number() const;
+};
+
+// The stored orders with these IDs, in that order; a missing ID is an error naming it.
+QList<StoredOrder> readOrders(data::Database& db, const QList<int>& ids);
+// The orders dated from `from` to `to` (both included), by date and number.
+QList<StoredOrder> readOrdersBetween(data::Database& db, QDate from, QDate to);
+// Every stored order in ID order, one at a time.
+void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each);
+// What the requisite checks look at.
+OrderRequisites requisitesOf(const StoredOrder& order);
+
+// The export refused: every value that cannot be written, by order number and key.
+class ExportError : public Error
+{
+public:
+    explicit ExportError(QStringList problems);
+    const QStringList& problems() const { return m_problems; }
+
+private:
+    QStringList m_problems;
+};
+
+struct ExportOptions
+{
+    CodePage codePage = CodePage::Windows;
+    // The period named in the header; the orders' first and last dates when not given.
+    QDate from, to;
+    QDateTime created; // now when not given
+};
+
+// The section of one order; the purpose is the order's text followed by its VAT line.
+ExchangeSection orderSection(const StoredOrder& order);
+// The whole file; ExportError lists every value that the code page cannot hold or that is longer
+// than the format allows, by order number and key.
+QByteArray exportOrders(const QList<StoredOrder>& orders, const ExportOptions& options);
+// exportOrders() written to `path` through a temporary file renamed into place: a failed export
+// leaves no file and an earlier file intact.
+void exportOrdersToFile(const QList<StoredOrder>& orders, const ExportOptions& options, const QString& path);
+
+struct ImportReport
+{
+    int imported = 0;
+    QStringList lines; // one per document of the file: loaded, or skipped and why
+    QStringList notes; // values the order has no field for and the like
+};
+
+// Reads payment-order sections of the file into new orders of `db`, numbers kept, in one
+// transaction. An order whose payer (recipient) matches an enterprise with the same INN and that
+// account gets the enterprise's link, short name and code. Documents of another kind, an order
+// already stored (same number, date, payer account and amount) and orders with values the order
+// cannot hold are skipped and reported. A file that breaks the format throws FormatError before
+// anything is stored.
+ImportReport importOrders(data::Database& db, const QByteArray& bytes);
+
+} // namespace kestrel::exchange

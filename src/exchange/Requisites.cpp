@@ -1,0 +1,367 @@
+#include "exchange/Requisites.h"
+
+#include <QRegularExpression>
+
+namespace kestrel::exchange {
+
+namespace {
+
+bool allDigits(QStringView s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !s.isEmpty();
+}
+
+bool allZeros(QStringView s)
+{
+    for (QChar c : s)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+int digit(QStringView s, qsizetype i)
+{
+    return s[i].unicode() - '0';
+}
+
+// (Σ digit × weight) mod 11 mod 10 over the first weights.size() digits.
+int innCheckDigit(QStringView inn, std::initializer_list<int> weights)
+{
+    int sum = 0, i = 0;
+    for (int w : weights)
+        sum += digit(inn, i++) * w;
+    return sum % 11 % 10;
+}
+
+// The letter of a clearing currency in position 6 stands for a digit in the key computation.
+QString keyDigits(QStringView account)
+{
+    QString a = account.toString();
+    if (a.size() == 20) {
+        static const QString latin = u"ABCEHKMPTX"_qs;
+        static const QString cyrillic = u"АВСЕНКМРТХ"_qs;
+        qsizetype at = latin.indexOf(a[5]);
+        if (at < 0)
+            at = cyrillic.indexOf(a[5]);
+        if (at >= 0)
+            a[5] = QLatin1Char(char('0' + at));
+    }
+    return a;
+}
+
+QString keyMismatch(QStringView account, QStringView bik, QStringView prefix)
+{
+    const QString digits = keyDigits(account);
+    QString zeroed = digits;
+    zeroed[8] = QLatin1Char('0');
+    int sum = 0;
+    static const int weights[] = {7, 1, 3};
+    const QString s = prefix.toString() + zeroed;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        sum += digit(s, i) * weights[i % 3] % 10;
+    const int key = sum % 10 * 3 % 10;
+    return u"не соответствует БИК %1: не сходится контрольный ключ (9-я цифра должна быть %2)"_qs
+        .arg(bik.toString())
+        .arg(key);
+}
+
+QString side(bool payer)
+{
+    return payer ? u"плательщика"_qs : u"получателя"_qs;
+}
+
+} // namespace
+
+int accountKey(QStringView prefix, QStringView account)
+{
+    const QString s = prefix.toString() + keyDigits(account);
+    if (!allDigits(s))
+        return -1;
+    static const int weights[] = {7, 1, 3};
+    int sum = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        sum += digit(s, i) * weights[i % 3] % 10;
+    return sum % 10;
+}
+
+QString checkInn(QStringView inn)
+{
+    if (inn.isEmpty())
+        return {};
+    if (!allDigits(inn))
+        return u"может содержать только цифры"_qs;
+    if (inn.size() != 10 && inn.size() != 12)
+        return u"должен состоять из 10 цифр (организация) или 12 цифр (физическое лицо), а не из %1"_qs.arg(
+            inn.size());
+    if (inn.startsWith(u"00"))
+        return u"не может начинаться с «00»"_qs;
+    const auto wrong = [](int position, int expected) {
+        return u"неверное контрольное число: %1-я цифра должна быть %2"_qs.arg(position).arg(expected);
+    };
+    if (inn.size() == 10) {
+        const int c = innCheckDigit(inn, {2, 4, 10, 3, 5, 9, 4, 6, 8});
+        return c == digit(inn, 9) ? QString() : wrong(10, c);
+    }
+    const int c11 = innCheckDigit(inn, {7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+    if (c11 != digit(inn, 10))
+        return wrong(11, c11);
+    const int c12 = innCheckDigit(inn, {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+    return c12 == digit(inn, 11) ? QString() : wrong(12, c12);
+}
+
+QString checkKpp(QStringView kpp)
+{
+    if (kpp.isEmpty())
+        return {};
+    static const QRegularExpression pattern(u"^[0-9]{4}[0-9A-Z]{2}[0-9]{3}$"_qs);
+    if (!pattern.match(kpp).hasMatch())
+        return u"должен состоять из 9 знаков: 4 цифры, 2 цифры или заглавные латинские буквы, 3 цифры"_qs;
+    if (kpp.startsWith(u"00"))
+        return u"не может начинаться с «00»"_qs;
+    return {};
+}
+
+QString checkBik(QStringView bik)
+{
+    if (bik.isEmpty())
+        return {};
+    if (!allDigits(bik) || bik.size() != 9)
+        return u"должен состоять из 9 цифр"_qs;
+    if (bik[0] != QLatin1Char('0'))
+        return u"должен начинаться с «0»"_qs;
+    return {};
+}
+
+QString checkAccountFormat(QStringView account)
+{
+    if (account.isEmpty())
+        return {};
+    if (account.size() != 20 || !allDigits(keyDigits(account)))
+        return u"должен состоять из 20 цифр"_qs;
+    return {};
+}
+
+QString checkAccountKey(QStringView account, QStringView bik)
+{
+    if (!checkAccountFormat(account).isEmpty() || account.isEmpty() || bik.size() != 9 || !allDigits(bik))
+        return {};
+    if (account.startsWith(u"03"))
+        return {};
+    // An account at a Bank of Russia unit is keyed as its correspondent accounts are.
+    const bool atBankOfRussia = bik.endsWith(u"000");
+    const QString prefix = atBankOfRussia ? u"0"_qs + bik.mid(4, 2).toString() : bik.mid(6, 3).toString();
+    if (accountKey(prefix, account) == 0)
+        return {};
+    return keyMismatch(account, bik, prefix);
+}
+
+QString checkCorrAccountKey(QStringView account, QStringView bik)
+{
+    if (!checkAccountFormat(account).isEmpty() || account.isEmpty() || bik.size() != 9 || !allDigits(bik))
+        return {};
+    const QString prefix = u"0"_qs + bik.mid(4, 2).toString();
+    if (accountKey(prefix, account) != 0)
+        return keyMismatch(account, bik, prefix);
+    if (account.startsWith(u"30101") && !account.endsWith(bik.mid(6, 3)))
+        return u"должен оканчиваться на %1 — последние три цифры БИК"_qs.arg(bik.mid(6, 3));
+    return {};
+}
+
+QString checkKbk(QStringView kbk)
+{
+    if (kbk.isEmpty() || kbk == u"0")
+        return {};
+    static const QRegularExpression pattern(u"^[0-9a-zA-Zа-яА-ЯёЁ]{20}$"_qs);
+    if (!pattern.match(kbk).hasMatch())
+        return u"должен состоять из 20 знаков (цифр или букв) или быть «0», а в нем %1"_qs.arg(kbk.size());
+    if (allZeros(kbk))
+        return u"не может состоять из одних нулей"_qs;
+    return {};
+}
+
+QString checkOktmo(QStringView oktmo)
+{
+    if (oktmo.isEmpty() || oktmo == u"0")
+        return {};
+    if (!allDigits(oktmo) || (oktmo.size() != 8 && oktmo.size() != 11))
+        return u"должен состоять из 8 или 11 цифр или быть «0»"_qs;
+    if (allZeros(oktmo))
+        return u"не может состоять из одних нулей"_qs;
+    return {};
+}
+
+QString checkUin(QStringView uin)
+{
+    if (uin.isEmpty() || uin == u"0")
+        return {};
+    static const QRegularExpression pattern(u"^[0-9a-zA-Z]+$"_qs);
+    if ((uin.size() != 20 && uin.size() != 25) || !pattern.match(uin).hasMatch())
+        return u"должен состоять из 20 или 25 цифр или латинских букв или быть «0»"_qs;
+    if (allZeros(uin))
+        return u"не может состоять из одних нулей"_qs;
+    return {};
+}
+
+QString checkPayerStatus(QStringView status)
+{
+    if (status.isEmpty())
+        return {};
+    if (status.size() != 2 || !allDigits(status))
+        return u"должен состоять из двух цифр"_qs;
+    return {};
+}
+
+QString checkPayBase(QStringView base)
+{
+    if (base.isEmpty() || base == u"0")
+        return {};
+    static const QRegularExpression pattern(u"^([А-Я]{2}|00)$"_qs);
+    if (!pattern.match(base).hasMatch())
+        return u"должно состоять из двух заглавных русских букв или быть «00» или «0»"_qs;
+    return {};
+}
+
+QString checkTaxPeriod(QStringView period)
+{
+    if (period.isEmpty() || period == u"0")
+        return {};
+    static const QRegularExpression typed(
+        u"^(МС\\.(0[1-9]|1[0-2])|КВ\\.0[1-4]|ПЛ\\.0[1-2]|ГД\\.00)\\.[0-9]{4}$"_qs);
+    static const QRegularExpression date(u"^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$"_qs);
+    if (typed.match(period).hasMatch())
+        return {};
+    if (date.match(period).hasMatch() && QDate::fromString(period.toString(), u"dd.MM.yyyy"_qs).isValid())
+        return {};
+    if (period.size() == 8 && allDigits(period))
+        return {};
+    return u"должен иметь вид МС.01.2025, КВ.01.2025, ПЛ.01.2025, ГД.00.2025, "
+           u"дату ДД.ММ.ГГГГ, код таможенного органа из 8 цифр или «0»"_qs;
+}
+
+QString checkPriority(QStringView priority)
+{
+    if (priority.isEmpty())
+        return {};
+    if (priority.size() != 1 || priority[0] < QLatin1Char('1') || priority[0] > QLatin1Char('5'))
+        return u"должна быть цифрой от 1 до 5"_qs;
+    return {};
+}
+
+namespace {
+
+void add(QList<Finding>& out, const QString& field, const QString& label, const QString& reason)
+{
+    if (!reason.isEmpty())
+        out.append(Finding{field, label + u": "_qs + reason});
+}
+
+void addMissing(QList<Finding>& out, const QString& field, const QString& label, const QString& reason)
+{
+    out.append(Finding{field, label + u": "_qs + reason, true});
+}
+
+void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool budget)
+{
+    const QString p = payer ? u"Src"_qs : u"Dst"_qs;
+    const QString who = side(payer);
+    // In a budget payment a payer without an INN or KPP writes «0».
+    const bool zeroAllowed = payer && budget;
+    if (!(zeroAllowed && s.inn == u"0"))
+        add(out, p + u"INN"_qs, u"ИНН "_qs + who, checkInn(s.inn));
+    if (!(zeroAllowed && s.kpp == u"0"))
+        add(out, p + u"KPP"_qs, u"КПП "_qs + who, checkKpp(s.kpp));
+    if (budget && !payer && s.inn.isEmpty())
+        add(out, p + u"INN"_qs, u"ИНН "_qs + who, u"в бюджетном платеже обязателен"_qs);
+    const QString bikField = payer ? u"SrcBIK"_qs : u"DstBik"_qs;
+    if (s.bik.isEmpty())
+        addMissing(out, bikField, u"БИК банка "_qs + who, u"не указан"_qs);
+    add(out, bikField, u"БИК банка "_qs + who, checkBik(s.bik));
+    if (s.account.isEmpty())
+        addMissing(out, p + u"Acc"_qs, u"Счет "_qs + who, u"не указан"_qs);
+    add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountFormat(s.account));
+    add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountKey(s.account, s.bik));
+    add(out, p + u"KorAcc"_qs, u"Корсчет банка "_qs + who, checkAccountFormat(s.corrAccount));
+    add(out, p + u"KorAcc"_qs, u"Корсчет банка "_qs + who, checkCorrAccountKey(s.corrAccount, s.bik));
+}
+
+} // namespace
+
+QList<Finding> checkOrder(const OrderRequisites& o)
+{
+    QList<Finding> out;
+    if (o.total.isZero())
+        addMissing(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
+    else if (o.total < Currency())
+        add(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
+    if (o.total.significantDecimals() > 2)
+        add(out, u"Total"_qs, u"Сумма"_qs, u"не может содержать долей копейки"_qs);
+    if (o.priority.isEmpty())
+        addMissing(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, u"не указана"_qs);
+    add(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, checkPriority(o.priority));
+    if (o.purpose.trimmed().isEmpty())
+        addMissing(out, u"Rem"_qs, u"Назначение платежа"_qs, u"не заполнено"_qs);
+    else if (o.purpose.size() > 210)
+        add(out, u"Rem"_qs, u"Назначение платежа"_qs,
+            u"длиннее 210 знаков, допустимых в электронном документе (%1)"_qs.arg(o.purpose.size()));
+
+    const bool budgetFilled = !o.kbk.isEmpty() || !o.oktmo.isEmpty() || !o.base.isEmpty() ||
+                              !o.period.isEmpty() || !o.docNo.isEmpty() || !o.payType.isEmpty() ||
+                              o.docDate.isValid();
+    const bool budget = !o.status.isEmpty();
+    checkSide(out, o.payer, true, budget);
+    checkSide(out, o.recipient, false, budget);
+
+    if (budgetFilled && !budget)
+        add(out, u"PayerStatus"_qs, u"Статус составителя (поле 101)"_qs,
+            u"не заполнен, а бюджетные поля 104–110 заполнены"_qs);
+    add(out, u"PayerStatus"_qs, u"Статус составителя (поле 101)"_qs, checkPayerStatus(o.status));
+    if (budget) {
+        const struct
+        {
+            const QString& value;
+            const char16_t* field;
+            const char16_t* label;
+        } required[] = {{o.kbk, u"KBK", u"Поле 104 (КБК)"},
+                        {o.oktmo, u"OKATO", u"Поле 105 (ОКТМО)"},
+                        {o.base, u"PayBase", u"Поле 106 (основание платежа)"},
+                        {o.period, u"TaxPeriod", u"Поле 107 (налоговый период)"},
+                        {o.docNo, u"DocNo", u"Поле 108 (номер документа)"}};
+        for (const auto& r : required)
+            if (r.value.isEmpty())
+                add(out, QString::fromUtf16(r.field), QString::fromUtf16(r.label),
+                    u"не заполнено: в бюджетном платеже ставится «0», если указать нечего"_qs);
+    }
+    add(out, u"KBK"_qs, u"КБК (поле 104)"_qs, checkKbk(o.kbk));
+    add(out, u"OKATO"_qs, u"ОКТМО (поле 105)"_qs, checkOktmo(o.oktmo));
+    add(out, u"PayBase"_qs, u"Основание платежа (поле 106)"_qs, checkPayBase(o.base));
+    add(out, u"TaxPeriod"_qs, u"Налоговый период (поле 107)"_qs, checkTaxPeriod(o.period));
+    return out;
+}
+
+QList<Finding> checkEnterprise(const QString& inn, const QString& kpp, const QString& okato,
+                               const QString& bik, const QStringList& accounts)
+{
+    QList<Finding> out;
+    add(out, u"INN"_qs, u"ИНН"_qs, checkInn(inn));
+    add(out, u"KPP"_qs, u"КПП"_qs, checkKpp(kpp));
+    add(out, u"OKATO"_qs, u"ОКАТО (ОКТМО)"_qs, checkOktmo(okato));
+    for (const QString& a : accounts) {
+        add(out, u"No"_qs, u"Счет %1"_qs.arg(a), checkAccountFormat(a));
+        add(out, u"No"_qs, u"Счет %1"_qs.arg(a), checkAccountKey(a, bik));
+    }
+    return out;
+}
+
+QList<Finding> checkBank(const QString& bik, const QString& corrAccount)
+{
+    QList<Finding> out;
+    add(out, u"BIK"_qs, u"БИК"_qs, checkBik(bik));
+    add(out, u"KorAcc"_qs, u"Корсчет"_qs, checkAccountFormat(corrAccount));
+    add(out, u"KorAcc"_qs, u"Корсчет"_qs, checkCorrAccountKey(corrAccount, bik));
+    return out;
+}
+
+} // namespace kestrel::exchange

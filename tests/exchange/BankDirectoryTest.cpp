@@ -1,0 +1,269 @@
+// The Bank of Russia's directory loaded into the bank table: changed, added and closed banks, IDs
+// kept, the XML as published and inside its zip.
+#include "exchange/BankDirectory.h"
+
+#include "QtPrint.h"
+#include "TestSupport.h"
+#include "cli/CliCommands.h"
+#include "data/Database.h"
+#include "data/Statement.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace kestrel;
+using namespace kestrel::exchange;
+
+namespace {
+
+QByteArray ed807(const QString& entries, const char* infoType = "FIRR")
+{
+    const QString xml =
+        u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+        u"<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\" EDNo=\"1\" EDDate=\"2025-01-15\" InfoTypeCode=\"%1\">\n"
+        u"%2</ED807>\n"_qs.arg(QString::fromLatin1(infoType), entries);
+    QStringEncoder e("windows-1251");
+    return e(xml);
+}
+
+QString entry(const char* bik, const char* name, const char* town, const QString& accounts,
+              const char* extra = "", const char* ptType = "20")
+{
+    return u"<BICDirectoryEntry BIC=\"%1\"><ParticipantInfo NameP=\"%2\" Tnp=\"г\" Nnp=\"%3\" PtType=\"%4\" "
+           u"ParticipantStatus=\"PSAC\" %5/>%6</BICDirectoryEntry>\n"_qs.arg(
+               QString::fromUtf8(bik), QString::fromUtf8(name).toHtmlEscaped(), QString::fromUtf8(town),
+               QString::fromUtf8(ptType), QString::fromUtf8(extra), accounts);
+}
+
+QString account(const char* number, const char* type = "CRSA", const char* status = "ACAC",
+                const QString& inner = {})
+{
+    return u"<Accounts Account=\"%1\" RegulationAccountType=\"%2\" CK=\"00\" AccountCBRBIC=\"044525000\" "
+           u"DateIn=\"2000-01-01\" AccountStatus=\"%3\">%4</Accounts>"_qs.arg(
+               QString::fromUtf8(number), QString::fromUtf8(type), QString::fromUtf8(status), inner);
+}
+
+void le(QByteArray& b, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xff));
+}
+
+// A zip archive with one file, stored or deflated, as the published directory comes.
+QByteArray zipOf(const QByteArray& data, bool deflated)
+{
+    QByteArray body = data;
+    if (deflated) {
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        body.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = uInt(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(body.data());
+        z.avail_out = uInt(body.size());
+        deflate(&z, Z_FINISH);
+        body.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+    }
+    const QByteArray name = "20250115_ED807_full.xml";
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    const quint32 method = deflated ? 8 : 0;
+    QByteArray zip;
+    le(zip, 0x04034b50, 4);
+    le(zip, 20, 2);
+    le(zip, 0, 2);
+    le(zip, method, 2);
+    le(zip, 0, 4);
+    le(zip, crc, 4);
+    le(zip, quint32(body.size()), 4);
+    le(zip, quint32(data.size()), 4);
+    le(zip, quint32(name.size()), 2);
+    le(zip, 0, 2);
+    zip += name + body;
+    const quint32 cd = quint32(zip.size());
+    le(zip, 0x02014b50, 4);
+    le(zip, 20, 2);
+    le(zip, 20, 2);
+    le(zip, 0, 2);
+    le(zip, method, 2);
+    le(zip, 0, 4);
+    le(zip, crc, 4);
+    le(zip, quint32(body.size()), 4);
+    le(zip, quint32(data.size()), 4);
+    le(zip, quint32(name.size()), 2);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, 0, 4);
+    le(zip, 0, 4);
+    zip += name;
+    const quint32 cdSize = quint32(zip.size()) - cd;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, 1, 2);
+    le(zip, 1, 2);
+    le(zip, cdSize, 4);
+    le(zip, cd, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+struct BankRow
+{
+    int id;
+    QString name, bik, kor;
+    friend bool operator==(const BankRow&, const BankRow&) = default;
+    friend void PrintTo(const BankRow& r, std::ostream* os)
+    {
+        *os << r.id << " " << r.name.toStdString() << " " << r.bik.toStdString() << " "
+            << r.kor.toStdString();
+    }
+};
+
+QList<BankRow> banks(data::Database& db)
+{
+    data::Statement st(data::rawHandle(db.sql()), u"SELECT ID, Name, BIK, KorAcc FROM BANK ORDER BY ID"_qs);
+    QList<BankRow> out;
+    while (st.step())
+        out.append(BankRow{int(st.columnInt(0)), st.column(1, data::FieldType::String).toString(),
+                           st.column(2, data::FieldType::String).toString(),
+                           st.column(3, data::FieldType::String).toString()});
+    st.reset();
+    return out;
+}
+
+// Three banks in the table; the directory changes one, keeps one, closes one and lists two new ones.
+QByteArray sampleDirectory()
+{
+    return ed807(
+        entry("044525225", "ПАО Сбербанк", "Москва", account("30101810400000000225")) +
+        entry("049999001", "АО \"ТЕСТБАНК\"", "Энск", account("30101810900000000001")) +
+        entry(
+            "049999002", "АО \"ТЕСТБАНК-2\"", "Энск",
+            account(
+                "30101810200000000002", "CRSA", "ACDL",
+                u"<AccRstrList AccRstr=\"CLRS\" AccRstrDate=\"2024-12-01\" SuccessorBIC=\"049999001\"/>"_qs)) +
+        entry("017003983", "ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области", "Тула",
+              account("03100643000000018500", "TRSA") + account("40102810445370000059", "UTRA"), "", "52") +
+        entry("049999003", "АО \"ЗАКРЫТЫЙ\"", "Энск", account("30101810500000000003"),
+              "DateOut=\"2024-06-01\""));
+}
+
+class BankDirectoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = test::freshDatabase(dir.path() + u"/db"_qs);
+        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"ПАО СБЕРБАНК г. Москва"_qs},
+                                  {u"BIK"_qs, u"044525225"_qs},
+                                  {u"KorAcc"_qs, u"30101810400000000225"_qs}});
+        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"АО \"ТЕСТБАНК\" г. Энск"_qs},
+                                  {u"BIK"_qs, u"049999001"_qs},
+                                  {u"KorAcc"_qs, u"30101810900000000001"_qs}});
+        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"Старый банк"_qs}, {u"BIK"_qs, u"049999777"_qs}});
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<data::Database> db;
+};
+
+} // namespace
+
+TEST_F(BankDirectoryTest, ChangedAddedAndClosedBanks)
+{
+    for (const QByteArray& file :
+         {sampleDirectory(), zipOf(sampleDirectory(), false), zipOf(sampleDirectory(), true)}) {
+        const BankDirectory d = parseBankDirectory(file, QDate(2025, 1, 15));
+        ASSERT_EQ(d.banks.size(), 5);
+        EXPECT_EQ(d.banks[3].corrAccount, u"40102810445370000059"_qs)
+            << "a Treasury unit's single treasury account";
+        EXPECT_EQ(d.banks[2].corrAccount, QString()) << "a closed account is not taken";
+    }
+    std::vector<std::pair<int, int>> progress;
+    {
+        data::Transaction tx(db->sql());
+        const BankLoadReport r = loadBankDirectory(
+            data::rawHandle(db->sql()), parseBankDirectory(sampleDirectory(), QDate(2025, 1, 15)),
+            [&](int done, int total) { progress.emplace_back(done, total); });
+        tx.commit();
+        EXPECT_EQ(r.added, 1);
+        EXPECT_EQ(r.changed, 1);
+        EXPECT_EQ(r.unchanged, 1);
+        EXPECT_EQ(r.closed,
+                  QStringList(
+                      {u"БИК 049999002 «АО \"ТЕСТБАНК-2\" г. Энск»: корсчет закрыт (CLRS), правопреемник БИК "
+                       u"049999001"_qs,
+                       u"БИК 049999003 «АО \"ЗАКРЫТЫЙ\" г. Энск»: исключен из справочника с 01.06.2024"_qs,
+                       u"БИК 049999777 «Старый банк»: нет в справочнике"_qs}));
+    }
+    EXPECT_EQ(progress.back(), std::make_pair(5, 5));
+    EXPECT_EQ(banks(*db),
+              QList<BankRow>({{1, u"ПАО Сбербанк г. Москва"_qs, u"044525225"_qs, u"30101810400000000225"_qs},
+                              {2, u"АО \"ТЕСТБАНК\" г. Энск"_qs, u"049999001"_qs, u"30101810900000000001"_qs},
+                              {3, u"Старый банк"_qs, u"049999777"_qs, QString()},
+                              {4, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_qs,
+                               u"017003983"_qs, u"40102810445370000059"_qs}}))
+        << "rows keep their IDs, nothing is deleted, closed banks are not added";
+}
+
+TEST_F(BankDirectoryTest, ChangesOnlyFileClosesNothingElse)
+{
+    const QByteArray changes =
+        ed807(entry("049999001", "АО \"ТЕСТБАНК\"", "Энск", account("30101810900000000001")) +
+                  u"<BICDirectoryEntry BIC=\"044525225\" ChangeType=\"DLTD\"><ParticipantInfo NameP=\"ПАО "
+                  u"Сбербанк\"/>"
+                  u"</BICDirectoryEntry>\n"_qs,
+              "SIRR");
+    data::Transaction tx(db->sql());
+    const BankLoadReport r =
+        loadBankDirectory(data::rawHandle(db->sql()), parseBankDirectory(changes, QDate(2025, 1, 15)));
+    tx.commit();
+    EXPECT_EQ(r.closed, QStringList(u"БИК 044525225 «ПАО СБЕРБАНК г. Москва»: исключен из справочника"_qs));
+    EXPECT_EQ(banks(*db).size(), 3);
+}
+
+TEST_F(BankDirectoryTest, LongNamesKeepTheTownAndBrokenFilesAreNamed)
+{
+    DirectoryBank b;
+    b.name = QString(120, u'Б');
+    b.town = u"г. Энск"_qs;
+    const QString name = bankRowName(b, 100);
+    EXPECT_EQ(name.size(), 100);
+    EXPECT_TRUE(name.endsWith(u" г. Энск"_qs));
+
+    const struct
+    {
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {ed807(u"<BICDirectoryEntry BIC=\"1\">"_qs), "Справочник БИК поврежден: строка 3: "},
+        {"<?xml version=\"1.0\"?><ED999/>", "Это не справочник БИК: корневой элемент «ED999», а не ED807"},
+        {"PK\x03\x04garbage", "Архив справочника БИК поврежден: нет оглавления"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseBankDirectory(c.bytes, QDate(2025, 1, 15));
+            ADD_FAILURE() << c.message;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(BankDirectoryTest, CommandLine)
+{
+    const QString file = dir.path() + u"/bik.zip"_qs;
+    test::writeFile(file, zipOf(sampleDirectory(), true));
+    db.reset();
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    test::ScopedToday day(QDate(2025, 1, 15));
+    ASSERT_EQ(cli::run({u"import-banks"_qs, dir.path() + u"/db"_qs, file}, out, err), 0) << e.toStdString();
+    EXPECT_TRUE(o.contains(u"banks: 1 added, 1 changed, 1 unchanged, 3 out of operation (5 entries"_qs))
+        << o.toStdString();
+}

@@ -1,0 +1,118 @@
+// The exchange file's structure: code pages, line ends, and malformed files refused by line.
+#include "exchange/ExchangeFile.h"
+
+#include "QtPrint.h"
+
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::exchange;
+
+namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder e("windows-1251");
+    return e(text);
+}
+
+QString lines(std::initializer_list<const char*> ls, const char* end = "\r\n")
+{
+    QString out;
+    for (const char* l : ls)
+        out += QString::fromUtf8(l) + QString::fromLatin1(end);
+    return out;
+}
+
+ExchangeFile sample(CodePage page)
+{
+    ExchangeFile f;
+    f.codePage = page;
+    f.header = {{u"ВерсияФормата"_qs, u"1.03"_qs},
+                {u"Кодировка"_qs, page == CodePage::Dos ? u"DOS"_qs : u"Windows"_qs}};
+    f.documents.append(
+        ExchangeSection{u"Платежное поручение"_qs,
+                        {{u"Номер"_qs, u"17"_qs}, {u"НазначениеПлатежа"_qs, u"Оплата\tпо счету\r\n№ 5"_qs}},
+                        0});
+    return f;
+}
+
+} // namespace
+
+TEST(ExchangeFileTest, WrittenInEitherCodePageAndReadBack)
+{
+    for (const CodePage page : {CodePage::Windows, CodePage::Dos}) {
+        const QByteArray bytes = encodeExchange(sample(page));
+        EXPECT_TRUE(bytes.startsWith("1CClientBankExchange\r\n"));
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << "CR LF after the last line too";
+        const ExchangeFile back = parseExchange(bytes);
+        EXPECT_EQ(back.codePage, page);
+        ASSERT_EQ(back.documents.size(), 1);
+        EXPECT_EQ(back.documents[0].kind, u"Платежное поручение"_qs);
+        EXPECT_EQ(back.documents[0].value(u"НазначениеПлатежа"_qs), u"Оплата по счету  № 5"_qs)
+            << "line breaks and tabs are written as blanks";
+        EXPECT_EQ(back.documents[0].line, 4);
+    }
+    // The same text in the two code pages is different bytes: the label decides how they are read.
+    EXPECT_NE(encodeExchange(sample(CodePage::Windows)).mid(40),
+              encodeExchange(sample(CodePage::Dos)).mid(40));
+}
+
+TEST(ExchangeFileTest, LfAloneAndUtf8AreRead)
+{
+    const QString text =
+        lines({"1CClientBankExchange", "Кодировка=Windows", "СекцияДокумент=Платежное поручение", "Номер=5",
+               "Плательщик1=ООО \"Ромашка\"", "КонецДокумента", "КонецФайла"},
+              "\n");
+    for (const QByteArray& bytes : {cp1251(text), text.toUtf8()}) {
+        const ExchangeFile f = parseExchange(bytes);
+        ASSERT_EQ(f.documents.size(), 1);
+        EXPECT_EQ(f.documents[0].value(u"Плательщик1"_qs), u"ООО \"Ромашка\""_qs);
+    }
+}
+
+TEST(ExchangeFileTest, UnencodableCharacterIsFound)
+{
+    EXPECT_EQ(unencodable(u"Оплата № 5"_qs, CodePage::Windows), QChar());
+    EXPECT_EQ(unencodable(u"Оплата № 5"_qs, CodePage::Dos), QChar());
+    EXPECT_EQ(unencodable(u"Оплата 中"_qs, CodePage::Windows), QChar(u'中'));
+    EXPECT_EQ(unencodable(u"Цена €"_qs, CodePage::Windows), QChar()) << "windows-1251 has the euro sign";
+    EXPECT_EQ(unencodable(u"Цена €"_qs, CodePage::Dos), QChar(u'€'));
+}
+
+TEST(ExchangeFileTest, MalformedFilesAreRefusedWithTheLine)
+{
+    const struct
+    {
+        QString text;
+        const char* message;
+    } cases[] = {
+        {lines({"Кодировка=Windows"}),
+         "строка 1: это не файл обмена с банком: первая строка должна быть «1CClientBankExchange»"},
+        {lines({"1CClientBankExchange", "ВерсияФормата=1.03", "Номер 5", "КонецФайла"}),
+         "строка 3: ожидалась строка вида «Ключ=Значение»: «Номер 5»"},
+        {lines({"1CClientBankExchange", "СекцияДокумент", "КонецДокумента", "КонецФайла"}),
+         "строка 2: у «СекцияДокумент» не указан вид документа"},
+        {lines({"1CClientBankExchange", "СекцияДокумент=Платежное поручение", "Номер=1",
+                "СекцияДокумент=Платежное поручение", "КонецДокумента", "КонецФайла"}),
+         "строка 4: секция со строки 2 не закрыта"},
+        {lines({"1CClientBankExchange", "КонецДокумента", "КонецФайла"}),
+         "строка 2: «КонецДокумента» без начала секции"},
+        {lines({"1CClientBankExchange", "СекцияДокумент=Платежное поручение", "Номер=1"}),
+         "строка 4: файл оборван: секция со строки 2 не закрыта"},
+        {lines({"1CClientBankExchange", "ВерсияФормата=1.03"}),
+         "строка 3: файл оборван: нет строки «КонецФайла»"},
+        {lines({"1CClientBankExchange", "КонецФайла", "Номер=1"}),
+         "строка 3: текст после строки «КонецФайла»"},
+        {QString(), "строка 1: файл пуст"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseExchange(cp1251(c.text));
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+}

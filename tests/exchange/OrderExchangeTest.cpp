@@ -1,0 +1,361 @@
+// Orders to the bank client's file and back: the exact bytes, the links to the directory, and the
+// refusals (values the file cannot hold, malformed files, orders the database cannot hold).
+#include "exchange/OrderExchange.h"
+
+#include "QtPrint.h"
+#include "TestSupport.h"
+#include "cli/CliCommands.h"
+#include "data/Database.h"
+#include "data/Statement.h"
+#include "data/TextFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::exchange;
+
+namespace {
+
+const QString Fixture = QStringLiteral(KESTREL_EXCHANGE_FIXTURES "/two-orders-1251.txt");
+
+QDateTime created()
+{
+    return QDateTime(QDate(2025, 1, 20), QTime(10, 30, 0));
+}
+
+// The directory the orders refer to: payment kinds and the payer with its account.
+int fillDirectory()
+{
+    test::addRow(u"PlatKind"_qs, {{u"PK_Name"_qs, QString()}});
+    test::addRow(u"PlatKind"_qs, {{u"PK_Name"_qs, u"Электронно"_qs}});
+    const int payer = test::addRow(u"Enterprise"_qs, {{u"ShortName"_qs, u"Образец"_qs},
+                                                      {u"Name"_qs, u"ООО \"Образец\""_qs},
+                                                      {u"INN"_qs, u"1234567894"_qs},
+                                                      {u"Code"_qs, u"OBR"_qs},
+                                                      {u"IsSrc"_qs, true}});
+    test::addRow(u"Account"_qs, {{u"Enterprise"_qs, payer}, {u"No"_qs, u"40702810500000000123"_qs}});
+    return payer;
+}
+
+QVariantMap payerFields()
+{
+    return {{u"SrcName"_qs, u"ООО \"Образец\""_qs},
+            {u"SrcShortName"_qs, u"Образец"_qs},
+            {u"SrcCode"_qs, u"OBR"_qs},
+            {u"SrcINN"_qs, u"1234567894"_qs},
+            {u"SrcKPP"_qs, u"123401001"_qs},
+            {u"SrcBank"_qs, u"АО \"ТЕСТБАНК\" г. Энск"_qs},
+            {u"SrcBIK"_qs, u"049999001"_qs},
+            {u"SrcAcc"_qs, u"40702810500000000123"_qs},
+            {u"SrcKorAcc"_qs, u"30101810900000000001"_qs}};
+}
+
+// Two orders with every field the file carries: an ordinary one and a budget payment.
+void addOrders(int payer, int emptyKind, int kind)
+{
+    QVariantMap a = payerFields();
+    a.insert({{u"No"_qs, 17},
+              {u"Date"_qs, QDate(2025, 1, 15)},
+              {u"Total"_qs, Currency::parse(u"1234.50").toVariant()},
+              {u"Src"_qs, payer},
+              {u"DstName"_qs, u"ООО \"Пример\""_qs},
+              {u"DstShortName"_qs, u"Пример"_qs},
+              {u"DstINN"_qs, u"9876543210"_qs},
+              {u"DstKPP"_qs, u"987601001"_qs},
+              {u"DstBank"_qs, u"АО \"ТЕСТБАНК-2\" г. Энск"_qs},
+              {u"DstBik"_qs, u"049999002"_qs},
+              {u"DstAcc"_qs, u"40702810300000000456"_qs},
+              {u"DstKorAcc"_qs, u"30101810200000000002"_qs},
+              {u"PlatKind"_qs, kind},
+              {u"PlatNazn"_qs, u"1"_qs},
+              {u"OpKind"_qs, u"01"_qs},
+              {u"PlatOrder"_qs, u"5"_qs},
+              {u"PlatDate"_qs, QDate(2025, 1, 17)},
+              {u"Rem"_qs, u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги."_qs},
+              {u"NDSSTR"_qs, u"В т.ч. НДС (20%) 205-75"_qs},
+              {u"NDS"_qs, 20.0}});
+    test::addRow(u"PLAT"_qs, a);
+    QVariantMap b = payerFields();
+    b.insert({{u"No"_qs, 18},
+              {u"Date"_qs, QDate(2025, 1, 16)},
+              {u"Total"_qs, Currency::parse(u"70000").toVariant()},
+              {u"Src"_qs, payer},
+              {u"DstName"_qs, u"Казначейство России (ФНС России)"_qs},
+              {u"DstShortName"_qs, u"Казначейство"_qs},
+              {u"DstINN"_qs, u"7727406020"_qs},
+              {u"DstKPP"_qs, u"770801001"_qs},
+              {u"DstBank"_qs, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_qs},
+              {u"DstBik"_qs, u"017003983"_qs},
+              {u"DstAcc"_qs, u"03100643000000018500"_qs},
+              {u"DstKorAcc"_qs, u"40102810445370000059"_qs},
+              {u"PlatKind"_qs, emptyKind},
+              {u"OpKind"_qs, u"01"_qs},
+              {u"PlatOrder"_qs, u"5"_qs},
+              {u"Rem"_qs, u"Единый налоговый платеж"_qs},
+              {u"PayerStatus"_qs, u"01"_qs},
+              {u"KBK"_qs, u"1820106120"_qs},
+              {u"OKATO"_qs, u"45378000"_qs},
+              {u"PayBase"_qs, u"ТП"_qs},
+              {u"TaxPeriod"_qs, u"МС.01.2025"_qs},
+              {u"DocNo"_qs, u"0"_qs},
+              {u"DocDate"_qs, QDate(2025, 1, 10)},
+              {u"PayType"_qs, u"0"_qs}});
+    test::addRow(u"PLAT"_qs, b);
+}
+
+// What the amount parser says about a text it refuses.
+QString parseFailure(const QString& amount)
+{
+    try {
+        Currency::parse(amount, 2);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+ExportOptions fixedOptions(CodePage page = CodePage::Windows)
+{
+    ExportOptions o;
+    o.codePage = page;
+    o.created = created();
+    return o;
+}
+
+int orderCount(data::Database& db)
+{
+    data::Statement st(data::rawHandle(db.sql()), u"SELECT count(*) FROM PLAT"_qs);
+    st.step();
+    const int n = int(st.columnInt(0));
+    st.reset();
+    return n;
+}
+
+class OrderExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = test::freshDatabase(dir.path() + u"/db"_qs);
+        payer = fillDirectory();
+        addOrders(payer, 1, 2);
+    }
+    QByteArray exportAll(CodePage page = CodePage::Windows)
+    {
+        return exportOrders(readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31)),
+                            fixedOptions(page));
+    }
+    // The same directory in a second database, connected under the program's name.
+    void reopenEmpty()
+    {
+        db.reset();
+        db = test::freshDatabase(dir.path() + u"/db2"_qs);
+        fillDirectory();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<data::Database> db;
+    int payer = 0;
+};
+
+} // namespace
+
+TEST_F(OrderExchangeTest, ExportMatchesTheFixtureByteForByte)
+{
+    const QByteArray bytes = exportAll();
+    const QByteArray expected = test::readFile(Fixture);
+    if (bytes != expected) {
+        test::writeFile(dir.path() + u"/actual.txt"_qs, bytes);
+        dir.setAutoRemove(false);
+        FAIL() << "differs from " << Fixture.toStdString() << "; written: " << dir.path().toStdString()
+               << "/actual.txt";
+    }
+}
+
+TEST_F(OrderExchangeTest, ImportBringsBackEveryFieldAndExportsTheSameBytes)
+{
+    const QList<StoredOrder> before = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    reopenEmpty();
+    const ImportReport r = importOrders(*db, test::readFile(Fixture));
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.lines, QStringList({u"Платежка № 17 от 15.01.2025 (строка 12): загружена"_qs,
+                                    u"Платежка № 18 от 16.01.2025 (строка 44): загружена"_qs}));
+    EXPECT_EQ(r.notes, QStringList());
+    const QList<StoredOrder> after = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    ASSERT_EQ(after.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        for (auto it = before[i].values.begin(); it != before[i].values.end(); ++it) {
+            if (it.key() == u"ID"_qs)
+                continue;
+            // the recipients are not in the directory: no link, the copied name shows as short name
+            if (it.key() == u"Dst"_qs || it.key() == u"DstShortName"_qs)
+                continue;
+            EXPECT_EQ(after[i].values.value(it.key()), it.value())
+                << "order " << i << " field " << it.key().toStdString();
+        }
+    EXPECT_TRUE(after[0].values.value(u"Dst"_qs).isNull());
+    EXPECT_EQ(after[0].text(u"DstShortName"_qs), u"ООО \"Пример\""_qs);
+    EXPECT_EQ(exportOrders(after, fixedOptions()), test::readFile(Fixture));
+}
+
+TEST_F(OrderExchangeTest, DosCodePageRoundTrip)
+{
+    const QByteArray dos = exportAll(CodePage::Dos);
+    QStringDecoder d("IBM866");
+    QString text = d(dos);
+    EXPECT_TRUE(text.contains(u"Кодировка=DOS\r\n"_qs));
+    QStringDecoder w("windows-1251");
+    EXPECT_EQ(text.replace(u"Кодировка=DOS"_qs, u"Кодировка=Windows"_qs), QString(w(test::readFile(Fixture))))
+        << "the same text in the other code page";
+    reopenEmpty();
+    EXPECT_EQ(importOrders(*db, dos).imported, 2);
+    EXPECT_EQ(exportAll(), test::readFile(Fixture));
+}
+
+TEST_F(OrderExchangeTest, UnwritableValuesAreReportedAndNoFileIsLeft)
+{
+    {
+        data::Statement st(data::rawHandle(db->sql()),
+                           u"UPDATE PLAT SET Rem = ?, NDSSTR = NULL WHERE No = 17"_qs);
+        st.bind({u"Оплата 中 "_qs + QString(205, u'ы')});
+        st.exec();
+        data::Statement name(data::rawHandle(db->sql()), u"UPDATE PLAT SET DstName = ? WHERE No = 18"_qs);
+        name.bind({u"Получатель €"_qs});
+        name.exec();
+    }
+    const QList<StoredOrder> orders = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    const QString out = dir.path() + u"/out.txt"_qs;
+    try {
+        exportOrdersToFile(orders, fixedOptions(), out);
+        ADD_FAILURE() << "exported";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.problems(),
+                  QStringList(
+                      {u"Платежка № 17 от 15.01.2025, поле «НазначениеПлатежа»: знак «中» нельзя записать в "
+                       u"кодировке Windows (1251)"_qs,
+                       u"Платежка № 17 от 15.01.2025, поле «НазначениеПлатежа»: значение длиннее 210 знаков "
+                       u"(214)"_qs}));
+    }
+    EXPECT_FALSE(QFile::exists(out));
+
+    // The euro sign is in windows-1251 but not in CP866; an earlier file stays as it was.
+    test::writeFile(out, "earlier");
+    try {
+        exportOrdersToFile(orders.mid(1), fixedOptions(CodePage::Dos), out);
+        ADD_FAILURE() << "exported";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(
+            e.problems(),
+            QStringList(
+                {u"Платежка № 18 от 16.01.2025, поле «Получатель»: знак «€» нельзя записать в кодировке "
+                 u"DOS (866)"_qs,
+                 u"Платежка № 18 от 16.01.2025, поле «Получатель1»: знак «€» нельзя записать в "
+                 u"кодировке DOS (866)"_qs}));
+    }
+    EXPECT_EQ(test::readFile(out), QByteArray("earlier"));
+    exportOrdersToFile(orders.mid(1), fixedOptions(), out);
+    EXPECT_TRUE(test::readFile(out).startsWith("1CClientBankExchange\r\n"));
+}
+
+TEST_F(OrderExchangeTest, SkippedDocumentsAreReportedWhy)
+{
+    QStringDecoder w("windows-1251");
+    QString text = w(test::readFile(Fixture));
+    // the second order with a KBK longer than the order's field, then three more documents
+    text.replace(u"ПоказательКБК=1820106120"_qs, u"ПоказательКБК=1820106120101000051012345"_qs);
+    text.replace(u"КонецФайла\r\n"_qs,
+                 u"СекцияДокумент=Платежное требование\r\nНомер=3\r\nКонецДокумента\r\n"
+                 u"СекцияДокумент=Платежное "
+                 u"поручение\r\nНомер=20\r\nДата=31.02.2025\r\nСумма=5.00\r\nКонецДокумента\r\n"
+                 u"СекцияДокумент=Платежное "
+                 u"поручение\r\nНомер=21\r\nДата=20.01.2025\r\nСумма=5,001\r\nКонецДокумента\r\n"
+                 u"СекцияДокумент=Платежное "
+                 u"поручение\r\nНомер=22\r\nДата=20.01.2025\r\nСумма=7.00\r\nКод=18209965194320187310\r\n"
+                 u"ВидПлатежа=Срочно\r\nКонецДокумента\r\n"
+                 u"КонецФайла\r\n"_qs);
+    QStringEncoder e("windows-1251");
+    const ImportReport r = importOrders(*db, e(text));
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(
+        r.lines,
+        QStringList(
+            {u"Платежка № 17 от 15.01.2025 (строка 12): пропущена — такая платежка уже есть в базе данных "
+             u"(тот же "
+             u"номер, дата, счет плательщика и сумма)"_qs,
+             u"Платежка № 18 от 16.01.2025 (строка 44): пропущена — поле «ПоказательКБК»: значение из 25 "
+             u"знаков не помещается в платежку (не более 20)"_qs,
+             u"Документ на строке 82: пропущен — документ вида «Платежное требование» не загружается"_qs,
+             u"Платежка № 20 от 31.02.2025 (строка 85): пропущена — поле «Дата»: «31.02.2025» — неверная "
+             u"дата "
+             u"(нужна ДД.ММ.ГГГГ)"_qs,
+             u"Платежка № 21 от 20.01.2025 (строка 90): пропущена — сумма «5,001»: "_qs +
+                 parseFailure(u"5,001"_qs),
+             u"Платежка № 22 от 20.01.2025 (строка 95): загружена"_qs}));
+    EXPECT_EQ(r.notes,
+              QStringList(
+                  {u"Платежка № 22 от 20.01.2025 (строка 95): вида платежа «Срочно» нет в справочнике, поле "
+                   u"«Вид пл.» оставлено пустым"_qs,
+                   u"Платежка № 22 от 20.01.2025 (строка 95): УИН «18209965194320187310» не сохранен — в "
+                   u"платежке нет поля для него"_qs}));
+    EXPECT_EQ(orderCount(*db), 3);
+}
+
+TEST_F(OrderExchangeTest, NothingIsStoredFromAFileThatFails)
+{
+    reopenEmpty();
+    QStringEncoder e("windows-1251");
+    QByteArray bytes = test::readFile(Fixture);
+    const QByteArray end = e(u"КонецФайла\r\n"_qs);
+    const QByteArray cut = e(u"СекцияДокумент=Платежное поручение\r\nНомер=30\r\nКонецФайла\r\n"_qs);
+    bytes.replace(end, cut);
+    try {
+        importOrders(*db, bytes);
+        ADD_FAILURE() << "imported";
+    } catch (const FormatError& err) {
+        EXPECT_EQ(err.message(), u"строка 84: секция со строки 82 не закрыта"_qs);
+    }
+    EXPECT_EQ(orderCount(*db), 0) << "the two good orders before the fault are not stored either";
+}
+
+TEST_F(OrderExchangeTest, CommandLine)
+{
+    const QString folder = dir.path() + u"/db"_qs;
+    const QString file = dir.path() + u"/dos.txt"_qs;
+    db.reset();
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    ASSERT_EQ(
+        cli::run({u"export"_qs, folder, u"--ids"_qs, u"2,1"_qs, u"--out"_qs, file, u"--dos"_qs}, out, err), 0)
+        << e.toStdString();
+    EXPECT_TRUE(o.contains(u"exported 2 orders"_qs));
+    // Warnings only: the export is written all the same.
+    EXPECT_EQ(
+        e, u"warning: Платежка № 18 от 16.01.2025 (ID=2): КБК (поле 104): должен состоять из 20 знаков (цифр "
+           u"или букв) или быть «0», а в нем 10\n"_qs);
+    QStringDecoder d("IBM866");
+    const QString text = d(test::readFile(file));
+    EXPECT_LT(text.indexOf(u"Номер=18"_qs), text.indexOf(u"Номер=17"_qs)) << "in the order of --ids";
+
+    const QString other = dir.path() + u"/other"_qs;
+    ASSERT_EQ(cli::run({u"init"_qs, other}, out, err), 0);
+    o.clear();
+    ASSERT_EQ(cli::run({u"import"_qs, other, file}, out, err), 0) << e.toStdString();
+    EXPECT_TRUE(o.endsWith(u"imported 2 of 2 documents\n"_qs)) << o.toStdString();
+
+    test::writeFile(dir.path() + u"/bad.txt"_qs, "1CClientBankExchange\r\nX\r\n");
+    e.clear();
+    EXPECT_EQ(cli::run({u"import"_qs, other, dir.path() + u"/bad.txt"_qs}, out, err), 1);
+    EXPECT_EQ(
+        e, u"kestrel-cli: Файл \"%1\" не загружен: строка 2: ожидалась строка вида «Ключ=Значение»: «X»\n"_qs
+               .arg(dir.path() + u"/bad.txt"_qs));
+
+    o.clear();
+    EXPECT_EQ(cli::run({u"check-orders"_qs, other}, out, err), 1);
+    // imported in the order of the file: the budget payment first
+    EXPECT_EQ(
+        o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
+           u"букв) или быть «0», а в нем 10\n1 of 2 orders fail a check\n"_qs);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Texts and variants in failure messages as they read.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << "[\n";
+    for (const QString& s : l)
+        *os << "  \"" << s.toStdString() << "\"\n";
+    *os << "]";
+}
+
+inline void PrintTo(const QVariant& v, std::ostream* os)
+{
+    *os << v.typeName() << " " << v.toString().toStdString();
+}
