@@ -47,7 +47,7 @@ void savePrinterOffsetToSettings(const QString& printerName, QPointF offset)
 void PreviewReport(const QString& ids, QWidget* parent, const std::function<void(TPreviewForm&)>& beforeShow)
 {
     // 1. The print object: date formats set, template loaded.
-    TReportForm form(OriginDirFile(TReportForm::templateName()), currentPrintSettings());
+    TReportForm form(ProgramFile(TReportForm::templateName()), currentPrintSettings());
     // 2. The listed orders.
     form.setList(ids);
     form.open();
