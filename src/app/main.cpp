@@ -1,6 +1,7 @@
 // The kestrel executable: wires the long-lived objects into the entry sequence.
 
 #include "app/AboutBox.h"
+#include "app/CommandLine.h"
 #include "app/Datab.h"
 #include "app/EntrySequence.h"
 #include "app/FirstPaintProbe.h"
@@ -13,6 +14,7 @@
 #include "words/props/PropsForm.h"
 
 #include <QApplication>
+#include <QLabel>
 
 using namespace kestrel;
 
@@ -30,6 +32,14 @@ template <typename Window> std::shared_ptr<void> kept(Window*& global, Window* w
 
 int main(int argc, char** argv)
 {
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTextStream out(stdout);
+        if (const std::optional<int> code = answerCommandLine(arguments, out))
+            return *code;
+    }
     KestrelApplication app(argc, argv);
 
     EntrySequence::Steps s;
@@ -53,6 +63,8 @@ int main(int argc, char** argv)
                          [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
+        if (const QString hint = Databases->firstStepHint(); !hint.isEmpty())
+            w->StatusText->setText(hint);
         return std::shared_ptr<void>(w, w.get());
     };
     s.createEditTemplatesForm = [] {
