@@ -76,6 +76,11 @@ int main(int argc, char** argv)
     s.createAuthorStatusesForm = [] { return kept(AuthorStatusesForm, new TAuthorStatusesForm(MainForm)); };
     s.createPayBasesForm = [] { return kept(PayBasesForm, new TPayBasesForm(MainForm)); };
     s.createPayTypesForm = [] { return kept(PayTypesForm, new TPayTypesForm(MainForm)); };
+    // Made once the main window is on screen: a second turn of the loop, so that whatever the first
+    // paint queued (the start-up benchmark's probe among it) comes first.
+    s.afterFirstPaint = [](std::function<void()> call) {
+        FirstPaint::then(MainForm, [call = std::move(call)] { QTimer::singleShot(0, call); });
+    };
     s.run = [] {
         MainForm->show();
         FirstPaintProbe::watch(MainForm);
