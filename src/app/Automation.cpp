@@ -55,9 +55,9 @@ MainAutomation::~MainAutomation()
     m_app->release();
 }
 
-void MainAutomation::start(const QString& folder)
+void MainAutomation::start(const QStringList& folders)
 {
-    automation::loadPlugins(folder, m_app, &m_dialogs);
+    automation::loadPlugins(folders, m_app, &m_dialogs);
     if (m_window)
         addToMenu(m_actions, *m_window->PlatMenu,
                   [this](int i) { guarded([&] { ExecAction(i); }, m_window); });

@@ -54,9 +54,9 @@ public:
     MainAutomation(const MainAutomation&) = delete;
     MainAutomation& operator=(const MainAutomation&) = delete;
 
-    // Loads the plugins of `folder` and adds their actions to the "&Платежки" menu. Raises the
-    // first failure; the menu then gets no items.
-    void start(const QString& folder);
+    // Loads the plugins of `folders` (taken as one, see loadPlugins) and adds their actions to the
+    // "&Платежки" menu. Raises the first failure; the menu then gets no items.
+    void start(const QStringList& folders);
     // The click on the main menu's action item `index`: Before, Exec on the shown order, After.
     void ExecAction(int index);
 

@@ -43,4 +43,12 @@ std::unique_ptr<data::Query> TDatabases::getPlatByID(int id)
     return q;
 }
 
+QString TDatabases::firstStepHint()
+{
+    if (!createSQL(u"select ID from Enterprise limit 1"_qs)->isEmpty())
+        return {};
+    return u"Справочник предприятий пуст. Начните с него: добавьте свое предприятие "
+           u"в «Настройка» → «Предприятия» (F9)."_qs;
+}
+
 } // namespace kestrel

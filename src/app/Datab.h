@@ -24,6 +24,10 @@ public:
     // The order with this ID, as an open query on its row; fails when there is none.
     std::unique_ptr<data::Query> getPlatByID(int id);
 
+    // What a first start shows in the main window's status bar: with no enterprise in the directory,
+    // where to begin; empty otherwise.
+    QString firstStepHint();
+
     // Exactly one argument is the folder, taken as it is; otherwise "DB" in the program folder.
     static QString databaseFolder(const QStringList& arguments);
 

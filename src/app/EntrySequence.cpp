@@ -72,6 +72,36 @@ void EntrySequence::runSteps()
     create(QStringLiteral("Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"),
            m_steps.createEditTemplatesForm);
     addSplashPos(30);
+    if (!m_steps.afterFirstPaint)
+        createClassifierWindows();
+    log_debug(QStringLiteral("addSplashPos(30);"));
+    addSplashPos(30);
+
+    log_debug(QStringLiteral("SplashForm.Free;"));
+    splash.free();
+
+    log_debug(QStringLiteral("Application.Run;"));
+    if (m_steps.afterFirstPaint) {
+        m_steps.afterFirstPaint([this] {
+            try {
+                createClassifierWindows();
+            } catch (const std::exception& e) {
+                // As a failing step before the loop: its message, then the program ends.
+                m_laterStepFailed = true;
+                showError(e);
+                QCoreApplication::exit(1);
+            }
+        });
+    }
+    m_exitCode = m_steps.run ? m_steps.run() : 0;
+    if (m_laterStepFailed) {
+        release();
+        m_exitCode = 1;
+    }
+}
+
+void EntrySequence::createClassifierWindows()
+{
     create(QStringLiteral("Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"),
            m_steps.createNaznPlatsForm);
     create(QStringLiteral("Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"),
@@ -80,14 +110,6 @@ void EntrySequence::runSteps()
            m_steps.createPayBasesForm);
     create(QStringLiteral("Application.CreateForm(TPayTypesForm, PayTypesForm);"),
            m_steps.createPayTypesForm);
-    log_debug(QStringLiteral("addSplashPos(30);"));
-    addSplashPos(30);
-
-    log_debug(QStringLiteral("SplashForm.Free;"));
-    splash.free();
-
-    log_debug(QStringLiteral("Application.Run;"));
-    m_exitCode = m_steps.run ? m_steps.run() : 0;
 }
 
 void EntrySequence::create(const QString& logText, const Factory& factory)

@@ -3,6 +3,10 @@
 // objects in their fixed order, each step announced in the event log before it is taken. The wiring
 // code supplies how each object is made (and sets its global reference); the sequence owns what the
 // factories return and destroys it, newest first, when the message loop has returned.
+//
+// The four classifier windows stay hidden until asked for, so when the wiring says how to wait for
+// the main window's first paint (`afterFirstPaint`), they are made then, inside the message loop:
+// the window is on screen sooner. Their log lines then follow "Application.Run;".
 
 #include <QString>
 #include <functional>
@@ -34,6 +38,9 @@ public:
         Factory createPayTypesForm;
         // Shows the main window and runs the message loop; returns the program's exit code.
         std::function<int()> run;
+        // Calls its argument once from the message loop after the main window has first painted.
+        // Unset: the classifier windows are made before the loop runs.
+        std::function<void(std::function<void()>)> afterFirstPaint;
     };
 
     explicit EntrySequence(Steps steps);
@@ -50,12 +57,14 @@ public:
 
 private:
     void runSteps();
+    void createClassifierWindows();
     void create(const QString& logText, const Factory& factory);
     static void prepareApplication();
 
     Steps m_steps;
     std::vector<Owned> m_owned;
     int m_exitCode = 0;
+    bool m_laterStepFailed = false;
 };
 
 } // namespace kestrel

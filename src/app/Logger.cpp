@@ -55,7 +55,7 @@ bool log_enabled()
 
 QString log_fileName()
 {
-    return programFile(QStringLiteral("event.log.txt"));
+    return writableProgramFile(QStringLiteral("event.log.txt"));
 }
 
 QString log_timeStamp(const QDateTime& at, const QLocale& locale)

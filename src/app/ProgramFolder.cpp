@@ -2,21 +2,33 @@
 
 #include "data/Dirs.h"
 
-#include <QDir>
-
 namespace kestrel {
 
 namespace {
 QString g_folder;
+
+QString folder()
+{
+    return g_folder.isEmpty() ? OriginDir() : g_folder;
 }
+} // namespace
 
 QString programFile(const QString& relativeName)
 {
-    if (g_folder.isEmpty())
-        return OriginDirFile(relativeName);
-    QString name = relativeName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir(g_folder).filePath(name);
+    return ProgramFileIn(folder(), relativeName);
+}
+
+QString writableProgramFile(const QString& relativeName)
+{
+    return WritableProgramFileIn(folder(), relativeName);
+}
+
+QStringList programFolders(const QString& relativeName)
+{
+    QString own = folder();
+    if (!own.endsWith(u'/'))
+        own += u'/';
+    return {own + relativeName, UserDir() + relativeName};
 }
 
 void test::setProgramFolder(const QString& dir)

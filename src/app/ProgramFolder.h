@@ -1,12 +1,18 @@
 #pragma once
-// Files kept beside the program ("log.ini", "web.ini", "Readme.txt", "Numb.ini"): resolved in the
-// program folder by OriginDirFile. Tests point the resolution at a folder of their own.
+// Files kept beside the program ("log.ini", "web.ini", "Readme.txt", "Numb.ini", "event.log.txt"):
+// read through the user's folder first and written where data/Dirs says. Tests point the program
+// folder at a folder of their own.
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrel {
 
 QString programFile(const QString& relativeName);
+QString writableProgramFile(const QString& relativeName);
+// Both places of a program-folder item, the program's first and then the user's (for folders whose
+// files add up, such as "plugins").
+QStringList programFolders(const QString& relativeName);
 
 namespace test {
 // Resolves programFile() in `dir` instead of the executable's folder; an empty text restores it.

@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Automation.h"
+#include "app/CommandLine.h"
 #include "app/Datab.h"
 #include "app/EntrySequence.h"
 #include "app/FirstPaintProbe.h"
@@ -16,6 +17,7 @@
 #include "words/NumbSpellLoading.h"
 
 #include <QApplication>
+#include <QLabel>
 
 using namespace kestrel;
 
@@ -33,6 +35,14 @@ template <typename Window> std::shared_ptr<void> kept(Window*& global, Window* w
 
 int main(int argc, char** argv)
 {
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTextStream out(stdout);
+        if (const std::optional<int> code = answerCommandLine(arguments, out))
+            return *code;
+    }
     KestrelApplication app(argc, argv);
 
     EntrySequence::Steps s;
@@ -56,11 +66,13 @@ int main(int argc, char** argv)
                          [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
+        if (const QString hint = Databases->firstStepHint(); !hint.isEmpty())
+            w->StatusText->setText(hint);
         return std::shared_ptr<void>(w, w.get());
     };
     s.createAutomation = [] {
         auto a = std::make_shared<MainAutomation>(*MainForm);
-        guarded([&] { a->start(programFile(QStringLiteral("plugins"))); });
+        guarded([&] { a->start(programFolders(QStringLiteral("plugins"))); });
         return std::shared_ptr<void>(a, a.get());
     };
     s.createEditTemplatesForm = [] {
@@ -72,6 +84,11 @@ int main(int argc, char** argv)
     s.createAuthorStatusesForm = [] { return kept(AuthorStatusesForm, new TAuthorStatusesForm(MainForm)); };
     s.createPayBasesForm = [] { return kept(PayBasesForm, new TPayBasesForm(MainForm)); };
     s.createPayTypesForm = [] { return kept(PayTypesForm, new TPayTypesForm(MainForm)); };
+    // Made once the main window is on screen: a second turn of the loop, so that whatever the first
+    // paint queued (the start-up benchmark's probe among it) comes first.
+    s.afterFirstPaint = [](std::function<void()> call) {
+        FirstPaint::then(MainForm, [call = std::move(call)] { QTimer::singleShot(0, call); });
+    };
     s.run = [] {
         MainForm->show();
         FirstPaintProbe::watch(MainForm);

@@ -47,6 +47,21 @@ const char Usage[] =
     "  kestrel-cli import-banks FOLDER FILE\n"
     "  kestrel-cli seed-classifiers FOLDER\n";
 
+const char Help[] =
+    "kestrel-cli: the command-line tool of Kestrel, the editor of payment orders\n"
+    "\n"
+    "  init FOLDER      make an empty database in FOLDER (refuses an existing one)\n"
+    "  check FOLDER     check the database in FOLDER; reads only; non-zero exit on a problem\n"
+    "  generate FOLDER  a deterministic synthetic database for tests and benchmarks\n"
+    "  spell AMOUNT...  amounts in words, with the stored settings\n"
+    "  print FOLDER     the listed orders laid out by the print form, as PDF or PNG\n"
+    "  script FILE      runs a VBScript file on the program's script host\n"
+    "  --help, -h       this text\n"
+    "  --version, -V    the version\n"
+    "\n"
+    "See kestrel-cli(1) for the options of each command.\n"
+    "\n";
+
 bool readCount(const QString& text, qint64& value)
 {
     bool ok = false;
@@ -257,6 +272,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString cmd = args[0];
     const QStringList rest = args.mid(1);
+    if (cmd == u"--help"_qs || cmd == u"-h"_qs) {
+        out << Help << Usage;
+        return 0;
+    }
+    if (cmd == u"--version"_qs || cmd == u"-V"_qs) {
+        out << "kestrel-cli " << KESTREL_VERSION << "\n";
+        return 0;
+    }
     try {
         if (cmd == u"init"_qs)
             return initWithClassifiers(rest, out, err);

@@ -153,10 +153,10 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     try {
         // The print fields use the system's short date, which the program takes as Russian.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        NumbSpellLoading::fromFile(OriginDirFile(u"Numb.ini"_s));
+        NumbSpellLoading::fromFile(ProgramFile(u"Numb.ini"_s));
         const StoredSettingsInForce inForce(err);
         const QString templateFile = request->templateFile.isEmpty()
-                                         ? OriginDirFile(print::TReportForm::templateName())
+                                         ? ProgramFile(print::TReportForm::templateName())
                                          : request->templateFile;
         data::Database db;
         db.setPath(request->folder);

@@ -73,7 +73,7 @@ int spellCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
 
     try {
-        NumbSpellLoading::fromFile(OriginDirFile(QStringLiteral("Numb.ini")));
+        NumbSpellLoading::fromFile(ProgramFile(QStringLiteral("Numb.ini")));
         storedSettings(err);
         // All or nothing: a script never gets lines that do not match its amounts.
         QStringList lines;

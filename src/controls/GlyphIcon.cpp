@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace kestrel {
@@ -13,7 +14,7 @@ namespace {
 class SvgGlyphEngine : public QIconEngine
 {
 public:
-    explicit SvgGlyphEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+    SvgGlyphEngine(QString name, QByteArray svg) : m_name(std::move(name)), m_svg(std::move(svg)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -36,11 +37,27 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
-    QIconEngine* clone() const override { return new SvgGlyphEngine(m_svg); }
+    QIconEngine* clone() const override { return new SvgGlyphEngine(m_name, m_svg); }
     QString key() const override { return QStringLiteral("KestrelSvgGlyph"); }
 
 private:
+    // Each glyph is drawn once for a size, ratio and mode, whichever button shows it: tool bars and
+    // navigators repaint their glyphs often, and parsing and drawing the picture every time was a good
+    // part of the main window's first paint.
     QPixmap render(const QSize& devicePixels, qreal dpr, QIcon::Mode mode) const
+    {
+        const QString key = u"kestrel-glyph/"_qs + m_name + u'/' + QString::number(devicePixels.width()) +
+                            u'x' + QString::number(devicePixels.height()) + u'@' + QString::number(dpr) +
+                            u'/' + QString::number(int(mode));
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        pm = draw(devicePixels, dpr, mode);
+        QPixmapCache::insert(key, pm);
+        return pm;
+    }
+
+    QPixmap draw(const QSize& devicePixels, qreal dpr, QIcon::Mode mode) const
     {
         QPixmap pm(devicePixels);
         pm.fill(Qt::transparent);
@@ -65,6 +82,7 @@ private:
         return pm;
     }
 
+    QString m_name;
     QByteArray m_svg;
 };
 
@@ -75,7 +93,7 @@ QIcon glyphIcon(const QString& name)
     QFile file(u":/glyphs/"_qs + name + u".svg"_qs);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QIcon(new SvgGlyphEngine(file.readAll()));
+    return QIcon(new SvgGlyphEngine(name, file.readAll()));
 }
 
 } // namespace kestrel

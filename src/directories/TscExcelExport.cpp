@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
 
@@ -23,6 +24,49 @@ namespace {
 constexpr qsizetype MaxCellText = 32767;
 // Rows written between two progress reports.
 constexpr int ProgressStep = 500;
+
+// libxlsxwriter is loaded when the first export starts, not with the program: with the cryptography
+// library it brings, linking it took about 6 ms of every start-up.
+struct XlsxWriter
+{
+#define KESTREL_XLSX_FUNCTIONS(X)                                                                            \
+    X(workbook_new)                                                                                          \
+    X(lxw_workbook_free)                                                                                     \
+    X(workbook_validate_sheet_name)                                                                          \
+    X(lxw_strerror)                                                                                          \
+    X(workbook_add_worksheet)                                                                                \
+    X(workbook_add_format)                                                                                   \
+    X(format_set_bold)                                                                                       \
+    X(format_set_num_format)                                                                                 \
+    X(workbook_close)                                                                                        \
+    X(worksheet_write_string)                                                                                \
+    X(worksheet_write_number)                                                                                \
+    X(worksheet_write_boolean)                                                                               \
+    X(worksheet_write_datetime)
+#define KESTREL_XLSX_MEMBER(name) decltype(&::name) name = nullptr;
+    KESTREL_XLSX_FUNCTIONS(KESTREL_XLSX_MEMBER)
+#undef KESTREL_XLSX_MEMBER
+};
+
+const XlsxWriter& xlsx()
+{
+    static const XlsxWriter api = [] {
+        QLibrary library(u"xlsxwriter"_s, QString::fromLatin1(LXW_SOVERSION));
+        XlsxWriter a;
+        bool found = true;
+#define KESTREL_XLSX_RESOLVE(name)                                                                           \
+    a.name = reinterpret_cast<decltype(a.name)>(library.resolve(#name));                                     \
+    found = found && a.name;
+        KESTREL_XLSX_FUNCTIONS(KESTREL_XLSX_RESOLVE)
+#undef KESTREL_XLSX_RESOLVE
+        if (!found)
+            throw Error(u"Выгрузка в Excel невозможна: не загружена библиотека libxlsxwriter (%1)"_s.arg(
+                library.errorString()));
+        return a;
+    }();
+    return api;
+}
+#undef KESTREL_XLSX_FUNCTIONS
 
 struct Formats
 {
@@ -38,14 +82,14 @@ public:
     Workbook(const QString& path, const QString& fileName) : m_fileName(fileName)
     {
         const QByteArray name = QFile::encodeName(path);
-        m_book = workbook_new(name.constData());
+        m_book = xlsx().workbook_new(name.constData());
         if (!m_book)
             fail(u"не удалось создать файл"_s);
     }
     ~Workbook()
     {
         if (m_book)
-            lxw_workbook_free(m_book); // after a failure or a cancel: nothing is written
+            xlsx().lxw_workbook_free(m_book); // after a failure or a cancel: nothing is written
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -53,35 +97,37 @@ public:
     lxw_worksheet* addSheet(const QString& name)
     {
         const QByteArray utf8 = name.toUtf8();
-        if (const lxw_error e = workbook_validate_sheet_name(m_book, utf8.constData()); e != LXW_NO_ERROR)
-            throw Error(u"Недопустимое имя листа \"%1\": %2"_s.arg(name, QString::fromUtf8(lxw_strerror(e))));
-        return workbook_add_worksheet(m_book, utf8.constData());
+        if (const lxw_error e = xlsx().workbook_validate_sheet_name(m_book, utf8.constData());
+            e != LXW_NO_ERROR)
+            throw Error(
+                u"Недопустимое имя листа \"%1\": %2"_s.arg(name, QString::fromUtf8(xlsx().lxw_strerror(e))));
+        return xlsx().workbook_add_worksheet(m_book, utf8.constData());
     }
 
     Formats formats()
     {
         Formats f;
-        f.header = workbook_add_format(m_book);
-        format_set_bold(f.header);
-        f.money = workbook_add_format(m_book);
-        format_set_num_format(f.money, "#,##0.00");
-        f.date = workbook_add_format(m_book);
-        format_set_num_format(f.date, "dd.mm.yyyy");
+        f.header = xlsx().workbook_add_format(m_book);
+        xlsx().format_set_bold(f.header);
+        f.money = xlsx().workbook_add_format(m_book);
+        xlsx().format_set_num_format(f.money, "#,##0.00");
+        f.date = xlsx().workbook_add_format(m_book);
+        xlsx().format_set_num_format(f.date, "dd.mm.yyyy");
         return f;
     }
 
     void close()
     {
-        const lxw_error e = workbook_close(m_book);
+        const lxw_error e = xlsx().workbook_close(m_book);
         m_book = nullptr;
         if (e != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(e)));
+            fail(QString::fromUtf8(xlsx().lxw_strerror(e)));
     }
 
     void check(lxw_error e) const
     {
         if (e != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(e)));
+            fail(QString::fromUtf8(xlsx().lxw_strerror(e)));
     }
 
 private:
@@ -103,7 +149,7 @@ lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QS
                     lxw_format* format)
 {
     const QByteArray utf8 = text.left(MaxCellText).toUtf8();
-    return worksheet_write_string(sheet, row, col, utf8.constData(), format);
+    return xlsx().worksheet_write_string(sheet, row, col, utf8.constData(), format);
 }
 
 lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const data::Field& field,
@@ -116,18 +162,18 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     case data::FieldType::AutoInc:
     case data::FieldType::Integer:
     case data::FieldType::Float:
-        return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+        return xlsx().worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
     case data::FieldType::Money:
         // A spreadsheet number is a double: the exact amount becomes one only here.
-        return worksheet_write_number(sheet, row, col, field.asCurrency().toDouble(), formats.money);
+        return xlsx().worksheet_write_number(sheet, row, col, field.asCurrency().toDouble(), formats.money);
     case data::FieldType::Boolean:
-        return worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
+        return xlsx().worksheet_write_boolean(sheet, row, col, v.toBool() ? 1 : 0, nullptr);
     case data::FieldType::Date: {
         const QDate d = v.toDate();
         if (!inSpreadsheetRange(d))
             return writeText(sheet, row, col, field.displayText(), nullptr);
         lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-        return worksheet_write_datetime(sheet, row, col, &dt, formats.date);
+        return xlsx().worksheet_write_datetime(sheet, row, col, &dt, formats.date);
     }
     case data::FieldType::String:
     case data::FieldType::Memo:
@@ -135,7 +181,7 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
         break;
     }
     if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-        return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+        return xlsx().worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
     return writeText(sheet, row, col, field.asString(), nullptr);
 }
 

@@ -460,9 +460,16 @@ void TMainForm::SpeedBar1DblClick()
     saveSettings();
 }
 
+QPrinter& TMainForm::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
 void TMainForm::PrintSetButClick()
 {
-    QPrintDialog dialog(&m_printer, this);
+    QPrintDialog dialog(&printer(), this);
     Prompter::instance().exec(dialog);
 }
 

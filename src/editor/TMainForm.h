@@ -229,7 +229,9 @@ public:
     void MailMeItmClick() { emit mailMeRequested(); }
     void ExitItmClick() { close(); }
 
-    QPrinter& printer() { return m_printer; }
+    // Made when first asked for: a printer loads the system's print support, which start-up need not wait
+    // for.
+    QPrinter& printer();
 
     // Marking-on and marking-off colours of the three panels.
     static QColor headerColor(bool marking);
@@ -304,7 +306,7 @@ private:
 
     bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;
-    QPrinter m_printer;
+    std::unique_ptr<QPrinter> m_printer;
     QPointer<TEditTemplatesForm> m_templates;
 };
 

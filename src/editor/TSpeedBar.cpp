@@ -29,9 +29,12 @@ void TSpeedBar::addItem(QAction* item, bool shown)
     if (m_sections.isEmpty())
         addSection(QString());
     m_sections.last().items.append(item);
-    if (shown)
-        m_shown.append(item);
-    rebuild();
+    if (!shown)
+        return;
+    // Only the new button: rebuilding the bar for every item made start-up build each button anew.
+    appendButton(item, m_shown.isEmpty() ? nullptr : m_shown.last());
+    m_shown.append(item);
+    emit layoutChanged();
 }
 
 QStringList TSpeedBar::sections() const
@@ -102,22 +105,24 @@ void TSpeedBar::setLayoutNames(const QStringList& names)
 void TSpeedBar::rebuild()
 {
     clear();
-    QString section;
-    bool first = true;
+    const QAction* previous = nullptr;
     for (QAction* a : m_shown) {
-        const QString s = sectionOf(a);
-        if (!first && s != section)
-            addSeparator();
-        first = false;
-        section = s;
-        addAction(a);
-        if (QWidget* button = widgetForAction(a)) {
-            button->setFixedSize(ButtonWidth, ButtonHeight);
-            if (auto* tool = qobject_cast<QToolButton*>(button); tool && a->menu())
-                tool->setPopupMode(QToolButton::InstantPopup);
-        }
+        appendButton(a, previous);
+        previous = a;
     }
     emit layoutChanged();
+}
+
+void TSpeedBar::appendButton(QAction* item, const QAction* previous)
+{
+    if (previous && sectionOf(previous) != sectionOf(item))
+        addSeparator();
+    addAction(item);
+    if (QWidget* button = widgetForAction(item)) {
+        button->setFixedSize(ButtonWidth, ButtonHeight);
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && item->menu())
+            tool->setPopupMode(QToolButton::InstantPopup);
+    }
 }
 
 void TSpeedBar::mouseDoubleClickEvent(QMouseEvent* event)

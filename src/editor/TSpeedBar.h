@@ -52,6 +52,9 @@ private:
         QList<QAction*> items;
     };
     void rebuild();
+    // Adds the button of `item` after that of `previous` (nullptr: the first), with a separator between
+    // sections.
+    void appendButton(QAction* item, const QAction* previous);
 
     QList<Section> m_sections;
     QList<QAction*> m_shown;

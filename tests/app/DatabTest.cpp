@@ -60,3 +60,19 @@ TEST(DatabTest, MissingFolderFailsWithItsName)
         EXPECT_TRUE(e.message().contains(u"absent"_qs));
     }
 }
+
+TEST(DatabTest, FirstStepHintWhileTheEnterpriseDirectoryIsEmpty)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/orders"_qs;
+    data::Database::create(folder);
+    TDatabases dbs({folder});
+    EXPECT_EQ(dbs.firstStepHint(), u"Справочник предприятий пуст. Начните с него: добавьте свое предприятие "
+                                   u"в «Настройка» → «Предприятия» (F9)."_qs);
+    data::Table enterprises(u"Enterprise.DB"_qs);
+    enterprises.open();
+    enterprises.append();
+    enterprises.fieldByName(u"ShortName"_qs).setValue(u"Ромашка"_qs);
+    enterprises.post();
+    EXPECT_TRUE(dbs.firstStepHint().isEmpty());
+}

@@ -87,6 +87,9 @@ protected:
         s.createPayTypesForm = factory(QStringLiteral("PayTypesForm"));
         s.run = [this] {
             record(QStringLiteral("run"));
+            // The loop's first paint of the main window.
+            if (m_afterFirstPaint)
+                std::exchange(m_afterFirstPaint, {})();
             decimalsAtRun = currencyDecimals();
             titleAtRun = QApplication::applicationDisplayName();
             if (m_failAt == QStringLiteral("run"))
@@ -108,7 +111,19 @@ protected:
         return lines;
     }
 
+    // Steps whose classifier windows wait for the main window's first paint, which run() then makes.
+    EntrySequence::Steps laterSteps()
+    {
+        EntrySequence::Steps s = steps();
+        s.afterFirstPaint = [this](std::function<void()> call) {
+            journal << QStringLiteral("waits for the first paint");
+            m_afterFirstPaint = std::move(call);
+        };
+        return s;
+    }
+
     QTemporaryDir m_dir;
+    std::function<void()> m_afterFirstPaint;
     QString m_failAt;
     QStringList journal;
     QList<int> progressAt;
@@ -206,6 +221,38 @@ TEST_F(EntrySequenceTest, FailingStepEndsLogAtThatStep)
                 EXPECT_TRUE(journal[i].startsWith(QLatin1Char('~'))) << journal[i].toStdString();
         }
     }
+}
+
+// The classifier windows, hidden until asked for, are made after the main window's first paint:
+// each still announced before it is made, and a failure there still ends the program.
+TEST_F(EntrySequenceTest, ClassifierWindowsAfterTheFirstPaint)
+{
+    switchLogOn();
+    {
+        EntrySequence sequence(laterSteps());
+        EXPECT_EQ(sequence.exec(), 7);
+        QStringList log = kStartLog;
+        const QStringList classifiers = log.mid(6, 4);
+        log.remove(6, 4);
+        EXPECT_EQ(logged(), log + classifiers);
+        EXPECT_EQ(journal, (kCreated.mid(0, 6) +
+                            QStringList{QStringLiteral("waits for the first paint"), QStringLiteral("run")} +
+                            kCreated.mid(6, 4)));
+        // The bar reached 100 and the splash went before the loop ran.
+        EXPECT_EQ(barValues, (QList<int>{40, 70, 100}));
+        EXPECT_EQ(progressAt.mid(6), (QList<int>{-1, -1, -1, -1, -1}));
+    }
+
+    QFile::remove(log_fileName());
+    journal.clear();
+    m_failAt = QStringLiteral("PayBasesForm");
+    test::ScriptedPrompter prompter;
+    EntrySequence sequence(laterSteps());
+    EXPECT_EQ(sequence.exec(), 1);
+    EXPECT_EQ(logged().last(), QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"));
+    EXPECT_EQ(prompter.informed, QStringList{QStringLiteral("Не удалось: PayBasesForm")});
+    EXPECT_FALSE(journal.contains(QStringLiteral("PayTypesForm")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("~PropsForm"))) << "all made before is freed";
 }
 
 TEST_F(EntrySequenceTest, LogWriteErrorEndsStartAtFirstStep)

@@ -100,7 +100,7 @@ TEST_F(PluginMenusTest, ActionsFillBothMenusAndRunOnTheirOrders)
     TMainForm& main = openForm();
     const QStringList ownItems = captions(main.PlatMenu->actions());
     MainAutomation automation(main);
-    automation.start(plugins());
+    automation.start({plugins()});
 
     // Appended to "&Платежки" in load order, each carrying its position.
     const QList<QAction*> items = main.PlatMenu->actions();
@@ -150,7 +150,7 @@ TEST_F(PluginMenusTest, ABrokenPluginLeavesTheMainMenuWithoutActionsButTheListHa
     TMainForm& main = openForm();
     const qsizetype ownItems = main.PlatMenu->actions().size();
     MainAutomation automation(main);
-    EXPECT_THROW(automation.start(plugins()), automation::ComponentError);
+    EXPECT_THROW(automation.start({plugins()}), automation::ComponentError);
     EXPECT_EQ(main.PlatMenu->actions().size(), ownItems);
     TPlatForm list(&main, main.platActions);
     EXPECT_EQ(captions(list.PlugMenu->actions()), (QStringList{u"Первое"_s, u"Добавить позднее"_s}));
@@ -170,7 +170,7 @@ function put_App(app) {
     TMainForm& main = openForm();
     const qsizetype ownItems = main.PlatMenu->actions().size();
     MainAutomation automation(main);
-    EXPECT_THROW(automation.start(plugins()), kestrel::Error);
+    EXPECT_THROW(automation.start({plugins()}), kestrel::Error);
     ASSERT_EQ(main.PlatMenu->actions().size(), ownItems + 1) << "the items before the failing Name stay";
     main.PlatMenu->actions().last()->trigger();
     ASSERT_EQ(prompter.informed.size(), 1) << "After is not called; the failure is shown";
@@ -199,7 +199,7 @@ End Sub
     TMainForm& main = openForm();
     waitUntilOnScreen();
     MainAutomation automation(main);
-    automation.start(plugins());
+    automation.start({plugins()});
     ASSERT_TRUE(main.Plat.inEditState()) << "a new order that is not stored";
 
     prompter.answer(QMessageBox::Cancel);

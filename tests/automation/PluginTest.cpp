@@ -95,6 +95,28 @@ TEST_F(PluginTest, PluginsLoadInFileNameOrderAndTheirActionsRun)
                                            u"exec 8"_s, u"after"_s}));
 }
 
+// The user's plugin folder adds to the program's; a file of the same name stands in for the
+// program's one, and the whole set loads in file-name order.
+TEST_F(PluginTest, TheUsersFolderAddsToTheProgramsAndReplacesFilesOfTheSameName)
+{
+    QTemporaryDir own;
+    auto plugin = [](const QString& cls, const QString& name) {
+        return vbsPlugin(u"App.PayingOrderClass.Actions.Add New "_s + cls,
+                         vbsAction(cls, u"\""_s + name + u"\""_s));
+    };
+    write(u"a.wsc"_s, plugin(u"A"_s, u"program a"_s));
+    write(u"c.wsc"_s, plugin(u"C"_s, u"program c"_s));
+    writeFile(own.filePath(u"b.wsc"_s), plugin(u"B"_s, u"user b"_s));
+    writeFile(own.filePath(u"c.wsc"_s), plugin(u"C"_s, u"user c"_s));
+    automation::loadPlugins(QStringList{folder(), own.path(), folder() + u"/none"_s}, app);
+
+    automation::PluginActions list = actions();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.caption(0), u"program a"_s);
+    EXPECT_EQ(list.caption(1), u"user b"_s);
+    EXPECT_EQ(list.caption(2), u"user c"_s);
+}
+
 TEST_F(PluginTest, AMissingFolderOrOneWithoutPluginsLoadsNothing)
 {
     automation::loadPlugins(folder() + u"/none"_s, app);

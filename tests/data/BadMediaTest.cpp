@@ -16,6 +16,7 @@
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
+using kestrel::test::Unwritable;
 
 namespace {
 
@@ -199,38 +200,6 @@ TEST(OpenFailureTest, MessagesNameTheFileAndTheCause)
         EXPECT_TRUE(text.contains(QString::fromUtf8(sqlite3_errstr(c.code)))) << text.toStdString();
     }
 }
-
-// Makes a file or folder unwritable for everyone, root included (the immutable attribute, where the
-// file system has it; else the permission bits, which stop a user who is not root).
-class Unwritable
-{
-public:
-    explicit Unwritable(QString path) : m_path(std::move(path))
-    {
-        if (::geteuid() == 0) {
-            m_ok = QProcess::execute(u"chattr"_qs, {u"+i"_qs, m_path}) == 0;
-            m_immutable = m_ok;
-        } else {
-            m_mode = QFile::permissions(m_path);
-            m_ok = QFile::setPermissions(m_path, m_mode & ~(QFile::WriteOwner | QFile::WriteUser |
-                                                            QFile::WriteGroup | QFile::WriteOther));
-        }
-    }
-    ~Unwritable()
-    {
-        if (m_immutable)
-            QProcess::execute(u"chattr"_qs, {u"-i"_qs, m_path});
-        else if (m_ok)
-            QFile::setPermissions(m_path, m_mode);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_path;
-    QFile::Permissions m_mode;
-    bool m_ok = false;
-    bool m_immutable = false;
-};
 
 TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
 {

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +49,26 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+Unwritable::Unwritable(QString path) : m_path(std::move(path))
+{
+    if (::geteuid() == 0) {
+        m_ok = QProcess::execute(u"chattr"_s, {u"+i"_s, m_path}) == 0;
+        m_immutable = m_ok;
+    } else {
+        m_mode = QFile::permissions(m_path);
+        m_ok = QFile::setPermissions(
+            m_path, m_mode & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+    }
+}
+
+Unwritable::~Unwritable()
+{
+    if (m_immutable)
+        QProcess::execute(u"chattr"_s, {u"-i"_s, m_path});
+    else if (m_ok)
+        QFile::setPermissions(m_path, m_mode);
 }
 
 } // namespace kestrel::test

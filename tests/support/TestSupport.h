@@ -4,6 +4,7 @@
 #include "data/Clock.h"
 #include "data/Database.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
@@ -44,6 +45,24 @@ public:
 
 private:
     QLocale m_saved;
+};
+
+// Makes a file or folder unwritable for everyone, root included (the immutable attribute, where the
+// file system has it; else the permission bits, which stop a user who is not root).
+class Unwritable
+{
+public:
+    explicit Unwritable(QString path);
+    ~Unwritable();
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_mode;
+    bool m_ok = false;
+    bool m_immutable = false;
 };
 
 } // namespace kestrel::test

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 namespace kestrel::automation {
 
@@ -12,13 +13,22 @@ using script::Variant;
 
 void loadPlugins(const QString& folder, const std::shared_ptr<App>& app, script::ScriptUi* ui)
 {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return;
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.wsc")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        const QString file = dir.filePath(name);
+    loadPlugins(QStringList{folder}, app, ui);
+}
+
+void loadPlugins(const QStringList& folders, const std::shared_ptr<App>& app, script::ScriptUi* ui)
+{
+    QMap<QString, QString> files; // name -> path, in name order
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        if (folder.isEmpty() || !dir.exists())
+            continue;
+        const QStringList names =
+            dir.entryList({QStringLiteral("*.wsc")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names)
+            files.insert(name, dir.filePath(name));
+    }
+    for (const QString& file : std::as_const(files)) {
         std::shared_ptr<ScriptComponent> plugin = ScriptComponent::load(file, ui);
         const Variant object = Variant::object(plugin);
         try {

@@ -20,6 +20,9 @@ namespace kestrel::automation {
 // made into an object, or whose App put fails, raises a ComponentError naming it, with its line;
 // the plugins after it are not loaded, those before it stay.
 void loadPlugins(const QString& folder, const std::shared_ptr<App>& app, script::ScriptUi* ui = nullptr);
+// The same over several folders taken as one, in file-name order: a file of a later folder stands
+// in for one of the same name in an earlier folder (the user's plugin folder over the program's).
+void loadPlugins(const QStringList& folders, const std::shared_ptr<App>& app, script::ScriptUi* ui = nullptr);
 
 // The action list as the windows use it.
 class PluginActions

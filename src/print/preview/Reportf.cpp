@@ -35,7 +35,7 @@ void savePrinterOffsetToSettings(const QString& printerName, QPointF offset)
 void PreviewReport(const QString& ids, QWidget* parent, const std::function<void(TPreviewForm&)>& beforeShow)
 {
     // 1. The print object: date formats set, template loaded.
-    TReportForm form(OriginDirFile(TReportForm::templateName())); // the settings in force
+    TReportForm form(ProgramFile(TReportForm::templateName())); // the settings in force
     // 2. The listed orders.
     form.setList(ids);
     form.open();

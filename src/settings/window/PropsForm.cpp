@@ -74,11 +74,11 @@ TPropsForm::TPropsForm(QWidget* parent) : QDialog(parent)
     Pages->addTab(buildVatPage(), QStringLiteral("НДС"));
     Pages->setCurrentIndex(0);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    m_buttons = new QDialogButtonBox(this);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages);
-    layout->addWidget(buttons);
+    layout->addWidget(m_buttons);
 
     setDefaults();
     connectHandlers();
@@ -197,9 +197,8 @@ QWidget* TPropsForm::buildToolsPage()
     AliasLab = named(new QLabel(page), QStringLiteral("AliasLab"));
     AliasLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ArcEdit = lineEdit(QStringLiteral("ArcEdit"), page);
-    QAction* browse =
-        ArcEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    connect(browse, &QAction::triggered, this, &TPropsForm::chooseArchiver);
+    m_browseArchiver = ArcEdit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(m_browseArchiver, &QAction::triggered, this, &TPropsForm::chooseArchiver);
     ArcParamsEdit = lineEdit(QStringLiteral("ArcParamsEdit"), page);
 
     auto* note =
@@ -421,8 +420,17 @@ void TPropsForm::FormStorage1RestorePlacement()
 
 void TPropsForm::showEvent(QShowEvent* event)
 {
+    addThemedParts();
     QDialog::showEvent(event);
     guarded([this] { restoreSettings(); }, this);
+}
+
+void TPropsForm::addThemedParts()
+{
+    if (!m_buttons->buttons().isEmpty())
+        return;
+    m_buttons->setStandardButtons(QDialogButtonBox::Ok);
+    m_browseArchiver->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
 }
 
 void TPropsForm::done(int result)

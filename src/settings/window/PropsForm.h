@@ -15,6 +15,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -143,6 +144,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the desktop's icon theme draws (the OK button, the archiver's browse button) is added at
+    // the first show: reading the theme is a good part of start-up, which keeps this window hidden.
+    void addThemedParts();
+    QDialogButtonBox* m_buttons = nullptr;
+    QAction* m_browseArchiver = nullptr;
+
     void FormCreate();
     QWidget* buildLayoutPage();
     QWidget* buildViewPage();

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR PREFIX: installs the build into PREFIX and starts it from there.
+set -euo pipefail
+build=$1 prefix=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/kestrel bin/kestrel-cli lib/kestrel/kestrel lib/kestrel/kestrel-cli lib/kestrel/Numb.ini \
+    lib/kestrel/Readme.txt lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1 \
+    share/applications/ru.kestrel.Kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.Kestrel.svg \
+    share/metainfo/ru.kestrel.Kestrel.metainfo.xml; do
+    [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -d "$prefix/lib/kestrel/plugins" ] || fail "the plugins folder is not installed"
+[ "$(readlink "$prefix/bin/kestrel-cli")" = ../lib/kestrel/kestrel-cli ] || fail "bin/kestrel-cli is no link"
+
+"$prefix/bin/kestrel-cli" --version | grep -qx "kestrel-cli [0-9.]*" || fail "kestrel-cli --version"
+"$prefix/bin/kestrel" --version | grep -qx "Kestrel [0-9.]*" || fail "kestrel --version"
+
+# A first start from another folder: the launcher makes the database, the program reads its
+# spelling rules from the program folder and paints its window.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+out=$(cd / && HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config QT_QPA_PLATFORM=offscreen \
+    KESTREL_FIRST_PAINT_PROBE=1 timeout 60 "$prefix/bin/kestrel")
+[[ $out == first-paint* ]] || fail "the program did not paint its window: $out"
+[ -f "$home/data/Kestrel/DB/kestrel.sqlite" ] || fail "the launcher made no database"
+"$prefix/bin/kestrel-cli" check "$home/data/Kestrel/DB" >/dev/null || fail "the new database does not check"
+# The second start opens the same database.
+out=$(HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config QT_QPA_PLATFORM=offscreen \
+    KESTREL_FIRST_PAINT_PROBE=1 timeout 60 "$prefix/bin/kestrel")
+[[ $out == first-paint* ]] || fail "the second start did not paint: $out"
+
+# The spelling rules are the program folder's, and the user's copy wins over them.
+export XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+"$prefix/bin/kestrel-cli" spell 1000 | grep -q "тысяча" || fail "no words from the installed rules"
+mkdir -p "$home/data/Kestrel"
+sed 's/^тысяча$/ТЫСЯЧА/' "$prefix/lib/kestrel/Numb.ini" >"$home/data/Kestrel/Numb.ini"
+"$prefix/bin/kestrel-cli" spell 1000 | grep -q "ТЫСЯЧА" || fail "the user's Numb.ini is not read first"
+
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$prefix/share/metainfo/ru.kestrel.Kestrel.metainfo.xml" >/dev/null ||
+        fail "the AppStream metainfo does not validate"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/ru.kestrel.Kestrel.desktop" || fail "the desktop entry"
+fi
+echo "install layout ok"
