@@ -228,7 +228,7 @@ void list_select_1000_idlist(benchmark::State& st)
 BENCHMARK(baseline_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(list_open)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(list_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(list_scroll_whole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
