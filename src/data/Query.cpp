@@ -257,6 +257,9 @@ void Query::doOpen()
             throw DatabaseError(u"Нельзя упорядочить по полю «%1»: в запросе нет такого поля"_qs.arg(wanted));
     }
     m_rows.clear();
+    m_ids.clear();
+    m_gone.clear();
+    m_window.clear();
     m_readTypes.clear();
     m_storageRows = 0;
     m_released = false;
@@ -372,11 +375,12 @@ void Query::openKeys()
         m_exhausted = true;
         return;
     }
-    m_cursor = prepare(keys, u"Чтение запроса"_qs, m_binds);
-    m_pending = m_cursor->step();
+    std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_qs, m_binds);
+    m_pending = cursor->step();
     m_exhausted = !m_pending;
     if (m_exhausted)
-        m_cursor->reset();
+        cursor->reset();
+    m_cursor = std::move(cursor);
 }
 
 void Query::doClose()
