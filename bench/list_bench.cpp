@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace kestrel;
 using namespace Qt::StringLiterals;
@@ -151,6 +153,47 @@ void list_scroll_page(benchmark::State& st)
     form.reject();
 }
 
+// The memory the process holds now, in megabytes.
+double residentMb()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? double(pages[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+// ---- the whole list scrolled to its end, the grid asking for rows as it reaches its last one
+// (painted every 64 steps); the memory held after it against the memory held on the first screen
+void list_scroll_whole(benchmark::State& st)
+{
+    storePeriod(Periods[0]);
+    for (auto _ : st) {
+        TPlatForm form;
+        form.resize(1000, 700);
+        form.show();
+        paint(form);
+        DBGrid& grid = *form.RxDBGrid1;
+        QScrollBar* bar = grid.verticalScrollBar();
+        const double before = residentMb();
+        QElapsedTimer t;
+        t.start();
+        for (int step = 1; grid.model()->canFetchMore({}); ++step) {
+            grid.model()->fetchMore({});
+            bar->setValue(bar->maximum());
+            if (step % 64 == 0)
+                paint(grid);
+        }
+        paint(grid);
+        record(st, "list_scroll_whole", t);
+        st.counters["rows"] = grid.model()->rowCount();
+        st.counters["rss_growth_mb"] = residentMb() - before;
+        std::printf("list_scroll_whole: %d rows, memory %.1f MB on the first screen, %.1f MB at the end\n",
+                    grid.model()->rowCount(), before, residentMb());
+        form.reject();
+    }
+}
+
 // ---- 1,000 rows selected and their ID list built
 void list_select_1000_idlist(benchmark::State& st)
 {
@@ -185,7 +228,8 @@ void list_select_1000_idlist(benchmark::State& st)
 BENCHMARK(baseline_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(list_open)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(list_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(list_scroll_whole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 #include "data/Field.h"
 #include "data/Table.h"
 
+#include <QSet>
 #include <QTimer>
 
 namespace kestrel {
@@ -25,6 +26,8 @@ constexpr int Chunk = 64;           // rows read at once for the grid
 constexpr int Hop = 1024;           // rows passed per step on the way to rows far away
 constexpr int ResolveBudget = 2048; // rows read each way to find where a jump landed
 constexpr size_t CacheCap = 4096;   // rows whose values are kept
+constexpr size_t KeyCap = 16384;    // rows whose identity is kept beyond one per AnchorSpan rows
+constexpr int AnchorSpan = 256;     // far from the view, one identity is kept per so many rows
 } // namespace
 
 class DBGridModel::Link : public data::DataLink
@@ -688,6 +691,7 @@ void DBGridModel::endsAt(int row)
 
 void DBGridModel::trimCache(int first, int last)
 {
+    trimKeys(first, last);
     if (m_rows.size() <= CacheCap)
         return;
     // Keep the rows nearest to what is shown.
@@ -698,6 +702,30 @@ void DBGridModel::trimCache(int first, int last)
             m_rows.erase(low);
         else
             m_rows.erase(high);
+    }
+}
+
+// Far from the view one row's identity per AnchorSpan rows is enough to read from: the rows between
+// are found again by moving from it. Kept whole: the rows near the view, the first and the last,
+// the current one and those the view holds indexes of (its selection).
+void DBGridModel::trimKeys(int first, int last)
+{
+    if (m_keys.size() <= KeyCap)
+        return;
+    QSet<int> held{0, m_count - 1, m_current};
+    for (const QModelIndex& i : persistentIndexList())
+        held.insert(i.row());
+    const int low = first - int(CacheCap), high = last + int(CacheCap);
+    int block = -1;
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        const int row = it->first;
+        if ((row >= low && row <= high) || held.contains(row) || row / AnchorSpan != block) {
+            block = row / AnchorSpan;
+            ++it;
+            continue;
+        }
+        m_indexOf.remove(it->second);
+        it = m_keys.erase(it);
     }
 }
 
@@ -949,6 +977,12 @@ void DBGridModel::fetchMore(const QModelIndex& parent)
     if (int(rows.size()) < (fromTop ? std::max(Chunk, m_count) : Chunk))
         m_countKnown = true;
     growTo(end);
+    // What was fetched before is kept as anywhere else: the rows near the view.
+    const auto [shownFirst, shownLast] = m_shownRows ? m_shownRows() : std::pair<int, int>(-1, -1);
+    if (shownFirst >= 0 && shownLast >= shownFirst)
+        trimCache(shownFirst, shownLast);
+    else
+        trimCache(start, end - 1);
 }
 
 } // namespace kestrel

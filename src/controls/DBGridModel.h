@@ -60,6 +60,7 @@ public:
     // Rows read from the data set so far, rows passed on the way included.
     qint64 rowsRead() const { return m_rowsRead; }
     int cachedRows() const { return int(m_rows.size()); }
+    int knownRows() const { return int(m_keys.size()); }
     bool positionsExact() const { return m_exact; }
     // Rows are being added, removed or rearranged; the view's own index moves are no user's.
     bool reshaping() const { return m_reshaping; }
@@ -108,6 +109,7 @@ private:
     bool readFrom(int anchor, const std::optional<RowKey>& key, int first, int last);
     void checkEdge(int row, bool top);
     void trimCache(int first, int last);
+    void trimKeys(int first, int last);
     const data::Row* cachedRow(int row) const;
     bool record(int row, const data::Row& values, bool keep);
     void recordKey(int row, const RowKey& key);

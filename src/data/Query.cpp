@@ -4,11 +4,13 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/KeySort.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
 
@@ -78,6 +80,18 @@ QString plainColumnName(const Statement& st, int i)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
+// A query of one table: the select list is captured first, the table second.
+QRegularExpressionMatch singleTable(const QString& text)
+{
+    static const QRegularExpression single(
+        u"^\\s*SELECT\\s+(?!DISTINCT\\b)(.+?)\\s+FROM\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(?:WHERE\\b|ORDER\\b|LIMIT\\b|;|$)"_qs,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression joined(u"\\b(JOIN|GROUP\\s+BY|UNION)\\b"_qs,
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto m = single.match(text);
+    return m.hasMatch() && !text.contains(joined) ? m : QRegularExpressionMatch();
+}
+
 // The sort clause of the "%ORDER" macro: a column name, then " DESC" or " ASC" or nothing.
 struct OrderClause
 {
@@ -129,6 +143,11 @@ QString Query::macro(const QString& name) const
 
 QString Query::expandedSql() const
 {
+    return expand(nullptr);
+}
+
+QString Query::expand(const QString* order) const
+{
     static const QRegularExpression re(u"%([A-Za-z_][A-Za-z0-9_]*)"_qs);
     QString out;
     qsizetype last = 0;
@@ -137,7 +156,9 @@ QString Query::expandedSql() const
         const QString key = m.captured(1).toUpper();
         const bool known = m_macros.contains(key) || key == u"ORDER"_qs || key == u"LIST"_qs;
         out += m_sql.mid(last, m.capturedStart() - last);
-        if (key == u"ORDER"_qs) {
+        if (key == u"ORDER"_qs && order) {
+            out += *order;
+        } else if (key == u"ORDER"_qs) {
             // A sort clause is a column name, quoted here: never text spliced into the SQL.
             const OrderClause o = parseOrder(macro(key));
             out += quoteIdentifier(o.column) +
@@ -212,56 +233,54 @@ void Query::doOpen()
     QString text = expandedSql();
     m_updateTable.clear();
     m_rowidColumn = -1;
+    QString selectList;
     if (m_live || m_cached) {
         // A single-table query is editable: read the storage row id with every row.
-        static const QRegularExpression single(
-            u"^\\s*SELECT\\s+(?!DISTINCT\\b)(.+?)\\s+FROM\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(?:WHERE\\b|ORDER\\b|LIMIT\\b|;|$)"_qs,
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const auto m = single.match(text);
-        if (m.hasMatch() && !text.contains(QRegularExpression(u"\\b(JOIN|GROUP\\s+BY|UNION)\\b"_qs,
-                                                              QRegularExpression::CaseInsensitiveOption))) {
+        const auto m = singleTable(text);
+        if (m.hasMatch()) {
             m_updateTable = storageName(m.captured(2));
             if (const TableDef* d = findTable(m_updateTable))
                 m_updateTable = d->name;
+            selectList = m.captured(1).trimmed();
             text.insert(m.capturedStart(1), u"rowid AS "_qs + QLatin1String(RowidColumn) + u", "_qs);
         }
     }
-    m_cursor = prepare(text, u"Чтение запроса"_qs, m_binds);
+    std::unique_ptr<Statement> st = prepare(text, u"Чтение запроса"_qs, m_binds);
     if (sortsByMacro()) {
         // Only a column of the result sorts it: a quoted name that is no column would sort by a
         // constant text.
         const QString wanted = parseOrder(macro(u"ORDER"_qs)).column;
         bool found = false;
-        for (int i = 0; i < m_cursor->columnCount() && !found; ++i)
-            found = plainColumnName(*m_cursor, i).compare(wanted, Qt::CaseInsensitive) == 0;
-        if (!found) {
-            m_cursor.reset();
+        for (int i = 0; i < st->columnCount() && !found; ++i)
+            found = plainColumnName(*st, i).compare(wanted, Qt::CaseInsensitive) == 0;
+        if (!found)
             throw DatabaseError(u"Нельзя упорядочить по полю «%1»: в запросе нет такого поля"_qs.arg(wanted));
-        }
     }
-    try {
-        m_pending = m_cursor->step();
-    } catch (...) {
-        m_cursor.reset();
-        throw;
-    }
-    m_exhausted = !m_pending;
-    m_released = false;
-    m_storageRows = 0;
-    if (m_exhausted)
-        m_cursor->reset();
     m_rows.clear();
+    m_ids.clear();
+    m_gone.clear();
+    m_window.clear();
     m_readTypes.clear();
+    m_storageRows = 0;
+    m_released = false;
+    m_pending = false;
+    m_keyed = keyedFits(*st, selectList);
+    if (!m_keyed) {
+        m_pending = st->step();
+        m_exhausted = !m_pending;
+        if (m_exhausted)
+            st->reset();
+    }
 
     QStringList used;
     m_sourceColumns.clear();
-    for (int i = 0; i < m_cursor->columnCount(); ++i) {
-        const QString colName = plainColumnName(*m_cursor, i);
+    for (int i = 0; i < st->columnCount(); ++i) {
+        const QString colName = plainColumnName(*st, i);
         if (colName == QLatin1String(RowidColumn)) {
             m_rowidColumn = i;
             continue;
         }
-        if (isFoldedKeyColumn(findTable(m_cursor->columnTable(i)), m_cursor->columnOrigin(i)))
+        if (isFoldedKeyColumn(findTable(st->columnTable(i)), st->columnOrigin(i)))
             continue; // storage detail, not a field
         m_sourceColumns << i;
         // A join can return a name twice; the second one is called Name_1, the third Name_2.
@@ -269,10 +288,10 @@ void Query::doOpen()
         for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k)
             name = colName + QLatin1Char('_') + QString::number(k);
         used << name;
-        const QString table = m_cursor->columnTable(i);
+        const QString table = st->columnTable(i);
         const TableDef* origin = findTable(table);
-        const FieldDef* known = origin ? origin->field(m_cursor->columnOrigin(i)) : nullptr;
-        FieldDef def = known ? *known : FieldDef{name, typeOfColumn(*m_cursor, i, m_pending), 0, {}, false};
+        const FieldDef* known = origin ? origin->field(st->columnOrigin(i)) : nullptr;
+        FieldDef def = known ? *known : FieldDef{name, typeOfColumn(*st, i, m_pending), 0, {}, false};
         def.name = name;
         // A value of a declared field is read strictly; an expression as it comes.
         m_readTypes << (known ? def.type : FieldType::Unknown);
@@ -286,6 +305,82 @@ void Query::doOpen()
     for (auto& f : fields())
         if (m_updateTable.isEmpty())
             f->setReadOnly(true);
+    if (m_keyed)
+        openKeys();
+    else
+        m_cursor = std::move(st);
+}
+
+// Rows are held by row id when the query is live, writes at once, reads every column of its one
+// table and sorts by the macro alone: then a row's values are the table's row of that id.
+bool Query::keyedFits(const Statement& st, const QString& selectList) const
+{
+    static const QRegularExpression sortedLast(u"\\bORDER\\s+BY\\s+%ORDER\\s*;?\\s*$"_qs,
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (!m_live || m_cached || m_updateTable.isEmpty() || selectList != u"*"_qs ||
+        !sortedLast.match(m_sql).hasMatch() || !findTable(m_updateTable))
+        return false;
+    for (int i = 0; i < st.columnCount(); ++i)
+        if (plainColumnName(st, i) != QLatin1String(RowidColumn) &&
+            st.columnTable(i).compare(m_updateTable, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+QString Query::keyedSql(const QString& order, const QString& columns) const
+{
+    QString text = expand(&order);
+    const auto m = singleTable(text);
+    text.replace(m.capturedStart(1), m.capturedLength(1), columns);
+    return text;
+}
+
+// Whether the storage would sort every row before giving the first (no index gives the order).
+bool Query::sortsWhole(const QString& text) const
+{
+    QList<QVariant> binds;
+    const auto plan = prepare(u"EXPLAIN QUERY PLAN "_qs + text, u"Чтение запроса"_qs, binds);
+    bool whole = false;
+    while (plan->step())
+        whole = whole || plan->column(3, FieldType::String).toString() == u"USE TEMP B-TREE FOR ORDER BY"_qs;
+    return whole;
+}
+
+void Query::openKeys()
+{
+    const OrderClause o = parseOrder(macro(u"ORDER"_qs));
+    const QString column = quoteIdentifier(o.column);
+    const bool descending = o.direction == u"DESC"_qs;
+    const QString table = quoteIdentifier(m_updateTable);
+    QStringList cols; // while opening, the fields are the data fields
+    for (const auto& f : fields())
+        cols << quoteIdentifier(f->fieldName());
+    m_byId = std::make_unique<Statement>(
+        rawHandle(sqlDb()), u"SELECT %1 FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), table),
+        u"Чтение таблицы %1"_qs.arg(m_updateTable));
+    const QString keys =
+        keyedSql(column + (descending ? u" DESC"_qs : QString()) + u", rowid"_qs, u"rowid"_qs);
+
+    const char* collation = nullptr;
+    const bool binary =
+        sqlite3_table_column_metadata(rawHandle(sqlDb()), nullptr, m_updateTable.toUtf8().constData(),
+                                      o.column.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK &&
+        collation && qstricmp(collation, "BINARY") == 0;
+    if (binary && sortsWhole(keys)) {
+        QList<QVariant> binds;
+        const auto scan = prepare(keyedSql(u"rowid"_qs, u"rowid, "_qs + column), u"Чтение запроса"_qs, binds);
+        m_ids = sortedRowids(*scan, descending);
+        m_gone.assign(m_ids.size(), false);
+        m_exhausted = true;
+        return;
+    }
+    std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_qs, m_binds);
+    m_pending = cursor->step();
+    m_exhausted = !m_pending;
+    if (m_exhausted)
+        cursor->reset();
+    m_cursor = std::move(cursor);
 }
 
 void Query::doClose()
@@ -294,6 +389,11 @@ void Query::doClose()
     m_rows.clear();
     m_exhausted = true;
     m_pending = false;
+    m_keyed = false;
+    m_ids = {};
+    m_gone = {};
+    m_window.clear();
+    m_byId.reset();
 }
 
 void Query::releaseSnapshot()
@@ -326,13 +426,16 @@ bool Query::stepStored()
         // read twice; other results pass over as many rows as were read.
         m_cursor->bind(m_binds);
         m_released = false;
-        if (m_rowidColumn >= 0) {
+        if (m_keyed || m_rowidColumn >= 0) {
             QSet<qint64> read;
+            if (m_keyed)
+                read = QSet<qint64>(m_ids.begin(), m_ids.end());
             for (const Cached& c : m_rows)
                 if (c.change != Change::Inserted)
                     read.insert(c.row.rowid);
+            const int idColumn = m_keyed ? 0 : m_rowidColumn;
             while (m_cursor->step())
-                if (!read.contains(m_cursor->columnInt(m_rowidColumn)))
+                if (!read.contains(m_cursor->columnInt(idColumn)))
                     return true;
             m_cursor->reset();
             return false;
@@ -355,12 +458,17 @@ bool Query::stepStored()
 
 bool Query::fetchUpTo(qint64 pos)
 {
-    while (qint64(m_rows.size()) <= pos && !m_exhausted && m_cursor) {
+    while (heldRows() <= pos && !m_exhausted && m_cursor) {
         if (!stepStored()) {
             m_exhausted = true;
             break;
         }
         ++m_storageRows;
+        if (m_keyed) {
+            m_ids.push_back(m_cursor->columnInt(0));
+            m_gone.push_back(false);
+            continue;
+        }
         Cached c;
         c.row = makeRow(*m_cursor);
         c.row.pos = qint64(m_rows.size());
@@ -368,13 +476,74 @@ bool Query::fetchUpTo(qint64 pos)
     }
     if (m_exhausted && m_cursor)
         m_cursor->reset();
-    return pos < qint64(m_rows.size());
+    return pos < heldRows();
 }
 
 void Query::fetchAll()
 {
     while (!m_exhausted)
-        fetchUpTo(qint64(m_rows.size()) + 1024);
+        fetchUpTo(heldRows() + 1024);
+}
+
+bool Query::readById(qint64 rowid, qint64 pos, Row& out)
+{
+    m_byId->bind({rowid});
+    if (!m_byId->step()) {
+        m_byId->reset();
+        return false; // removed by another copy of the program
+    }
+    Row r;
+    r.values.reserve(fieldCount());
+    for (int i = 0; i < dataFieldCount(); ++i)
+        r.values.append(m_byId->column(i, m_readTypes.value(i, FieldType::Unknown)));
+    m_byId->reset();
+    while (r.values.size() < fieldCount())
+        r.values.append(QVariant());
+    r.rowid = rowid;
+    r.pos = pos;
+    out = std::move(r);
+    return true;
+}
+
+// The row at a position of keyed rows, from the window or read by its id; false when it is gone.
+bool Query::keyedRow(qint64 pos, Row& out)
+{
+    if (m_gone[size_t(pos)])
+        return false;
+    const auto held = m_window.find(pos);
+    if (held != m_window.end()) {
+        held->second.used = ++m_uses;
+        out = held->second.row;
+        return true;
+    }
+    if (!readById(m_ids[size_t(pos)], pos, out)) {
+        m_gone[size_t(pos)] = true;
+        return false;
+    }
+    hold(pos, out);
+    return true;
+}
+
+void Query::hold(qint64 pos, const Row& row)
+{
+    m_window[pos] = Held{row, ++m_uses};
+    if (m_window.size() <= WindowRows)
+        return;
+    // The half used longest ago goes.
+    std::vector<quint64> uses;
+    uses.reserve(m_window.size());
+    for (const auto& [p, h] : m_window)
+        uses.push_back(h.used);
+    const auto middle = uses.begin() + std::ptrdiff_t(uses.size() / 2);
+    std::nth_element(uses.begin(), middle, uses.end());
+    const quint64 cut = *middle;
+    for (auto it = m_window.begin(); it != m_window.end();)
+        it = it->second.used < cut ? m_window.erase(it) : std::next(it);
+}
+
+void Query::invalidateCache()
+{
+    m_window.clear(); // values are read again from storage
 }
 
 bool Query::fetchFirst(Row& out)
@@ -388,7 +557,7 @@ bool Query::fetchLast(Row& out)
 {
     fetchAll();
     Row after;
-    after.pos = qint64(m_rows.size());
+    after.pos = heldRows();
     return fetchPrior(after, out);
 }
 
@@ -397,6 +566,11 @@ bool Query::fetchNext(const Row& from, Row& out)
     for (qint64 p = from.pos + 1;; ++p) {
         if (!fetchUpTo(p))
             return false;
+        if (m_keyed) {
+            if (keyedRow(p, out))
+                return true;
+            continue;
+        }
         const Cached& c = m_rows[size_t(p)];
         if (c.change == Change::Deleted || c.gone)
             continue;
@@ -407,7 +581,12 @@ bool Query::fetchNext(const Row& from, Row& out)
 
 bool Query::fetchPrior(const Row& from, Row& out)
 {
-    for (qint64 p = std::min<qint64>(from.pos, qint64(m_rows.size())) - 1; p >= 0; --p) {
+    for (qint64 p = std::min<qint64>(from.pos, heldRows()) - 1; p >= 0; --p) {
+        if (m_keyed) {
+            if (keyedRow(p, out))
+                return true;
+            continue;
+        }
         const Cached& c = m_rows[size_t(p)];
         if (c.change == Change::Deleted || c.gone)
             continue;
@@ -419,8 +598,10 @@ bool Query::fetchPrior(const Row& from, Row& out)
 
 bool Query::refetch(Row& row)
 {
-    if (row.pos < 0 || row.pos >= qint64(m_rows.size()))
+    if (row.pos < 0 || row.pos >= heldRows())
         return false;
+    if (m_keyed) // a row of another reading stands elsewhere
+        return (row.rowid == 0 || m_ids[size_t(row.pos)] == row.rowid) && keyedRow(row.pos, row);
     const Cached& c = m_rows[size_t(row.pos)];
     if (c.change == Change::Deleted || c.gone)
         return false;
@@ -479,7 +660,7 @@ void Query::insertRow(Row& row)
 {
     requireLive();
     fetchAll(); // a new row goes after every row the query returns
-    row.pos = qint64(m_rows.size());
+    row.pos = heldRows();
     if (m_cached) {
         Cached c;
         c.row = row;
@@ -495,21 +676,27 @@ void Query::insertRow(Row& row)
     if (stored.values.isEmpty())
         stored = row;
     stored.rowid = rowid;
-    Cached c;
-    c.row = stored;
-    m_rows.push_back(c);
+    if (m_keyed) {
+        m_ids.push_back(rowid);
+        m_gone.push_back(false);
+        hold(stored.pos, stored);
+    } else {
+        Cached c;
+        c.row = stored;
+        m_rows.push_back(c);
+    }
     row = stored;
 }
 
 void Query::updateRow(const Row& old, Row& row)
 {
     requireLive();
-    if (old.pos < 0 || old.pos >= qint64(m_rows.size()))
+    if (old.pos < 0 || old.pos >= heldRows())
         throw DatabaseError(u"Запись не найдена"_qs);
-    Cached& c = m_rows[size_t(old.pos)];
     row.pos = old.pos;
     row.rowid = old.rowid;
     if (m_cached) {
+        Cached& c = m_rows[size_t(old.pos)];
         if (c.change == Change::None) {
             c.original = old;
             c.change = Change::Modified;
@@ -534,16 +721,19 @@ void Query::updateRow(const Row& old, Row& row)
                 stored.values[i] = row.values.value(i);
         row = stored;
     }
-    m_rows[size_t(old.pos)].row = row;
+    if (m_keyed)
+        hold(old.pos, row);
+    else
+        m_rows[size_t(old.pos)].row = row;
 }
 
 void Query::deleteRow(const Row& row)
 {
     requireLive();
-    if (row.pos < 0 || row.pos >= qint64(m_rows.size()))
+    if (row.pos < 0 || row.pos >= heldRows())
         throw DatabaseError(u"Запись не найдена"_qs);
-    Cached& c = m_rows[size_t(row.pos)];
     if (m_cached) {
+        Cached& c = m_rows[size_t(row.pos)];
         if (c.change == Change::Inserted)
             c.gone = true; // never stored: nothing to write
         else {
@@ -557,7 +747,12 @@ void Query::deleteRow(const Row& row)
     Transaction tx(db);
     SqlWriter(rawHandle(db), m_updateTable).remove(row.rowid);
     tx.commit();
-    m_rows[size_t(row.pos)].gone = true;
+    if (m_keyed) {
+        m_gone[size_t(row.pos)] = true;
+        m_window.erase(row.pos);
+    } else {
+        m_rows[size_t(row.pos)].gone = true;
+    }
 }
 
 bool Query::updatesPending() const
@@ -658,11 +853,68 @@ int Query::recordCount()
     if (filtered())
         return DataSet::recordCount();
     fetchAll();
+    if (m_keyed)
+        return int(std::count(m_gone.begin(), m_gone.end(), false));
     int n = 0;
     for (const Cached& c : m_rows)
         if (!c.gone && c.change != Change::Deleted)
             ++n;
     return n;
+}
+
+// Keyed rows are passed by position: only the row landed on is read.
+int Query::skipRows(const Row& from, int distance, Row& out)
+{
+    if (!m_keyed || from.pos < 0)
+        return 0;
+    const int step = distance > 0 ? 1 : -1;
+    int moved = 0;
+    qint64 landed = -1;
+    for (qint64 p = from.pos + step; moved != distance && p >= 0 && fetchUpTo(p); p += step)
+        if (!m_gone[size_t(p)]) {
+            moved += step;
+            landed = p;
+        }
+    // A row gone under us: the rows are stepped one by one instead.
+    if (landed < 0 || !keyedRow(landed, out))
+        return 0;
+    computeCalculated(out);
+    return moved;
+}
+
+// One read of the column over the query's rows, put into the rows' order by row id.
+std::vector<ColumnValue> Query::columnValues(const Field& field)
+{
+    requireActive();
+    if (!m_keyed || filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
+        return DataSet::columnValues(field);
+    fetchAll();
+    QList<QVariant> binds;
+    const auto scan = prepare(keyedSql(u"rowid"_qs, u"rowid, "_qs + quoteIdentifier(field.fieldName())),
+                              u"Чтение запроса"_qs, binds);
+    std::vector<std::pair<qint64, QVariant>> byId;
+    byId.reserve(m_ids.size());
+    const FieldType type = m_readTypes.value(field.index(), FieldType::Unknown);
+    while (scan->step())
+        byId.emplace_back(scan->columnInt(0), scan->column(1, type));
+    scan->reset();
+    const auto less = [](const std::pair<qint64, QVariant>& a, qint64 id) { return a.first < id; };
+    std::vector<ColumnValue> out;
+    out.reserve(m_ids.size());
+    for (qint64 p = 0; p < heldRows(); ++p) {
+        if (m_gone[size_t(p)])
+            continue;
+        const qint64 id = m_ids[size_t(p)];
+        const auto at = std::lower_bound(byId.begin(), byId.end(), id, less);
+        if (at != byId.end() && at->first == id) {
+            out.push_back(ColumnValue{id, p, at->second});
+            continue;
+        }
+        Row r; // added here after the query was read, outside its condition
+        if (keyedRow(p, r))
+            out.push_back(ColumnValue{id, p, r.values.value(field.index())});
+    }
+    return out;
 }
 
 } // namespace kestrel::data

@@ -11,6 +11,12 @@
 // An unfinished read keeps no snapshot across a write on the connection: the statement is reset
 // before the write and the rows not yet read are read again on demand (the statement is run again and
 // the rows already read are passed over).
+//
+// A live query of every column of one table ("SELECT * FROM t ... ORDER BY %ORDER") holds only the
+// row id of each position: the storage sorts the keys and row ids alone (ties by row id) or, where no
+// index gives the order and it would sort every row, they are sorted here (KeySort.h); the values are
+// read by row id when a row is asked for, and only a bounded window of them is kept. Other queries
+// keep every row they have read.
 
 #include "data/DataSet.h"
 #include "data/SqlWriter.h"
@@ -18,6 +24,8 @@
 
 #include <QHash>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace kestrel::data {
 
@@ -57,6 +65,10 @@ public:
     int recordCount() override;
     bool canModify() const override;
     void releaseSnapshot() override;
+    std::vector<ColumnValue> columnValues(const Field& field) override;
+    // Whether the rows are held by row id (see above), and how many rows' values are held then.
+    bool keyed() const { return m_keyed; }
+    size_t heldValues() const { return m_window.size(); }
     // The table the live rows belong to (empty when the query is not a single-table one).
     const QString& updateTable() const { return m_updateTable; }
 
@@ -71,6 +83,8 @@ protected:
     void insertRow(Row& row) override;
     void updateRow(const Row& old, Row& row) override;
     void deleteRow(const Row& row) override;
+    int skipRows(const Row& from, int distance, Row& out) override;
+    void invalidateCache() override;
 
 private:
     enum class Change { None, Inserted, Modified, Deleted };
@@ -84,7 +98,18 @@ private:
     bool fetchUpTo(qint64 pos);
     bool stepStored();
     void fetchAll();
+    qint64 heldRows() const { return m_keyed ? qint64(m_ids.size()) : qint64(m_rows.size()); }
     bool sortsByMacro() const;
+    // The text with "%ORDER" replaced by `order` (the macro's clause when null).
+    QString expand(const QString* order) const;
+    // Keyed rows: the text with its select list replaced by `columns` and "%ORDER" by `order`.
+    QString keyedSql(const QString& order, const QString& columns) const;
+    bool keyedFits(const Statement& st, const QString& selectList) const;
+    void openKeys();
+    bool sortsWhole(const QString& text) const;
+    bool readById(qint64 rowid, qint64 pos, Row& out);
+    bool keyedRow(qint64 pos, Row& out);
+    void hold(qint64 pos, const Row& row);
     // The statement of `text` with its parameters bound (their values in `binds`).
     std::unique_ptr<Statement> prepare(const QString& text, const QString& purpose,
                                        QList<QVariant>& binds) const;
@@ -112,6 +137,20 @@ private:
     bool m_released = false;      // the statement was reset before a write
     bool m_exhausted = false;
     std::vector<Cached> m_rows;
+
+    // Keyed rows: the row id of each position, whether it was removed, and the window of values.
+    struct Held
+    {
+        Row row;
+        quint64 used = 0;
+    };
+    static constexpr size_t WindowRows = 1024;
+    bool m_keyed = false;
+    std::vector<qint64> m_ids;
+    std::vector<bool> m_gone;
+    std::unordered_map<qint64, Held> m_window; // by position
+    quint64 m_uses = 0;
+    std::unique_ptr<Statement> m_byId;
 };
 
 } // namespace kestrel::data

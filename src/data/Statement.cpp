@@ -197,6 +197,17 @@ qint64 Statement::columnInt(int i) const
     return sqlite3_column_int64(m_stmt, i);
 }
 
+double Statement::columnDouble(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
+
+QByteArrayView Statement::columnBytes(int i) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
+}
+
 int Statement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

@@ -7,6 +7,7 @@
 
 #include "data/Schema.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -36,6 +37,10 @@ public:
     // Ends reading: the statement keeps no read snapshot of the database after this.
     void reset();
     qint64 columnInt(int i) const;
+    double columnDouble(int i) const;
+    // The bytes of a text or blob value as stored (text in the database's encoding); valid until the
+    // next step or reset.
+    QByteArrayView columnBytes(int i) const;
     // The value of column i as a field of this type would hold it (null stays null; a money column's
     // INTEGER ten-thousandths as a Currency); a stored value that does not fit the type is a BadValue
     // (data/BadValue.h), never another value.

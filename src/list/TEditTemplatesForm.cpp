@@ -6,6 +6,7 @@
 #include "data/DataLink.h"
 #include "data/Field.h"
 #include "directories/DirectoryParts.h"
+#include "directories/GridUtil.h"
 
 #include <QMenu>
 #include <QVBoxLayout>
@@ -55,7 +56,11 @@ TEditTemplatesForm::TEditTemplatesForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Navigator);
     layout->addWidget(Grid, 1);
-    resize(420, 320);
+    // At first the window shows both columns whole: the order's number stands right-aligned at the
+    // far end of its column and would be cut off.
+    Grid->setMinimumWidth(columnsWidth(*Grid));
+    resize(std::max(420, minimumSizeHint().width()), 320);
+    Grid->setMinimumWidth(0);
 }
 
 TEditTemplatesForm::~TEditTemplatesForm()

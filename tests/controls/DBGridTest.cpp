@@ -173,6 +173,31 @@ TEST_F(BigGridTest, AQueryGrowsAsTheGridScrolls)
     grid->setDataSource(table.get());
 }
 
+// Scrolled on and on, the grid keeps the values of the rows near the view and, farther away, one
+// row's identity in a few hundred; rows left behind are read again when shown.
+TEST_F(BigGridTest, AGrowingQueryKeepsWhatItHoldsBounded)
+{
+    data::Query query;
+    query.setSql(u"SELECT * FROM Enterprise ORDER BY Name"_qs);
+    query.open();
+    grid->setDataSource(&query);
+    DBGridModel* model = grid->recordModel();
+    QScrollBar* bar = grid->verticalScrollBar();
+    grid->grab();
+    while (model->rowCount() < 40000 && model->canFetchMore({})) {
+        model->fetchMore({});
+        bar->setValue(bar->maximum());
+    }
+    grid->grab();
+    EXPECT_LE(model->cachedRows(), 4096);
+    EXPECT_LT(model->knownRows(), 17000);
+    for (int row : {100, 25000, 25300, 7, model->rowCount() - 1}) {
+        showRow(row);
+        EXPECT_EQ(cell(row), nameOf(row)) << row;
+    }
+    grid->setDataSource(table.get());
+}
+
 class GridTest : public LookupFixture
 {
 protected:

@@ -1,4 +1,5 @@
 #include "ListFixture.h"
+#include "directories/GridUtil.h"
 #include "list/TEditTemplatesForm.h"
 
 #include <QMenu>
@@ -34,6 +35,7 @@ TEST_F(TemplatesFormTest, ATemplatePointsToTheShownOrderAndShowsItsNumber)
     EXPECT_FALSE(form.Table1.fieldByName(u"Order"_s).visible());
     EXPECT_EQ(form.Table1.fieldByName(u"Name"_s).displayLabel(), u"Имя"_s);
     EXPECT_EQ(form.Table1.fieldByName(u"PlatNo"_s).displayLabel(), u"Номер платежки"_s);
+    EXPECT_LE(columnsWidth(*form.Grid), form.Grid->width()) << "the number column is shown whole";
 
     form.Table1.append();
     EXPECT_EQ(form.Table1.fieldByName(u"Order"_s).asInteger(), order);

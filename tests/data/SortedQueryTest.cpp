@@ -1,0 +1,170 @@
+// A live query of whole rows sorted by the "ORDER" macro holds row ids and reads values by id: its
+// rows and their order are those of the storage's own ORDER BY with ties by row id, whichever way
+// the order is made, and its edits, moves and searches behave as those of any query.
+
+#include "StorageFixture.h"
+#include "data/Table.h"
+
+using namespace kestrel;
+using namespace kestrel::data;
+using kestrel::test::StorageFixture;
+
+namespace {
+
+class SortedQueryTest : public StorageFixture
+{
+protected:
+    // The storage's own order of the IDs.
+    QList<qint64> storageOrder(const QString& order, const QString& where = {})
+    {
+        Query q;
+        q.setSql(u"SELECT ID FROM Plat "_qs + where + u" ORDER BY "_qs + order + u", rowid"_qs);
+        q.setParam(u"Low"_qs, 3);
+        q.open();
+        QList<qint64> out;
+        for (; !q.eof(); q.next())
+            out << q.fieldByNumber(0).asInteger();
+        return out;
+    }
+    static QList<qint64> ids(DataSet& q)
+    {
+        QList<qint64> out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.fieldByName(u"ID"_qs).asInteger();
+        return out;
+    }
+    static void openSorted(Query& q, const QString& order, const QString& where = {})
+    {
+        q.setSql(u"SELECT * FROM Plat "_qs + where + u" ORDER BY %ORDER"_qs);
+        q.setMacro(u"ORDER"_qs, order);
+        q.setParam(u"Low"_qs, 3);
+        q.setLive(true);
+        q.open();
+    }
+};
+
+TEST_F(SortedQueryTest, RowsComeInTheStoragesOrderWithTiesByRowId)
+{
+    // Every storage class in one money column (a real, a text and a blob are values that do not fit
+    // it but may be stored by other tools); texts with nulls, empty ones, prefixes and Cyrillic;
+    // reals; integers; repeated values everywhere.
+    exec(u"INSERT INTO Plat (No, Total, SrcShortName, NDS, Src, DstINN, Date) VALUES "
+         "(5, 10000, 'Б', 1.5, 2, '7701', '2024-03-01'),"
+         "(3, NULL, '', NULL, NULL, NULL, NULL),"
+         "(9, 2.5, 'A', -0.25, 1, X'00', '2024-01-01'),"
+         "(1, 10000, 'Ab', 1.5, 2, '7701', '2024-03-01'),"
+         "(7, 'abc', NULL, 3, 3, '', '2023-12-31'),"
+         "(2, -5000, 'a', 0, NULL, '7702', '2024-03-01'),"
+         "(8, X'0102', 'A', 1.5, 1, '10', NULL),"
+         "(4, 3, 'Ёж', 2.75, 2, '7701', '2024-02-29'),"
+         "(6, 2, '', -0.25, 3, NULL, '2024-01-01'),"
+         "(10, 922337203685477, 'жук', 1e300, 2, '9', '2025-01-01'),"
+         "(11, 10000, 'Б', NULL, 1, X'00', '2024-03-01')"_qs);
+    const QString columns[] = {u"Total"_qs, u"SrcShortName"_qs, u"NDS"_qs,  u"No"_qs,
+                               u"Src"_qs,   u"DstINN"_qs,       u"Date"_qs, u"ID"_qs};
+    for (const QString& where : {QString(), u"WHERE No >= :Low"_qs})
+        for (const QString& c : columns)
+            for (const char* direction : {"", " DESC"}) {
+                const QString order = u"\""_qs + c + u"\""_qs + QString::fromLatin1(direction);
+                SCOPED_TRACE((order + u" "_qs + where).toStdString());
+                Query q;
+                openSorted(q, order, where);
+                EXPECT_TRUE(q.keyed());
+                EXPECT_EQ(ids(q), storageOrder(order, where));
+                EXPECT_EQ(q.recordCount(), storageOrder(order, where).size());
+            }
+}
+
+TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO Plat (No, Total, SrcShortName) SELECT i, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_qs);
+    const QList<qint64> order = storageOrder(u"\"Total\""_qs);
+    Query q;
+    openSorted(q, u"\"Total\""_qs);
+    ASSERT_TRUE(q.keyed());
+    EXPECT_EQ(ids(q), order);
+    EXPECT_LE(q.heldValues(), size_t(1024)) << "reading every row keeps a bounded window of values";
+
+    // A long move passes the rows by position and lands where stepping would.
+    q.first();
+    EXPECT_EQ(q.moveBy(1500), 1500);
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[1500]);
+    EXPECT_EQ(q.moveBy(-1400), -1400);
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+    const Bookmark mark = q.bookmark();
+    EXPECT_TRUE(q.locate(u"No"_qs, 1234));
+    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 1234);
+    q.gotoBookmark(mark);
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+
+    // An edited row stays in its place until the list is read again, with its stored values.
+    q.edit();
+    q.fieldByName(u"Total"_qs).setValue(99999);
+    q.post();
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+    q.next();
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[101]);
+    q.prior();
+    EXPECT_EQ(q.fieldByName(u"Total"_qs).asString(), u"99999.00"_qs);
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    EXPECT_EQ(plat.lookup(u"ID"_qs, order[100], u"Total"_qs).toString(), u"99999.00"_qs);
+
+    // A deleted row goes, and the moves and counts pass over it.
+    q.next();
+    q.deleteRecord();
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[102]);
+    EXPECT_EQ(q.recordCount(), 2999);
+    q.first();
+    EXPECT_EQ(q.moveBy(101), 101);
+    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[102]);
+
+    // An appended row comes last.
+    q.append();
+    q.fieldByName(u"No"_qs).setValue(5000);
+    q.post();
+    q.last();
+    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 5000);
+    const qint64 added = q.fieldByName(u"ID"_qs).asInteger();
+
+    // One read of a column gives the rows' values in the list's order.
+    QList<qint64> shown = ids(q);
+    QList<qint64> read;
+    for (const ColumnValue& v : q.columnValues(q.fieldByName(u"No"_qs)))
+        read << v.rowid;
+    EXPECT_EQ(read, shown);
+    EXPECT_EQ(shown.size(), 3000);
+    EXPECT_EQ(shown.back(), added);
+
+    // Read again, the edited row takes its sorted place.
+    q.close();
+    q.open();
+    EXPECT_EQ(ids(q), storageOrder(u"\"Total\""_qs));
+}
+
+// A key read that is not finished lets go of its snapshot before a write and reads on after it:
+// every row once, the one written meanwhile too.
+TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+         "INSERT INTO Plat (No) SELECT i FROM n"_qs);
+    Query q;
+    openSorted(q, u"\"ID\""_qs);
+    ASSERT_TRUE(q.keyed());
+    for (int i = 0; i < 10; ++i)
+        q.next();
+    Table plat(u"PLAT.DB"_qs);
+    plat.open();
+    plat.append();
+    plat.fieldByName(u"No"_qs).setValue(2001);
+    plat.post();
+    QList<qint64> seen;
+    for (; !q.eof(); q.next())
+        seen << q.fieldByName(u"No"_qs).asInteger();
+    EXPECT_EQ(seen.size(), 2001 - 10);
+    EXPECT_EQ(seen.front(), 11);
+    EXPECT_EQ(seen.back(), 2001);
+}
+
+} // namespace
