@@ -21,6 +21,7 @@
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 #include "list/TEditTemplatesForm.h"
+#include "print/designer/DesignReport.h"
 #include "print/preview/Reportf.h"
 #include "settings/Settings.h"
 #include "words/Dig2Str.h"
@@ -80,7 +81,6 @@ TMainForm::TMainForm(QWidget* parent)
     buildForm();
     connectLookups();
     connectCommands();
-    disableLaterCommands();
     openTables();
     if (m_editor.readOnly())
         setWindowTitle(windowTitle() + u" (только чтение)"_s);
@@ -166,6 +166,8 @@ void TMainForm::connectCommands()
         on(a, &TMainForm::Preview);
     for (QAction* a : {PrintBut, PrintItm})
         on(a, &TMainForm::PrintButClick);
+    for (QAction* a : {EditFormBut, EditFormItm})
+        on(a, &TMainForm::EditFormClick);
     on(PropsN, &TMainForm::PropsNClick);
     on(ArcItm, &TMainForm::ArcItmClick);
     on(ShowReadMeItm, &TMainForm::ShowReadMeItmClick);
@@ -208,13 +210,6 @@ void TMainForm::connectCommands()
     connect(Header.TotalEd, &DBNumberEdit::valueChanged, this,
             [this] { command([this] { TotalEdit1Change(); }); });
     connect(Lower.NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
-}
-
-void TMainForm::disableLaterCommands()
-{
-    // Its window is not built yet: the form designer.
-    for (QAction* a : {EditFormBut, EditFormItm})
-        a->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- settings of the window
@@ -476,6 +471,13 @@ void TMainForm::PrintButClick()
     print::checkedPrintCommand(
         field("Total").isNull(), [this] { return IDList(); },
         [this](const QString& ids) { print::PrintReport(ids, this); }, this);
+}
+
+void TMainForm::EditFormClick()
+{
+    print::checkedPrintCommand(
+        field("Total").isNull(), [this] { return IDList(); },
+        [this](const QString& ids) { designer::DesignReport(ids, this); }, this);
 }
 
 void TMainForm::PropsNClick()
