@@ -122,6 +122,25 @@ TEST_F(WindowTest, TheMouseSelectsMovesOnTheGridAndResizes)
     EXPECT_EQ(doc().selection().size(), 2u);
 }
 
+// A form's fields stand at tenths of a millimetre; a drag moves them by whole grid steps and keeps
+// those tenths, and so does pulling a handle or a band's edge.
+TEST_F(WindowTest, ADragOnTheGridMovesByWholeStepsAndKeepsTheTenths)
+{
+    doc().setGeometry({0, 1}, 60.3_mm, 10.7_mm, 30_mm, 6_mm);
+    DesignCanvas& c = w.canvas();
+    QTest::mousePress(&c, Qt::LeftButton, {}, px(85, 23));
+    QTest::mouseMove(&c, px(86, 23));
+    QTest::mouseMove(&c, px(87.1, 23.1));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, px(87.1, 23.1));
+    EXPECT_EQ(doc().object({0, 1}).x, 62.3_mm);
+    EXPECT_EQ(doc().object({0, 1}).y, 10.7_mm);
+    // The bottom edge of the band (110 mm down the sheet) pulled 4.9 mm lower.
+    QTest::mousePress(&c, Qt::LeftButton, {}, px(100, 110));
+    QTest::mouseMove(&c, px(100, 114.9));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, px(100, 114.9));
+    EXPECT_EQ(doc().band(0).height, 105_mm);
+}
+
 TEST_F(WindowTest, ArrowKeysMoveByATenthAndWithShiftByAMillimetre)
 {
     doc().select({{0, 1}});

@@ -343,7 +343,8 @@ void DesignCanvas::render(QPainter& p, const QRect& area)
         if (m_mode == Mode::Resize) {
             const QRectF o = m_doc.objectRect(m_resized);
             double l = o.left(), t = o.top(), rt = o.right(), b = o.bottom();
-            const QPointF d = m_nowMm - m_pressMm;
+            const QPointF d(snap(Mm::fromMm(m_nowMm.x() - m_pressMm.x())).mm(),
+                            snap(Mm::fromMm(m_nowMm.y() - m_pressMm.y())).mm());
             if (m_handle == 0 || m_handle == 6 || m_handle == 7)
                 l += d.x();
             if (m_handle >= 2 && m_handle <= 4)
@@ -448,11 +449,10 @@ void DesignCanvas::moveTo(QPointF atMm)
     m_nowMm = atMm;
     if (m_mode != Mode::Move || m_doc.selection().empty())
         return;
-    // The first selected object's corner lands on the grid; the others keep their distances.
-    const ReportObject& lead = m_doc.object(m_doc.selection().front());
+    // The move goes by whole steps of the grid, so that objects placed to the 0.1 mm keep their
+    // places relative to the grid and to each other: a field pulled 2 mm moves exactly 2 mm.
     const QPointF d = atMm - m_pressMm;
-    const Mm x = snap(Mm::fromMm(lead.x.mm() + d.x())), y = snap(Mm::fromMm(lead.y.mm() + d.y()));
-    m_moveMm = QPointF((x - lead.x).mm(), (y - lead.y).mm());
+    m_moveMm = QPointF(snap(Mm::fromMm(d.x())).mm(), snap(Mm::fromMm(d.y())).mm());
     update();
 }
 
@@ -507,7 +507,9 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         break;
     case Mode::Resize: {
         const ReportObject& ob = m_doc.object(m_resized);
-        const QPointF d = m_nowMm - m_pressMm;
+        // The pulled edges move by whole grid steps, as a move does.
+        const QPointF d(snap(Mm::fromMm(m_nowMm.x() - m_pressMm.x())).mm(),
+                        snap(Mm::fromMm(m_nowMm.y() - m_pressMm.y())).mm());
         // Work on the object's own corners (a line may run right to left or upwards).
         double l = ob.x.mm(), t = ob.y.mm(), r = l + ob.width.mm(), b = t + ob.height.mm();
         const bool flipX = ob.width.hundredths < 0, flipY = ob.height.hundredths < 0;
@@ -516,13 +518,13 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         auto& top = flipY ? b : t;
         auto& bottom = flipY ? t : b;
         if (m_handle == 0 || m_handle == 6 || m_handle == 7)
-            left = snap(Mm::fromMm(left + d.x())).mm();
+            left += d.x();
         if (m_handle >= 2 && m_handle <= 4)
-            right = snap(Mm::fromMm(right + d.x())).mm();
+            right += d.x();
         if (m_handle <= 2)
-            top = snap(Mm::fromMm(top + d.y())).mm();
+            top += d.y();
         if (m_handle >= 4 && m_handle <= 6)
-            bottom = snap(Mm::fromMm(bottom + d.y())).mm();
+            bottom += d.y();
         if (d.manhattanLength() > 0)
             m_doc.setGeometry(m_resized, Mm::fromMm(l), Mm::fromMm(t), Mm::fromMm(r - l), Mm::fromMm(b - t));
         break;
@@ -538,8 +540,8 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         break;
     }
     case Mode::Band: {
-        const double top = m_doc.bandTop(m_band);
-        m_doc.setBandHeight(m_band, snap(Mm::fromMm(m_nowMm.y() - top)));
+        m_doc.setBandHeight(m_band,
+                            m_doc.band(m_band).height + snap(Mm::fromMm(m_nowMm.y() - m_pressMm.y())));
         break;
     }
     case Mode::Place: {
