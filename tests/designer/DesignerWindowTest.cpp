@@ -151,6 +151,10 @@ TEST_F(WindowTest, ArrowKeysMoveByATenthAndWithShiftByAMillimetre)
     EXPECT_EQ(doc().object({0, 1}).x, 60.2_mm);
     EXPECT_EQ(doc().object({0, 1}).y, 11_mm);
     EXPECT_EQ(doc().undoStack().count(), 1);
+    QTest::keyClick(&w.canvas(), Qt::Key_Escape);
+    EXPECT_TRUE(doc().selection().empty());
+    EXPECT_TRUE(w.isVisible()) << "Escape does not close the designer";
+    EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST_F(WindowTest, PlacingFromThePaletteAndTheFieldListOnTheGrid)

@@ -105,11 +105,6 @@ void DesignCanvas::invalidate()
 
 // ---------------------------------------------------------------- drawing
 
-std::vector<DrawItem> DesignCanvas::itemsOf(ObjRef r) const
-{
-    return {m_items.at(size_t(r.band)).at(size_t(r.index))};
-}
-
 void DesignCanvas::rebuildItems()
 {
     // The objects as the engine draws them, their field references shown as written.
@@ -248,9 +243,16 @@ void DesignCanvas::paintBackground()
         p.drawLine(r.bottomLeft(), r.bottomRight());
         const report::Band& band = m_doc.band(b);
         const QString title = band.name.isEmpty() ? u"Полоса %1"_s.arg(b + 1) : band.name;
+        // The name and height stand in the margin beside the band, clear of its objects.
         p.setPen(QColor(0x90, 0x60, 0x10));
-        p.drawText(QRectF(r.left() + 2, r.top() + 1, r.width(), 14), Qt::AlignLeft | Qt::AlignTop,
-                   title + u" · %1 мм"_s.arg(band.height.mm(), 0, 'f', 1));
+        const QString text = title + u"\n%1 мм"_s.arg(band.height.mm(), 0, 'f', 1);
+        const double gutter = toPx({m.left.mm(), 0}).x() - sheetPx.left();
+        if (gutter >= 40) {
+            p.drawText(QRectF(sheetPx.left() + 2, r.top() + 1, gutter - 4, std::max(r.height() - 2, 24.0)),
+                       Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text);
+        } else {
+            p.drawText(QRectF(r.left() + 2, r.top() + 1, r.width(), 14), Qt::AlignLeft | Qt::AlignTop, title);
+        }
     }
 
     std::vector<DrawItem> rest;

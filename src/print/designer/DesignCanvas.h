@@ -73,7 +73,6 @@ private:
     void paintBackground();
     void paintRulers(QPainter& p, const QRect& area);
     void paintItems(QPainter& p, const std::vector<report::DrawItem>& items, QPointF offsetMm);
-    std::vector<report::DrawItem> itemsOf(ObjRef r) const;
     // The handle (0..7, clockwise from the top-left) of a selected object under a point.
     std::optional<std::pair<ObjRef, int>> handleAt(QPointF px) const;
     std::vector<QRectF> handles(const QRectF& rectPx) const;

@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -190,6 +191,19 @@ void DesignerWindow::buildPalette(QWidget* widget)
         m_canvas->setGrid(i == 0 ? Mm::fromMm(1) : i == 1 ? Mm::fromMm(0.5) : Mm{});
     });
     bar->addWidget(grid);
+    // A template of several pages: the page being designed.
+    if (m_doc.tmpl().pages.size() > 1) {
+        bar->addWidget(new QLabel(u" Страница: "_s));
+        auto* pages = new QComboBox;
+        pages->setObjectName(u"Page"_s);
+        for (size_t i = 0; i < m_doc.tmpl().pages.size(); ++i)
+            pages->addItem(m_doc.tmpl().pages[i].name.isEmpty() ? QString::number(i + 1)
+                                                                : m_doc.tmpl().pages[i].name);
+        connect(pages, &QComboBox::activated, &m_doc, &DesignDocument::setPageIndex);
+        connect(&m_doc, &DesignDocument::changed, pages,
+                [this, pages] { pages->setCurrentIndex(m_doc.pageIndex()); });
+        bar->addWidget(pages);
+    }
 }
 
 void DesignerWindow::buildMenus()
@@ -203,6 +217,8 @@ void DesignerWindow::buildMenus()
     action(file, u"Предварительный просмотр"_s, QKeySequence(u"Ctrl+P"_s), [this] {
         if (preview)
             preview(m_doc.tmpl());
+        activateWindow();
+        m_canvas->setFocus();
     });
     file->addSeparator();
     action(file, u"Закрыть"_s, QKeySequence(u"Ctrl+W"_s), [this] { close(); });
@@ -327,6 +343,16 @@ bool DesignerWindow::openForm()
     m_fileName = file;
     updateTitle();
     return true;
+}
+
+void DesignerWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        m_doc.select({});
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void DesignerWindow::done(int result)

@@ -51,6 +51,10 @@ public:
 
     void done(int result) override;
 
+protected:
+    // Escape drops the selection; it does not close the window, where a No would lose the work.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void buildMenus();
     void buildPalette(QWidget* bar);
