@@ -7,6 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "data/Dirs.h"
+#include "data/Error.h"
 #include "data/Table.h"
 #include "print/FormFile.h"
 #include "print/TReportForm.h"
@@ -20,12 +21,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -233,6 +236,38 @@ TEST_F(WindowTest, AFailedSaveIsToldAndTheDesignStaysWithItsChanges)
     EXPECT_EQ(w.fileName(), file);
     EXPECT_FALSE(doc().isModified());
     EXPECT_TRUE(TemplateFile::load(file) == doc().tmpl());
+}
+
+TEST_F(WindowTest, PageSetUpAndTheTextEditorWithItsFieldList)
+{
+    prompter.onExec = [](QDialog& d) {
+        d.findChild<QComboBox*>(u"Paper"_s)->setCurrentText(u"A5"_s);
+        const auto edits = d.findChildren<QLineEdit*>();
+        edits[2]->setText(u"15,5"_s); // the left margin, after the custom width and height
+        return int(QDialog::Accepted);
+    };
+    w.pageSetup();
+    EXPECT_EQ(doc().page().paper, u"A5"_s);
+    EXPECT_EQ(doc().page().margins.left, 15.5_mm);
+    EXPECT_EQ(doc().page().margins.top, 10_mm);
+    prompter.onExec = [](QDialog& d) {
+        d.findChildren<QLineEdit*>()[3]->setText(u"200"_s); // a top margin taller than an A5 sheet
+        return int(QDialog::Accepted);
+    };
+    EXPECT_THROW(w.pageSetup(), Error);
+    EXPECT_EQ(doc().page().margins.top, 10_mm);
+
+    prompter.onExec = [](QDialog& d) {
+        auto* text = d.findChild<QPlainTextEdit*>(u"Text"_s);
+        text->setPlainText(u"ИНН "_s);
+        text->moveCursor(QTextCursor::End);
+        auto* fields = d.findChild<QListWidget*>(u"Fields"_s);
+        emit fields->itemDoubleClicked(fields->item(1));
+        return int(QDialog::Accepted);
+    };
+    w.editText({0, 1});
+    EXPECT_EQ(doc().object({0, 1}).text, u"ИНН [Plats.\"SrcINN\"]"_s);
+    EXPECT_EQ(doc().undoStack().undoText(), u"изменение свойства «Текст»"_s);
 }
 
 TEST_F(WindowTest, ZoomFitsThePageOrItsWidth)

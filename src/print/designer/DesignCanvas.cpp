@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace kestrel::designer {
 
@@ -620,6 +621,17 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e)
         QWidget::keyPressEvent(e);
         return;
     }
+    e->accept();
+}
+
+void DesignCanvas::wheelEvent(QWheelEvent* e)
+{
+    // Ctrl with the wheel zooms; the wheel alone scrolls.
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    setZoom(m_zoom * (e->angleDelta().y() > 0 ? 1.25 : 0.8));
     e->accept();
 }
 
