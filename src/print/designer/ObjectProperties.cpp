@@ -391,8 +391,16 @@ QString kindTitle(ObjectKind kind)
         return u"Рисунок"_s;
     case ObjectKind::CheckBox:
         return u"Флажок"_s;
-    default:
-        return report::TemplateFile::kindName(kind);
+    default: {
+        // Kinds the engine may add later, by the name the file gives them.
+        const QString name = report::TemplateFile::kindName(kind);
+        static const std::pair<QLatin1StringView, QStringView> known[] = {
+            {"barcode"_L1, u"Штрихкод"}, {"richText"_L1, u"Форматированный текст"}, {"shape"_L1, u"Фигура"}};
+        for (const auto& [file, title] : known)
+            if (name.compare(file, Qt::CaseInsensitive) == 0)
+                return title.toString();
+        return name;
+    }
     }
 }
 
