@@ -22,6 +22,7 @@
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 #include "list/TEditTemplatesForm.h"
+#include "print/designer/DesignReport.h"
 #include "print/preview/Reportf.h"
 #include "settings/Settings.h"
 #include "settings/window/PropsForm.h"
@@ -82,7 +83,6 @@ TMainForm::TMainForm(QWidget* parent)
     connectLookups();
     connectCommands();
     new RequisiteMarks(Plat, *this); // the checks as the user types; owned by the window
-    disableLaterCommands();
     openTables();
     if (m_editor.readOnly())
         setWindowTitle(windowTitle() + u" (только чтение)"_s);
@@ -168,6 +168,8 @@ void TMainForm::connectCommands()
         on(a, &TMainForm::Preview);
     for (QAction* a : {PrintBut, PrintItm})
         on(a, &TMainForm::PrintButClick);
+    for (QAction* a : {EditFormBut, EditFormItm})
+        on(a, &TMainForm::EditFormClick);
     on(PropsN, &TMainForm::PropsNClick);
     on(ArcItm, &TMainForm::ArcItmClick);
     on(ShowReadMeItm, &TMainForm::ShowReadMeItmClick);
@@ -210,13 +212,6 @@ void TMainForm::connectCommands()
     connect(Header.TotalEd, &DBNumberEdit::valueChanged, this,
             [this] { command([this] { TotalEdit1Change(); }); });
     connect(Lower.NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
-}
-
-void TMainForm::disableLaterCommands()
-{
-    // Its window is not built yet: the form designer.
-    for (QAction* a : {EditFormBut, EditFormItm})
-        a->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- settings of the window
@@ -485,6 +480,13 @@ void TMainForm::PrintButClick()
     print::checkedPrintCommand(
         field("Total").isNull(), [this] { return IDList(); },
         [this](const QString& ids) { print::PrintReport(ids, this); }, this);
+}
+
+void TMainForm::EditFormClick()
+{
+    print::checkedPrintCommand(
+        field("Total").isNull(), [this] { return IDList(); },
+        [this](const QString& ids) { designer::DesignReport(ids, this); }, this);
 }
 
 void TMainForm::PropsNClick()

@@ -222,6 +222,8 @@ public:
     // Preview and Print: the amount check, the order stored first, then the preview over its ID.
     void Preview();
     void PrintButClick();
+    // "Настройка формы" / "Форма": the designer over the current order, with the same checks.
+    void EditFormClick();
     void PropsNClick();
     void ArcItmClick();
     void ShowReadMeItmClick() { emit readMeRequested(); }
@@ -270,7 +272,6 @@ private:
     void buildSpeedBar();
     void buildMenus();
     void connectCommands();
-    void disableLaterCommands();
     void restoreSettings();
 
     void setMarking(bool on);

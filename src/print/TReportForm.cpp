@@ -2,6 +2,7 @@
 
 #include "data/Currency.h"
 #include "data/Error.h"
+#include "print/FormFile.h"
 #include "print/PaymentQr.h"
 #include "print/engine/TemplateFile.h"
 #include "words/DateUtilities.h"
@@ -150,7 +151,7 @@ std::unique_ptr<report::ReportLayout> TReportForm::layout()
 
 void TReportForm::Save(const QString& templateFile) const
 {
-    report::TemplateFile::save(Report, templateFile);
+    saveForm(Report, templateFile);
 }
 
 } // namespace kestrel::print

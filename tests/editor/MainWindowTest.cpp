@@ -254,11 +254,9 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterWorkArePresentButDisabled)
+TEST_F(MainWindowTest, CommandsArePresentAndEnabled)
 {
     TMainForm& f = openForm();
-    for (QAction* a : {f.EditFormBut, f.EditFormItm})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(f.FromTemplateItem->isEnabled());
     EXPECT_FALSE(f.PrintSetItm->isVisible());
     for (QAction* a : {f.NewPlat,         f.PostBut,           f.DelBut,
@@ -272,7 +270,8 @@ TEST_F(MainWindowTest, CommandsOfLaterWorkArePresentButDisabled)
                        f.PayTypesItm,     f.RefreshContrsItm,  f.SelectSrcItm,
                        f.SelectDstItm,    f.PlatListBut,       f.CopyBut,
                        f.FromTemplateBut, f.EditTemplatesItem, f.PlatListItm,
-                       f.CopyItm,         f.QueryItm})
+                       f.CopyItm,         f.QueryItm,          f.EditFormBut,
+                       f.EditFormItm})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
@@ -353,13 +352,13 @@ TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestAp
     EXPECT_FALSE(f.ColorItm->isChecked());
 }
 
-// Preview and Print refuse an order without amount and store nothing; with an amount the order is
-// stored and its ID goes to the print command (here without a form in the test's program folder, so
+// Preview, Print and the form designer refuse an order without amount and store nothing; with an amount the
+// order is stored and its ID goes to the print command (here without a form in the test's program folder, so
 // the command's own error about the form is what comes back).
 TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
 {
     TMainForm& f = openForm();
-    for (QAction* command : {f.PreviewBut, f.PrintItm}) {
+    for (QAction* command : {f.PreviewBut, f.PrintItm, f.EditFormBut}) {
         SCOPED_TRACE(command->objectName().toStdString());
         ASSERT_TRUE(command->isEnabled());
         prompter.informed.clear();
@@ -372,6 +371,10 @@ TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
     prompter.informed.clear();
     f.PreviewItm->trigger();
     EXPECT_EQ(storedOrders(), 1);
+    ASSERT_EQ(prompter.informed.size(), 1);
+    EXPECT_TRUE(prompter.informed.first().contains(u"Plat.frf"_s)) << prompter.informed.first().toStdString();
+    prompter.informed.clear();
+    f.EditFormItm->trigger();
     ASSERT_EQ(prompter.informed.size(), 1);
     EXPECT_TRUE(prompter.informed.first().contains(u"Plat.frf"_s)) << prompter.informed.first().toStdString();
 }

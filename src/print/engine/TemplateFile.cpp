@@ -693,4 +693,17 @@ void TemplateFile::save(const ReportTemplate& t, const QString& fileName)
             quoted(QDir::toNativeSeparators(fileName)), f.errorString()));
 }
 
+std::vector<ObjectKind> TemplateFile::objectKinds()
+{
+    std::vector<ObjectKind> kinds;
+    for (const auto& [kind, name] : report::objectKinds)
+        kinds.push_back(kind);
+    return kinds;
+}
+
+QString TemplateFile::kindName(ObjectKind kind)
+{
+    return nameOf(report::objectKinds, kind);
+}
+
 } // namespace kestrel::report

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace kestrel::report {
 
@@ -34,6 +35,11 @@ QByteArray serialize(const ReportTemplate& t);
 ReportTemplate load(const QString& fileName);
 // Replaces the file as a whole: on a failure the old file stays as it was.
 void save(const ReportTemplate& t, const QString& fileName);
+
+// Every object kind this engine reads and draws, in the order of the format's list, and the name
+// the file gives each (a designer's palette offers them all).
+std::vector<ObjectKind> objectKinds();
+QString kindName(ObjectKind kind);
 
 } // namespace TemplateFile
 } // namespace kestrel::report
