@@ -8,6 +8,7 @@
 #include "data/Statement.h"
 
 #include <optional>
+#include <unordered_set>
 
 namespace kestrel::data {
 
@@ -248,6 +249,16 @@ Row Table::readRow(const Statement& st) const
     return r;
 }
 
+Statement& Table::prepared(const QString& sql)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end())
+        it = m_prepared
+                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
+                 .first;
+    return it->second;
+}
+
 std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
                                   int limit)
 {
@@ -264,12 +275,7 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
     if (limit > 0)
         sql += u" LIMIT "_qs + QString::number(limit);
 
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end())
-        it = m_prepared
-                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
-                 .first;
-    Statement& st = it->second;
+    Statement& st = prepared(sql);
     st.bind(all);
     std::vector<Row> rows;
     while (st.step())
@@ -453,12 +459,7 @@ bool Table::readByRowid(qint64 rowid, Row& row)
 {
     const QString sql =
         u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage) + u" WHERE rowid = ?"_qs;
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end())
-        it = m_prepared
-                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
-                 .first;
-    Statement& st = it->second;
+    Statement& st = prepared(sql);
     st.bind({rowid});
     const bool found = st.step();
     if (found)
@@ -682,6 +683,10 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
+    if (o.caseInsensitive && o.partial && !key.isEmpty() && !text.isEmpty() && !byField) {
+        if (const std::optional<bool> found = locateInIndexes(where, binds, o.fromCurrent, out))
+            return *found;
+    }
     if (o.fromCurrent) {
         // The rows after the current one, part by part, in the current order.
         for (const Segment& part : beyond(bookmark().row, true))
@@ -697,6 +702,50 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
                 u", rowid"_qs;
     return firstAccepted(where, binds, order, out);
+}
+
+// A prefix of one folded field, searched in the order of another: reading the rows, by either index,
+// costs a page a row, thousands of rows when a first letter matches many and the first of them lies
+// deep in the order. Both indexes answer without the rows: the searched field's gives the row ids
+// that match, the order's gives row ids in order, walked until one of them comes up. No answer
+// (nullopt) when the order has no folded key or a range or filter limits the rows.
+std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVariant>& binds,
+                                           bool fromCurrent, Row& out)
+{
+    QList<QVariant> rangeBinds;
+    if (filtered() || keyColumn(m_orderField).isEmpty() || !rangeCondition(rangeBinds).isEmpty())
+        return std::nullopt;
+    const QString from = u"SELECT rowid FROM "_qs + quoteIdentifier(m_storage);
+    std::unordered_set<qint64> matching;
+    {
+        Statement& st = prepared(from + u" WHERE "_qs + where);
+        st.bind(binds);
+        while (st.step())
+            matching.insert(st.columnInt(0));
+        st.reset();
+    }
+    if (matching.empty())
+        return false;
+    const std::vector<Segment> parts =
+        fromCurrent ? beyond(bookmark().row, true) : std::vector<Segment>{{QString(), {}, orderExpr(false)}};
+    for (const Segment& part : parts) {
+        Statement& st = prepared(from + (part.where.isEmpty() ? QString() : u" WHERE "_qs + part.where) +
+                                 u" ORDER BY "_qs + part.order);
+        st.bind(part.binds);
+        std::optional<qint64> rowid;
+        while (!rowid && st.step())
+            if (matching.count(st.columnInt(0)))
+                rowid = st.columnInt(0);
+        st.reset();
+        if (rowid) {
+            if (!readByRowid(*rowid, out))
+                return false;
+            acceptRow(out); // no filter: only the calculated fields
+            invalidateCache();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kestrel::data

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <map>
+#include <optional>
 
 namespace kestrel::data {
 
@@ -74,6 +75,10 @@ private:
     std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
                                int limit);
     Row readRow(const Statement& st) const;
+    // The statement of this SQL text, prepared once.
+    Statement& prepared(const QString& sql);
+    std::optional<bool> locateInIndexes(const QString& where, const QList<QVariant>& binds, bool fromCurrent,
+                                        Row& out);
     bool readByRowid(qint64 rowid, Row& row);
     // The folded key column of a field, when the table has one (see FoldedKeys.h).
     QString keyColumn(const QString& field) const;
