@@ -378,6 +378,19 @@ int Table::countRows(const Segment& part)
     return int(q.columnInt(0));
 }
 
+// Counted in the order's index: the row id order, or a folded key's, with no range or master that
+// would need the rows themselves.
+std::optional<int> Table::rowsBeforeCurrent()
+{
+    if (!active() || isEmpty() || state() != DataSetState::Browse || filtered() || m_master ||
+        !m_filterField.isEmpty() || (!m_orderField.isEmpty() && keyColumn(m_orderField).isEmpty()))
+        return std::nullopt;
+    int n = 0;
+    for (const Segment& part : beyond(bookmark().row, false))
+        n += countRows(part);
+    return n;
+}
+
 int Table::skipRows(const Row& from, int distance, Row& out)
 {
     const bool forward = distance > 0;

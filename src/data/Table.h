@@ -41,6 +41,7 @@ public:
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
     std::vector<ColumnValue> columnValues(const Field& field) override;
+    std::optional<int> rowsBeforeCurrent() override;
 
 protected:
     void doOpen() override;

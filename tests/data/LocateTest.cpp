@@ -123,6 +123,8 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
                         expected = order[i].id;
                 for (Table* t : {fast.get(), full.get()}) {
                     ASSERT_TRUE(t->locate(u"ID"_qs, order[start].id, {}));
+                    EXPECT_EQ(t->rowsBeforeCurrent(),
+                              t == fast.get() ? std::optional<int>(int(start)) : std::nullopt);
                     LocateOptions o{true, true, false};
                     o.fromCurrent = fromCurrent;
                     EXPECT_EQ(t->locate(u"ShortName"_qs, typed, o), expected.has_value());
