@@ -187,6 +187,7 @@ void Table::doClose()
 
 void Table::invalidateCache()
 {
+    m_walkedTo.reset();
     m_window.clear();
     m_batch = FirstBatch;
 }
@@ -385,6 +386,10 @@ std::optional<int> Table::rowsBeforeCurrent()
     if (!active() || isEmpty() || state() != DataSetState::Browse || filtered() || m_master ||
         !m_filterField.isEmpty() || (!m_orderField.isEmpty() && keyColumn(m_orderField).isEmpty()))
         return std::nullopt;
+    // Asked once, right after the locate that walked the index to the current row.
+    const std::optional<std::pair<qint64, int>> walked = std::exchange(m_walkedTo, std::nullopt);
+    if (walked && walked->first == bookmark().row.rowid)
+        return walked->second;
     int n = 0;
     for (const Segment& part : beyond(bookmark().row, false))
         n += countRows(part);
@@ -746,15 +751,21 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
                                  u" ORDER BY "_qs + part.order);
         st.bind(part.binds);
         std::optional<qint64> rowid;
-        while (!rowid && st.step())
+        int passed = 0;
+        while (!rowid && st.step()) {
             if (matching.count(st.columnInt(0)))
                 rowid = st.columnInt(0);
+            else
+                ++passed;
+        }
         st.reset();
         if (rowid) {
             if (!readByRowid(*rowid, out))
                 return false;
             acceptRow(out); // no filter: only the calculated fields
             invalidateCache();
+            if (!fromCurrent) // walked from the first row: the rows passed are the rows before it
+                m_walkedTo = std::make_pair(*rowid, passed);
             return true;
         }
     }

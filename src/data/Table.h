@@ -8,6 +8,7 @@
 #include <QHash>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace kestrel::data {
 
@@ -105,6 +106,8 @@ private:
     QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
+    // The row a prefix locate walked the order's index to, and how many rows it passed on the way.
+    std::optional<std::pair<qint64, int>> m_walkedTo;
     int m_batch = 2;
     bool m_lastForward = true;
 };

@@ -4,6 +4,7 @@
 #include "StorageFixture.h"
 #include "data/Format.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace kestrel;
@@ -130,6 +131,12 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
                     EXPECT_EQ(t->locate(u"ShortName"_qs, typed, o), expected.has_value());
                     EXPECT_EQ(t->fieldByName(u"ID"_qs).asInteger(), expected.value_or(order[start].id))
                         << (t == full.get() ? "filtered" : "unfiltered");
+                    if (t == fast.get()) {
+                        const qint64 at = t->fieldByName(u"ID"_qs).asInteger();
+                        const auto seen = std::find_if(order.begin(), order.end(),
+                                                       [&](const Seen& r) { return r.id == at; });
+                        EXPECT_EQ(t->rowsBeforeCurrent(), int(seen - order.begin()));
+                    }
                 }
             }
 }
