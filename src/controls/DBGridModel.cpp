@@ -370,6 +370,19 @@ void DBGridModel::resolveCurrent()
 {
     data::DataSet& ds = *dataSet();
     const RowKey key = currentKey();
+    // A storage that counts the rows before the current one in its index tells at once where a jump
+    // landed; the rows known before may stand anywhere now, so positions start afresh from it.
+    if (m_cheapCount && m_countKnown) {
+        if (const std::optional<int> at = ds.rowsBeforeCurrent(); at && *at < m_count) {
+            changeFrame([&] {
+                clearRows();
+                m_exact = true;
+                recordKey(*at, key);
+            });
+            setCurrent(*at);
+            return;
+        }
+    }
     const size_t budget = m_cheapCount ? ResolveBudget : std::numeric_limits<size_t>::max();
     std::vector<RowKey> back;  // rows before the current one, nearest first
     std::vector<RowKey> ahead; // rows after it, nearest first

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -156,6 +157,9 @@ public:
     // following it (fewer at the end). Used by lists that show several rows at once.
     std::vector<Row> rowsFrom(int after);
     std::vector<Row> rowsBefore(int count);
+    // How many rows come before the current one in the current order, when the storage counts them
+    // in its indexes without reading the rows; none otherwise.
+    virtual std::optional<int> rowsBeforeCurrent() { return std::nullopt; }
     // The last `count` rows (fewer when there are fewer), in order, without moving: what stands
     // before a row being appended.
     std::vector<Row> lastRows(int count);

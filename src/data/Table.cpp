@@ -8,6 +8,7 @@
 #include "data/Statement.h"
 
 #include <optional>
+#include <unordered_set>
 
 namespace kestrel::data {
 
@@ -186,6 +187,7 @@ void Table::doClose()
 
 void Table::invalidateCache()
 {
+    m_walkedTo.reset();
     m_window.clear();
     m_batch = FirstBatch;
 }
@@ -248,6 +250,16 @@ Row Table::readRow(const Statement& st) const
     return r;
 }
 
+Statement& Table::prepared(const QString& sql)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end())
+        it = m_prepared
+                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
+                 .first;
+    return it->second;
+}
+
 std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
                                   int limit)
 {
@@ -264,12 +276,7 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
     if (limit > 0)
         sql += u" LIMIT "_qs + QString::number(limit);
 
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end())
-        it = m_prepared
-                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
-                 .first;
-    Statement& st = it->second;
+    Statement& st = prepared(sql);
     st.bind(all);
     std::vector<Row> rows;
     while (st.step())
@@ -372,6 +379,23 @@ int Table::countRows(const Segment& part)
     return int(q.columnInt(0));
 }
 
+// Counted in the order's index: the row id order, or a folded key's, with no range or master that
+// would need the rows themselves.
+std::optional<int> Table::rowsBeforeCurrent()
+{
+    if (!active() || isEmpty() || state() != DataSetState::Browse || filtered() || m_master ||
+        !m_filterField.isEmpty() || (!m_orderField.isEmpty() && keyColumn(m_orderField).isEmpty()))
+        return std::nullopt;
+    // Asked once, right after the locate that walked the index to the current row.
+    const std::optional<std::pair<qint64, int>> walked = std::exchange(m_walkedTo, std::nullopt);
+    if (walked && walked->first == bookmark().row.rowid)
+        return walked->second;
+    int n = 0;
+    for (const Segment& part : beyond(bookmark().row, false))
+        n += countRows(part);
+    return n;
+}
+
 int Table::skipRows(const Row& from, int distance, Row& out)
 {
     const bool forward = distance > 0;
@@ -453,12 +477,7 @@ bool Table::readByRowid(qint64 rowid, Row& row)
 {
     const QString sql =
         u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage) + u" WHERE rowid = ?"_qs;
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end())
-        it = m_prepared
-                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
-                 .first;
-    Statement& st = it->second;
+    Statement& st = prepared(sql);
     st.bind({rowid});
     const bool found = st.step();
     if (found)
@@ -682,6 +701,10 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
+    if (o.caseInsensitive && o.partial && !key.isEmpty() && !text.isEmpty() && !byField) {
+        if (const std::optional<bool> found = locateInIndexes(where, binds, o.fromCurrent, out))
+            return *found;
+    }
     if (o.fromCurrent) {
         // The rows after the current one, part by part, in the current order.
         for (const Segment& part : beyond(bookmark().row, true))
@@ -697,6 +720,56 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
                 u", rowid"_qs;
     return firstAccepted(where, binds, order, out);
+}
+
+// A prefix of one folded field, searched in the order of another: reading the rows, by either index,
+// costs a page a row, thousands of rows when a first letter matches many and the first of them lies
+// deep in the order. Both indexes answer without the rows: the searched field's gives the row ids
+// that match, the order's gives row ids in order, walked until one of them comes up. No answer
+// (nullopt) when the order has no folded key or a range or filter limits the rows.
+std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVariant>& binds,
+                                           bool fromCurrent, Row& out)
+{
+    QList<QVariant> rangeBinds;
+    if (filtered() || keyColumn(m_orderField).isEmpty() || !rangeCondition(rangeBinds).isEmpty())
+        return std::nullopt;
+    const QString from = u"SELECT rowid FROM "_qs + quoteIdentifier(m_storage);
+    std::unordered_set<qint64> matching;
+    {
+        Statement& st = prepared(from + u" WHERE "_qs + where);
+        st.bind(binds);
+        while (st.step())
+            matching.insert(st.columnInt(0));
+        st.reset();
+    }
+    if (matching.empty())
+        return false;
+    const std::vector<Segment> parts =
+        fromCurrent ? beyond(bookmark().row, true) : std::vector<Segment>{{QString(), {}, orderExpr(false)}};
+    for (const Segment& part : parts) {
+        Statement& st = prepared(from + (part.where.isEmpty() ? QString() : u" WHERE "_qs + part.where) +
+                                 u" ORDER BY "_qs + part.order);
+        st.bind(part.binds);
+        std::optional<qint64> rowid;
+        int passed = 0;
+        while (!rowid && st.step()) {
+            if (matching.count(st.columnInt(0)))
+                rowid = st.columnInt(0);
+            else
+                ++passed;
+        }
+        st.reset();
+        if (rowid) {
+            if (!readByRowid(*rowid, out))
+                return false;
+            acceptRow(out); // no filter: only the calculated fields
+            invalidateCache();
+            if (!fromCurrent) // walked from the first row: the rows passed are the rows before it
+                m_walkedTo = std::make_pair(*rowid, passed);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kestrel::data

@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace kestrel::data {
 
@@ -40,6 +42,7 @@ public:
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
     std::vector<ColumnValue> columnValues(const Field& field) override;
+    std::optional<int> rowsBeforeCurrent() override;
 
 protected:
     void doOpen() override;
@@ -74,6 +77,10 @@ private:
     std::vector<Row> runSelect(const QString& where, const QList<QVariant>& binds, const QString& order,
                                int limit);
     Row readRow(const Statement& st) const;
+    // The statement of this SQL text, prepared once.
+    Statement& prepared(const QString& sql);
+    std::optional<bool> locateInIndexes(const QString& where, const QList<QVariant>& binds, bool fromCurrent,
+                                        Row& out);
     bool readByRowid(qint64 rowid, Row& row);
     // The folded key column of a field, when the table has one (see FoldedKeys.h).
     QString keyColumn(const QString& field) const;
@@ -99,6 +106,8 @@ private:
     QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
+    // The row a prefix locate walked the order's index to, and how many rows it passed on the way.
+    std::optional<std::pair<qint64, int>> m_walkedTo;
     int m_batch = 2;
     bool m_lastForward = true;
 };

@@ -50,15 +50,28 @@ protected:
     }
     void SetUp() override
     {
-        table = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
-        table->setIndexFieldNames(u"Name"_qs);
-        table->open();
+        table = openTable();
         grid = std::make_unique<DBGrid>();
         grid->resize(700, 400);
         grid->setDataSource(table.get());
         grid->show();
         grid->grab(); // paints, as the screen would
         nameColumn = columnOf(u"Name"_qs);
+    }
+    static std::unique_ptr<data::Table> openTable(const QString& filterField = {})
+    {
+        auto t = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
+        t->setIndexFieldNames(u"Name"_qs);
+        t->setFilterField(filterField);
+        t->open();
+        return t;
+    }
+    // The grid over another table of the same rows.
+    void showTable(std::unique_ptr<data::Table> other)
+    {
+        grid->setDataSource(other.get());
+        table = std::move(other);
+        grid->grab();
     }
     int columnOf(const QString& field) const
     {
@@ -127,8 +140,26 @@ TEST_F(BigGridTest, TheCurrentRowFollowsTheDataSetAndTheGrid)
     EXPECT_EQ(grid->currentIndex().row(), BigRows - 1);
 }
 
+TEST_F(BigGridTest, ALongJumpInAnIndexedOrderLandsOnItsPosition)
+{
+    const int target = 70000;
+    const qint64 before = grid->recordModel()->rowsRead();
+    ASSERT_TRUE(table->locate(u"Name"_qs, nameOf(target), {}));
+    DBGridModel* model = grid->recordModel();
+    EXPECT_TRUE(model->positionsExact()) << "the index counts the rows before it";
+    EXPECT_EQ(model->currentRow(), target);
+    grid->grab();
+    EXPECT_LT(model->rowsRead() - before, 200) << "the rows shown, not the rows around";
+    EXPECT_EQ(cell(target - 1), nameOf(target - 1));
+    EXPECT_EQ(cell(target + 1), nameOf(target + 1));
+    showRow(0);
+    EXPECT_EQ(cell(0), nameOf(0));
+}
+
 TEST_F(BigGridTest, ALongJumpIsPlacedByEstimateAndCorrectedAtTheEdge)
 {
+    // A range that the index cannot count: where the jump landed is estimated.
+    showTable(openTable(u"IsSrc"_qs));
     const int target = 70000;
     const qint64 before = grid->recordModel()->rowsRead();
     ASSERT_TRUE(table->locate(u"Name"_qs, nameOf(target), {}));

@@ -2,6 +2,10 @@
 // (or the current order), letters compared without regard to case; on no match the cursor stays.
 
 #include "StorageFixture.h"
+#include "data/Format.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace kestrel;
 using namespace kestrel::data;
@@ -55,6 +59,86 @@ TEST_F(LocateTest, Rule)
         EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(),
                   QString::fromUtf8(c.expected ? c.expected : c.start));
     }
+}
+
+// A prefix of the short name in full-name order, as quick search asks it: every start row, with and
+// without "from the current row", against the rows stepped one by one and against the filtered
+// table, which reads whole rows. Full names tie, are empty or missing; short names differ only in
+// case, in ё and е, or are missing.
+TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"Восток", "Яхонт"}, {"восток", "Альфа"}, {"Ёлка", "Бета"},   {"елка", "Бета"}, {"Ель", nullptr},
+        {nullptr, "Вега"},   {"Вост", ""},        {"ВОСХОД", "Бета"}, {"Ёж", "Яхонт"},  {"вост", "Альфа"},
+    };
+    {
+        Table t(u"Enterprise"_qs);
+        t.open();
+        for (const auto& [shortName, name] : rows) {
+            t.append();
+            if (shortName)
+                t.fieldByName(u"ShortName"_qs).setValue(QString::fromUtf8(shortName));
+            if (name)
+                t.fieldByName(u"Name"_qs).setValue(QString::fromUtf8(name));
+            t.post();
+        }
+    }
+    const auto byName = [](bool filtered) {
+        auto t = std::make_unique<Table>(u"Enterprise"_qs);
+        t->setIndexFieldNames(u"Name"_qs);
+        if (filtered)
+            t->setFilter([](DataSet&) { return true; });
+        t->open();
+        return t;
+    };
+    struct Seen
+    {
+        qint64 id;
+        QString shortName;
+    };
+    std::vector<Seen> order; // the rows as the table steps through them
+    {
+        auto t = byName(false);
+        for (t->first(); !t->eof(); t->next())
+            order.push_back(
+                {t->fieldByName(u"ID"_qs).asInteger(), t->fieldByName(u"ShortName"_qs).asString()});
+    }
+    ASSERT_EQ(order.size(), 14u);
+
+    auto fast = byName(false), full = byName(true);
+    const char* const texts[] = {"В", "вос", "ВОСТ", "востокх", "ё", "Ёл", "е", "ел", "я", ""};
+    for (const bool fromCurrent : {false, true})
+        for (const char* text : texts)
+            for (size_t start = 0; start < order.size(); ++start) {
+                const QString typed = QString::fromUtf8(text);
+                SCOPED_TRACE(std::string(text) + " from row " + std::to_string(start) +
+                             (fromCurrent ? " on" : " first"));
+                const auto matches = [&](const Seen& r) {
+                    return foldCase(r.shortName.left(typed.size())) == foldCase(typed);
+                };
+                std::optional<qint64> expected;
+                if (matches(order[start]))
+                    expected = order[start].id;
+                for (size_t i = fromCurrent ? start : 0; !expected && i < order.size(); ++i)
+                    if (matches(order[i]))
+                        expected = order[i].id;
+                for (Table* t : {fast.get(), full.get()}) {
+                    ASSERT_TRUE(t->locate(u"ID"_qs, order[start].id, {}));
+                    EXPECT_EQ(t->rowsBeforeCurrent(),
+                              t == fast.get() ? std::optional<int>(int(start)) : std::nullopt);
+                    LocateOptions o{true, true, false};
+                    o.fromCurrent = fromCurrent;
+                    EXPECT_EQ(t->locate(u"ShortName"_qs, typed, o), expected.has_value());
+                    EXPECT_EQ(t->fieldByName(u"ID"_qs).asInteger(), expected.value_or(order[start].id))
+                        << (t == full.get() ? "filtered" : "unfiltered");
+                    if (t == fast.get()) {
+                        const qint64 at = t->fieldByName(u"ID"_qs).asInteger();
+                        const auto seen = std::find_if(order.begin(), order.end(),
+                                                       [&](const Seen& r) { return r.id == at; });
+                        EXPECT_EQ(t->rowsBeforeCurrent(), int(seen - order.begin()));
+                    }
+                }
+            }
 }
 
 TEST_F(LocateTest, FiltersAndNonTextFields)
