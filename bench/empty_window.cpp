@@ -7,11 +7,13 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("&Файл"));
+    window.menuBar()->addMenu(u"&Файл"_s);
     window.resize(900, 650);
     window.show();
     kestrel::FirstPaintProbe::watch(&window);

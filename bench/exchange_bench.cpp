@@ -16,6 +16,8 @@
 #include <chrono>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -48,7 +50,7 @@ data::Database& database()
 {
     static QTemporaryDir dir;
     static std::unique_ptr<data::Database> db = [] {
-        const QString folder = dir.path() + QStringLiteral("/db");
+        const QString folder = dir.path() + u"/db"_s;
         data::generateDatabase(folder, data::GeneratorOptions{2000, 200, 50, 1});
         auto d = std::make_unique<data::Database>();
         d->setPath(folder);
@@ -60,20 +62,17 @@ data::Database& database()
 
 QByteArray directoryXml()
 {
-    QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\" "
-        "InfoTypeCode=\"FIRR\">\n");
+    QString xml = u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\" "
+                  "InfoTypeCode=\"FIRR\">\n"_s;
     for (int i = 0; i < Banks; ++i)
-        xml += QStringLiteral(
-                   "<BICDirectoryEntry BIC=\"04%1\"><ParticipantInfo NameP=\"АО &quot;Банк номер %2&quot;\" "
-                   "Tnp=\"г\" Nnp=\"Город%3\" PtType=\"20\" ParticipantStatus=\"PSAC\"/><Accounts "
-                   "Account=\"30101810%4\" RegulationAccountType=\"CRSA\" AccountStatus=\"ACAC\"/>"
-                   "</BICDirectoryEntry>\n")
-                   .arg(i, 7, 10, QLatin1Char('0'))
+        xml += u"<BICDirectoryEntry BIC=\"04%1\"><ParticipantInfo NameP=\"АО &quot;Банк номер %2&quot;\" "
+               "Tnp=\"г\" Nnp=\"Город%3\" PtType=\"20\" ParticipantStatus=\"PSAC\"/><Accounts "
+               "Account=\"30101810%4\" RegulationAccountType=\"CRSA\" AccountStatus=\"ACAC\"/>"
+               "</BICDirectoryEntry>\n"_s.arg(i, 7, 10, QLatin1Char('0'))
                    .arg(i)
                    .arg(i % 300)
                    .arg(i, 12, 10, QLatin1Char('0'));
-    xml += QStringLiteral("</ED807>\n");
+    xml += u"</ED807>\n"_s;
     QStringEncoder e("windows-1251");
     return e(xml);
 }
@@ -110,7 +109,7 @@ void LoadBankDirectory(benchmark::State& state)
     Stopwatch watch;
     for (auto _ : state) {
         data::Transaction tx(db.sql());
-        data::execSql(data::rawHandle(db.sql()), QStringLiteral("DELETE FROM BANK"));
+        data::execSql(data::rawHandle(db.sql()), u"DELETE FROM BANK"_s);
         const exchange::BankLoadReport r = exchange::loadBankDirectory(
             data::rawHandle(db.sql()), exchange::parseBankDirectory(xml, QDate(2025, 1, 15)));
         if (r.added != Banks)
@@ -134,7 +133,7 @@ void ReadBaseline(benchmark::State& state)
     Stopwatch watch;
     for (auto _ : state) {
         qsizetype bytes = 0;
-        data::Statement st(db, QStringLiteral("SELECT * FROM PLAT WHERE ID = ?"));
+        data::Statement st(db, u"SELECT * FROM PLAT WHERE ID = ?"_s);
         for (int id : exportedIds()) {
             st.bind({id});
             while (st.step())

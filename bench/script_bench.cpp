@@ -11,13 +11,15 @@
 #include <chrono>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::script;
 
 namespace {
 
-const QString VB = QStringLiteral("VBScript");
-const QStringList VatExpression = {QStringLiteral(
-    "\"В т.ч. НДС \" & NDS & \"% - \" & FormatNumber(Round(Total * NDS / (100 + NDS), 2), 2) & \" руб.\"")};
+const QString VB = u"VBScript"_s;
+const QStringList VatExpression = {
+    u"\"В т.ч. НДС \" & NDS & \"% - \" & FormatNumber(Round(Total * NDS / (100 + NDS), 2), 2) & \" руб.\""_s};
 
 double g_vatBaselineNs = 0;
 double g_loopBaselineNs = 0;
@@ -51,8 +53,8 @@ void VatLineBaseline(benchmark::State& state)
     Stopwatch watch;
     for (auto _ : state) {
         const double vat = std::nearbyint(total * nds / (100 + nds) * 100) / 100;
-        QString line = QStringLiteral("В т.ч. НДС ") + QString::number(nds) + QStringLiteral("% - ") +
-                       locale.toString(vat, 'f', 2) + QStringLiteral(" руб.");
+        QString line =
+            u"В т.ч. НДС "_s + QString::number(nds) + u"% - "_s + locale.toString(vat, 'f', 2) + u" руб."_s;
         benchmark::DoNotOptimize(line);
         total += 0.01;
     }
@@ -77,7 +79,7 @@ void EvalOnly(benchmark::State& state)
 {
     ScriptHost host;
     host.vatLine(1180.5, 18, VatExpression, VB);
-    const QString expression = VatExpression.first() + QStringLiteral("\r\n");
+    const QString expression = VatExpression.first() + u"\r\n"_s;
     Stopwatch watch;
     for (auto _ : state) {
         Variant v = host.evaluate(expression, VB);
@@ -103,11 +105,11 @@ void TenMillionAdditions(benchmark::State& state)
     Interpreter vbs;
     Stopwatch watch;
     for (auto _ : state) {
-        vbs.execute(QStringLiteral("s = 0\nFor i = 1 To 10000000\ns = s + i\nNext"));
-        benchmark::DoNotOptimize(vbs.global(QStringLiteral("s")));
+        vbs.execute(u"s = 0\nFor i = 1 To 10000000\ns = s + i\nNext"_s);
+        benchmark::DoNotOptimize(vbs.global(u"s"_s));
     }
     reportRatio(state, watch.perIteration(state), g_loopBaselineNs);
-    if (toDouble(*vbs.global(QStringLiteral("s"))) != 50000005000000.0)
+    if (toDouble(*vbs.global(u"s"_s)) != 50000005000000.0)
         state.SkipWithError("wrong sum");
 }
 

@@ -4,16 +4,15 @@
 #include "data/Error.h"
 #include "words/DateUtilities.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QStringList genitive = {
-        QStringLiteral("января"),  QStringLiteral("февраля"), QStringLiteral("марта"),
-        QStringLiteral("апреля"),  QStringLiteral("мая"),     QStringLiteral("июня"),
-        QStringLiteral("июля"),    QStringLiteral("августа"), QStringLiteral("сентября"),
-        QStringLiteral("октября"), QStringLiteral("ноября"),  QStringLiteral("декабря"),
-        QStringLiteral("May \"'")};
+    static const QStringList genitive = {u"января"_s, u"февраля"_s, u"марта"_s,   u"апреля"_s,   u"мая"_s,
+                                         u"июня"_s,   u"июля"_s,    u"августа"_s, u"сентября"_s, u"октября"_s,
+                                         u"ноября"_s, u"декабря"_s, u"May \"'"_s};
     fuzz::Input in(data, size);
     const QDate date = QDate::fromJulianDay(in.take<qint32>());
     const int names = in.take<uint8_t>() % 14;

@@ -5,6 +5,8 @@
 #include "words/NumbSpell.h"
 #include "words/NumbSpellLoading.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Error& e) {
         KESTREL_FUZZ_CHECK(!e.message().isEmpty());
     }
-    const NounForms forms{QStringLiteral("рубль"), QStringLiteral("рубля"), QStringLiteral("рублей")};
+    const NounForms forms{u"рубль"_s, u"рубля"_s, u"рублей"_s};
     for (const qint64 n : {qint64(0), qint64(1), qint64(21), qint64(1234567), qint64(999999999999999)}) {
         NumberToWords(Gender::Male, forms, n);
         NumberToWords(Gender::Female, forms, n);

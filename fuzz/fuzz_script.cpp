@@ -5,6 +5,8 @@
 #include "FuzzSupport.h"
 #include "automation/script/Interpreter.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::script;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,28 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Interpreter vbs;
     vbs.setStepBudget(20000);
     vbs.setRecursionLimit(100);
-    auto sink = std::make_shared<HostObject>(QStringLiteral("WScript"));
-    sink->addMethod(QStringLiteral("Echo"), [](std::span<Variant> args) {
+    auto sink = std::make_shared<HostObject>(u"WScript"_s);
+    sink->addMethod(u"Echo"_s, [](std::span<Variant> args) {
         for (const Variant& a : args)
             if (!a.isNull() && !a.isArray())
                 (void)toStr(a);
         return Variant();
     });
-    vbs.addObject(QStringLiteral("WScript"), sink);
+    vbs.addObject(u"WScript"_s, sink);
     try {
         if (mode & 2) {
             // A regular expression: the pattern up to the first line break, the text after it.
             const qsizetype nl = text.indexOf(u'\n');
-            vbs.setGlobal(QStringLiteral("p"), Variant(text.left(nl < 0 ? text.size() : nl)));
-            vbs.setGlobal(QStringLiteral("s"), Variant(nl < 0 ? QString() : text.mid(nl + 1)));
-            vbs.setGlobal(QStringLiteral("g"), Variant(bool(mode & 4)));
-            vbs.setGlobal(QStringLiteral("i"), Variant(bool(mode & 8)));
-            vbs.setGlobal(QStringLiteral("m"), Variant(bool(mode & 16)));
-            vbs.execute(QStringLiteral(
-                "Set re = New RegExp : re.Pattern = p : re.Global = g : re.IgnoreCase = i : re.Multiline = "
+            vbs.setGlobal(u"p"_s, Variant(text.left(nl < 0 ? text.size() : nl)));
+            vbs.setGlobal(u"s"_s, Variant(nl < 0 ? QString() : text.mid(nl + 1)));
+            vbs.setGlobal(u"g"_s, Variant(bool(mode & 4)));
+            vbs.setGlobal(u"i"_s, Variant(bool(mode & 8)));
+            vbs.setGlobal(u"m"_s, Variant(bool(mode & 16)));
+            vbs.execute(
+                u"Set re = New RegExp : re.Pattern = p : re.Global = g : re.IgnoreCase = i : re.Multiline = "
                 "m\n"
                 "For Each x In re.Execute(s) : n = n + x.FirstIndex + x.Length + x.SubMatches.Count : Next\n"
-                "r = re.Replace(s, \"[$1$&$$$`$'$12]\") : t = re.Test(s)"));
+                "r = re.Replace(s, \"[$1$&$$$`$'$12]\") : t = re.Test(s)"_s);
         } else if (mode & 1) {
             const Variant v = vbs.eval(text);
             if (!v.isArray() && !v.isNull() && !v.isObject())

@@ -4,6 +4,8 @@
 #include "data/Error.h"
 #include "words/Dig2Str.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -30,17 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CurToStr(tmpl, amount);
     // Units and two kopeck digits side by side are the amount in kopecks.
-    const QString digits = CurToStr(QStringLiteral("%Р%к"), amount);
+    const QString digits = CurToStr(u"%Р%к"_s, amount);
     bool ok = false;
     KESTREL_FUZZ_CHECK(digits.toLongLong(&ok) == kopecks(raw) && ok);
-    KESTREL_FUZZ_CHECK(CurToStr(QStringLiteral("%к"), amount).size() == 2);
+    KESTREL_FUZZ_CHECK(CurToStr(u"%к"_s, amount).size() == 2);
 
     try {
         const QString words = CurToString(amount);
         KESTREL_FUZZ_CHECK(raw >= 0 && !words.isEmpty());
-        KESTREL_FUZZ_CHECK(words.endsWith(QStringLiteral(" копеек")) ||
-                           words.endsWith(QStringLiteral(" копейка")) ||
-                           words.endsWith(QStringLiteral(" копейки")));
+        KESTREL_FUZZ_CHECK(words.endsWith(u" копеек"_s) || words.endsWith(u" копейка"_s) ||
+                           words.endsWith(u" копейки"_s));
     } catch (const RangeError&) {
         KESTREL_FUZZ_CHECK(raw < 0);
     }

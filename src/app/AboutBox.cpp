@@ -18,6 +18,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 // Shows its child widgets; while active, hides them and scrolls its text lines upward in a loop.
@@ -121,18 +123,18 @@ private:
 QStringList creditsLines()
 {
     return {
-        QStringLiteral("Kestrel"),
-        QStringLiteral("версия ") + QStringLiteral(KESTREL_VERSION),
+        u"Kestrel"_s,
+        u"версия "_s + QStringLiteral(KESTREL_VERSION),
         QString(),
-        QStringLiteral("Редактор платежных поручений"),
+        u"Редактор платежных поручений"_s,
         QString(),
-        QStringLiteral("Разработка:"),
-        QStringLiteral("команда Kestrel"),
+        u"Разработка:"_s,
+        u"команда Kestrel"_s,
         QString(),
-        QStringLiteral("Вопросы и пожелания:"),
+        u"Вопросы и пожелания:"_s,
         MailAddr(),
         QString(),
-        QStringLiteral("Спасибо всем, кто помогал советом!"),
+        u"Спасибо всем, кто помогал советом!"_s,
     };
 }
 
@@ -140,7 +142,7 @@ QStringList creditsLines()
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
-    setCaption(*this, QStringLiteral("О программе"));
+    setCaption(*this, u"О программе"_s);
     setFixedSize(413, 241);
 
     auto* sunken = new QFrame(this);
@@ -151,7 +153,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     sunkenLayout->addWidget(m_credits);
     buildPanel(m_credits);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(u"OK"_s, this);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     auto* buttons = new QHBoxLayout;
@@ -171,17 +173,17 @@ void TAboutBox::buildPanel(QWidget* panel)
 {
     ProgramIcon = new QLabel(panel);
     ProgramIcon->setPixmap(programPicture(96));
-    ProgramIcon->setToolTip(QStringLiteral("Двойной щелчок мышкой"));
+    ProgramIcon->setToolTip(u"Двойной щелчок мышкой"_s);
     ProgramIcon->installEventFilter(this);
 
-    auto* version = new QLabel(QStringLiteral("версия ") + QStringLiteral(KESTREL_VERSION), panel);
-    version->setObjectName(QStringLiteral("VersionLabel"));
+    auto* version = new QLabel(u"версия "_s + QStringLiteral(KESTREL_VERSION), panel);
+    version->setObjectName(u"VersionLabel"_s);
 
     RxSpeedButton1 = new QToolButton(panel);
     RxSpeedButton1->setAutoRaise(true);
     RxSpeedButton1->setCursor(Qt::PointingHandCursor);
-    RxSpeedButton1->setToolTip(QStringLiteral("Домашняя страничка"));
-    RxSpeedButton1->setStatusTip(QStringLiteral("Переход к домашней страничке"));
+    RxSpeedButton1->setToolTip(u"Домашняя страничка"_s);
+    RxSpeedButton1->setStatusTip(u"Переход к домашней страничке"_s);
     RxSpeedButton1->installEventFilter(this);
     connect(RxSpeedButton1, &QToolButton::clicked, this, [this] { RxSpeedButton1Click(); });
     setButtonLook(false);

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -53,34 +55,34 @@ void EntrySequence::release()
 void EntrySequence::runSteps()
 {
     SplashGuard splash;
-    log_debug(QStringLiteral("Splash Create"));
+    log_debug(u"Splash Create"_s);
     SplashForm = new TSplashForm;
     SplashForm->show();
 
-    log_debug(QStringLiteral("NumbSpellLoading.fromFile"));
+    log_debug(u"NumbSpellLoading.fromFile"_s);
     if (m_steps.loadSpellingRules)
-        m_steps.loadSpellingRules(programFile(QStringLiteral("Numb.ini")));
+        m_steps.loadSpellingRules(programFile(u"Numb.ini"_s));
     setCurrencyDecimals(2);
     prepareApplication();
 
-    create(QStringLiteral("TPropsForm.Create"), m_steps.createPropsForm);
+    create(u"TPropsForm.Create"_s, m_steps.createPropsForm);
     addSplashPos(40);
-    create(QStringLiteral("Application.CreateForm(TDatabases, Databases);"), m_steps.createDatabases);
-    create(QStringLiteral("Application.CreateForm(TMainForm, MainForm);"), m_steps.createMainForm);
+    create(u"Application.CreateForm(TDatabases, Databases);"_s, m_steps.createDatabases);
+    create(u"Application.CreateForm(TMainForm, MainForm);"_s, m_steps.createMainForm);
     if (m_steps.createAutomation)
         m_owned.push_back(m_steps.createAutomation());
-    create(QStringLiteral("Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"),
+    create(u"Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"_s,
            m_steps.createEditTemplatesForm);
     addSplashPos(30);
     if (!m_steps.afterFirstPaint)
         createClassifierWindows();
-    log_debug(QStringLiteral("addSplashPos(30);"));
+    log_debug(u"addSplashPos(30);"_s);
     addSplashPos(30);
 
-    log_debug(QStringLiteral("SplashForm.Free;"));
+    log_debug(u"SplashForm.Free;"_s);
     splash.free();
 
-    log_debug(QStringLiteral("Application.Run;"));
+    log_debug(u"Application.Run;"_s);
     if (m_steps.afterFirstPaint) {
         m_steps.afterFirstPaint([this] {
             try {
@@ -102,14 +104,11 @@ void EntrySequence::runSteps()
 
 void EntrySequence::createClassifierWindows()
 {
-    create(QStringLiteral("Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"),
-           m_steps.createNaznPlatsForm);
-    create(QStringLiteral("Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"),
+    create(u"Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"_s, m_steps.createNaznPlatsForm);
+    create(u"Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"_s,
            m_steps.createAuthorStatusesForm);
-    create(QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"),
-           m_steps.createPayBasesForm);
-    create(QStringLiteral("Application.CreateForm(TPayTypesForm, PayTypesForm);"),
-           m_steps.createPayTypesForm);
+    create(u"Application.CreateForm(TPayBasesForm, PayBasesForm);"_s, m_steps.createPayBasesForm);
+    create(u"Application.CreateForm(TPayTypesForm, PayTypesForm);"_s, m_steps.createPayTypesForm);
 }
 
 void EntrySequence::create(const QString& logText, const Factory& factory)
@@ -122,7 +121,7 @@ void EntrySequence::create(const QString& logText, const Factory& factory)
 void EntrySequence::prepareApplication()
 {
     QCoreApplication::processEvents();
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrel"));
+    QApplication::setApplicationDisplayName(u"Kestrel"_s);
 }
 
 } // namespace kestrel

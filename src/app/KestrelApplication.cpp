@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -59,7 +61,7 @@ bool KestrelApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         showError(e, activeWindow());
     } catch (...) {
-        showError(Error(QStringLiteral("Неизвестная ошибка")), activeWindow());
+        showError(Error(u"Неизвестная ошибка"_s), activeWindow());
     }
     return false;
 }
@@ -108,7 +110,7 @@ bool installQtTranslations()
 {
     QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     auto* translator = new RussianTexts(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(u"qtbase_ru"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -47,7 +49,7 @@ QByteArray encodeLine(const QString& line)
 bool log_enabled()
 {
     if (!g_checked) {
-        g_enabled = QFile::exists(programFile(QStringLiteral("log.ini")));
+        g_enabled = QFile::exists(programFile(u"log.ini"_s));
         g_checked = true;
     }
     return g_enabled;
@@ -55,7 +57,7 @@ bool log_enabled()
 
 QString log_fileName()
 {
-    return writableProgramFile(QStringLiteral("event.log.txt"));
+    return writableProgramFile(u"event.log.txt"_s);
 }
 
 QString log_timeStamp(const QDateTime& at, const QLocale& locale)
@@ -72,19 +74,19 @@ void log_add(const QString& message)
     if (!log_enabled())
         return;
     const QString line = QLatin1Char('[') + log_timeStamp(QDateTime::currentDateTime(), QLocale::system()) +
-                         QLatin1Char(']') + message + QStringLiteral("\r\n");
+                         QLatin1Char(']') + message + u"\r\n"_s;
     QFile file(log_fileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        raiseFileError(QStringLiteral("Cannot open file \"%1\". %2"), file);
+        raiseFileError(u"Cannot open file \"%1\". %2"_s, file);
     const QByteArray bytes = encodeLine(line);
     if (file.write(bytes) != bytes.size() || !file.flush())
-        raiseFileError(QStringLiteral("Cannot write file \"%1\". %2"), file);
+        raiseFileError(u"Cannot write file \"%1\". %2"_s, file);
     file.close();
 }
 
 void log_debug(const QString& message)
 {
-    log_add(QStringLiteral("[debug]") + message);
+    log_add(u"[debug]"_s + message);
 }
 
 void log_reset()

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -52,8 +54,8 @@ QPixmap programPicture(int side)
 
 QLabel* productTitle(QWidget* parent, int pixelSize)
 {
-    auto* title = new QLabel(QStringLiteral("Kestrel"), parent);
-    QFont font(QStringLiteral("DejaVu Serif"));
+    auto* title = new QLabel(u"Kestrel"_s, parent);
+    QFont font(u"DejaVu Serif"_s);
     font.setPixelSize(pixelSize);
     font.setBold(true);
     font.setItalic(true);

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 TSplashForm* SplashForm = nullptr;
@@ -23,9 +25,9 @@ QWidget* versionRow(QWidget* parent)
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Версия"), row));
+    layout->addWidget(new QLabel(u"Версия"_s, row));
     auto* version = new QLabel(QStringLiteral(KESTREL_VERSION), row);
-    version->setObjectName(QStringLiteral("VersionLabel"));
+    version->setObjectName(u"VersionLabel"_s);
     layout->addWidget(version);
     layout->addStretch();
     return row;
@@ -35,7 +37,7 @@ QWidget* versionRow(QWidget* parent)
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("SplashForm"));
+    setObjectName(u"SplashForm"_s);
     setFixedSize(289, 199);
 
     auto* bevel = new QFrame(this);
@@ -56,7 +58,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
     top->addLayout(texts, 1);
 
     Progress = new QProgressBar(bevel);
-    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setObjectName(u"Progress"_s);
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setTextVisible(false);

@@ -6,6 +6,8 @@
 
 #include <QDesktopServices>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -17,8 +19,8 @@ std::function<void(const QUrl&)> g_opener;
 QString webLink(const QString& key, QStringView builtIn)
 {
     try {
-        const IniFile ini(programFile(QStringLiteral("web.ini")));
-        return ini.readString(QStringLiteral("main"), key, builtIn.toString());
+        const IniFile ini(programFile(u"web.ini"_s));
+        return ini.readString(u"main"_s, key, builtIn.toString());
     } catch (const FileError&) {
         return builtIn.toString();
     }
@@ -28,12 +30,12 @@ QString webLink(const QString& key, QStringView builtIn)
 
 QString MailAddr()
 {
-    return webLink(QStringLiteral("mail"), SupportMailAddr);
+    return webLink(u"mail"_s, SupportMailAddr);
 }
 
 QString Homepage()
 {
-    return webLink(QStringLiteral("homepage"), HomePageAddr);
+    return webLink(u"homepage"_s, HomePageAddr);
 }
 
 void openUrl(const QUrl& url)
@@ -46,12 +48,12 @@ void openUrl(const QUrl& url)
 
 void openMailLink()
 {
-    openUrl(QUrl(QStringLiteral("mailto:") + MailAddr()));
+    openUrl(QUrl(u"mailto:"_s + MailAddr()));
 }
 
 void openReadMe()
 {
-    openUrl(QUrl::fromLocalFile(programFile(QStringLiteral("Readme.txt"))));
+    openUrl(QUrl::fromLocalFile(programFile(u"Readme.txt"_s)));
 }
 
 void test::setUrlOpener(std::function<void(const QUrl&)> opener)

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
     };
     s.createAutomation = [] {
         auto a = std::make_shared<MainAutomation>(*MainForm);
-        guarded([&] { a->start(programFolders(QStringLiteral("plugins"))); });
+        guarded([&] { a->start(programFolders(u"plugins"_s)); });
         return std::shared_ptr<void>(a, a.get());
     };
     s.createEditTemplatesForm = [] {

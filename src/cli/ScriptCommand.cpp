@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::cli {
 
 using namespace kestrel::script;
@@ -49,7 +51,7 @@ private:
 QString echoText(const Variant& v)
 {
     if (v.isNull())
-        return QStringLiteral("Null");
+        return u"Null"_s;
     if (v.isArray())
         raise(err::TypeMismatch);
     return toStr(v);
@@ -57,20 +59,19 @@ QString echoText(const Variant& v)
 
 std::shared_ptr<HostObject> wscriptObject(QTextStream& out)
 {
-    auto wscript = std::make_shared<HostObject>(QStringLiteral("WScript"));
-    wscript->addMethod(QStringLiteral("Echo"), [&out](std::span<Variant> args) {
+    auto wscript = std::make_shared<HostObject>(u"WScript"_s);
+    wscript->addMethod(u"Echo"_s, [&out](std::span<Variant> args) {
         QStringList parts;
         for (const Variant& a : args)
             parts << echoText(a);
         out << parts.join(u' ') << "\n";
         return Variant();
     });
-    wscript->addMethod(QStringLiteral("Quit"), [](std::span<Variant> args) -> Variant {
+    wscript->addMethod(u"Quit"_s, [](std::span<Variant> args) -> Variant {
         throw QuitRequest{args.empty() ? 0 : toLong(args[0])};
     });
-    wscript->addProperty(QStringLiteral("Name"),
-                         [](std::span<Variant>) { return Variant(QStringLiteral("Kestrel Script Host")); });
-    wscript->setDefaultMember(QStringLiteral("Name"));
+    wscript->addProperty(u"Name"_s, [](std::span<Variant>) { return Variant(u"Kestrel Script Host"_s); });
+    wscript->setDefaultMember(u"Name"_s);
     return wscript;
 }
 
@@ -88,7 +89,7 @@ QString readScript(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ScriptError(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+        throw ScriptError(err::FileNotFound, u"File not found: %1"_s.arg(path));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -137,7 +138,7 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     ConsoleUi ui(out);
     vbs.setUi(&ui);
     vbs.setAllowUi(true);
-    vbs.addObject(QStringLiteral("WScript"), wscriptObject(out));
+    vbs.addObject(u"WScript"_s, wscriptObject(out));
     for (const auto& [name, value] : settings)
         vbs.setGlobal(name, valueOfSetting(value));
     try {
@@ -150,7 +151,7 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return q.code;
     } catch (const ScriptError& e) {
         out.flush();
-        const QString where = isEval ? QStringLiteral("--eval") : file;
+        const QString where = isEval ? u"--eval"_s : file;
         err << where << "(" << e.line << ", " << e.column << ") " << e.source << ": " << e.description
             << "\n";
         return 1;

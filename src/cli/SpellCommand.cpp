@@ -9,6 +9,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::cli {
 
 namespace {
@@ -25,7 +27,7 @@ struct SpellRequest
 std::optional<SpellRequest> parseArguments(const QStringList& args, QTextStream& err)
 {
     SpellRequest request;
-    const QString option = QStringLiteral("--template");
+    const QString option = u"--template"_s;
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -60,7 +62,7 @@ QString spell(const QString& text, const std::optional<QString>& tmpl)
     if (tmpl)
         return CurToStr(*tmpl, amount);
     if (amount.isNegative())
-        throw Error(QStringLiteral("'%1': a negative amount cannot be written in words").arg(text));
+        throw Error(u"'%1': a negative amount cannot be written in words"_s.arg(text));
     return CurToString(amount);
 }
 
@@ -73,7 +75,7 @@ int spellCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
 
     try {
-        NumbSpellLoading::fromFile(ProgramFile(QStringLiteral("Numb.ini")));
+        NumbSpellLoading::fromFile(ProgramFile(u"Numb.ini"_s));
         storedSettings(err);
         // All or nothing: a script never gets lines that do not match its amounts.
         QStringList lines;

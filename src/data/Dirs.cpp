@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -47,8 +49,8 @@ QString UserDir()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return withSeparator(base) + QStringLiteral("Kestrel/");
+        base = QDir::homePath() + u"/.local/share"_s;
+    return withSeparator(base) + u"Kestrel/"_s;
 }
 
 QString ProgramFileIn(const QString& programDir, const QString& relativeName)

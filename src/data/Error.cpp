@@ -2,13 +2,15 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
 
 QString busyText()
 {
-    return QStringLiteral("База данных занята другой копией программы. Повторите действие позже");
+    return u"База данных занята другой копией программы. Повторите действие позже"_s;
 }
 
 // The meaning of an SQLite result code (primary code), as a user reads it.
@@ -16,42 +18,42 @@ QString meaningOf(int code)
 {
     switch (code & 0xFF) {
     case SQLITE_ERROR:
-        return QStringLiteral("ошибка в SQL-запросе");
+        return u"ошибка в SQL-запросе"_s;
     case SQLITE_INTERNAL:
-        return QStringLiteral("внутренняя ошибка SQLite");
+        return u"внутренняя ошибка SQLite"_s;
     case SQLITE_PERM:
-        return QStringLiteral("нет доступа к файлу базы данных");
+        return u"нет доступа к файлу базы данных"_s;
     case SQLITE_ABORT:
     case SQLITE_INTERRUPT:
-        return QStringLiteral("операция прервана");
+        return u"операция прервана"_s;
     case SQLITE_NOMEM:
-        return QStringLiteral("недостаточно памяти");
+        return u"недостаточно памяти"_s;
     case SQLITE_READONLY:
-        return QStringLiteral("база данных доступна только для чтения");
+        return u"база данных доступна только для чтения"_s;
     case SQLITE_IOERR:
-        return QStringLiteral("ошибка чтения или записи файла базы данных");
+        return u"ошибка чтения или записи файла базы данных"_s;
     case SQLITE_CORRUPT:
-        return QStringLiteral("файл базы данных повреждён");
+        return u"файл базы данных повреждён"_s;
     case SQLITE_FULL:
-        return QStringLiteral("диск переполнен");
+        return u"диск переполнен"_s;
     case SQLITE_CANTOPEN:
-        return QStringLiteral("не удалось открыть файл базы данных");
+        return u"не удалось открыть файл базы данных"_s;
     case SQLITE_SCHEMA:
-        return QStringLiteral("структура базы данных изменилась, повторите действие");
+        return u"структура базы данных изменилась, повторите действие"_s;
     case SQLITE_TOOBIG:
-        return QStringLiteral("значение слишком велико");
+        return u"значение слишком велико"_s;
     case SQLITE_CONSTRAINT:
-        return QStringLiteral("нарушено ограничение целостности данных");
+        return u"нарушено ограничение целостности данных"_s;
     case SQLITE_MISMATCH:
-        return QStringLiteral("несоответствие типа данных");
+        return u"несоответствие типа данных"_s;
     case SQLITE_MISUSE:
-        return QStringLiteral("неверное обращение к базе данных");
+        return u"неверное обращение к базе данных"_s;
     case SQLITE_RANGE:
-        return QStringLiteral("неверный номер параметра запроса");
+        return u"неверный номер параметра запроса"_s;
     case SQLITE_NOTADB:
-        return QStringLiteral("файл не является базой данных");
+        return u"файл не является базой данных"_s;
     default:
-        return QStringLiteral("ошибка базы данных");
+        return u"ошибка базы данных"_s;
     }
 }
 
@@ -109,7 +111,7 @@ QString withoutQtSuffix(QString text)
 
 DatabaseError DatabaseError::fromSqlite(int code, const QString& detail, const QString& action)
 {
-    const QString support = detail.isEmpty() ? QString() : QStringLiteral(" — ") + detail;
+    const QString support = detail.isEmpty() ? QString() : u" — "_s + detail;
     const int primary = code & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return DatabaseError(busyText() + support);
@@ -117,7 +119,7 @@ DatabaseError DatabaseError::fromSqlite(int code, const QString& detail, const Q
     if (action.isEmpty())
         meaning[0] = meaning[0].toUpper();
     else
-        meaning = action + QStringLiteral(": ") + meaning;
+        meaning = action + u": "_s + meaning;
     return DatabaseError(meaning + support);
 }
 

@@ -8,11 +8,13 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
 
-const QString kEscapedPrefix = QStringLiteral("@Text(");
+const QString kEscapedPrefix = u"@Text("_s;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -60,20 +62,20 @@ QString escape(const QString& value)
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '\\':
-            out += QStringLiteral("\\\\");
+            out += u"\\\\"_s;
             break;
         case '\n':
-            out += QStringLiteral("\\n");
+            out += u"\\n"_s;
             break;
         case '\r':
-            out += QStringLiteral("\\r");
+            out += u"\\r"_s;
             break;
         case '\t':
-            out += QStringLiteral("\\t");
+            out += u"\\t"_s;
             break;
         default:
             if (isControl(c))
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+                out += u"\\x%1"_s.arg(c.unicode(), 2, 16, QLatin1Char('0'));
             else
                 out += c;
         }
@@ -136,7 +138,7 @@ void checkSectionName(const QString& name)
     for (const QChar c : name)
         bad = bad || isControl(c);
     if (bad)
-        throw Error(QStringLiteral("Недопустимое имя раздела ini-файла: \"%1\"").arg(name));
+        throw Error(u"Недопустимое имя раздела ini-файла: \"%1\""_s.arg(name));
 }
 
 void checkKey(const QString& key)
@@ -146,14 +148,14 @@ void checkKey(const QString& key)
     for (const QChar c : key)
         bad = bad || isControl(c);
     if (bad)
-        throw Error(QStringLiteral("Недопустимое имя ключа ini-файла: \"%1\"").arg(key));
+        throw Error(u"Недопустимое имя ключа ini-файла: \"%1\""_s.arg(key));
 }
 
-const QString kState = QStringLiteral("State");
-const QString kLeft = QStringLiteral("Left");
-const QString kTop = QStringLiteral("Top");
-const QString kWidth = QStringLiteral("Width");
-const QString kHeight = QStringLiteral("Height");
+const QString kState = u"State"_s;
+const QString kLeft = u"Left"_s;
+const QString kTop = u"Top"_s;
+const QString kWidth = u"Width"_s;
+const QString kHeight = u"Height"_s;
 
 } // namespace
 
@@ -161,8 +163,8 @@ QString settingsFolder()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    const QString folder = base + QStringLiteral("/Kestrel");
+        base = QDir::homePath() + u"/.config"_s;
+    const QString folder = base + u"/Kestrel"_s;
     QDir().mkpath(folder);
     return folder;
 }
@@ -188,7 +190,7 @@ void IniFile::parse(const QString& text)
 {
     const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
     if (firstBreak > 0 && text.at(firstBreak - 1) == u'\r')
-        m_lineEnd = QStringLiteral("\r\n");
+        m_lineEnd = u"\r\n"_s;
 
     m_sections.push_back(Section{QString(), false, {}});
     Section* current = &m_sections.back();
@@ -356,14 +358,14 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
     const std::optional<QString> text = value(section, key);
     if (!text)
         return defaultValue;
-    if (sameName(*text, QStringLiteral("True")))
+    if (sameName(*text, u"True"_s))
         return true;
-    if (sameName(*text, QStringLiteral("False")))
+    if (sameName(*text, u"False"_s))
         return false;
     bool ok = false;
     const int n = text->toInt(&ok, 10);
     if (!ok)
-        throw ConvertError(QStringLiteral("'%1' — неверное логическое значение").arg(*text));
+        throw ConvertError(u"'%1' — неверное логическое значение"_s.arg(*text));
     return n != 0;
 }
 
@@ -390,16 +392,16 @@ int IniFile::readBounded(const QString& section, const QString& key, int missing
 
 QStringList IniFile::readStrings(const QString& section) const
 {
-    const QString countKey = QStringLiteral("Count");
+    const QString countKey = u"Count"_s;
     // The items can be no more than the section's other keys: a count beyond them is broken.
     const int room = std::max(0, int(keys(section).size()) - (contains(section, countKey) ? 1 : 0));
     const int count = readBounded(section, countKey, 0, 0, room,
-                                  QStringLiteral("Испорчен список в файле настроек \"%1\": раздел [%2], ключ "
-                                                 "%3=%4. Оставлены значения по умолчанию."));
+                                  u"Испорчен список в файле настроек \"%1\": раздел [%2], ключ "
+                                  "%3=%4. Оставлены значения по умолчанию."_s);
     QStringList lines;
     lines.reserve(count);
     for (int i = 0; i < count; ++i)
-        lines << readString(section, QStringLiteral("Item%1").arg(i));
+        lines << readString(section, u"Item%1"_s.arg(i));
     return lines;
 }
 
@@ -409,12 +411,12 @@ std::optional<WindowPlacement> IniFile::readPlacement(const QString& section) co
     if (!state)
         return std::nullopt;
     WindowPlacement p;
-    p.maximized = sameName(*state, QStringLiteral("Maximized"));
+    p.maximized = sameName(*state, u"Maximized"_s);
     if (contains(section, kWidth) && contains(section, kHeight)) {
         // The window system's coordinates are 16-bit: anything beyond is no placement on a screen
         // (a size below 1 is harmless: the window keeps its minimum size).
-        const QString what = QStringLiteral("Неверное положение окна в файле настроек \"%1\": раздел [%2], "
-                                            "ключ %3=%4. Оставлено положение по умолчанию.");
+        const QString what = u"Неверное положение окна в файле настроек \"%1\": раздел [%2], "
+                             "ключ %3=%4. Оставлено положение по умолчанию."_s;
         constexpr int limit = 32767;
         const int left = readBounded(section, kLeft, 0, -limit, limit, what);
         const int top = readBounded(section, kTop, 0, -limit, limit, what);
@@ -452,7 +454,7 @@ void IniFile::writeFloat(const QString& section, const QString& key, double valu
 
 void IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("True") : QStringLiteral("False"));
+    writeString(section, key, value ? u"True"_s : u"False"_s);
 }
 
 void IniFile::writeStrings(const QString& section, const QStringList& lines)
@@ -460,15 +462,14 @@ void IniFile::writeStrings(const QString& section, const QStringList& lines)
     eraseSection(section);
     if (lines.isEmpty())
         return;
-    writeInteger(section, QStringLiteral("Count"), int(lines.size()));
+    writeInteger(section, u"Count"_s, int(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
-        writeString(section, QStringLiteral("Item%1").arg(i), lines.at(i));
+        writeString(section, u"Item%1"_s.arg(i), lines.at(i));
 }
 
 void IniFile::writePlacement(const QString& section, const WindowPlacement& placement)
 {
-    writeString(section, kState,
-                placement.maximized ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+    writeString(section, kState, placement.maximized ? u"Maximized"_s : u"Normal"_s);
     if (placement.geometry.isNull())
         return;
     writeInteger(section, kLeft, placement.geometry.x());

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -26,7 +28,7 @@ QString decodeWindows1251(const QByteArray& bytes)
 {
     QStringDecoder decoder("windows-1251");
     if (!decoder.isValid())
-        throw Error(QStringLiteral("Кодировка windows-1251 недоступна"));
+        throw Error(u"Кодировка windows-1251 недоступна"_s);
     return decoder.decode(bytes);
 }
 
@@ -74,28 +76,28 @@ std::optional<QString> knownCause(int errorNumber)
     switch (errorNumber) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("нет прав доступа");
+        return u"нет прав доступа"_s;
     case EROFS:
-        return QStringLiteral("носитель доступен только для чтения");
+        return u"носитель доступен только для чтения"_s;
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("на диске нет свободного места");
+        return u"на диске нет свободного места"_s;
     case ENOENT:
-        return QStringLiteral("файл или папка не найдены");
+        return u"файл или папка не найдены"_s;
     case ENOTDIR:
-        return QStringLiteral("часть пути не является папкой");
+        return u"часть пути не является папкой"_s;
     case EISDIR:
-        return QStringLiteral("на месте файла находится папка");
+        return u"на месте файла находится папка"_s;
     case EIO:
-        return QStringLiteral("ошибка ввода-вывода");
+        return u"ошибка ввода-вывода"_s;
     case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя файла");
+        return u"слишком длинное имя файла"_s;
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("открыто слишком много файлов");
+        return u"открыто слишком много файлов"_s;
     case EBUSY:
     case ETXTBSY:
-        return QStringLiteral("файл занят");
+        return u"файл занят"_s;
     default:
         return std::nullopt;
     }
@@ -160,9 +162,8 @@ QStringList decodeLines(const QByteArray& bytes, int& badLine)
 
 FileError invalidUtf8Error(const QString& source, int line)
 {
-    return FileError(QStringLiteral("Файл \"%1\", строка %2: байты, недопустимые в UTF-8 (файл начинается "
-                                    "с метки UTF-8)")
-                         .arg(QDir::toNativeSeparators(source), QString::number(line)));
+    return FileError(u"Файл \"%1\", строка %2: байты, недопустимые в UTF-8 (файл начинается "
+                     "с метки UTF-8)"_s.arg(QDir::toNativeSeparators(source), QString::number(line)));
 }
 
 QString fileErrorCause(int errorNumber, const QString& fallback)
@@ -171,7 +172,7 @@ QString fileErrorCause(int errorNumber, const QString& fallback)
         return *cause;
     // Qt's text for a failure it cannot tell is no cause either.
     if (fallback.isEmpty() || fallback == u"Unknown error")
-        return QStringLiteral("причина неизвестна");
+        return u"причина неизвестна"_s;
     return fallback;
 }
 
@@ -201,15 +202,15 @@ QByteArray readFileBytes(const QString& path)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
         const int cause = QFileInfo(path).isDir() ? EISDIR : errno; // at once: later calls change it
-        throw FileError(QStringLiteral("Не удается открыть файл \"%1\": %2")
-                            .arg(shown, fileErrorCause(cause, file.errorString())));
+        throw FileError(
+            u"Не удается открыть файл \"%1\": %2"_s.arg(shown, fileErrorCause(cause, file.errorString())));
     }
     errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         const int cause = errno;
-        throw FileError(QStringLiteral("Ошибка чтения файла \"%1\": %2")
-                            .arg(shown, fileErrorCause(cause, file.errorString())));
+        throw FileError(
+            u"Ошибка чтения файла \"%1\": %2"_s.arg(shown, fileErrorCause(cause, file.errorString())));
     }
     return bytes;
 }
@@ -232,9 +233,9 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
         const int cause = errno;
         // A file where a folder of the path should be is the usual reason.
         const bool fileInTheWay = !QFileInfo(nearestExisting(folder)).isDir();
-        throw FileError(QStringLiteral("Не удается создать папку \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(folder),
-                                 fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
+        throw FileError(u"Не удается создать папку \"%1\": %2"_s.arg(
+            QDir::toNativeSeparators(folder),
+            fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
     }
     QSaveFile file(path);
     errno = 0;
@@ -253,9 +254,8 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
         cause = errno;
     }
     if (!ok) {
-        throw FileError(
-            QStringLiteral("Не удается сохранить файл \"%1\": %2")
-                .arg(QDir::toNativeSeparators(path), writeCause(cause, path, file.errorString())));
+        throw FileError(u"Не удается сохранить файл \"%1\": %2"_s.arg(
+            QDir::toNativeSeparators(path), writeCause(cause, path, file.errorString())));
     }
 }
 

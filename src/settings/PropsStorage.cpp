@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::PropsStorage {
 
 QString fileName()
 {
-    return QStringLiteral("Kestrel21.INI");
+    return u"Kestrel21.INI"_s;
 }
 
 QString section()
 {
-    return QStringLiteral("Properties");
+    return u"Properties"_s;
 }
 
 QString filePath()
@@ -28,17 +30,17 @@ QString Item::key() const
 {
     switch (kind) {
     case Kind::Text:
-        return control + QStringLiteral("_Text");
+        return control + u"_Text"_s;
     case Kind::Caption:
-        return control + QStringLiteral("_Caption");
+        return control + u"_Caption"_s;
     case Kind::Checked:
-        return control + QStringLiteral("_Checked");
+        return control + u"_Checked"_s;
     case Kind::ItemIndex:
-        return control + QStringLiteral("_ItemIndex");
+        return control + u"_ItemIndex"_s;
     case Kind::Value:
-        return control + QStringLiteral("_Value");
+        return control + u"_Value"_s;
     case Kind::Lines:
-        return control + QStringLiteral("_Lines");
+        return control + u"_Lines"_s;
     }
     return control;
 }
@@ -72,30 +74,30 @@ const std::vector<Item>& items()
 {
     static const std::vector<Item> all = {
         text("DefLab", QString(), Kind::Caption),
-        text("ArcEdit", QStringLiteral("rar")),
-        text("ArcParamsEdit", QStringLiteral("a A:\\platdb %s\\*.*")),
+        text("ArcEdit", u"rar"_s),
+        text("ArcParamsEdit", u"a A:\\platdb %s\\*.*"_s),
         checked("CopyMakesNewPlat", false),
         text("DefOpKind", QString()),
-        {QStringLiteral("DefPlatDate"), Kind::Value, 0, 0, 9999},
+        {u"DefPlatDate"_s, Kind::Value, 0, 0, 9999},
         text("DefPlatOrder", QString()),
         choice("YearDigits", 0, 3),
-        text("rub1", QStringLiteral("рубль")),
-        text("rub2", QStringLiteral("рубля")),
-        text("rub3", QStringLiteral("рублей")),
+        text("rub1", u"рубль"_s),
+        text("rub2", u"рубля"_s),
+        text("rub3", u"рублей"_s),
         choice("RubSex", 0, 2),
-        text("PrnDateFmt", QStringLiteral("dd mmmm yyyy")),
-        text("kop1", QStringLiteral("копейка")),
-        text("kop2", QStringLiteral("копейки")),
-        text("kop3", QStringLiteral("копеек")),
+        text("PrnDateFmt", u"dd mmmm yyyy"_s),
+        text("kop1", u"копейка"_s),
+        text("kop2", u"копейки"_s),
+        text("kop3", u"копеек"_s),
         choice("kopSex", 1, 2),
-        {QStringLiteral("Monthes"), Kind::Lines, builtInMonthes()},
-        text("TotalFmt", QStringLiteral("%Р-%к")),
-        text("SPDateFormat", QStringLiteral("dd.mm.yyyy")),
+        {u"Monthes"_s, Kind::Lines, builtInMonthes()},
+        text("TotalFmt", u"%Р-%к"_s),
+        text("SPDateFormat", u"dd.mm.yyyy"_s),
         checked("PrintZeroKops", true),
-        text("NDSFmtEd", QStringLiteral("НДС %1.0f%%")),
-        text("EmptyNDSFmtEd", QStringLiteral("Нет НДС")),
+        text("NDSFmtEd", u"НДС %1.0f%%"_s),
+        text("EmptyNDSFmtEd", u"Нет НДС"_s),
         checked("CalcNDSBySum", false),
-        {QStringLiteral("NDSExpr"), Kind::Lines, QStringList()},
+        {u"NDSExpr"_s, Kind::Lines, QStringList()},
         checked("RefreshContragentsAttributesWhenCopy", false),
     };
     return all;
@@ -106,14 +108,13 @@ const Item& item(const QString& control)
     const std::vector<Item>& all = items();
     const auto it = std::find_if(all.begin(), all.end(), [&](const Item& i) { return i.control == control; });
     if (it == all.end())
-        throw InvalidOperationError(
-            QStringLiteral("Параметр «%1» не хранится в файле настроек").arg(control));
+        throw InvalidOperationError(u"Параметр «%1» не хранится в файле настроек"_s.arg(control));
     return *it;
 }
 
 QString ndsLanguage()
 {
-    return QStringLiteral("VBScript");
+    return u"VBScript"_s;
 }
 
 std::optional<QVariant> read(const IniFile& ini, const Item& item)

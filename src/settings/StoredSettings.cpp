@@ -3,6 +3,8 @@
 #include "data/IniFile.h"
 #include "settings/PropsStorage.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -53,47 +55,47 @@ const QVariant& StoredSettings::value(const QString& control) const
 
 QString StoredSettings::prnDateFmt() const
 {
-    return value(QStringLiteral("PrnDateFmt")).toString();
+    return value(u"PrnDateFmt"_s).toString();
 }
 QString StoredSettings::spDateFormat() const
 {
-    return value(QStringLiteral("SPDateFormat")).toString();
+    return value(u"SPDateFormat"_s).toString();
 }
 QStringList StoredSettings::monthes() const
 {
-    return value(QStringLiteral("Monthes")).toStringList();
+    return value(u"Monthes"_s).toStringList();
 }
 int StoredSettings::yearDigits() const
 {
-    return value(QStringLiteral("YearDigits")).toInt();
+    return value(u"YearDigits"_s).toInt();
 }
 QString StoredSettings::defOpKind() const
 {
-    return value(QStringLiteral("DefOpKind")).toString();
+    return value(u"DefOpKind"_s).toString();
 }
 int StoredSettings::defPlatDate() const
 {
-    return value(QStringLiteral("DefPlatDate")).toInt();
+    return value(u"DefPlatDate"_s).toInt();
 }
 QString StoredSettings::defPlatOrder() const
 {
-    return value(QStringLiteral("DefPlatOrder")).toString();
+    return value(u"DefPlatOrder"_s).toString();
 }
 bool StoredSettings::refreshContragentsAttributesWhenCopy() const
 {
-    return value(QStringLiteral("RefreshContragentsAttributesWhenCopy")).toBool();
+    return value(u"RefreshContragentsAttributesWhenCopy"_s).toBool();
 }
 bool StoredSettings::copyMakesNewPlat() const
 {
-    return value(QStringLiteral("CopyMakesNewPlat")).toBool();
+    return value(u"CopyMakesNewPlat"_s).toBool();
 }
 QString StoredSettings::arcEdit() const
 {
-    return value(QStringLiteral("ArcEdit")).toString();
+    return value(u"ArcEdit"_s).toString();
 }
 QString StoredSettings::arcParamsEdit() const
 {
-    return value(QStringLiteral("ArcParamsEdit")).toString();
+    return value(u"ArcParamsEdit"_s).toString();
 }
 QString StoredSettings::aliasLab() const
 {
@@ -105,55 +107,55 @@ void StoredSettings::setAliasLab(const QString& folder)
 }
 QString StoredSettings::rub1Text() const
 {
-    return value(QStringLiteral("rub1")).toString();
+    return value(u"rub1"_s).toString();
 }
 QString StoredSettings::rub2Text() const
 {
-    return value(QStringLiteral("rub2")).toString();
+    return value(u"rub2"_s).toString();
 }
 QString StoredSettings::rub3Text() const
 {
-    return value(QStringLiteral("rub3")).toString();
+    return value(u"rub3"_s).toString();
 }
 int StoredSettings::rubSex() const
 {
-    return value(QStringLiteral("RubSex")).toInt();
+    return value(u"RubSex"_s).toInt();
 }
 QString StoredSettings::kop1Text() const
 {
-    return value(QStringLiteral("kop1")).toString();
+    return value(u"kop1"_s).toString();
 }
 QString StoredSettings::kop2Text() const
 {
-    return value(QStringLiteral("kop2")).toString();
+    return value(u"kop2"_s).toString();
 }
 QString StoredSettings::kop3Text() const
 {
-    return value(QStringLiteral("kop3")).toString();
+    return value(u"kop3"_s).toString();
 }
 int StoredSettings::kopSexIndex() const
 {
-    return value(QStringLiteral("kopSex")).toInt();
+    return value(u"kopSex"_s).toInt();
 }
 bool StoredSettings::printZeroKops() const
 {
-    return value(QStringLiteral("PrintZeroKops")).toBool();
+    return value(u"PrintZeroKops"_s).toBool();
 }
 QString StoredSettings::totalFmt() const
 {
-    return value(QStringLiteral("TotalFmt")).toString();
+    return value(u"TotalFmt"_s).toString();
 }
 QString StoredSettings::ndsFmtEd() const
 {
-    return value(QStringLiteral("NDSFmtEd")).toString();
+    return value(u"NDSFmtEd"_s).toString();
 }
 QString StoredSettings::emptyNdsFmtEd() const
 {
-    return value(QStringLiteral("EmptyNDSFmtEd")).toString();
+    return value(u"EmptyNDSFmtEd"_s).toString();
 }
 bool StoredSettings::calcNdsBySum() const
 {
-    return value(QStringLiteral("CalcNDSBySum")).toBool();
+    return value(u"CalcNDSBySum"_s).toBool();
 }
 QString StoredSettings::ndsLang() const
 {
@@ -162,16 +164,16 @@ QString StoredSettings::ndsLang() const
 QString StoredSettings::ndsExpr() const
 {
     // As the window's memo gives it: the lines joined.
-    return value(QStringLiteral("NDSExpr")).toStringList().join(u'\n');
+    return value(u"NDSExpr"_s).toStringList().join(u'\n');
 }
 QString StoredSettings::defLab() const
 {
-    return value(QStringLiteral("DefLab")).toString();
+    return value(u"DefLab"_s).toString();
 }
 
 void StoredSettings::setDefLab(const QString& shortName)
 {
-    const PropsStorage::Item& item = PropsStorage::item(QStringLiteral("DefLab"));
+    const PropsStorage::Item& item = PropsStorage::item(u"DefLab"_s);
     IniFile ini(PropsStorage::filePath());
     PropsStorage::write(ini, item, shortName);
     ini.save();

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -44,7 +46,7 @@ QString dateSeparator()
         if (!c.isLetter() && !c.isSpace() && c != u'\'')
             return QString(c);
     }
-    return QStringLiteral(".");
+    return u"."_s;
 }
 
 QString timeSeparator()
@@ -54,12 +56,12 @@ QString timeSeparator()
         if (!c.isLetter() && !c.isSpace() && c != u'\'')
             return QString(c);
     }
-    return QStringLiteral(":");
+    return u":"_s;
 }
 
 QString padded(int n, int width)
 {
-    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+    return u"%1"_s.arg(n, width, 10, QLatin1Char('0'));
 }
 
 class PatternFormatter
@@ -222,19 +224,8 @@ QStringList Monthes()
 
 QStringList builtInMonthes()
 {
-    return {QStringLiteral("января"),
-            QStringLiteral("февраля"),
-            QStringLiteral("марта"),
-            QStringLiteral("апреля"),
-            QStringLiteral("мая"),
-            QStringLiteral("июня"),
-            QStringLiteral("июля"),
-            QStringLiteral("августа"),
-            QStringLiteral("сентября"),
-            QStringLiteral("октября"),
-            QStringLiteral("ноября"),
-            QStringLiteral("декабря"),
-            QString()};
+    return {u"января"_s,  u"февраля"_s,  u"марта"_s,   u"апреля"_s, u"мая"_s,     u"июня"_s, u"июля"_s,
+            u"августа"_s, u"сентября"_s, u"октября"_s, u"ноября"_s, u"декабря"_s, QString()};
 }
 
 QString formatDatePattern(const QString& pattern, const QDate& date)
@@ -247,14 +238,14 @@ QString fmtDateTime(const QString& pattern, const QDate& date)
     if (isEmptyDate(date))
         return QString();
     if (!monthesSource())
-        throw Error(QStringLiteral("Monthes not initialized"));
+        throw Error(u"Monthes not initialized"_s);
     QString effective = pattern;
-    const qsizetype at = pattern.indexOf(QStringLiteral("mmmm"));
+    const qsizetype at = pattern.indexOf(u"mmmm"_s);
     if (at >= 0) {
         const QStringList names = Monthes();
         const int index = date.month() - 1;
         if (index >= names.size())
-            throw Error(QStringLiteral("Индекс списка вне допустимого диапазона (%1)").arg(index));
+            throw Error(u"Индекс списка вне допустимого диапазона (%1)"_s.arg(index));
         effective = pattern.left(at) + asLiteral(names.at(index)) + pattern.mid(at + 4);
     }
     return formatDatePattern(effective, date);

@@ -2,15 +2,17 @@
 
 #include "words/SpellText.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
 
 struct MoneyWords
 {
-    NounForms rub{QStringLiteral("рубль"), QStringLiteral("рубля"), QStringLiteral("рублей")};
+    NounForms rub{u"рубль"_s, u"рубля"_s, u"рублей"_s};
     Gender rubSex = Gender::Male;
-    NounForms kop{QStringLiteral("копейка"), QStringLiteral("копейки"), QStringLiteral("копеек")};
+    NounForms kop{u"копейка"_s, u"копейки"_s, u"копеек"_s};
     Gender kopSex = Gender::Female;
     bool printZeroKops = true;
 };

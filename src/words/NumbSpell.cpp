@@ -2,6 +2,8 @@
 
 #include "words/SpellText.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 BoundedTable<QString, 0, 19> First20M;
@@ -75,29 +77,22 @@ void appendGroup(SpellText& out, int group, Gender gender, const NounForms& form
 void restoreBuiltInWords()
 {
     fill(First20M,
-         std::array<QString, 20>{
-             QStringLiteral("ноль"),         QStringLiteral("один"),        QStringLiteral("два"),
-             QStringLiteral("три"),          QStringLiteral("четыре"),      QStringLiteral("пять"),
-             QStringLiteral("шесть"),        QStringLiteral("семь"),        QStringLiteral("восемь"),
-             QStringLiteral("девять"),       QStringLiteral("десять"),      QStringLiteral("одиннадцать"),
-             QStringLiteral("двенадцать"),   QStringLiteral("тринадцать"),  QStringLiteral("четырнадцать"),
-             QStringLiteral("пятнадцать"),   QStringLiteral("шестнадцать"), QStringLiteral("семнадцать"),
-             QStringLiteral("восемнадцать"), QStringLiteral("девятнадцать")});
+         std::array<QString, 20>{u"ноль"_s,        u"один"_s,       u"два"_s,          u"три"_s,
+                                 u"четыре"_s,      u"пять"_s,       u"шесть"_s,        u"семь"_s,
+                                 u"восемь"_s,      u"девять"_s,     u"десять"_s,       u"одиннадцать"_s,
+                                 u"двенадцать"_s,  u"тринадцать"_s, u"четырнадцать"_s, u"пятнадцать"_s,
+                                 u"шестнадцать"_s, u"семнадцать"_s, u"восемнадцать"_s, u"девятнадцать"_s});
     First20MFemale = {};
-    First20MFemale[1] = QStringLiteral("одна");
-    First20MFemale[2] = QStringLiteral("две");
-    fill(Decim, std::array<QString, 8>{QStringLiteral("двадцать"), QStringLiteral("тридцать"),
-                                       QStringLiteral("сорок"), QStringLiteral("пятьдесят"),
-                                       QStringLiteral("шестьдесят"), QStringLiteral("семьдесят"),
-                                       QStringLiteral("восемьдесят"), QStringLiteral("девяносто")});
-    fill(Hundr, std::array<QString, 9>{
-                    QStringLiteral("сто"), QStringLiteral("двести"), QStringLiteral("триста"),
-                    QStringLiteral("четыреста"), QStringLiteral("пятьсот"), QStringLiteral("шестьсот"),
-                    QStringLiteral("семьсот"), QStringLiteral("восемьсот"), QStringLiteral("девятьсот")});
-    Thous[1] = {QStringLiteral("тысяча"), QStringLiteral("тысячи"), QStringLiteral("тысяч")};
-    Thous[2] = {QStringLiteral("миллион"), QStringLiteral("миллиона"), QStringLiteral("миллионов")};
-    Thous[3] = {QStringLiteral("миллиард"), QStringLiteral("миллиарда"), QStringLiteral("миллиардов")};
-    Thous[4] = {QStringLiteral("триллион"), QStringLiteral("триллиона"), QStringLiteral("триллионов")};
+    First20MFemale[1] = u"одна"_s;
+    First20MFemale[2] = u"две"_s;
+    fill(Decim, std::array<QString, 8>{u"двадцать"_s, u"тридцать"_s, u"сорок"_s, u"пятьдесят"_s,
+                                       u"шестьдесят"_s, u"семьдесят"_s, u"восемьдесят"_s, u"девяносто"_s});
+    fill(Hundr, std::array<QString, 9>{u"сто"_s, u"двести"_s, u"триста"_s, u"четыреста"_s, u"пятьсот"_s,
+                                       u"шестьсот"_s, u"семьсот"_s, u"восемьсот"_s, u"девятьсот"_s});
+    Thous[1] = {u"тысяча"_s, u"тысячи"_s, u"тысяч"_s};
+    Thous[2] = {u"миллион"_s, u"миллиона"_s, u"миллионов"_s};
+    Thous[3] = {u"миллиард"_s, u"миллиарда"_s, u"миллиардов"_s};
+    Thous[4] = {u"триллион"_s, u"триллиона"_s, u"триллионов"_s};
     ThGender[1] = Gender::Female;
     ThGender[2] = Gender::Male;
     ThGender[3] = Gender::Male;

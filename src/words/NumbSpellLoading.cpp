@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::NumbSpellLoading {
 
 namespace {
@@ -46,9 +48,8 @@ public:
         try {
             value(text);
         } catch (const RangeError&) {
-            throw RangeError(QStringLiteral("Файл \"%1\", строка %2: лишнее значение в разделе [%3] (%4)")
-                                 .arg(QDir::toNativeSeparators(m_fileName), QString::number(number),
-                                      m_section, capacityText()));
+            throw RangeError(u"Файл \"%1\", строка %2: лишнее значение в разделе [%3] (%4)"_s.arg(
+                QDir::toNativeSeparators(m_fileName), QString::number(number), m_section, capacityText()));
         }
     }
 
@@ -98,7 +99,7 @@ private:
             capacity = Decim.size;
         else if (m_section == u"Hundr")
             capacity = Hundr.size;
-        return QStringLiteral("наибольшее число значений: %1").arg(capacity);
+        return u"наибольшее число значений: %1"_s.arg(capacity);
     }
 };
 

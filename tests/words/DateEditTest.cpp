@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::ScriptedPrompter;
 
@@ -35,20 +37,20 @@ TEST_F(DateEditTest, ReadsTypedDates)
         QString text;
         std::optional<QDate> date;
     } cases[] = {
-        {QStringLiteral("27.11.2001"), QDate(2001, 11, 27)},
-        {QStringLiteral("27.11.01"), QDate(2001, 11, 27)},
-        {QStringLiteral("5/3/1999"), QDate(1999, 3, 5)},
-        {QStringLiteral("05-03-99"), QDate(1999, 3, 5)},
-        {QStringLiteral("27112001"), QDate(2001, 11, 27)},
-        {QStringLiteral("271101"), QDate(2001, 11, 27)},
-        {QStringLiteral(" 27.11 "), QDate(year, 11, 27)},
+        {u"27.11.2001"_s, QDate(2001, 11, 27)},
+        {u"27.11.01"_s, QDate(2001, 11, 27)},
+        {u"5/3/1999"_s, QDate(1999, 3, 5)},
+        {u"05-03-99"_s, QDate(1999, 3, 5)},
+        {u"27112001"_s, QDate(2001, 11, 27)},
+        {u"271101"_s, QDate(2001, 11, 27)},
+        {u" 27.11 "_s, QDate(year, 11, 27)},
         {QString(), QDate()},
-        {QStringLiteral("   "), QDate()},
-        {QStringLiteral("31.02.2001"), std::nullopt},
-        {QStringLiteral("27.11.200"), std::nullopt},
-        {QStringLiteral("27.11.1"), std::nullopt},
-        {QStringLiteral("27.13.2001"), std::nullopt},
-        {QStringLiteral("abc"), std::nullopt},
+        {u"   "_s, QDate()},
+        {u"31.02.2001"_s, std::nullopt},
+        {u"27.11.200"_s, std::nullopt},
+        {u"27.11.1"_s, std::nullopt},
+        {u"27.13.2001"_s, std::nullopt},
+        {u"abc"_s, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DateEdit::parseDate(c.text), c.date) << c.text.toStdString();
@@ -58,28 +60,26 @@ TEST_F(DateEditTest, TwoDigitYearsFallInTheCenturyAroundToday)
 {
     const int year = Today.year();
     const int yy = (year + 49) % 100; // the last year of the window
-    EXPECT_EQ(DateEdit::parseDate(QStringLiteral("01.01.%1").arg(yy, 2, 10, QLatin1Char('0')))->year(),
-              year + 49);
+    EXPECT_EQ(DateEdit::parseDate(u"01.01.%1"_s.arg(yy, 2, 10, QLatin1Char('0')))->year(), year + 49);
     const int old = (year - 50) % 100; // the first one
-    EXPECT_EQ(DateEdit::parseDate(QStringLiteral("01.01.%1").arg(old, 2, 10, QLatin1Char('0')))->year(),
-              year - 50);
+    EXPECT_EQ(DateEdit::parseDate(u"01.01.%1"_s.arg(old, 2, 10, QLatin1Char('0')))->year(), year - 50);
 }
 
 TEST_F(DateEditTest, TypingAWholeDateChangesTheValueAndLeavingReformatsIt)
 {
     DateEdit edit;
     QSignalSpy user(&edit, &DateEdit::userChanged);
-    QTest::keyClicks(edit.lineEdit(), QStringLiteral("5.3.2"));
+    QTest::keyClicks(edit.lineEdit(), u"5.3.2"_s);
     EXPECT_TRUE(edit.isEmpty()); // partial text waits
-    QTest::keyClicks(edit.lineEdit(), QStringLiteral("0"));
+    QTest::keyClicks(edit.lineEdit(), u"0"_s);
     EXPECT_EQ(edit.date(), QDate(2020, 3, 5));
-    QTest::keyClicks(edit.lineEdit(), QStringLiteral("0"));
+    QTest::keyClicks(edit.lineEdit(), u"0"_s);
     EXPECT_EQ(edit.date(), QDate(2020, 3, 5));
-    QTest::keyClicks(edit.lineEdit(), QStringLiteral("1"));
+    QTest::keyClicks(edit.lineEdit(), u"1"_s);
     EXPECT_EQ(edit.date(), QDate(2001, 3, 5));
     EXPECT_EQ(user.count(), 2);
     emit edit.lineEdit()->editingFinished();
-    EXPECT_EQ(edit.text(), QStringLiteral("05.03.2001"));
+    EXPECT_EQ(edit.text(), u"05.03.2001"_s);
 
     edit.lineEdit()->selectAll();
     QTest::keyClick(edit.lineEdit(), Qt::Key_Delete);
@@ -91,10 +91,10 @@ TEST_F(DateEditTest, LeavingAnUnreadableDateTellsAndRestoresTheLastDate)
 {
     DateEdit edit;
     edit.setDate(QDate(2001, 11, 27));
-    edit.lineEdit()->setText(QStringLiteral("32.13.2001"));
+    edit.lineEdit()->setText(u"32.13.2001"_s);
     emit edit.lineEdit()->editingFinished();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'32.13.2001' — неверная дата")});
-    EXPECT_EQ(edit.text(), QStringLiteral("27.11.2001"));
+    EXPECT_EQ(m_prompter.informed, QStringList{u"'32.13.2001' — неверная дата"_s});
+    EXPECT_EQ(edit.text(), u"27.11.2001"_s);
     EXPECT_EQ(edit.date(), QDate(2001, 11, 27));
 }
 
@@ -105,10 +105,10 @@ TEST_F(DateEditTest, YearWidthIsSharedByAllFields)
     a.setDate(QDate(2001, 11, 27));
     b.setDate(QDate(1999, 1, 2));
     DateEdit::setYearDigits(2);
-    EXPECT_EQ(a.text(), QStringLiteral("27.11.01"));
-    EXPECT_EQ(b.text(), QStringLiteral("02.01.99"));
+    EXPECT_EQ(a.text(), u"27.11.01"_s);
+    EXPECT_EQ(b.text(), u"02.01.99"_s);
     DateEdit::setYearDigits(4);
-    EXPECT_EQ(b.text(), QStringLiteral("02.01.1999"));
+    EXPECT_EQ(b.text(), u"02.01.1999"_s);
     DateEdit::setYearDigits(3); // not a width: ignored
     EXPECT_EQ(DateEdit::yearDigits(), 4);
 }
@@ -117,14 +117,14 @@ TEST_F(DateEditTest, CalendarChoosesADay)
 {
     DateEdit edit;
     QSignalSpy user(&edit, &DateEdit::userChanged);
-    EXPECT_EQ(edit.calendarButton()->toolTip(), QStringLiteral("Календарик"));
+    EXPECT_EQ(edit.calendarButton()->toolTip(), u"Календарик"_s);
     edit.calendarButton()->click();
-    auto* calendar = edit.findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
+    auto* calendar = edit.findChild<QCalendarWidget*>(u"Calendar"_s);
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->selectedDate(), Today);
     emit calendar->clicked(QDate(2001, 11, 27));
     EXPECT_EQ(edit.date(), QDate(2001, 11, 27));
-    EXPECT_EQ(edit.text(), QStringLiteral("27.11.2001"));
+    EXPECT_EQ(edit.text(), u"27.11.2001"_s);
     EXPECT_EQ(user.count(), 1);
     EXPECT_FALSE(calendar->isVisible());
 

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::WordsFixture;
 
@@ -43,19 +45,19 @@ TEST_F(DateUtilitiesTest, FormatsByThePattern)
         QDate date;
         QString expected;
     } cases[] = {
-        {QStringLiteral("dd mmmm yyyy"), {2001, 11, 27}, QStringLiteral("27 ноября 2001")},
-        {QStringLiteral("dd.mm.yyyy"), {2001, 11, 27}, QStringLiteral("27.11.2001")},
-        {QStringLiteral("dd.mm.yy"), {2001, 11, 27}, QStringLiteral("27.11.01")},
-        {QStringLiteral("d.m.yy"), {2001, 3, 5}, QStringLiteral("5.3.01")},
-        {QStringLiteral("dd.mm.yyyy"), {2001, 3, 5}, QStringLiteral("05.03.2001")},
-        {QStringLiteral("DD.MM.YYYY"), {2001, 3, 5}, QStringLiteral("05.03.2001")},
-        {QStringLiteral("d mmmm yyyy г."), {2024, 5, 1}, QStringLiteral("1 мая 2024 г.")},
-        {QStringLiteral("\"mm\" 'dd' mm"), {2001, 11, 27}, QStringLiteral("mm dd 11")},
-        {QStringLiteral("hh:mm dd"), {2001, 11, 27}, QStringLiteral("00:00 27")}, // m after h is the minute
-        {QStringLiteral("dd/mm/yyyy"), {2001, 11, 27}, QStringLiteral("27.11.2001")},
+        {u"dd mmmm yyyy"_s, {2001, 11, 27}, u"27 ноября 2001"_s},
+        {u"dd.mm.yyyy"_s, {2001, 11, 27}, u"27.11.2001"_s},
+        {u"dd.mm.yy"_s, {2001, 11, 27}, u"27.11.01"_s},
+        {u"d.m.yy"_s, {2001, 3, 5}, u"5.3.01"_s},
+        {u"dd.mm.yyyy"_s, {2001, 3, 5}, u"05.03.2001"_s},
+        {u"DD.MM.YYYY"_s, {2001, 3, 5}, u"05.03.2001"_s},
+        {u"d mmmm yyyy г."_s, {2024, 5, 1}, u"1 мая 2024 г."_s},
+        {u"\"mm\" 'dd' mm"_s, {2001, 11, 27}, u"mm dd 11"_s},
+        {u"hh:mm dd"_s, {2001, 11, 27}, u"00:00 27"_s}, // m after h is the minute
+        {u"dd/mm/yyyy"_s, {2001, 11, 27}, u"27.11.2001"_s},
         // Only the first "mmmm" takes the list's name; a second one is the locale's own name.
-        {QStringLiteral("mmmm mmmm"), {2001, 11, 27}, QStringLiteral("ноября ноябрь")},
-        {QStringLiteral("MMMM yyyy"), {2001, 11, 27}, QStringLiteral("ноябрь 2001")},
+        {u"mmmm mmmm"_s, {2001, 11, 27}, u"ноября ноябрь"_s},
+        {u"MMMM yyyy"_s, {2001, 11, 27}, u"ноябрь 2001"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern.toStdString());
@@ -65,40 +67,40 @@ TEST_F(DateUtilitiesTest, FormatsByThePattern)
 
 TEST_F(DateUtilitiesTest, EmptyDateGivesEmptyTextWhateverThePattern)
 {
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd mmmm yyyy"), QDate()), QString());
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd.mm.yyyy"), QDate(1899, 12, 30)), QString());
+    EXPECT_EQ(fmtDateTime(u"dd mmmm yyyy"_s, QDate()), QString());
+    EXPECT_EQ(fmtDateTime(u"dd.mm.yyyy"_s, QDate(1899, 12, 30)), QString());
     setMonthes(nullptr);
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd mmmm yyyy"), QDate()), QString());
+    EXPECT_EQ(fmtDateTime(u"dd mmmm yyyy"_s, QDate()), QString());
 }
 
 TEST_F(DateUtilitiesTest, FailsWithoutAListOrWithoutTheMonthsLine)
 {
     setMonthes(nullptr);
     try {
-        fmtDateTime(QStringLiteral("dd.mm.yyyy"), m_date);
+        fmtDateTime(u"dd.mm.yyyy"_s, m_date);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Monthes not initialized"));
+        EXPECT_EQ(e.message(), u"Monthes not initialized"_s);
     }
 
     setMonthes([this] { return m_list; });
     m_list = m_list.mid(0, 10);
-    EXPECT_THROW(fmtDateTime(QStringLiteral("dd mmmm yyyy"), m_date), Error);
+    EXPECT_THROW(fmtDateTime(u"dd mmmm yyyy"_s, m_date), Error);
     // A pattern without the code does not need the line.
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd.mm.yyyy"), m_date), QStringLiteral("27.11.2001"));
+    EXPECT_EQ(fmtDateTime(u"dd.mm.yyyy"_s, m_date), u"27.11.2001"_s);
 }
 
 TEST_F(DateUtilitiesTest, EditsOfTheInstalledListActAtOnce)
 {
-    m_list[10] = QStringLiteral("листопада");
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd mmmm yyyy"), m_date), QStringLiteral("27 листопада 2001"));
-    EXPECT_EQ(Monthes().value(10), QStringLiteral("листопада"));
+    m_list[10] = u"листопада"_s;
+    EXPECT_EQ(fmtDateTime(u"dd mmmm yyyy"_s, m_date), u"27 листопада 2001"_s);
+    EXPECT_EQ(Monthes().value(10), u"листопада"_s);
 }
 
 TEST_F(DateUtilitiesTest, LatinMonthNamesComeOutAsWritten)
 {
-    m_list[10] = QStringLiteral("of November");
-    EXPECT_EQ(fmtDateTime(QStringLiteral("dd mmmm yyyy"), m_date), QStringLiteral("27 of November 2001"));
+    m_list[10] = u"of November"_s;
+    EXPECT_EQ(fmtDateTime(u"dd mmmm yyyy"_s, m_date), u"27 of November 2001"_s);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::WordsFixture;
 
@@ -24,24 +26,24 @@ TEST_F(Dig2StrTest, WorkedResultsOfNumbersAndMoney)
         double value;
         QString expected;
     } cases[] = {
-        {Words, 0, QStringLiteral("ноль рублей")},
-        {Words, 1, QStringLiteral("один рубль")},
-        {Words, 2, QStringLiteral("два рубля")},
-        {Words, 11, QStringLiteral("одиннадцать рублей")},
-        {Words, 21, QStringLiteral("двадцать один рубль")},
-        {Words, 100, QStringLiteral("сто рублей")},
-        {Words, 111, QStringLiteral("сто одиннадцать рублей")},
-        {Words, 1000, QStringLiteral("одна тысяча рублей")},
-        {Words, 2000, QStringLiteral("две тысячи рублей")},
-        {Words, 21000, QStringLiteral("двадцать одна тысяча рублей")},
-        {Words, 1001001, QStringLiteral("один миллион одна тысяча один рубль")},
-        {Money, 1234.56, QStringLiteral("Одна тысяча двести тридцать четыре рубля 56 копеек")},
-        {Money, 1.01, QStringLiteral("Один рубль 01 копейка")},
-        {Money, 21.21, QStringLiteral("Двадцать один рубль 21 копейка")},
-        {Money, 2.00, QStringLiteral("Два рубля 00 копеек")},
-        {Money, 0.05, QStringLiteral("Ноль рублей 05 копеек")},
-        {Money, 0, QStringLiteral("Ноль рублей 00 копеек")},
-        {Money, 1000000, QStringLiteral("Один миллион рублей 00 копеек")},
+        {Words, 0, u"ноль рублей"_s},
+        {Words, 1, u"один рубль"_s},
+        {Words, 2, u"два рубля"_s},
+        {Words, 11, u"одиннадцать рублей"_s},
+        {Words, 21, u"двадцать один рубль"_s},
+        {Words, 100, u"сто рублей"_s},
+        {Words, 111, u"сто одиннадцать рублей"_s},
+        {Words, 1000, u"одна тысяча рублей"_s},
+        {Words, 2000, u"две тысячи рублей"_s},
+        {Words, 21000, u"двадцать одна тысяча рублей"_s},
+        {Words, 1001001, u"один миллион одна тысяча один рубль"_s},
+        {Money, 1234.56, u"Одна тысяча двести тридцать четыре рубля 56 копеек"_s},
+        {Money, 1.01, u"Один рубль 01 копейка"_s},
+        {Money, 21.21, u"Двадцать один рубль 21 копейка"_s},
+        {Money, 2.00, u"Два рубля 00 копеек"_s},
+        {Money, 0.05, u"Ноль рублей 05 копеек"_s},
+        {Money, 0, u"Ноль рублей 00 копеек"_s},
+        {Money, 1000000, u"Один миллион рублей 00 копеек"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -59,46 +61,43 @@ TEST_F(Dig2StrTest, KopecksHaveTwoDigitsAndTheirNounForm)
         double amount;
         QString tail;
     } cases[] = {
-        {1.01, QStringLiteral(" 01 копейка")}, {1.02, QStringLiteral(" 02 копейки")},
-        {1.05, QStringLiteral(" 05 копеек")},  {1.09, QStringLiteral(" 09 копеек")},
-        {1.10, QStringLiteral(" 10 копеек")},  {1.11, QStringLiteral(" 11 копеек")},
-        {1.12, QStringLiteral(" 12 копеек")},  {1.14, QStringLiteral(" 14 копеек")},
-        {1.21, QStringLiteral(" 21 копейка")}, {1.22, QStringLiteral(" 22 копейки")},
-        {1.99, QStringLiteral(" 99 копеек")},
+        {1.01, u" 01 копейка"_s}, {1.02, u" 02 копейки"_s}, {1.05, u" 05 копеек"_s}, {1.09, u" 09 копеек"_s},
+        {1.10, u" 10 копеек"_s},  {1.11, u" 11 копеек"_s},  {1.12, u" 12 копеек"_s}, {1.14, u" 14 копеек"_s},
+        {1.21, u" 21 копейка"_s}, {1.22, u" 22 копейки"_s}, {1.99, u" 99 копеек"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
-        EXPECT_EQ(CurToString(money(c.amount)), QStringLiteral("Один рубль") + c.tail);
+        EXPECT_EQ(CurToString(money(c.amount)), u"Один рубль"_s + c.tail);
     }
 }
 
 TEST_F(Dig2StrTest, ZeroKopecksAreLeftOutOnlyWhenSwitchedOff)
 {
     setPrintZeroKops(false);
-    EXPECT_EQ(CurToString(money(2)), QStringLiteral("Два рубля"));
-    EXPECT_EQ(CurToString(money(5)), QStringLiteral("Пять рублей"));
-    EXPECT_EQ(CurToString(money(2.05)), QStringLiteral("Два рубля 05 копеек"));
+    EXPECT_EQ(CurToString(money(2)), u"Два рубля"_s);
+    EXPECT_EQ(CurToString(money(5)), u"Пять рублей"_s);
+    EXPECT_EQ(CurToString(money(2.05)), u"Два рубля 05 копеек"_s);
     setPrintZeroKops(true);
-    EXPECT_EQ(CurToString(money(5)), QStringLiteral("Пять рублей 00 копеек"));
+    EXPECT_EQ(CurToString(money(5)), u"Пять рублей 00 копеек"_s);
 }
 
 TEST_F(Dig2StrTest, SettersActOnTheNextText)
 {
-    setRub1(QStringLiteral("гривна"));
-    setRub2(QStringLiteral("гривны"));
-    setRub3(QStringLiteral("гривен"));
+    setRub1(u"гривна"_s);
+    setRub2(u"гривны"_s);
+    setRub3(u"гривен"_s);
     setRubSex(Gender::Female);
-    EXPECT_EQ(CurToString(money(1)), QStringLiteral("Одна гривна 00 копеек"));
-    EXPECT_EQ(CurToString(money(2)), QStringLiteral("Две гривны 00 копеек"));
-    EXPECT_EQ(CurToString(money(22)), QStringLiteral("Двадцать две гривны 00 копеек"));
-    EXPECT_EQ(CurToString(money(5)), QStringLiteral("Пять гривен 00 копеек"));
+    EXPECT_EQ(CurToString(money(1)), u"Одна гривна 00 копеек"_s);
+    EXPECT_EQ(CurToString(money(2)), u"Две гривны 00 копеек"_s);
+    EXPECT_EQ(CurToString(money(22)), u"Двадцать две гривны 00 копеек"_s);
+    EXPECT_EQ(CurToString(money(5)), u"Пять гривен 00 копеек"_s);
 
-    setKop1(QStringLiteral("цент"));
-    setKop2(QStringLiteral("цента"));
-    setKop3(QStringLiteral("центов"));
+    setKop1(u"цент"_s);
+    setKop2(u"цента"_s);
+    setKop3(u"центов"_s);
     setKopSex(Gender::Male); // recorded only: kopecks are digits, their gender shows nowhere
-    EXPECT_EQ(CurToString(money(1.01)), QStringLiteral("Одна гривна 01 цент"));
-    EXPECT_EQ(CurToString(money(1.03)), QStringLiteral("Одна гривна 03 цента"));
+    EXPECT_EQ(CurToString(money(1.01)), u"Одна гривна 01 цент"_s);
+    EXPECT_EQ(CurToString(money(1.03)), u"Одна гривна 03 цента"_s);
     EXPECT_EQ(kopSex(), Gender::Male);
 }
 
@@ -119,8 +118,8 @@ TEST_F(Dig2StrTest, PartsOfAnAmount)
     EXPECT_EQ(KopPart(Currency::fromRaw(1350)), 14);
     EXPECT_EQ(KopPart(Currency::fromRaw(-1350)), -14);
     // Spelled amounts are rounded to whole kopecks first: never "100 копеек".
-    EXPECT_EQ(CurToString(Currency::fromRaw(9951)), QStringLiteral("Один рубль 00 копеек"));
-    EXPECT_EQ(CurToStr(QStringLiteral("%Р-%к"), Currency::fromRaw(19951)), QStringLiteral("2-00"));
+    EXPECT_EQ(CurToString(Currency::fromRaw(9951)), u"Один рубль 00 копеек"_s);
+    EXPECT_EQ(CurToStr(u"%Р-%к"_s, Currency::fromRaw(19951)), u"2-00"_s);
 }
 
 TEST_F(Dig2StrTest, UpperCasesOnlyBasicCyrillicAndLatinLetters)
@@ -135,10 +134,10 @@ TEST_F(Dig2StrTest, UpperCasesOnlyBasicCyrillicAndLatinLetters)
     for (const auto& c : cases)
         EXPECT_EQ(UpCase(c.in), c.out) << QString(c.in).toStdString();
 
-    First20M[1] = QStringLiteral("one");
-    EXPECT_EQ(UpDig2Str(1), QStringLiteral("One рубль"));
-    First20M[1] = QStringLiteral("ёдин");
-    EXPECT_EQ(UpDig2Str(1), QStringLiteral("ёдин рубль"));
+    First20M[1] = u"one"_s;
+    EXPECT_EQ(UpDig2Str(1), u"One рубль"_s);
+    First20M[1] = u"ёдин"_s;
+    EXPECT_EQ(UpDig2Str(1), u"ёдин рубль"_s);
 }
 
 TEST_F(Dig2StrTest, TemplatesExpandTheirDirectives)
@@ -149,20 +148,20 @@ TEST_F(Dig2StrTest, TemplatesExpandTheirDirectives)
         double amount;
         QString expected;
     } cases[] = {
-        {QStringLiteral("%Р-%к"), 1234.56, QStringLiteral("1234-56")},
-        {QStringLiteral("%Р-%к"), 1234, QStringLiteral("1234-00")},
-        {QStringLiteral("%Р=%К"), 1234, QStringLiteral("1234=")},
-        {QStringLiteral("%Р=%К"), 1234.07, QStringLiteral("1234=07")},
-        {QStringLiteral("%Р руб. %к коп."), 1234.05, QStringLiteral("1234 руб. 05 коп.")},
-        {QStringLiteral("%Р"), 1234567890123.0, QStringLiteral("1234567890123")},
-        {QStringLiteral("без процентов"), 5, QStringLiteral("без процентов")},
-        {QStringLiteral("%%Р"), 5, QStringLiteral("%Р")},
-        {QStringLiteral("%%%Р"), 5, QStringLiteral("%5")},
-        {QStringLiteral("100%"), 5, QStringLiteral("100%")},
-        {QStringLiteral("%x%Р"), 5, QStringLiteral("%x5")},
-        {QStringLiteral("%P-%k"), 5, QStringLiteral("%P-%k")}, // Latin letters are no directives
-        {QStringLiteral("%Р-%к"), -1234.56, QStringLiteral("-1234-56")},
-        {QStringLiteral("%Р-%к"), -0.5, QStringLiteral("-0-50")},
+        {u"%Р-%к"_s, 1234.56, u"1234-56"_s},
+        {u"%Р-%к"_s, 1234, u"1234-00"_s},
+        {u"%Р=%К"_s, 1234, u"1234="_s},
+        {u"%Р=%К"_s, 1234.07, u"1234=07"_s},
+        {u"%Р руб. %к коп."_s, 1234.05, u"1234 руб. 05 коп."_s},
+        {u"%Р"_s, 1234567890123.0, u"1234567890123"_s},
+        {u"без процентов"_s, 5, u"без процентов"_s},
+        {u"%%Р"_s, 5, u"%Р"_s},
+        {u"%%%Р"_s, 5, u"%5"_s},
+        {u"100%"_s, 5, u"100%"_s},
+        {u"%x%Р"_s, 5, u"%x5"_s},
+        {u"%P-%k"_s, 5, u"%P-%k"_s}, // Latin letters are no directives
+        {u"%Р-%к"_s, -1234.56, u"-1234-56"_s},
+        {u"%Р-%к"_s, -0.5, u"-0-50"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tmpl.toStdString());

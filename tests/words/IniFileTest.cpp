@@ -13,6 +13,8 @@
 #include <QStringEncoder>
 #include <cerrno>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::readFile;
 using kestrel::test::WordsFixture;
@@ -23,7 +25,7 @@ namespace {
 class IniFileTest : public WordsFixture
 {
 protected:
-    QString path() const { return tempPath(QStringLiteral("test.ini")); }
+    QString path() const { return tempPath(u"test.ini"_s); }
     QString fileText() const { return QString::fromUtf8(readFile(path())); }
 };
 
@@ -31,32 +33,32 @@ TEST_F(IniFileTest, NoValueCanAddLinesKeysOrSections)
 {
     const QString values[] = {
         QString(),
-        QStringLiteral("plain"),
-        QStringLiteral("a A:\\platdb %s\\*.*"),
-        QStringLiteral("rar\n[Properties]\nDefLab_Caption=evil"),
-        QStringLiteral("line one\r\nline two\rthree"),
-        QStringLiteral("  blanks around  "),
-        QStringLiteral("tab\tand\x01control"),
-        QStringLiteral("@Text(looks escaped)"),
-        QStringLiteral("@Text(a\\nb)"),
-        QStringLiteral("back\\slash \\n not a break"),
-        QStringLiteral("[Looks like a section]"),
-        QStringLiteral("; looks like a comment"),
-        QStringLiteral("key=value"),
-        QStringLiteral("Ёлка — ёж"),
+        u"plain"_s,
+        u"a A:\\platdb %s\\*.*"_s,
+        u"rar\n[Properties]\nDefLab_Caption=evil"_s,
+        u"line one\r\nline two\rthree"_s,
+        u"  blanks around  "_s,
+        u"tab\tand\x01control"_s,
+        u"@Text(looks escaped)"_s,
+        u"@Text(a\\nb)"_s,
+        u"back\\slash \\n not a break"_s,
+        u"[Looks like a section]"_s,
+        u"; looks like a comment"_s,
+        u"key=value"_s,
+        u"Ёлка — ёж"_s,
     };
     for (const QString& v : values) {
         SCOPED_TRACE(v.toStdString());
         QFile::remove(path());
         {
             IniFile ini(path());
-            ini.writeString(QStringLiteral("S"), QStringLiteral("k"), v);
+            ini.writeString(u"S"_s, u"k"_s, v);
             ini.save();
         }
         const IniFile back(path());
-        EXPECT_EQ(back.readString(QStringLiteral("S"), QStringLiteral("k")), v);
-        EXPECT_EQ(back.sections(), QStringList{QStringLiteral("S")});
-        EXPECT_EQ(back.keys(QStringLiteral("S")), QStringList{QStringLiteral("k")});
+        EXPECT_EQ(back.readString(u"S"_s, u"k"_s), v);
+        EXPECT_EQ(back.sections(), QStringList{u"S"_s});
+        EXPECT_EQ(back.keys(u"S"_s), QStringList{u"k"_s});
         EXPECT_EQ(fileText().count(u'\n'), 2);
     }
 }
@@ -64,98 +66,94 @@ TEST_F(IniFileTest, NoValueCanAddLinesKeysOrSections)
 TEST_F(IniFileTest, OrdinaryValuesAreWrittenAsTheyAre)
 {
     IniFile ini(path());
-    ini.writeString(QStringLiteral("Properties"), QStringLiteral("ArcParamsEdit_Text"),
-                    QStringLiteral("a A:\\platdb %s\\*.*"));
-    ini.writeString(QStringLiteral("Properties"), QStringLiteral("rub1_Text"), QStringLiteral("рубль"));
-    ini.writeBool(QStringLiteral("Properties"), QStringLiteral("PrintZeroKops_Checked"), false);
-    ini.writeInteger(QStringLiteral("Properties"), QStringLiteral("RubSex_ItemIndex"), 1);
+    ini.writeString(u"Properties"_s, u"ArcParamsEdit_Text"_s, u"a A:\\platdb %s\\*.*"_s);
+    ini.writeString(u"Properties"_s, u"rub1_Text"_s, u"рубль"_s);
+    ini.writeBool(u"Properties"_s, u"PrintZeroKops_Checked"_s, false);
+    ini.writeInteger(u"Properties"_s, u"RubSex_ItemIndex"_s, 1);
     ini.save();
-    EXPECT_EQ(fileText(),
-              QStringLiteral("[Properties]\nArcParamsEdit_Text=a A:\\platdb %s\\*.*\nrub1_Text=рубль\n"
-                             "PrintZeroKops_Checked=False\nRubSex_ItemIndex=1\n"));
+    EXPECT_EQ(fileText(), u"[Properties]\nArcParamsEdit_Text=a A:\\platdb %s\\*.*\nrub1_Text=рубль\n"
+                          "PrintZeroKops_Checked=False\nRubSex_ItemIndex=1\n"_s);
 }
 
 TEST_F(IniFileTest, SectionsAndKeysIgnoreLetterCase)
 {
     writeFile(path(), "[Properties]\r\nRub1_Text = рубль \r\n");
     IniFile ini(path());
-    EXPECT_EQ(ini.readString(QStringLiteral("PROPERTIES"), QStringLiteral("rub1_text")),
-              QStringLiteral("рубль"));
-    ini.writeString(QStringLiteral("properties"), QStringLiteral("RUB1_TEXT"), QStringLiteral("гривна"));
+    EXPECT_EQ(ini.readString(u"PROPERTIES"_s, u"rub1_text"_s), u"рубль"_s);
+    ini.writeString(u"properties"_s, u"RUB1_TEXT"_s, u"гривна"_s);
     ini.save();
-    EXPECT_EQ(fileText(), QStringLiteral("[Properties]\r\nRub1_Text=гривна\r\n"));
+    EXPECT_EQ(fileText(), u"[Properties]\r\nRub1_Text=гривна\r\n"_s);
 }
 
 TEST_F(IniFileTest, KeepsWhatItDoesNotTouch)
 {
     writeFile(path(), "; settings\n[A]\nx=1\n; note\n\n[B]\ny=2\n[a]\nz=3\n");
     IniFile ini(path());
-    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("z")),
-              QStringLiteral("3")); // repeated section
-    ini.writeString(QStringLiteral("A"), QStringLiteral("w"), QStringLiteral("4"));
-    ini.writeString(QStringLiteral("C"), QStringLiteral("v"), QStringLiteral("5"));
-    ini.deleteKey(QStringLiteral("B"), QStringLiteral("y"));
+    EXPECT_EQ(ini.readString(u"A"_s, u"z"_s),
+              u"3"_s); // repeated section
+    ini.writeString(u"A"_s, u"w"_s, u"4"_s);
+    ini.writeString(u"C"_s, u"v"_s, u"5"_s);
+    ini.deleteKey(u"B"_s, u"y"_s);
     ini.save();
     // The repeated [a] is merged into the first [A].
-    EXPECT_EQ(fileText(), QStringLiteral("; settings\n[A]\nx=1\n; note\n\nz=3\nw=4\n[B]\n\n[C]\nv=5\n"));
+    EXPECT_EQ(fileText(), u"; settings\n[A]\nx=1\n; note\n\nz=3\nw=4\n[B]\n\n[C]\nv=5\n"_s);
 }
 
 TEST_F(IniFileTest, ReadsWindows1251AndUtf8AndWritesUtf8)
 {
-    writeFile(path(), QStringEncoder("windows-1251").encode(QStringLiteral("[Раздел]\r\nключ=значение\r\n")));
+    writeFile(path(), QStringEncoder("windows-1251").encode(u"[Раздел]\r\nключ=значение\r\n"_s));
     IniFile ini(path());
-    EXPECT_EQ(ini.readString(QStringLiteral("раздел"), QStringLiteral("КЛЮЧ")), QStringLiteral("значение"));
+    EXPECT_EQ(ini.readString(u"раздел"_s, u"КЛЮЧ"_s), u"значение"_s);
     ini.save();
-    EXPECT_EQ(readFile(path()), QStringLiteral("[Раздел]\r\nключ=значение\r\n").toUtf8());
+    EXPECT_EQ(readFile(path()), u"[Раздел]\r\nключ=значение\r\n"_s.toUtf8());
 
     writeFile(path(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9t\xC3\xA9\n"); // UTF-8 with a byte-order mark
-    EXPECT_EQ(IniFile(path()).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("été"));
+    EXPECT_EQ(IniFile(path()).readString(u"S"_s, u"k"_s), u"été"_s);
 }
 
 TEST_F(IniFileTest, TypedReadersFailOnUnreadableValues)
 {
     writeFile(path(), "[S]\nb1=TRUE\nb2=false\nb3=1\nb4=yes\ni=42\nbadInt=4x\nf=2.5\nbadFloat=2,5\n");
     const IniFile ini(path());
-    const QString s = QStringLiteral("S");
-    EXPECT_TRUE(ini.readBool(s, QStringLiteral("b1"), false));
-    EXPECT_FALSE(ini.readBool(s, QStringLiteral("b2"), true));
-    EXPECT_TRUE(ini.readBool(s, QStringLiteral("b3"), false));
-    EXPECT_TRUE(ini.readBool(s, QStringLiteral("missing"), true));
-    EXPECT_THROW(ini.readBool(s, QStringLiteral("b4"), false), ConvertError);
-    EXPECT_EQ(ini.readInteger(s, QStringLiteral("i"), 0), 42);
-    EXPECT_EQ(ini.readInteger(s, QStringLiteral("missing"), 7), 7);
-    EXPECT_DOUBLE_EQ(ini.readFloat(s, QStringLiteral("f"), 0), 2.5);
+    const QString s = u"S"_s;
+    EXPECT_TRUE(ini.readBool(s, u"b1"_s, false));
+    EXPECT_FALSE(ini.readBool(s, u"b2"_s, true));
+    EXPECT_TRUE(ini.readBool(s, u"b3"_s, false));
+    EXPECT_TRUE(ini.readBool(s, u"missing"_s, true));
+    EXPECT_THROW(ini.readBool(s, u"b4"_s, false), ConvertError);
+    EXPECT_EQ(ini.readInteger(s, u"i"_s, 0), 42);
+    EXPECT_EQ(ini.readInteger(s, u"missing"_s, 7), 7);
+    EXPECT_DOUBLE_EQ(ini.readFloat(s, u"f"_s, 0), 2.5);
     try {
-        ini.readInteger(s, QStringLiteral("badInt"), 0);
+        ini.readInteger(s, u"badInt"_s, 0);
         FAIL() << "no error";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'4x' — неверное целое число"));
+        EXPECT_EQ(e.message(), u"'4x' — неверное целое число"_s);
     }
-    EXPECT_THROW(ini.readFloat(s, QStringLiteral("badFloat"), 0), ConvertError);
+    EXPECT_THROW(ini.readFloat(s, u"badFloat"_s, 0), ConvertError);
 }
 
 TEST_F(IniFileTest, LineListsUseCountAndItemsAndAnEmptyListErasesItsSection)
 {
-    const QString list = QStringLiteral("Properties.Monthes_Lines");
+    const QString list = u"Properties.Monthes_Lines"_s;
     IniFile ini(path());
-    ini.writeString(QStringLiteral("Properties"), QStringLiteral("k"), QStringLiteral("v"));
-    ini.writeStrings(list, {QStringLiteral("января"), QStringLiteral("февраля"), QString()});
+    ini.writeString(u"Properties"_s, u"k"_s, u"v"_s);
+    ini.writeStrings(list, {u"января"_s, u"февраля"_s, QString()});
     ini.save();
-    EXPECT_TRUE(fileText().contains(
-        QStringLiteral("[Properties.Monthes_Lines]\nCount=3\nItem0=января\nItem1=февраля\nItem2=\n")));
-    EXPECT_EQ(IniFile(path()).readStrings(list),
-              (QStringList{QStringLiteral("января"), QStringLiteral("февраля"), QString()}));
+    EXPECT_TRUE(
+        fileText().contains(u"[Properties.Monthes_Lines]\nCount=3\nItem0=января\nItem1=февраля\nItem2=\n"_s));
+    EXPECT_EQ(IniFile(path()).readStrings(list), (QStringList{u"января"_s, u"февраля"_s, QString()}));
 
-    ini.writeStrings(list, {QStringLiteral("один")}); // shorter: no stale items stay
-    EXPECT_EQ(ini.keys(list), (QStringList{QStringLiteral("Count"), QStringLiteral("Item0")}));
+    ini.writeStrings(list, {u"один"_s}); // shorter: no stale items stay
+    EXPECT_EQ(ini.keys(list), (QStringList{u"Count"_s, u"Item0"_s}));
     ini.writeStrings(list, {});
     ini.save();
     EXPECT_FALSE(IniFile(path()).hasSection(list));
-    EXPECT_TRUE(IniFile(path()).contains(QStringLiteral("Properties"), QStringLiteral("k")));
+    EXPECT_TRUE(IniFile(path()).contains(u"Properties"_s, u"k"_s));
 
     writeFile(path(), "[L]\nCount=0\nItem0=x\n[M]\nItem0=x\n");
-    EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("L")).isEmpty());
-    EXPECT_TRUE(IniFile(path()).readStrings(QStringLiteral("M")).isEmpty());
+    EXPECT_TRUE(IniFile(path()).readStrings(u"L"_s).isEmpty());
+    EXPECT_TRUE(IniFile(path()).readStrings(u"M"_s).isEmpty());
 }
 
 TEST_F(IniFileTest, ACountBeyondTheKeysOfItsSectionIsABrokenListNamedByFileSectionAndKey)
@@ -172,19 +170,17 @@ TEST_F(IniFileTest, ACountBeyondTheKeysOfItsSectionIsABrokenListNamedByFileSecti
             text += "Item" + QByteArray::number(i) + "=m\n";
         writeFile(path(), text);
         try {
-            IniFile(path()).readStrings(QStringLiteral("Properties.Monthes_Lines"));
+            IniFile(path()).readStrings(u"Properties.Monthes_Lines"_s);
             ADD_FAILURE() << "no error";
         } catch (const BrokenSettingError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Испорчен список в файле настроек \"%1\": раздел "
-                                                  "[Properties.Monthes_Lines], ключ Count=%2. Оставлены "
-                                                  "значения по умолчанию.")
-                                       .arg(path(), QLatin1String(c.count)));
+            EXPECT_EQ(e.message(), u"Испорчен список в файле настроек \"%1\": раздел "
+                                   "[Properties.Monthes_Lines], ключ Count=%2. Оставлены "
+                                   "значения по умолчанию."_s.arg(path(), QLatin1String(c.count)));
         }
     }
     // As many items as keys, some of them missing, is still a list.
     writeFile(path(), "[L]\nCount=3\nItem0=a\nItem2=c\nOther=x\n");
-    EXPECT_EQ(IniFile(path()).readStrings(QStringLiteral("L")),
-              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("c")}));
+    EXPECT_EQ(IniFile(path()).readStrings(u"L"_s), (QStringList{u"a"_s, QString(), u"c"_s}));
 }
 
 TEST_F(IniFileTest, AGeometryNoScreenCanShowIsABrokenPlacement)
@@ -201,12 +197,12 @@ TEST_F(IniFileTest, AGeometryNoScreenCanShowIsABrokenPlacement)
         }
         writeFile(path(), text);
         try {
-            IniFile(path()).readPlacement(QStringLiteral("MainForm"));
+            IniFile(path()).readPlacement(u"MainForm"_s);
             ADD_FAILURE() << "no error";
         } catch (const BrokenSettingError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Неверное положение окна в файле настроек \"%1\": раздел "
-                                                  "[MainForm], ключ %2. Оставлено положение по умолчанию.")
-                                       .arg(path(), QLatin1String(entry)));
+            EXPECT_EQ(e.message(), u"Неверное положение окна в файле настроек \"%1\": раздел "
+                                   "[MainForm], ключ %2. Оставлено положение по умолчанию."_s.arg(
+                                       path(), QLatin1String(entry)));
         }
     }
 }
@@ -214,19 +210,19 @@ TEST_F(IniFileTest, AGeometryNoScreenCanShowIsABrokenPlacement)
 TEST_F(IniFileTest, WindowPlacementRoundTrip)
 {
     IniFile ini(path());
-    ini.writePlacement(QStringLiteral("MainForm"), {QRect(10, 20, 300, 200), true});
-    ini.writePlacement(QStringLiteral("Properties"), {QRect(), false});
+    ini.writePlacement(u"MainForm"_s, {QRect(10, 20, 300, 200), true});
+    ini.writePlacement(u"Properties"_s, {QRect(), false});
     ini.save();
     const IniFile back(path());
-    const auto main = back.readPlacement(QStringLiteral("MainForm"));
+    const auto main = back.readPlacement(u"MainForm"_s);
     ASSERT_TRUE(main.has_value());
     EXPECT_EQ(main->geometry, QRect(10, 20, 300, 200));
     EXPECT_TRUE(main->maximized);
-    const auto props = back.readPlacement(QStringLiteral("Properties"));
+    const auto props = back.readPlacement(u"Properties"_s);
     ASSERT_TRUE(props.has_value());
     EXPECT_TRUE(props->geometry.isNull());
     EXPECT_FALSE(props->maximized);
-    EXPECT_FALSE(back.readPlacement(QStringLiteral("Other")).has_value());
+    EXPECT_FALSE(back.readPlacement(u"Other"_s).has_value());
 }
 
 // A window as a frame-placing window manager handles it: the frame has a 10 px border and a
@@ -259,17 +255,17 @@ TEST_F(IniFileTest, AStoredPlacementPutsTheFrameBackWhereItWas)
     FramedWindow window;
     for (int round = 0; round < 3; ++round) {
         IniFile ini(path());
-        ini.writePlacement(QStringLiteral("Properties"), placementOf(window));
+        ini.writePlacement(u"Properties"_s, placementOf(window));
         ini.save();
         const IniFile back(path());
         FramedWindow again;
-        applyPlacement(again, *back.readPlacement(QStringLiteral("Properties")));
+        applyPlacement(again, *back.readPlacement(u"Properties"_s));
         EXPECT_EQ(again.frameGeometry(), window.frameGeometry()) << "round " << round;
         EXPECT_EQ(again.geometry(), window.geometry());
         window = again;
     }
-    EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Left"), 0), 100);
-    EXPECT_EQ(IniFile(path()).readInteger(QStringLiteral("Properties"), QStringLiteral("Top"), 0), 80);
+    EXPECT_EQ(IniFile(path()).readInteger(u"Properties"_s, u"Left"_s, 0), 100);
+    EXPECT_EQ(IniFile(path()).readInteger(u"Properties"_s, u"Top"_s, 0), 80);
 
     // Shown maximised from the start, a window has no normal geometry to keep: only the state is.
     window.maximized = true;
@@ -285,56 +281,49 @@ TEST_F(IniFileTest, AStoredPlacementPutsTheFrameBackWhereItWas)
 TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)
 {
     IniFile ini(path());
-    const QString badKeys[] = {QString(),
-                               QStringLiteral("a=b"),
-                               QStringLiteral("[x"),
-                               QStringLiteral(";x"),
-                               QStringLiteral("a\nb"),
-                               QStringLiteral(" padded")};
+    const QString badKeys[] = {QString(), u"a=b"_s, u"[x"_s, u";x"_s, u"a\nb"_s, u" padded"_s};
     for (const QString& k : badKeys)
-        EXPECT_THROW(ini.writeString(QStringLiteral("S"), k, QStringLiteral("v")), Error) << k.toStdString();
-    EXPECT_THROW(ini.writeString(QStringLiteral("a]b"), QStringLiteral("k"), QStringLiteral("v")), Error);
-    EXPECT_THROW(ini.writeString(QStringLiteral("a\nb"), QStringLiteral("k"), QStringLiteral("v")), Error);
+        EXPECT_THROW(ini.writeString(u"S"_s, k, u"v"_s), Error) << k.toStdString();
+    EXPECT_THROW(ini.writeString(u"a]b"_s, u"k"_s, u"v"_s), Error);
+    EXPECT_THROW(ini.writeString(u"a\nb"_s, u"k"_s, u"v"_s), Error);
 }
 
 TEST_F(IniFileTest, SettingsFolderFollowsXdgConfigHomeAndMatchesNamesWithoutCase)
 {
     const QString folder = settingsFolder();
-    EXPECT_EQ(folder, tempPath(QStringLiteral("Kestrel")));
+    EXPECT_EQ(folder, tempPath(u"Kestrel"_s));
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    writeFile(folder + QStringLiteral("/kestrel2.ini"), "[platist]\n");
-    EXPECT_EQ(settingsFile(QStringLiteral("Kestrel2.ini")), folder + QStringLiteral("/kestrel2.ini"));
-    EXPECT_EQ(settingsFile(QStringLiteral("Kestrel21.INI")), folder + QStringLiteral("/Kestrel21.INI"));
+    writeFile(folder + u"/kestrel2.ini"_s, "[platist]\n");
+    EXPECT_EQ(settingsFile(u"Kestrel2.ini"_s), folder + u"/kestrel2.ini"_s);
+    EXPECT_EQ(settingsFile(u"Kestrel21.INI"_s), folder + u"/Kestrel21.INI"_s);
 
     const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", tempPath(QStringLiteral("home")).toUtf8());
+    qputenv("HOME", tempPath(u"home"_s).toUtf8());
     qputenv("XDG_CONFIG_HOME", "");
-    QDir().mkpath(tempPath(QStringLiteral("home")));
-    EXPECT_EQ(settingsFolder(), tempPath(QStringLiteral("home/.config/Kestrel")));
+    QDir().mkpath(tempPath(u"home"_s));
+    EXPECT_EQ(settingsFolder(), tempPath(u"home/.config/Kestrel"_s));
     qputenv("HOME", home);
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeSavedIsNamedWithTheCause)
 {
-    writeFile(tempPath(QStringLiteral("blocker")), "not a folder");
+    writeFile(tempPath(u"blocker"_s), "not a folder");
     const struct
     {
         QString path;
         QString message;
     } cases[] = {
-        {tempPath(QStringLiteral("blocker/test.ini")),
-         QStringLiteral("Не удается создать папку \"%1\": часть пути не является папкой")
-             .arg(tempPath(QStringLiteral("blocker")))},
-        {tempPath(QStringLiteral("folder.ini")),
-         QStringLiteral("Не удается сохранить файл \"%1\": на месте файла находится папка")
-             .arg(tempPath(QStringLiteral("folder.ini")))},
+        {tempPath(u"blocker/test.ini"_s),
+         u"Не удается создать папку \"%1\": часть пути не является папкой"_s.arg(tempPath(u"blocker"_s))},
+        {tempPath(u"folder.ini"_s), u"Не удается сохранить файл \"%1\": на месте файла находится папка"_s.arg(
+                                        tempPath(u"folder.ini"_s))},
     };
     std::vector<IniFile> files;
     for (const auto& c : cases) {
         files.emplace_back(c.path);
-        files.back().writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+        files.back().writeString(u"S"_s, u"k"_s, u"v"_s);
     }
-    QDir().mkpath(tempPath(QStringLiteral("folder.ini"))); // taken by a folder after reading
+    QDir().mkpath(tempPath(u"folder.ini"_s)); // taken by a folder after reading
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& c = cases[i];
         try {
@@ -345,10 +334,10 @@ TEST_F(IniFileTest, AFileThatCannotBeSavedIsNamedWithTheCause)
         }
     }
     // The causes the system reports, by their error numbers.
-    EXPECT_EQ(fileErrorCause(ENOSPC, QString()), QStringLiteral("на диске нет свободного места"));
-    EXPECT_EQ(fileErrorCause(EACCES, QString()), QStringLiteral("нет прав доступа"));
-    EXPECT_EQ(fileErrorCause(EROFS, QString()), QStringLiteral("носитель доступен только для чтения"));
-    EXPECT_EQ(fileErrorCause(0, QStringLiteral("Unknown error")), QStringLiteral("причина неизвестна"));
+    EXPECT_EQ(fileErrorCause(ENOSPC, QString()), u"на диске нет свободного места"_s);
+    EXPECT_EQ(fileErrorCause(EACCES, QString()), u"нет прав доступа"_s);
+    EXPECT_EQ(fileErrorCause(EROFS, QString()), u"носитель доступен только для чтения"_s);
+    EXPECT_EQ(fileErrorCause(0, u"Unknown error"_s), u"причина неизвестна"_s);
 }
 
 // A full disk needs a small memory disk of its own: the test runs itself again in a mount
@@ -357,47 +346,45 @@ TEST_F(IniFileTest, AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile)
 {
     const QString disk = qEnvironmentVariable("KESTREL_TEST_FULL_DISK");
     if (disk.isEmpty()) {
-        const QString mountPoint = tempPath(QStringLiteral("disk"));
+        const QString mountPoint = tempPath(u"disk"_s);
         QDir().mkpath(mountPoint);
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+        probe.start(u"unshare"_s, {u"-rm"_s, u"true"_s});
         if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
             GTEST_SKIP() << "no mount namespace for a memory disk";
         QProcess inner;
         inner.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KESTREL_TEST_FULL_DISK"), mountPoint);
+        env.insert(u"KESTREL_TEST_FULL_DISK"_s, mountPoint);
         inner.setProcessEnvironment(env);
-        inner.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral(
-                         "mount -t tmpfs -o size=64k none \"$KESTREL_TEST_FULL_DISK\" && exec \"$0\" "
-                         "--gtest_filter=IniFileTest.AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile"),
+        inner.start(u"unshare"_s,
+                    {u"-rm"_s, u"sh"_s, u"-c"_s,
+                     u"mount -t tmpfs -o size=64k none \"$KESTREL_TEST_FULL_DISK\" && exec \"$0\" "
+                     "--gtest_filter=IniFileTest.AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile"_s,
                      QCoreApplication::applicationFilePath()});
         ASSERT_TRUE(inner.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(inner.readAll());
         EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
         return;
     }
-    const QString path = disk + QStringLiteral("/Kestrel21.INI");
+    const QString path = disk + u"/Kestrel21.INI"_s;
     writeFile(path, "[Properties]\nrub1_Text=old\n");
     {
-        QFile filler(disk + QStringLiteral("/filler"));
+        QFile filler(disk + u"/filler"_s);
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size()) {
         }
     }
     IniFile ini(path);
-    ini.writeString(QStringLiteral("Properties"), QStringLiteral("rub1_Text"), QString(8000, u'n'));
+    ini.writeString(u"Properties"_s, u"rub1_Text"_s, QString(8000, u'n'));
     try {
         ini.save();
         ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(
-            e.message(),
-            QStringLiteral("Не удается сохранить файл \"%1\": на диске нет свободного места").arg(path));
+        EXPECT_EQ(e.message(),
+                  u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(path));
     }
     EXPECT_EQ(readFile(path), QByteArray("[Properties]\nrub1_Text=old\n"));
 }

@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::WordsFixture;
 
@@ -30,7 +32,7 @@ QStringList snapshot()
             all << form;
     }
     for (int row = ThGender.first; row <= ThGender.last; ++row)
-        all << (ThGender[row] == Gender::Male ? QStringLiteral("M") : QStringLiteral("F"));
+        all << (ThGender[row] == Gender::Male ? u"M"_s : u"F"_s);
     return all;
 }
 
@@ -39,7 +41,7 @@ class NumbSpellLoadingTest : public WordsFixture
 protected:
     void load(const QByteArray& content)
     {
-        const QString path = tempPath(QStringLiteral("Numb.ini"));
+        const QString path = tempPath(u"Numb.ini"_s);
         kestrel::test::writeFile(path, content);
         NumbSpellLoading::fromFile(path);
     }
@@ -62,8 +64,8 @@ TEST_F(NumbSpellLoadingTest, ClassifiesLinesAsCommentsHeadersAndUntrimmedValues)
         {"an empty line empties its slot and moves the next words on", "[First20M]\r\nноль\r\n\r\nодин\r\n",
          [] {
              EXPECT_EQ(First20M[1], QString());
-             EXPECT_EQ(First20M[2], QStringLiteral("один"));
-             EXPECT_EQ(First20M[3], QStringLiteral("три"));
+             EXPECT_EQ(First20M[2], u"один"_s);
+             EXPECT_EQ(First20M[3], u"три"_s);
          }},
         {"only an exact Male is male", "[ThGender]\r\nMale\r\nMale \r\nmale\r\n\r\n",
          [] {
@@ -77,44 +79,42 @@ TEST_F(NumbSpellLoadingTest, ClassifiesLinesAsCommentsHeadersAndUntrimmedValues)
          "\r\nc1\r\nc2\r\nc3\r\nd1\r\nd2\r\nd3\r\n"
          "[Hundr]\r\nHH\r\n",
          [] {
-             EXPECT_EQ(Thous[1],
-                       (NounForms{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
-             EXPECT_EQ(Thous[2][2], QStringLiteral("b3"));
-             EXPECT_EQ(Thous[3][0], QStringLiteral("c1"));
-             EXPECT_EQ(Thous[4],
-                       (NounForms{QStringLiteral("d1"), QStringLiteral("d2"), QStringLiteral("d3")}));
-             EXPECT_EQ(Hundr[1], QStringLiteral("H"));
-             EXPECT_EQ(Hundr[2], QStringLiteral("HH"));
+             EXPECT_EQ(Thous[1], (NounForms{u"a1"_s, u"a2"_s, u"a3"_s}));
+             EXPECT_EQ(Thous[2][2], u"b3"_s);
+             EXPECT_EQ(Thous[3][0], u"c1"_s);
+             EXPECT_EQ(Thous[4], (NounForms{u"d1"_s, u"d2"_s, u"d3"_s}));
+             EXPECT_EQ(Hundr[1], u"H"_s);
+             EXPECT_EQ(Hundr[2], u"HH"_s);
          }},
         {"lower-case or padded headers name unknown sections",
          "[hundr]\r\nx\r\n[ Hundr ]\r\ny\r\n[Hundr] trailing text\r\nz\r\n",
          [] {
-             EXPECT_EQ(Hundr[1], QStringLiteral("z"));
-             EXPECT_EQ(Hundr[2], QStringLiteral("двести"));
+             EXPECT_EQ(Hundr[1], u"z"_s);
+             EXPECT_EQ(Hundr[2], u"двести"_s);
          }},
         {"a header without ] and lines before the first header are ignored", "before\r\n[Hundr\r\nx\r\n",
          [&] { EXPECT_EQ(snapshot(), builtIn); }},
         {"indented header is a header; blanks of values stay", "  [Hundr]\r\n  сто\r\nдвести  \r\n",
          [] {
-             EXPECT_EQ(Hundr[1], QStringLiteral("  сто"));
-             EXPECT_EQ(Hundr[2], QStringLiteral("двести  "));
+             EXPECT_EQ(Hundr[1], u"  сто"_s);
+             EXPECT_EQ(Hundr[2], u"двести  "_s);
          }},
         {"three female values keep the female words as built in", "[First20MFemale]\r\n\r\nодна\r\nдве\r\n",
          [&] { EXPECT_EQ(snapshot(), builtIn); }},
         {"Ctrl+Z ends the file", "[Hundr]\r\nA\r\n\x1a\r\nB\r\n",
          [] {
-             EXPECT_EQ(Hundr[1], QStringLiteral("A"));
-             EXPECT_EQ(Hundr[2], QStringLiteral("двести"));
+             EXPECT_EQ(Hundr[1], u"A"_s);
+             EXPECT_EQ(Hundr[2], u"двести"_s);
          }},
         {"lines ending with LF alone", "[Decim]\nd20\nd30\n",
          [] {
-             EXPECT_EQ(Decim[2], QStringLiteral("d20"));
-             EXPECT_EQ(Decim[3], QStringLiteral("d30"));
+             EXPECT_EQ(Decim[2], u"d20"_s);
+             EXPECT_EQ(Decim[3], u"d30"_s);
          }},
-        {"windows-1251 text", QStringEncoder("windows-1251").encode(QStringLiteral("[Hundr]\r\nсотня\r\n")),
-         [] { EXPECT_EQ(Hundr[1], QStringLiteral("сотня")); }},
+        {"windows-1251 text", QStringEncoder("windows-1251").encode(u"[Hundr]\r\nсотня\r\n"_s),
+         [] { EXPECT_EQ(Hundr[1], u"сотня"_s); }},
         {"a last line without a line break still counts", "[Hundr]\r\nA",
-         [] { EXPECT_EQ(Hundr[1], QStringLiteral("A")); }},
+         [] { EXPECT_EQ(Hundr[1], u"A"_s); }},
     };
     for (const RulesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST_F(NumbSpellLoadingTest, ClassifiesLinesAsCommentsHeadersAndUntrimmedValues)
 
 TEST_F(NumbSpellLoadingTest, OverflowingASectionStopsAtThatLineKeepingEarlierValues)
 {
-    const QString w = QStringLiteral("w");
+    const QString w = u"w"_s;
     const struct
     {
         const char* section;
@@ -151,15 +151,13 @@ TEST_F(NumbSpellLoadingTest, OverflowingASectionStopsAtThatLineKeepingEarlierVal
             load(file);
             ADD_FAILURE() << "no error";
         } catch (const RangeError& e) {
-            EXPECT_EQ(
-                e.message(),
-                QStringLiteral("Файл \"%1\", строка %2: лишнее значение в разделе [%3] (наибольшее число "
-                               "значений: %4)")
-                    .arg(tempPath(QStringLiteral("Numb.ini")), QString::number(c.capacity + 2),
-                         QLatin1String(c.section), QString::number(c.capacity)));
+            EXPECT_EQ(e.message(),
+                      u"Файл \"%1\", строка %2: лишнее значение в разделе [%3] (наибольшее число "
+                      "значений: %4)"_s.arg(tempPath(u"Numb.ini"_s), QString::number(c.capacity + 2),
+                                            QLatin1String(c.section), QString::number(c.capacity)));
         }
         EXPECT_TRUE(c.lastSlotLoaded());
-        EXPECT_EQ(First20M[0], QByteArray(c.section) == "First20M" ? w : QStringLiteral("ноль"));
+        EXPECT_EQ(First20M[0], QByteArray(c.section) == "First20M" ? w : u"ноль"_s);
     }
 }
 
@@ -167,32 +165,30 @@ TEST_F(NumbSpellLoadingTest, AByteOrderMarkMakesTheFileUtf8AndABadLineIsReported
 {
     // The first section stays loaded; the stray windows-1251 byte on line 4 is reported.
     const QByteArray file =
-        "\xEF\xBB\xBF[Hundr]\r\n" + QStringLiteral("сотня").toUtf8() + "\r\n[Decim]\r\nd\xE0\r\nnext\r\n";
+        "\xEF\xBB\xBF[Hundr]\r\n" + u"сотня"_s.toUtf8() + "\r\n[Decim]\r\nd\xE0\r\nnext\r\n";
     try {
         load(file);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Файл \"%1\", строка 4: байты, недопустимые в UTF-8 (файл "
-                                              "начинается с метки UTF-8)")
-                                   .arg(tempPath(QStringLiteral("Numb.ini"))));
+        EXPECT_EQ(e.message(), u"Файл \"%1\", строка 4: байты, недопустимые в UTF-8 (файл "
+                               "начинается с метки UTF-8)"_s.arg(tempPath(u"Numb.ini"_s)));
     }
-    EXPECT_EQ(Hundr[1], QStringLiteral("сотня"));
-    EXPECT_EQ(Decim[2], QStringLiteral("двадцать"));
+    EXPECT_EQ(Hundr[1], u"сотня"_s);
+    EXPECT_EQ(Decim[2], u"двадцать"_s);
 
     restoreBuiltInWords();
-    load("\xEF\xBB\xBF[Hundr]\r\n" + QStringLiteral("сотня").toUtf8() + "\r\n");
-    EXPECT_EQ(Hundr[1], QStringLiteral("сотня"));
+    load("\xEF\xBB\xBF[Hundr]\r\n" + u"сотня"_s.toUtf8() + "\r\n");
+    EXPECT_EQ(Hundr[1], u"сотня"_s);
 }
 
 TEST_F(NumbSpellLoadingTest, MissingFileFailsWithAnErrorNamingIt)
 {
-    const QString path = tempPath(QStringLiteral("absent/Numb.ini"));
+    const QString path = tempPath(u"absent/Numb.ini"_s);
     try {
         NumbSpellLoading::fromFile(path);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Не удается открыть файл \"%1\": файл или папка не найдены").arg(path));
+        EXPECT_EQ(e.message(), u"Не удается открыть файл \"%1\": файл или папка не найдены"_s.arg(path));
     }
 }
 
@@ -201,21 +197,21 @@ TEST_F(NumbSpellLoadingTest, ShippedRulesFileRestatesEveryBuiltInWord)
     const QStringList builtIn = snapshot();
     // Scramble every slot the file is meant to fill, so a word missing from it shows.
     for (int i = First20M.first; i <= First20M.last; ++i)
-        First20M[i] = QStringLiteral("?");
+        First20M[i] = u"?"_s;
     for (int i = 0; i <= 2; ++i)
-        First20MFemale[i] = QStringLiteral("?");
+        First20MFemale[i] = u"?"_s;
     for (int i = Decim.first; i <= Decim.last; ++i)
-        Decim[i] = QStringLiteral("?");
+        Decim[i] = u"?"_s;
     for (int i = Hundr.first; i <= Hundr.last; ++i)
-        Hundr[i] = QStringLiteral("?");
+        Hundr[i] = u"?"_s;
     for (int row = Thous.first; row <= Thous.last; ++row) {
-        Thous[row] = {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+        Thous[row] = {u"?"_s, u"?"_s, u"?"_s};
         ThGender[row] = row == 1 ? Gender::Male : Gender::Female;
     }
     const QString shipped = QStringLiteral(KESTREL_SOURCE_DIR "/src/words/Numb.ini");
     NumbSpellLoading::fromFile(shipped);
     EXPECT_EQ(snapshot(), builtIn);
-    EXPECT_EQ(Thous[4][0], QStringLiteral("триллион"));
+    EXPECT_EQ(Thous[4][0], u"триллион"_s);
     // The build puts the same file into the program folder.
     EXPECT_EQ(kestrel::test::readFile(QStringLiteral(KESTREL_BIN_DIR "/Numb.ini")),
               kestrel::test::readFile(shipped));

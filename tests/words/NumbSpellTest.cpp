@@ -2,6 +2,8 @@
 
 #include "WordsFixture.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::WordsFixture;
 
@@ -13,7 +15,7 @@ class NumbSpellTest : public WordsFixture
 
 NounForms thousands()
 {
-    return {QStringLiteral("тысяча"), QStringLiteral("тысячи"), QStringLiteral("тысяч")};
+    return {u"тысяча"_s, u"тысячи"_s, u"тысяч"_s};
 }
 
 struct WordsCase
@@ -26,38 +28,38 @@ struct WordsCase
 TEST_F(NumbSpellTest, SpellsEdgeCasesOfGroupsGenderAndSpacing)
 {
     const WordsCase cases[] = {
-        {Gender::Male, 12, QStringLiteral("двенадцать рублей")},
-        {Gender::Male, 19, QStringLiteral("девятнадцать рублей")},
-        {Gender::Male, 20, QStringLiteral("двадцать рублей")},
-        {Gender::Male, 112, QStringLiteral("сто двенадцать рублей")},
-        {Gender::Male, 204, QStringLiteral("двести четыре рубля")},
-        {Gender::Male, 1000000, QStringLiteral("один миллион рублей")},
-        {Gender::Male, 1000000000, QStringLiteral("один миллиард рублей")},
-        {Gender::Male, 1000000000000, QStringLiteral("один триллион рублей")},
-        {Gender::Male, 3000000000000, QStringLiteral("три триллиона рублей")},
-        {Gender::Male, 1000000000001, QStringLiteral("один триллион один рубль")},
-        {Gender::Male, 3000, QStringLiteral("три тысячи рублей")},
-        {Gender::Male, 11000, QStringLiteral("одиннадцать тысяч рублей")},
-        {Gender::Male, 22000, QStringLiteral("двадцать две тысячи рублей")},
-        {Gender::Male, 2002000, QStringLiteral("два миллиона две тысячи рублей")},
+        {Gender::Male, 12, u"двенадцать рублей"_s},
+        {Gender::Male, 19, u"девятнадцать рублей"_s},
+        {Gender::Male, 20, u"двадцать рублей"_s},
+        {Gender::Male, 112, u"сто двенадцать рублей"_s},
+        {Gender::Male, 204, u"двести четыре рубля"_s},
+        {Gender::Male, 1000000, u"один миллион рублей"_s},
+        {Gender::Male, 1000000000, u"один миллиард рублей"_s},
+        {Gender::Male, 1000000000000, u"один триллион рублей"_s},
+        {Gender::Male, 3000000000000, u"три триллиона рублей"_s},
+        {Gender::Male, 1000000000001, u"один триллион один рубль"_s},
+        {Gender::Male, 3000, u"три тысячи рублей"_s},
+        {Gender::Male, 11000, u"одиннадцать тысяч рублей"_s},
+        {Gender::Male, 22000, u"двадцать две тысячи рублей"_s},
+        {Gender::Male, 2002000, u"два миллиона две тысячи рублей"_s},
         {Gender::Male, 999999999999999,
-         QStringLiteral("девятьсот девяносто девять триллионов девятьсот девяносто девять миллиардов "
-                        "девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
-                        "девятьсот девяносто девять рублей")},
+         u"девятьсот девяносто девять триллионов девятьсот девяносто девять миллиардов "
+         "девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
+         "девятьсот девяносто девять рублей"_s},
         // The counted noun's gender: "одна" and "две", male words otherwise, "ноль" for zero.
-        {Gender::Female, 0, QStringLiteral("ноль тысяч")},
-        {Gender::Female, 1, QStringLiteral("одна тысяча")},
-        {Gender::Female, 2, QStringLiteral("две тысячи")},
-        {Gender::Female, 3, QStringLiteral("три тысячи")},
-        {Gender::Female, 21, QStringLiteral("двадцать одна тысяча")},
-        {Gender::Female, 12, QStringLiteral("двенадцать тысяч")},
+        {Gender::Female, 0, u"ноль тысяч"_s},
+        {Gender::Female, 1, u"одна тысяча"_s},
+        {Gender::Female, 2, u"две тысячи"_s},
+        {Gender::Female, 3, u"три тысячи"_s},
+        {Gender::Female, 21, u"двадцать одна тысяча"_s},
+        {Gender::Female, 12, u"двенадцать тысяч"_s},
     };
     for (const WordsCase& c : cases) {
         SCOPED_TRACE(c.number);
         const NounForms forms = c.gender == Gender::Male ? roubles() : thousands();
         const QString text = NumberToWords(c.gender, forms, c.number);
         EXPECT_EQ(text, c.expected);
-        EXPECT_FALSE(text.contains(QStringLiteral("  ")));
+        EXPECT_FALSE(text.contains(u"  "_s));
     }
 }
 
@@ -70,7 +72,7 @@ TEST_F(NumbSpellTest, RefusesNumbersOutsideFifteenDigits)
     try {
         NumberToWords(Gender::Male, roubles(), 1000000000000000);
     } catch (const RangeError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Выход за пределы допустимого диапазона"));
+        EXPECT_EQ(e.message(), u"Выход за пределы допустимого диапазона"_s);
     }
 }
 
@@ -97,29 +99,28 @@ TEST_F(NumbSpellTest, NumberNameChoosesTheFormByTheLastDigits)
 TEST_F(NumbSpellTest, EmptyNounFormLeavesTheSeparatingSpace)
 {
     const NounForms empty{};
-    EXPECT_EQ(NumberToWords(Gender::Male, empty, 21), QStringLiteral("двадцать один "));
-    EXPECT_EQ(NumberToWords(Gender::Male, empty, 100), QStringLiteral("сто "));
+    EXPECT_EQ(NumberToWords(Gender::Male, empty, 21), u"двадцать один "_s);
+    EXPECT_EQ(NumberToWords(Gender::Male, empty, 100), u"сто "_s);
     EXPECT_EQ(NumberName(empty, 5), QString());
 }
 
 TEST_F(NumbSpellTest, GroupWhoseWordsAreAllEmptyGivesTheNounAlone)
 {
     First20M[5] = QString();
-    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 5), QStringLiteral("рублей"));
-    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 5000), QStringLiteral("тысяч рублей"));
-    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 25), QStringLiteral("двадцать рублей"));
+    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 5), u"рублей"_s);
+    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 5000), u"тысяч рублей"_s);
+    EXPECT_EQ(NumberToWords(Gender::Male, roubles(), 25), u"двадцать рублей"_s);
 }
 
 TEST_F(NumbSpellTest, GroupToWordsAndSmallNumberWord)
 {
     EXPECT_EQ(GroupToWords(0, Gender::Male, roubles(), false), QString());
-    EXPECT_EQ(GroupToWords(0, Gender::Female, roubles(), true), QStringLiteral("ноль рублей"));
-    EXPECT_EQ(GroupToWords(999, Gender::Male, roubles(), false),
-              QStringLiteral("девятьсот девяносто девять рублей"));
-    EXPECT_EQ(GroupToWords(101, Gender::Female, thousands(), false), QStringLiteral("сто одна тысяча"));
-    EXPECT_EQ(SmallNumberWord(Gender::Female, 2), QStringLiteral("две"));
-    EXPECT_EQ(SmallNumberWord(Gender::Female, 5), QStringLiteral("пять"));
-    EXPECT_EQ(SmallNumberWord(Gender::Male, 2), QStringLiteral("два"));
+    EXPECT_EQ(GroupToWords(0, Gender::Female, roubles(), true), u"ноль рублей"_s);
+    EXPECT_EQ(GroupToWords(999, Gender::Male, roubles(), false), u"девятьсот девяносто девять рублей"_s);
+    EXPECT_EQ(GroupToWords(101, Gender::Female, thousands(), false), u"сто одна тысяча"_s);
+    EXPECT_EQ(SmallNumberWord(Gender::Female, 2), u"две"_s);
+    EXPECT_EQ(SmallNumberWord(Gender::Female, 5), u"пять"_s);
+    EXPECT_EQ(SmallNumberWord(Gender::Male, 2), u"два"_s);
 }
 
 TEST_F(NumbSpellTest, TableAccessOutsideTheBoundsIsARangeError)

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -561,7 +563,7 @@ Variant fSplit(Engine&, Args a)
     if (a[0].isNull())
         raise(err::InvalidNull);
     const QString s = toStr(a[0]);
-    const QString delim = given(a, 1) ? toStr(a[1]) : QStringLiteral(" ");
+    const QString delim = given(a, 1) ? toStr(a[1]) : u" "_s;
     int count = intArg(a, 2, -1);
     if (count < -1)
         raise(err::InvalidCall);
@@ -588,7 +590,7 @@ Variant fJoin(Engine&, Args a)
     const ArrayData& arr = arrayArg(a[0]);
     if (arr.bounds.size() > 1)
         raise(err::TypeMismatch);
-    const QString delim = given(a, 1) ? toStr(a[1]) : QStringLiteral(" ");
+    const QString delim = given(a, 1) ? toStr(a[1]) : u" "_s;
     QString out;
     for (size_t i = 0; i < arr.items.size(); ++i) {
         if (i)
@@ -680,7 +682,7 @@ Variant fFormatCurrency(Engine&, Args a)
     const QString pattern = locale.toCurrencyString(1.0, locale.currencySymbol(), 0);
     QString s = pattern;
     s.replace(locale.toString(1), number);
-    if (d < 0 && number.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    if (d < 0 && number.contains(QRegularExpression(u"[1-9]"_s)))
         s = tristate(a, 3, 0) == -1 ? u'(' + s + u')' : locale.negativeSign() + s;
     return Variant(s);
 }
@@ -704,7 +706,7 @@ Variant fFormatDateTime(Engine&, Args a)
     case 3:
         return Variant(dateToString(std::fabs(d - std::trunc(d)) + 0.0));
     case 4:
-        return Variant(QTime(hh, mm).toString(QStringLiteral("HH:mm")));
+        return Variant(QTime(hh, mm).toString(u"HH:mm"_s));
     default:
         raise(err::InvalidCall);
     }
@@ -1091,7 +1093,7 @@ Variant fMsgBox(Engine& e, Args a)
 {
     if (!e.allowUi || !e.ui)
         raise(err::PermissionDenied);
-    const QString title = given(a, 2) ? toStr(a[2]) : QStringLiteral("VBScript");
+    const QString title = given(a, 2) ? toStr(a[2]) : u"VBScript"_s;
     return Variant::integer(qint16(e.ui->messageBox(toStr(a[0]), intArg(a, 1, 0), title)));
 }
 
@@ -1099,14 +1101,14 @@ Variant fInputBox(Engine& e, Args a)
 {
     if (!e.allowUi || !e.ui)
         raise(err::PermissionDenied);
-    const auto answer = e.ui->inputBox(toStr(a[0]), given(a, 1) ? toStr(a[1]) : QStringLiteral("VBScript"),
+    const auto answer = e.ui->inputBox(toStr(a[0]), given(a, 1) ? toStr(a[1]) : u"VBScript"_s,
                                        given(a, 2) ? toStr(a[2]) : QString());
     return Variant(answer.value_or(QString()));
 }
 
 Variant fScriptEngine(Engine&, Args)
 {
-    return Variant(QStringLiteral("VBScript"));
+    return Variant(u"VBScript"_s);
 }
 Variant fMajor(Engine&, Args)
 {
@@ -1126,7 +1128,7 @@ Variant fBuild(Engine&, Args)
 class Dictionary : public ScriptObject
 {
 public:
-    QString typeName() const override { return QStringLiteral("Dictionary"); }
+    QString typeName() const override { return u"Dictionary"_s; }
 
     QString keyOf(const Variant& v0) const
     {
@@ -1134,14 +1136,14 @@ public:
         if (v.isArray())
             raise(err::TypeMismatch);
         if (v.isObject())
-            return QStringLiteral("o:%1").arg(quintptr(v.rawObject().get()));
+            return u"o:%1"_s.arg(quintptr(v.rawObject().get()));
         if (v.isString())
-            return QStringLiteral("s:") + (m_textCompare ? v.rawString().toLower() : v.rawString());
+            return u"s:"_s + (m_textCompare ? v.rawString().toLower() : v.rawString());
         if (v.isNull())
-            return QStringLiteral("null");
+            return u"null"_s;
         if (v.isEmpty())
-            return QStringLiteral("empty");
-        return QStringLiteral("n:") + QString::number(toDouble(v), 'g', 17);
+            return u"empty"_s;
+        return u"n:"_s + QString::number(toDouble(v), 'g', 17);
     }
 
     qsizetype find(const Variant& key) const
@@ -1176,7 +1178,7 @@ public:
 
     Variant invoke(const QString& name0, Invoke kind, std::span<Variant> args) override
     {
-        const QString name = name0.isEmpty() ? QStringLiteral("item") : name0.toLower();
+        const QString name = name0.isEmpty() ? u"item"_s : name0.toLower();
         const bool put = kind == Invoke::Let || kind == Invoke::Set;
         if (name == u"item") {
             if (args.empty())
@@ -1268,7 +1270,7 @@ Variant fCreateObject(Engine& engine, Args a)
     if (progId.compare(QLatin1String("VBScript.RegExp"), Qt::CaseInsensitive) == 0)
         return Variant::object(makeRegExp(engine));
     ScriptError e(err::CannotCreateObject);
-    e.description += QStringLiteral(": '%1'").arg(progId);
+    e.description += u": '%1'"_s.arg(progId);
     throw e;
 }
 
@@ -1382,10 +1384,9 @@ Variant fEscape(Engine&, Args a)
             QStringView(u"@*_+-./").contains(c))
             out += c;
         else if (u < 256)
-            out += u'%' + QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+            out += u'%' + u"%1"_s.arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
         else
-            out +=
-                QStringLiteral("%u") + QStringLiteral("%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+            out += u"%u"_s + u"%1"_s.arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
         checkLength(out.size());
     }
     return Variant(out);
@@ -1440,14 +1441,14 @@ Variant fGetRef(Engine& engine, Args a)
         return expr;                                                                                         \
     }
 
-CONSTANT(cCrLf, Variant(QStringLiteral("\r\n")))
-CONSTANT(cCr, Variant(QStringLiteral("\r")))
-CONSTANT(cLf, Variant(QStringLiteral("\n")))
-CONSTANT(cTab, Variant(QStringLiteral("\t")))
+CONSTANT(cCrLf, Variant(u"\r\n"_s))
+CONSTANT(cCr, Variant(u"\r"_s))
+CONSTANT(cLf, Variant(u"\n"_s))
+CONSTANT(cTab, Variant(u"\t"_s))
 CONSTANT(cNullChar, Variant(QString(QChar(0))))
 CONSTANT(cNullString, Variant(QString()))
-CONSTANT(cFormFeed, Variant(QStringLiteral("\f")))
-CONSTANT(cVerticalTab, Variant(QStringLiteral("\v")))
+CONSTANT(cFormFeed, Variant(u"\f"_s))
+CONSTANT(cVerticalTab, Variant(u"\v"_s))
 CONSTANT(cTrue, Variant::integer(-1))
 CONSTANT(cFalse, Variant::integer(0))
 CONSTANT(cUseDefault, Variant::integer(-2))

@@ -3,13 +3,15 @@
 #include "automation/script/Engine.h"
 #include "automation/script/Parser.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
 
 QString quoted(const Expr& e)
 {
-    return QStringLiteral(": '%1'").arg(e.spelling.isEmpty() ? e.name : e.spelling);
+    return u": '%1'"_s.arg(e.spelling.isEmpty() ? e.name : e.spelling);
 }
 
 bool isLiteral(const Expr& e)
@@ -86,7 +88,7 @@ void ErrObject::clear()
 
 Variant ErrObject::invoke(const QString& name0, Invoke kind, std::span<Variant> args)
 {
-    const QString name = name0.isEmpty() ? QStringLiteral("number") : name0.toLower();
+    const QString name = name0.isEmpty() ? u"number"_s : name0.toLower();
     const bool put = kind == Invoke::Let;
     if (name == u"number") {
         if (put)
@@ -135,7 +137,7 @@ public:
         : m_engine(engine), m_alive(engine.aliveFlag()), m_proc(std::move(p))
     {
     }
-    QString typeName() const override { return QStringLiteral("Object"); }
+    QString typeName() const override { return u"Object"_s; }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {
         if (!name.isEmpty() || kind == Invoke::Let || kind == Invoke::Set)
@@ -156,7 +158,7 @@ Variant Engine::procedureRef(const QString& name)
     const auto it = m_procedures.constFind(name);
     if (it == m_procedures.constEnd()) {
         ScriptError e(err::InvalidCall);
-        e.description += QStringLiteral(": '%1'").arg(name);
+        e.description += u": '%1'"_s.arg(name);
         throw e;
     }
     return Variant::object(std::make_shared<ProcedureRef>(*this, *it));
@@ -191,7 +193,7 @@ ClassInstance::ClassInstance(Engine& engine, std::shared_ptr<ClassDef> def)
 
 ClassInstance::~ClassInstance()
 {
-    if (m_engineAlive && *m_engineAlive && m_def->members.contains(QStringLiteral("class_terminate"))) {
+    if (m_engineAlive && *m_engineAlive && m_def->members.contains(u"class_terminate"_s)) {
         try {
             m_engine->terminate(*this);
         } catch (...) {
@@ -214,7 +216,7 @@ Variant ClassInstance::invoke(const QString& name, Invoke kind, std::span<Varian
 
 void Engine::terminate(ClassInstance& obj)
 {
-    const ClassMember& m = obj.m_def->members[QStringLiteral("class_terminate")];
+    const ClassMember& m = obj.m_def->members[u"class_terminate"_s];
     if (m.method)
         runProcedure(*m.method, nullptr, 0, &obj);
 }
@@ -1081,7 +1083,7 @@ Variant Engine::createInstance(const Expr& e)
 {
     const auto it = m_classes.constFind(e.name);
     if (it == m_classes.constEnd()) {
-        if (const Builtin* b = findBuiltin(QStringLiteral("new ") + e.name)) {
+        if (const Builtin* b = findBuiltin(u"new "_s + e.name)) {
             std::vector<Variant> none;
             return b->fn(*this, none);
         }
@@ -1100,7 +1102,7 @@ Variant Engine::createInstance(const Expr& e)
             uppers.push_back(toLong(eval(*b, m_globalFrame)));
         obj->m_fields[i] = Variant::array(ArrayData::make(uppers, !uppers.empty()));
     }
-    const auto init = def.members.constFind(QStringLiteral("class_initialize"));
+    const auto init = def.members.constFind(u"class_initialize"_s);
     if (init != def.members.constEnd() && init->method)
         runProcedure(*init->method, nullptr, 0, obj.get());
     return Variant::object(obj);
@@ -1354,7 +1356,7 @@ Variant Interpreter::call(const QString& name, std::span<Variant> args)
 {
     const std::shared_ptr<Procedure> p = m_engine->m_procedures.value(name.toLower());
     if (!p)
-        raise(err::TypeMismatch, QStringLiteral("Type mismatch: '%1'").arg(name));
+        raise(err::TypeMismatch, u"Type mismatch: '%1'"_s.arg(name));
     Engine& e = *m_engine;
     if (e.m_running == 0) {
         e.m_steps = 0;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -74,13 +76,13 @@ private:
             ++m_pos;
             if (c == u'\r' && at(m_pos) == u'\n')
                 ++m_pos;
-            push(Tok::EndOfStatement, QStringLiteral("\n"));
+            push(Tok::EndOfStatement, u"\n"_s);
             newLine();
             return;
         }
         if (c == u':') {
             ++m_pos;
-            push(Tok::EndOfStatement, QStringLiteral(":"));
+            push(Tok::EndOfStatement, u":"_s);
             return;
         }
         if (c == u'\'') {

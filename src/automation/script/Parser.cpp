@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -235,21 +237,13 @@ private:
     static bool isReserved(const QString& n)
     {
         static const QSet<QString> words = {
-            QStringLiteral("and"),     QStringLiteral("call"),     QStringLiteral("case"),
-            QStringLiteral("class"),   QStringLiteral("const"),    QStringLiteral("dim"),
-            QStringLiteral("do"),      QStringLiteral("each"),     QStringLiteral("else"),
-            QStringLiteral("elseif"),  QStringLiteral("empty"),    QStringLiteral("end"),
-            QStringLiteral("eqv"),     QStringLiteral("exit"),     QStringLiteral("false"),
-            QStringLiteral("for"),     QStringLiteral("function"), QStringLiteral("if"),
-            QStringLiteral("imp"),     QStringLiteral("in"),       QStringLiteral("is"),
-            QStringLiteral("loop"),    QStringLiteral("mod"),      QStringLiteral("new"),
-            QStringLiteral("next"),    QStringLiteral("not"),      QStringLiteral("nothing"),
-            QStringLiteral("null"),    QStringLiteral("on"),       QStringLiteral("or"),
-            QStringLiteral("private"), QStringLiteral("public"),   QStringLiteral("redim"),
-            QStringLiteral("select"),  QStringLiteral("set"),      QStringLiteral("sub"),
-            QStringLiteral("then"),    QStringLiteral("to"),       QStringLiteral("true"),
-            QStringLiteral("until"),   QStringLiteral("wend"),     QStringLiteral("while"),
-            QStringLiteral("with"),    QStringLiteral("xor"),      QStringLiteral("me"),
+            u"and"_s,   u"call"_s, u"case"_s,     u"class"_s,  u"const"_s, u"dim"_s,     u"do"_s,
+            u"each"_s,  u"else"_s, u"elseif"_s,   u"empty"_s,  u"end"_s,   u"eqv"_s,     u"exit"_s,
+            u"false"_s, u"for"_s,  u"function"_s, u"if"_s,     u"imp"_s,   u"in"_s,      u"is"_s,
+            u"loop"_s,  u"mod"_s,  u"new"_s,      u"next"_s,   u"not"_s,   u"nothing"_s, u"null"_s,
+            u"on"_s,    u"or"_s,   u"private"_s,  u"public"_s, u"redim"_s, u"select"_s,  u"set"_s,
+            u"sub"_s,   u"then"_s, u"to"_s,       u"true"_s,   u"until"_s, u"wend"_s,    u"while"_s,
+            u"with"_s,  u"xor"_s,  u"me"_s,
         };
         return words.contains(n);
     }
@@ -536,9 +530,8 @@ private:
             return true;
         if (peek().kind != Tok::Name)
             return false;
-        static const QSet<QString> ends = {
-            QStringLiteral("end"),  QStringLiteral("else"), QStringLiteral("elseif"), QStringLiteral("loop"),
-            QStringLiteral("next"), QStringLiteral("wend"), QStringLiteral("case")};
+        static const QSet<QString> ends = {u"end"_s,  u"else"_s, u"elseif"_s, u"loop"_s,
+                                           u"next"_s, u"wend"_s, u"case"_s};
         return ends.contains(peek().lower);
     }
 

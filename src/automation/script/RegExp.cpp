@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -25,7 +27,7 @@ QString codePoint(uint value)
 {
     if (value >= 0xD800 && value <= 0xDFFF)
         value = 0xFFFD;
-    return QStringLiteral("\\x{%1}").arg(value, 0, 16);
+    return u"\\x{%1}"_s.arg(value, 0, 16);
 }
 
 bool isClassEscape(QChar c)
@@ -109,15 +111,15 @@ public:
                 canRepeat = false;
                 break;
             case u'^':
-                m_out += m_multiline ? QStringLiteral("(?<![^\\n\\r])") : QStringLiteral("^");
+                m_out += m_multiline ? u"(?<![^\\n\\r])"_s : u"^"_s;
                 canRepeat = false;
                 break;
             case u'$':
-                m_out += m_multiline ? QStringLiteral("(?![^\\n\\r])") : QStringLiteral("(?![\\s\\S])");
+                m_out += m_multiline ? u"(?![^\\n\\r])"_s : u"(?![\\s\\S])"_s;
                 canRepeat = false;
                 break;
             case u'.':
-                m_out += QStringLiteral("[^\\n]");
+                m_out += u"[^\\n]"_s;
                 canRepeat = true;
                 break;
             case u'*':
@@ -132,7 +134,7 @@ public:
             case u'{': {
                 const qsizetype end = quantifierBraces();
                 if (end < 0) {
-                    m_out += QStringLiteral("\\{");
+                    m_out += u"\\{"_s;
                     canRepeat = true;
                     break;
                 }
@@ -145,7 +147,7 @@ public:
                 break;
             }
             case u'}':
-                m_out += QStringLiteral("\\}");
+                m_out += u"\\}"_s;
                 canRepeat = true;
                 break;
             default:
@@ -224,11 +226,11 @@ private:
         if (negated)
             ++j;
         if (j < m_n && m_p[j] == u']') { // [] matches nothing, [^] any character
-            m_out += negated ? QStringLiteral("[\\s\\S]") : QStringLiteral("(?!)");
+            m_out += negated ? u"[\\s\\S]"_s : u"(?!)"_s;
             m_i = j;
             return;
         }
-        m_out += negated ? QStringLiteral("[^") : QStringLiteral("[");
+        m_out += negated ? u"[^"_s : u"["_s;
         bool afterClassEscape = false;
         for (m_i = j; m_i < m_n; ++m_i) {
             const QChar c = m_p[m_i];
@@ -245,7 +247,7 @@ private:
             if (c == u'\\')
                 escape(true);
             else if (hyphenBesideClass)
-                m_out += QStringLiteral("\\-");
+                m_out += u"\\-"_s;
             else if (c == u'[' || c == u'^')
                 m_out += u'\\' + QString(c);
             else
@@ -274,19 +276,19 @@ private:
             m_out += u'\\' + QString(e);
             return;
         case u'b':
-            m_out += inClass ? QStringLiteral("\\x08") : QStringLiteral("\\b");
+            m_out += inClass ? u"\\x08"_s : u"\\b"_s;
             return;
         case u'B':
-            m_out += inClass ? QStringLiteral("B") : QStringLiteral("\\B");
+            m_out += inClass ? u"B"_s : u"\\B"_s;
             return;
         case u'v':
-            m_out += QStringLiteral("\\x0b");
+            m_out += u"\\x0b"_s;
             return;
         case u'c':
             if (m_i + 1 < m_n && m_p[m_i + 1].isLetter() && m_p[m_i + 1].unicode() < 128) {
                 m_out += codePoint(m_p[++m_i].unicode() % 32);
             } else {
-                m_out += QStringLiteral("\\\\c");
+                m_out += u"\\\\c"_s;
             }
             return;
         case u'x':
@@ -327,7 +329,7 @@ private:
                 ++m_i;
             }
             if (n <= m_groups) {
-                m_out += QStringLiteral("(?(%1)\\g{%1})").arg(n);
+                m_out += u"(?(%1)\\g{%1})"_s.arg(n);
                 return;
             }
         }
@@ -376,7 +378,7 @@ class SubMatches : public ScriptObject
 {
 public:
     explicit SubMatches(std::vector<Variant> values) : m_values(std::move(values)) {}
-    QString typeName() const override { return QStringLiteral("ISubMatches"); }
+    QString typeName() const override { return u"ISubMatches"_s; }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {
         const QString n = name.toLower();
@@ -404,7 +406,7 @@ public:
         for (int g = 1; g <= groups; ++g)
             m_subMatches.push_back(m.capturedStart(g) < 0 ? Variant() : Variant(groupText(m, g, subject)));
     }
-    QString typeName() const override { return QStringLiteral("IMatch2"); }
+    QString typeName() const override { return u"IMatch2"_s; }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {
         const QString n = name.toLower();
@@ -437,7 +439,7 @@ class Matches : public ScriptObject
 {
 public:
     explicit Matches(std::vector<ObjectRef> matches) : m_matches(std::move(matches)) {}
-    QString typeName() const override { return QStringLiteral("IMatchCollection2"); }
+    QString typeName() const override { return u"IMatchCollection2"_s; }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {
         const QString n = name.toLower();
@@ -466,7 +468,7 @@ class RegExp : public ScriptObject
 {
 public:
     explicit RegExp(Engine& engine) : m_engine(engine), m_engineAlive(engine.aliveFlag()) {}
-    QString typeName() const override { return QStringLiteral("IRegExp2"); }
+    QString typeName() const override { return u"IRegExp2"_s; }
 
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {

@@ -1,134 +1,136 @@
 #include "automation/script/ScriptError.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 QString standardDescription(int number)
 {
     switch (number) {
     case err::InvalidCall:
-        return QStringLiteral("Invalid procedure call or argument");
+        return u"Invalid procedure call or argument"_s;
     case err::Overflow:
-        return QStringLiteral("Overflow");
+        return u"Overflow"_s;
     case err::OutOfMemory:
-        return QStringLiteral("Out of memory");
+        return u"Out of memory"_s;
     case err::SubscriptOutOfRange:
-        return QStringLiteral("Subscript out of range");
+        return u"Subscript out of range"_s;
     case err::ArrayFixed:
-        return QStringLiteral("This array is fixed or temporarily locked");
+        return u"This array is fixed or temporarily locked"_s;
     case err::DivisionByZero:
-        return QStringLiteral("Division by zero");
+        return u"Division by zero"_s;
     case err::TypeMismatch:
-        return QStringLiteral("Type mismatch");
+        return u"Type mismatch"_s;
     case err::OutOfStack:
-        return QStringLiteral("Out of stack space");
+        return u"Out of stack space"_s;
     case err::NotDefined:
-        return QStringLiteral("Sub or Function not defined");
+        return u"Sub or Function not defined"_s;
     case err::ObjectNotSet:
-        return QStringLiteral("Object variable not set");
+        return u"Object variable not set"_s;
     case err::InvalidNull:
-        return QStringLiteral("Invalid use of Null");
+        return u"Invalid use of Null"_s;
     case err::ObjectRequired:
-        return QStringLiteral("Object required");
+        return u"Object required"_s;
     case err::CannotCreateObject:
-        return QStringLiteral("ActiveX component can't create object");
+        return u"ActiveX component can't create object"_s;
     case err::NoSuchMember:
-        return QStringLiteral("Object doesn't support this property or method");
+        return u"Object doesn't support this property or method"_s;
     case err::WrongArguments:
-        return QStringLiteral("Wrong number of arguments or invalid property assignment");
+        return u"Wrong number of arguments or invalid property assignment"_s;
     case err::NotCollection:
-        return QStringLiteral("Object not a collection");
+        return u"Object not a collection"_s;
     case err::PermissionDenied:
-        return QStringLiteral("Permission denied");
+        return u"Permission denied"_s;
     case err::FileNotFound:
-        return QStringLiteral("File not found");
+        return u"File not found"_s;
     case err::KeyExists:
-        return QStringLiteral("This key is already associated with an element of this collection");
+        return u"This key is already associated with an element of this collection"_s;
     case err::Undefined:
-        return QStringLiteral("Variable is undefined");
+        return u"Variable is undefined"_s;
     case err::IllegalAssignment:
-        return QStringLiteral("Illegal assignment");
+        return u"Illegal assignment"_s;
     case err::ElementNotFound:
-        return QStringLiteral("Element not found");
+        return u"Element not found"_s;
     case err::RegExpSyntax:
-        return QStringLiteral("Syntax error in regular expression");
+        return u"Syntax error in regular expression"_s;
     case err::RegExpQuantifier:
-        return QStringLiteral("Unexpected quantifier");
+        return u"Unexpected quantifier"_s;
     case err::RegExpExpectedBracket:
-        return QStringLiteral("Expected ']' in regular expression");
+        return u"Expected ']' in regular expression"_s;
     case err::RegExpExpectedParen:
-        return QStringLiteral("Expected ')' in regular expression");
+        return u"Expected ')' in regular expression"_s;
     case err::RegExpInvalidRange:
-        return QStringLiteral("Invalid range in character set");
+        return u"Invalid range in character set"_s;
     case err::StepBudget:
-        return QStringLiteral("The script ran longer than its step budget allows");
+        return u"The script ran longer than its step budget allows"_s;
     case err::Syntax:
-        return QStringLiteral("Syntax error");
+        return u"Syntax error"_s;
     case err::ExpectedColon:
-        return QStringLiteral("Expected ':'");
+        return u"Expected ':'"_s;
     case err::ExpectedLParen:
-        return QStringLiteral("Expected '('");
+        return u"Expected '('"_s;
     case err::ExpectedRParen:
-        return QStringLiteral("Expected ')'");
+        return u"Expected ')'"_s;
     case err::ExpectedIdentifier:
-        return QStringLiteral("Expected identifier");
+        return u"Expected identifier"_s;
     case err::ExpectedEquals:
-        return QStringLiteral("Expected '='");
+        return u"Expected '='"_s;
     case err::ExpectedIf:
-        return QStringLiteral("Expected 'If'");
+        return u"Expected 'If'"_s;
     case err::ExpectedTo:
-        return QStringLiteral("Expected 'To'");
+        return u"Expected 'To'"_s;
     case err::ExpectedEnd:
-        return QStringLiteral("Expected 'End'");
+        return u"Expected 'End'"_s;
     case err::ExpectedFunction:
-        return QStringLiteral("Expected 'Function'");
+        return u"Expected 'Function'"_s;
     case err::ExpectedSub:
-        return QStringLiteral("Expected 'Sub'");
+        return u"Expected 'Sub'"_s;
     case err::ExpectedThen:
-        return QStringLiteral("Expected 'Then'");
+        return u"Expected 'Then'"_s;
     case err::ExpectedWend:
-        return QStringLiteral("Expected 'Wend'");
+        return u"Expected 'Wend'"_s;
     case err::ExpectedLoop:
-        return QStringLiteral("Expected 'Loop'");
+        return u"Expected 'Loop'"_s;
     case err::ExpectedNext:
-        return QStringLiteral("Expected 'Next'");
+        return u"Expected 'Next'"_s;
     case err::ExpectedCase:
-        return QStringLiteral("Expected 'Case'");
+        return u"Expected 'Case'"_s;
     case err::ExpectedSelect:
-        return QStringLiteral("Expected 'Select'");
+        return u"Expected 'Select'"_s;
     case err::ExpectedExpression:
-        return QStringLiteral("Expected expression");
+        return u"Expected expression"_s;
     case err::ExpectedStatement:
-        return QStringLiteral("Expected statement");
+        return u"Expected statement"_s;
     case err::ExpectedEndOfStatement:
-        return QStringLiteral("Expected end of statement");
+        return u"Expected end of statement"_s;
     case err::ExpectedInteger:
-        return QStringLiteral("Expected integer constant");
+        return u"Expected integer constant"_s;
     case err::ExpectedWhileUntil:
-        return QStringLiteral("Expected 'While' or 'Until'");
+        return u"Expected 'While' or 'Until'"_s;
     case err::ExpectedWith:
-        return QStringLiteral("Expected 'With'");
+        return u"Expected 'With'"_s;
     case err::InvalidNumber:
-        return QStringLiteral("Invalid number");
+        return u"Invalid number"_s;
     case err::InvalidCharacter:
-        return QStringLiteral("Invalid character");
+        return u"Invalid character"_s;
     case err::UnterminatedString:
-        return QStringLiteral("Unterminated string constant");
+        return u"Unterminated string constant"_s;
     case err::InvalidExit:
-        return QStringLiteral("Invalid 'exit' statement");
+        return u"Invalid 'exit' statement"_s;
     case err::InvalidForVariable:
-        return QStringLiteral("Invalid 'for' loop control variable");
+        return u"Invalid 'for' loop control variable"_s;
     case err::NameRedefined:
-        return QStringLiteral("Name redefined");
+        return u"Name redefined"_s;
     case err::ParenthesesOnSub:
-        return QStringLiteral("Cannot use parentheses when calling a Sub");
+        return u"Cannot use parentheses when calling a Sub"_s;
     case err::ExpectedLiteral:
-        return QStringLiteral("Expected literal constant");
+        return u"Expected literal constant"_s;
     case err::ExpectedIn:
-        return QStringLiteral("Expected 'In'");
+        return u"Expected 'In'"_s;
     case err::ExpectedClass:
-        return QStringLiteral("Expected 'Class'");
+        return u"Expected 'Class'"_s;
     case err::ExpectedProperty:
-        return QStringLiteral("Expected 'Property'");
+        return u"Expected 'Property'"_s;
     default:
         return {};
     }
@@ -139,10 +141,9 @@ ScriptError::ScriptError(int num, QString desc) : number(num), description(std::
     if (description.isEmpty())
         description = standardDescription(number);
     if (description.isEmpty())
-        description = QStringLiteral("Unknown runtime error");
+        description = u"Unknown runtime error"_s;
     compile = number >= 1001 && number <= 1100;
-    source = compile ? QStringLiteral("Microsoft VBScript compilation error")
-                     : QStringLiteral("Microsoft VBScript runtime error");
+    source = compile ? u"Microsoft VBScript compilation error"_s : u"Microsoft VBScript runtime error"_s;
     fatal = number == err::StepBudget;
 }
 
@@ -151,8 +152,8 @@ QString ScriptError::message() const
     if (line <= 0)
         return description;
     if (column <= 0)
-        return QStringLiteral("%1 (line %2)").arg(description).arg(line);
-    return QStringLiteral("%1 (line %2, column %3)").arg(description).arg(line).arg(column);
+        return u"%1 (line %2)"_s.arg(description).arg(line);
+    return u"%1 (line %2, column %3)"_s.arg(description).arg(line).arg(column);
 }
 
 const char* ScriptError::what() const noexcept

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -33,7 +35,7 @@ ScriptHost& ScriptHost::shared()
 void ScriptHost::needSc(const QString& language)
 {
     if (language.compare(QLatin1String("VBScript"), Qt::CaseInsensitive) != 0)
-        throw kestrel::Error(QStringLiteral("Script language '%1' is not available").arg(language));
+        throw kestrel::Error(u"Script language '%1' is not available"_s.arg(language));
     if (!m_interpreter) {
         m_interpreter = std::make_unique<Interpreter>();
         m_interpreter->setStepBudget(StepBudget);
@@ -47,7 +49,7 @@ void ScriptHost::needSc(const QString& language)
 void ScriptHost::executeStatement(const QString& statement)
 {
     if (!m_interpreter)
-        throw kestrel::Error(QStringLiteral("The script host has not been created"));
+        throw kestrel::Error(u"The script host has not been created"_s);
     guarded([&] {
         m_interpreter->execute(statement);
         return 0;
@@ -64,11 +66,11 @@ QString ScriptHost::vatLine(double total, double nds, const QStringList& express
                             const QString& language)
 {
     needSc(language);
-    executeStatement(QStringLiteral("Total=") + floatToVB(total));
-    executeStatement(QStringLiteral("NDS=") + floatToVB(nds));
+    executeStatement(u"Total="_s + floatToVB(total));
+    executeStatement(u"NDS="_s + floatToVB(nds));
     QString expression;
     for (const QString& line : expressionLines)
-        expression += line + QStringLiteral("\r\n");
+        expression += line + u"\r\n"_s;
     return variantToText(evaluate(expression, language));
 }
 
@@ -77,7 +79,7 @@ QString ScriptHost::floatToVB(double value)
     const QString point = QLocale().decimalPoint();
     QString text;
     if (value == 0 || !std::isfinite(value)) {
-        text = value == 0 ? QStringLiteral("0") : QString::number(value);
+        text = value == 0 ? u"0"_s : QString::number(value);
     } else {
         // 15 significant digits: d.dddddddddddddde±x
         char buf[64];
@@ -93,7 +95,7 @@ QString ScriptHost::floatToVB(double value)
             text = digits.left(1);
             if (digits.size() > 1)
                 text += point + digits.mid(1);
-            text += QStringLiteral("E%1").arg(exponent);
+            text += u"E%1"_s.arg(exponent);
         } else if (exponent >= 0) {
             const qsizetype whole = exponent + 1;
             if (digits.size() <= whole)

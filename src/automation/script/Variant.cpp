@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::script {
 
 namespace {
@@ -245,7 +247,7 @@ bool parseNumber(const QString& text, double& out)
 QString doubleToString(double d, int precision)
 {
     if (d == 0)
-        return QStringLiteral("0");
+        return u"0"_s;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*G", precision, d);
     QString s = QString::fromLatin1(buf);
@@ -266,7 +268,7 @@ QString doubleToString(double d, int precision)
         s = mant + u'E' + sign + digits;
     }
     const QString point = scriptLocale().decimalPoint();
-    if (point != QStringLiteral("."))
+    if (point != u"."_s)
         s.replace(u'.', point);
     return s;
 }
@@ -278,7 +280,7 @@ QString currencyToString(qint64 raw)
     QString s = QString::number(mag / 10000);
     quint64 frac = mag % 10000;
     if (frac) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        QString f = u"%1"_s.arg(frac, 4, 10, QLatin1Char('0'));
         while (f.endsWith(u'0'))
             f.chop(1);
         s += scriptLocale().decimalPoint() + f;
@@ -336,13 +338,13 @@ QString dateToString(double ole)
     const bool hasTime = hh || mm || ss;
     if (std::trunc(ole) != 0 || !hasTime) {
         QString fmt = locale.dateFormat(QLocale::ShortFormat);
-        if (!fmt.contains(QStringLiteral("yyyy")))
-            fmt.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        if (!fmt.contains(u"yyyy"_s))
+            fmt.replace(u"yy"_s, u"yyyy"_s);
         result = locale.toString(QDate(y, m, d), fmt);
     }
     if (hasTime) {
         QString fmt = locale.timeFormat(QLocale::LongFormat);
-        fmt.remove(QStringLiteral(" t"));
+        fmt.remove(u" t"_s);
         fmt.remove(u't');
         const QString time = locale.toString(QTime(hh, mm, ss), fmt.trimmed());
         result = result.isEmpty() ? time : result + u' ' + time;
@@ -357,9 +359,8 @@ bool parseDate(const QString& text, double& out, bool usOrder)
         return false;
     const QLocale locale = scriptLocale();
     // Date part: numbers separated by / - . ; with a time part after a blank.
-    static const QRegularExpression re(
-        QStringLiteral("^(?:(\\d{1,4})[/.-](\\d{1,2}|[A-Za-z]+)(?:[/.-](\\d{1,4}))?)?\\s*"
-                       "(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?$"));
+    static const QRegularExpression re(u"^(?:(\\d{1,4})[/.-](\\d{1,2}|[A-Za-z]+)(?:[/.-](\\d{1,4}))?)?\\s*"
+                                       "(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?$"_s);
     const QRegularExpressionMatch mt = re.match(t);
     if (!mt.hasMatch() || t.isEmpty())
         return false;
@@ -422,9 +423,9 @@ bool parseDate(const QString& text, double& out, bool usOrder)
         if (!ampm.isEmpty()) {
             if (hh > 12)
                 return false;
-            if (ampm == QStringLiteral("PM") && hh < 12)
+            if (ampm == u"PM"_s && hh < 12)
                 hh += 12;
-            if (ampm == QStringLiteral("AM") && hh == 12)
+            if (ampm == u"AM"_s && hh == 12)
                 hh = 0;
         }
         if (hh > 23 || mm > 59 || ss > 59)
@@ -607,7 +608,7 @@ QString toStr(const Variant& v)
     case VarType::Null:
         raise(err::InvalidNull);
     case VarType::Boolean:
-        return v.rawInt() ? QStringLiteral("True") : QStringLiteral("False");
+        return v.rawInt() ? u"True"_s : u"False"_s;
     case VarType::Integer:
     case VarType::Long:
     case VarType::Byte:
@@ -623,7 +624,7 @@ QString toStr(const Variant& v)
     case VarType::String:
         return v.rawString();
     case VarType::Error:
-        return QStringLiteral("Error %1").arg(v.rawInt());
+        return u"Error %1"_s.arg(v.rawInt());
     case VarType::Object:
         return toStr(valueOf(v));
     default:
@@ -635,35 +636,35 @@ QString typeName(const Variant& v)
 {
     switch (v.type()) {
     case VarType::Empty:
-        return QStringLiteral("Empty");
+        return u"Empty"_s;
     case VarType::Null:
-        return QStringLiteral("Null");
+        return u"Null"_s;
     case VarType::Integer:
-        return QStringLiteral("Integer");
+        return u"Integer"_s;
     case VarType::Long:
-        return QStringLiteral("Long");
+        return u"Long"_s;
     case VarType::Single:
-        return QStringLiteral("Single");
+        return u"Single"_s;
     case VarType::Double:
-        return QStringLiteral("Double");
+        return u"Double"_s;
     case VarType::Currency:
-        return QStringLiteral("Currency");
+        return u"Currency"_s;
     case VarType::Date:
-        return QStringLiteral("Date");
+        return u"Date"_s;
     case VarType::String:
-        return QStringLiteral("String");
+        return u"String"_s;
     case VarType::Object:
-        return v.rawObject() ? v.rawObject()->typeName() : QStringLiteral("Nothing");
+        return v.rawObject() ? v.rawObject()->typeName() : u"Nothing"_s;
     case VarType::Error:
-        return QStringLiteral("Error");
+        return u"Error"_s;
     case VarType::Boolean:
-        return QStringLiteral("Boolean");
+        return u"Boolean"_s;
     case VarType::Byte:
-        return QStringLiteral("Byte");
+        return u"Byte"_s;
     case VarType::Array:
-        return QStringLiteral("Variant()");
+        return u"Variant()"_s;
     default:
-        return QStringLiteral("Unknown");
+        return u"Unknown"_s;
     }
 }
 
