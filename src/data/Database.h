@@ -150,8 +150,10 @@ private:
 //
 // A batch holds the write lock from its first write to its end: for that time another copy of the
 // program waits for it, and gets "database busy" after its busy timeout, as it would for any write
-// that long. A crash (or a lost connection) before the end loses the whole batch, not only the
-// write under way: acceptable for one user action, which the user sees did not finish.
+// that long; a message box shown inside the batch (a plugin's) holds the lock while it is open.
+// A crash (or a lost connection) before the end loses the whole batch, not only the write under
+// way, and so does a write that fails on a full disk or an I/O error, after which SQLite ends the
+// whole transaction: acceptable for one user action, which the user sees did not finish.
 class WriteBatch
 {
 public:
