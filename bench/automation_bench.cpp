@@ -3,7 +3,8 @@
 // VBScript summary, which reads each order, and the JScript payment kind, which edits and stores
 // each one). The baseline is C++ doing what the summary does over the same 1,000 rows: move the
 // list to each selected row and read its amount, in the same run; baseline_write_1000 is C++ doing
-// what the payment kind does.
+// what the payment kind does, each post a write of its own, and baseline_write_1000_batch the same
+// in one write batch as the list's action runs it.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
 #include "BenchSupport.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 using namespace kestrel;
 using namespace Qt::StringLiterals;
@@ -105,8 +107,11 @@ void baseline_read_1000(benchmark::State& st)
 }
 
 // What the payment-kind action does, in C++: the storage's share of that action.
+// `batched` (1): the posts in one write batch, as the list's action runs them; 0: each post a write
+// of its own.
 void baseline_write_1000(benchmark::State& st)
 {
+    const bool batched = st.range(0) != 0;
     TPlatForm form;
     form.resize(1000, 700);
     form.show();
@@ -118,13 +123,18 @@ void baseline_write_1000(benchmark::State& st)
         form.Table1.refresh();
         QElapsedTimer t;
         t.start();
+        std::optional<data::WriteBatch> batch;
+        if (batched)
+            batch.emplace();
         for (const data::Bookmark& b : form.RxDBGrid1->selectedBookmarks()) {
             form.Table1.gotoBookmark(b);
             form.Table1.edit();
             form.Table1.fieldByName(u"PlatKind"_s).setValue(3);
             form.Table1.post();
         }
-        record(st, "baseline_write_1000", t);
+        if (batch)
+            batch->commit();
+        record(st, batched ? "baseline_write_1000_batch" : "baseline_write_1000", t);
     }
 }
 
@@ -175,7 +185,11 @@ void action_1000(benchmark::State& st)
 } // namespace
 
 BENCHMARK(baseline_read_1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(baseline_write_1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(baseline_write_1000)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(plugins_load_20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(action_1000)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -65,7 +65,11 @@ void MainAutomation::start(const QStringList& folders)
 
 void MainAutomation::ExecAction(int index)
 {
+    // One write for the whole action, however many rows it stores (see ExecExternal of the list).
+    data::WriteBatch batch(m_window ? m_window->Plat.databaseName()
+                                    : QString::fromLatin1(data::Database::DefaultName));
     m_actions.run(index, m_current);
+    batch.commit();
 }
 
 } // namespace kestrel

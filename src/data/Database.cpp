@@ -301,6 +301,13 @@ void Database::close()
 {
     if (!m_connected)
         return;
+    // What an open batch wrote stays stored, as it would without the batch.
+    m_batchDepth = 0;
+    try {
+        commitBatch();
+    } catch (const Error& e) {
+        qWarning("%s", e.what());
+    }
     // Their statements belong to the connection: SQLite will not close it while one is left.
     for (DataSet* ds : QList<DataSet*>(m_dataSets))
         ds->close();
@@ -415,8 +422,39 @@ void Database::create(const QString& folder, const std::function<void(sqlite3*)>
     }
 }
 
+namespace {
+
+// Each write of a batch: a savepoint of the batch's transaction (nested ones may share the name).
+constexpr char Savepoint[] = "kestrel_write";
+
+void quietExec(sqlite3* raw, const QString& sql)
+{
+    sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
+    Database* owner = Database::find(db.connectionName());
+    if (owner && owner->m_batchDepth > 0) {
+        sqlite3* raw = rawHandle(m_db);
+        // A write that failed on a full disk or an I/O error may have made SQLite end the whole
+        // transaction: what the batch wrote before is gone, and its next write begins anew.
+        if (owner->m_batchBegun && sqlite3_get_autocommit(raw))
+            owner->m_batchBegun = false;
+        // Each write still lets go of the readers' snapshots: a statement half read must not step
+        // over rows changed under it.
+        owner->releaseReaders();
+        if (!owner->m_batchBegun) {
+            execSql(raw, u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
+            owner->m_batchBegun = true;
+        }
+        execSql(raw, u"SAVEPOINT "_qs + QLatin1String(Savepoint), u"Начало записи"_qs);
+        m_batch = owner;
+        m_open = true;
+        return;
+    }
     Database::releaseReadersOf(db.connectionName());
     execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
     m_open = true;
@@ -429,8 +467,15 @@ Transaction::~Transaction()
     try {
         sqlite3* raw = rawHandle(m_db);
         // A failed statement may have ended the transaction already.
-        if (!sqlite3_get_autocommit(raw))
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(raw))
+            return;
+        if (m_batch) {
+            // Only this write is undone; the batch goes on.
+            quietExec(raw, u"ROLLBACK TO "_qs + QLatin1String(Savepoint));
+            quietExec(raw, u"RELEASE "_qs + QLatin1String(Savepoint));
+        } else {
+            quietExec(raw, u"ROLLBACK"_qs);
+        }
     } catch (const Error&) {
         // the connection is gone, and the transaction with it
     }
@@ -439,6 +484,12 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     sqlite3* raw = rawHandle(m_db);
+    if (m_batch) {
+        // Kept for the batch's end; a failure leaves the savepoint to the destructor to undo.
+        execSql(raw, u"RELEASE "_qs + QLatin1String(Savepoint), u"Завершение записи"_qs);
+        m_open = false;
+        return;
+    }
     try {
         execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
     } catch (const Error&) {
@@ -448,6 +499,65 @@ void Transaction::commit()
         throw;
     }
     m_open = false;
+}
+
+void Database::commitBatch()
+{
+    if (!m_batchBegun)
+        return;
+    m_batchBegun = false;
+    if (!m_connected)
+        return;
+    sqlite3* raw = rawHandle(m_db);
+    if (sqlite3_get_autocommit(raw))
+        return; // SQLite ended it after a failed write (Transaction)
+    try {
+        execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
+    } catch (const Error&) {
+        if (!sqlite3_get_autocommit(raw))
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+WriteBatch::WriteBatch(const QString& connectionName) : WriteBatch(Database::find(connectionName)) {}
+
+WriteBatch::WriteBatch(Database* db)
+{
+    if (!db || !db->isConnected())
+        return;
+    m_name = db->name();
+    ++db->m_batchDepth;
+    m_open = true;
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (!m_open)
+        return;
+    try {
+        leave();
+    } catch (const Error& e) {
+        // Left by a failure (the run that stopped): that failure is the one shown.
+        qWarning("%s", e.what());
+    }
+}
+
+void WriteBatch::commit()
+{
+    if (m_open)
+        leave();
+}
+
+void WriteBatch::leave()
+{
+    m_open = false;
+    Database* db = Database::find(m_name);
+    if (!db || db->m_batchDepth == 0)
+        return; // closed meanwhile: close() committed it
+    if (--db->m_batchDepth > 0)
+        return;
+    db->commitBatch();
 }
 
 } // namespace kestrel::data

@@ -83,7 +83,15 @@ public:
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
 
+    // Whether a write batch (WriteBatch) is open on this connection.
+    bool inWriteBatch() const { return m_batchDepth > 0; }
+
 private:
+    friend class Transaction;
+    friend class WriteBatch;
+    // Ends the batch's transaction, when its first write began one; throws when the commit fails.
+    void commitBatch();
+
     QString m_name;
     QString m_path;
     bool connect(const QString& file, bool readOnly, bool immutable);
@@ -105,11 +113,15 @@ private:
     QString m_readOnlyCause;
     QString m_upgradeBackup;
     QList<DataSet*> m_dataSets;
+    int m_batchDepth = 0;      // open WriteBatch scopes, nested ones included
+    bool m_batchBegun = false; // the batch's transaction is open (from its first write on)
 };
 
 // One write, all or nothing: commits explicitly, rolls back when left without commit(). It takes the
 // write lock at once (waiting up to the busy timeout for another copy of the program), after the
 // connection's readers have let go of their snapshots.
+// Inside a write batch it is a savepoint of the batch's transaction instead: its commit() keeps its
+// changes for the batch's end, and leaving it without commit() undoes its own changes only.
 class Transaction
 {
 public:
@@ -121,6 +133,43 @@ public:
 
 private:
     QSqlDatabase& m_db;
+    Database* m_batch = nullptr; // the connection whose batch this is a savepoint of
+    bool m_open = false;
+};
+
+// One user action as one write: every write of the connection while the scope lives (each post,
+// delete, applied update, Transaction) goes into one transaction, so that the action costs one
+// sync of the file instead of one per write. Each write stays a savepoint of its own: a failing one
+// undoes only itself and fails as it would alone; the writes before it stay in the batch.
+//
+// The batch's transaction begins with its first write (taking the write lock then, with the usual
+// wait for another copy of the program) and is committed when the outermost scope ends: by
+// commit(), or by the destructor when the action stops on a failure, so that what was written
+// before the failure is stored just as it would be without the batch. Scopes opened inside an open
+// one fold into the outermost.
+//
+// A batch holds the write lock from its first write to its end: for that time another copy of the
+// program waits for it, and gets "database busy" after its busy timeout, as it would for any write
+// that long; a message box shown inside the batch (a plugin's) holds the lock while it is open.
+// A crash (or a lost connection) before the end loses the whole batch, not only the write under
+// way, and so does a write that fails on a full disk or an I/O error, after which SQLite ends the
+// whole transaction: acceptable for one user action, which the user sees did not finish.
+class WriteBatch
+{
+public:
+    // On the connection of that name; nothing at all when it is not open.
+    explicit WriteBatch(const QString& connectionName = QString::fromLatin1(Database::DefaultName));
+    explicit WriteBatch(Database* db);
+    ~WriteBatch();
+    // Ends the scope; the outermost one commits (and throws when that fails). A nested scope's
+    // commit() leaves everything to the outermost.
+    void commit();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+private:
+    void leave();
+    QString m_name; // looked up again at the end: the connection may have been closed meanwhile
     bool m_open = false;
 };
 

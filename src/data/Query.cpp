@@ -205,10 +205,15 @@ std::unique_ptr<Statement> Query::prepare(const QString& text, const QString& pu
 int Query::execSql()
 {
     database().releaseReaders();
+    // Inside a write batch the statement is one of the batch's writes, even when it is the first
+    // (a statement of its own would be stored at once, before the batch's end).
+    std::optional<Transaction> tx;
     QList<QVariant> binds;
     std::unique_ptr<Statement> st;
     int touched = 0;
     try {
+        if (database().inWriteBatch())
+            tx.emplace(sqlDb());
         st = prepare(expandedSql(), u"Выполнение запроса"_qs, binds);
         touched = st->exec();
     } catch (const DatabaseError&) {
@@ -218,6 +223,8 @@ int Query::execSql()
     }
     // Rows the statement wrote have no folded keys yet.
     refillFoldedKeys(sqlDb());
+    if (tx)
+        tx->commit();
     return touched;
 }
 

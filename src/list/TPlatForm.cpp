@@ -4,6 +4,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
 #include "directories/DirectoryParts.h"
@@ -319,10 +320,14 @@ void TPlatForm::ExecExternal(int index)
         Table1.post();
     const data::Bookmark here = Table1.bookmark();
     const std::vector<data::Bookmark> selected = RxDBGrid1->selectedBookmarks();
+    // The whole run is one write: one sync of the file, not one per order. A run stopped by a
+    // failure keeps what it stored before it.
+    data::WriteBatch batch(Table1.databaseName());
     if (selected.empty()) {
         m_actions->Before(index);
         m_actions->Exec(index, Table1);
         m_actions->After(index);
+        batch.commit();
         return;
     }
     m_actions->Before(index);
@@ -332,6 +337,7 @@ void TPlatForm::ExecExternal(int index)
     }
     Table1.gotoBookmark(here);
     m_actions->After(index);
+    batch.commit();
 }
 
 void TPlatForm::showEvent(QShowEvent* event)

@@ -4,6 +4,8 @@
 #include "app/Automation.h"
 #include "automation/model/ScriptComponent.h"
 #include "controls/DBGrid.h"
+#include "data/Database.h"
+#include "data/Query.h"
 #include "list/TPlatForm.h"
 
 #include <QMenu>
@@ -213,4 +215,43 @@ End Sub
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(prompter.informed, (QStringList{u"returned"_s, u"returned"_s}))
         << "the call returns to the script";
+}
+
+TEST_F(PluginMenusTest, AnActionFromTheMainMenuIsOneWriteKeptWhenItFails)
+{
+    write(u"a.wsc"_s, R"(<component><public><property name="App"><put/></property></public>
+<script language="JScript"><![CDATA[
+function put_App(app) {
+    app.PayingOrderClass.Actions.Add({ Name: "Отметить", Before() {}, After() {},
+        Exec(p) {
+            app.ExecSQL("UPDATE PLAT SET PlatKind = 3 WHERE No = 5");
+            app.ExecSQL("UPDATE PLAT SET PlatKind = 3 WHERE No = 6");
+            app.Msg("stored");
+            throw new Error("стоп");
+        } });
+}
+]]></script></component>)");
+    TMainForm& main = openForm();
+    MainAutomation automation(main);
+    automation.start({plugins()});
+    data::Database other(u"other"_s);
+    other.setPath(folder);
+    other.open();
+    const auto marked = [] {
+        data::Query q(u"other"_s);
+        q.setSql(u"SELECT count(*) FROM PLAT WHERE PlatKind = 3"_s);
+        q.open();
+        return q.fieldByNumber(0).asInteger();
+    };
+    QList<int> seen;
+    prompter.onInform = [&](const QString& text) {
+        if (text == u"stored"_s)
+            seen << marked();
+    };
+    main.PlatMenu->actions().last()->trigger();
+    prompter.onInform = nullptr;
+    EXPECT_EQ(seen, QList<int>{0}) << "nothing stored while the action runs";
+    ASSERT_EQ(prompter.informed.size(), 2);
+    EXPECT_TRUE(prompter.informed[1].contains(u"стоп"_s)) << prompter.informed[1].toStdString();
+    EXPECT_EQ(marked(), 2) << "what it wrote before the failure is stored";
 }

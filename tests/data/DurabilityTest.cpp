@@ -1,4 +1,5 @@
-// A writer process killed at random points loses no acknowledged order and never leaves a damaged file.
+// A writer process killed at random points loses no acknowledged order, never stores part of a write
+// batch and never leaves a damaged file.
 #include "TestSupport.h"
 #include "data/Engine.h"
 
@@ -53,6 +54,21 @@ QString missingOrders(const std::map<qint64, Acknowledged>& acked)
     return {};
 }
 
+// A batch that names its size (DurabilityWriter) is in the file whole or not at all; returns the
+// first one that is not.
+QString partialBatch(data::Database& db)
+{
+    QSqlQuery q(db.sql());
+    if (!q.exec(u"SELECT SrcName, count(*) FROM PLAT WHERE SrcName LIKE 'Пакет %' GROUP BY SrcName"_qs))
+        return u"the batches could not be read"_qs;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name.section(u' ', -1).toInt() != q.value(1).toInt())
+            return u"%1: %2 orders stored"_qs.arg(name).arg(q.value(1).toInt());
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
@@ -68,11 +84,17 @@ TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
     QRandomGenerator random(seed);
     std::map<qint64, Acknowledged> acked;
     int killedBeforeFirstAck = 0;
+    int batchedRuns = 0;
 
     for (int run = 0; run < Runs; ++run) {
         QProcess writer;
-        writer.start(QString::fromUtf8(KESTREL_DURABILITY_WRITER),
-                     {folder, QString::number(random.generate())});
+        // Every other run writes its orders in write batches: a batch is stored whole or not at all.
+        QStringList args{folder, QString::number(random.generate())};
+        if (run % 2 == 1) {
+            args << u"batch"_qs;
+            ++batchedRuns;
+        }
+        writer.start(QString::fromUtf8(KESTREL_DURABILITY_WRITER), args);
         ASSERT_TRUE(writer.waitForStarted()) << writer.errorString().toStdString();
         // Some kills land while the writer opens the database (and recovers the last kill's journal),
         // most while it is posting.
@@ -103,9 +125,11 @@ TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
             db.open();
             ASSERT_EQ(integrityCheck(db), u"ok"_qs) << "after run " << run;
             ASSERT_EQ(missingOrders(acked), QString()) << "after run " << run;
+            ASSERT_EQ(partialBatch(db), QString()) << "after run " << run;
         }
     }
     // The test is only as good as the spread of its kills: some while opening, most among the posts.
     EXPECT_GT(killedBeforeFirstAck, 0);
     EXPECT_GE(acked.size(), size_t(Runs / 2));
+    EXPECT_EQ(batchedRuns, Runs / 2);
 }

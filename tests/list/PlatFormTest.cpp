@@ -1,8 +1,10 @@
 #include "ListFixture.h"
 #include "controls/DBNavigator.h"
 #include "controls/DateEdit.h"
+#include "data/Database.h"
 #include "data/Error.h"
 #include "data/IniFile.h"
+#include "data/Query.h"
 #include "list/PeriodFilter.h"
 #include "list/PlatActions.h"
 #include "list/TPlatForm.h"
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
 
 namespace kestrel::test {
 
@@ -240,6 +243,65 @@ TEST_F(PlatFormTest, AnActionRunsOnTheSelectedRowsAndStopsAtAFailure)
             EXPECT_THROW(form.ExecExternal(1), DatabaseError);
         EXPECT_EQ(actions.calls, c.calls);
         EXPECT_EQ(form.Table1.fieldByName(u"No"_s).asString(), c.endsOn);
+    }
+}
+
+// Stores each order it runs on (its payment kind), and looks, after each, at what another copy of
+// the program reads of them.
+class StoringActions : public RecordingActions
+{
+public:
+    void Exec(int index, data::DataSet& order) override
+    {
+        RecordingActions::Exec(index, order);
+        order.edit();
+        order.fieldByName(u"PlatKind"_s).setValue(3);
+        order.post();
+        seenElsewhere << storedElsewhere();
+    }
+    std::function<int()> storedElsewhere;
+    QList<int> seenElsewhere;
+};
+
+TEST_F(PlatFormTest, AnActionOverTheSelectedRowsStoresThemTogetherAndKeepsThemOnAFailure)
+{
+    addFour();
+    data::Database other(u"other"_s);
+    other.setPath(folder);
+    other.open();
+    const auto stored = [] {
+        data::Query q(u"other"_s);
+        q.setSql(u"SELECT No FROM PLAT WHERE PlatKind = 3 ORDER BY No"_s);
+        q.open();
+        QStringList numbers;
+        for (; !q.eof(); q.next())
+            numbers << q.fieldByNumber(0).asString();
+        return numbers;
+    };
+    const struct
+    {
+        QString failOn;
+        QStringList stored;
+    } cases[] = {{{}, {u"10"_s, u"20"_s, u"30"_s}}, {u"30"_s, {u"10"_s, u"20"_s}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failOn.toStdString());
+        data::Query reset;
+        reset.setSql(u"UPDATE PLAT SET PlatKind = NULL"_s);
+        reset.execSql();
+        StoringActions actions;
+        actions.failOn = c.failOn;
+        actions.storedElsewhere = [&] { return int(stored().size()); };
+        TPlatForm form(nullptr, &actions);
+        form.resize(900, 600);
+        form.show();
+        for (int row : {2, 0, 1})
+            ctrlClickRow(*form.RxDBGrid1, row);
+        if (c.failOn.isEmpty())
+            form.ExecExternal(0);
+        else
+            EXPECT_THROW(form.ExecExternal(0), DatabaseError);
+        EXPECT_EQ(actions.seenElsewhere, QList<int>(c.stored.size(), 0)) << "nothing stored during the run";
+        EXPECT_EQ(stored(), c.stored) << "stored at its end, also when it stopped";
     }
 }
 

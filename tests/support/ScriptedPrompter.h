@@ -34,7 +34,14 @@ public:
 
     QMessageBox::StandardButton ask(QWidget*, const QString& text, QMessageBox::StandardButtons buttons, Icon,
                                     const QString&, QMessageBox::StandardButton defaultButton) override;
-    void inform(QWidget*, const QString& text, Icon, const QString&) override { informed << text; }
+    // Runs when a message box is shown (after it is recorded).
+    std::function<void(const QString&)> onInform;
+    void inform(QWidget*, const QString& text, Icon, const QString&) override
+    {
+        informed << text;
+        if (onInform)
+            onInform(text);
+    }
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
                                      const QString& initial) override;
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override;
