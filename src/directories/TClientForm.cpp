@@ -7,6 +7,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
+#include "controls/ScreenFit.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/TZfDBSearchEdit.h"
 #include "controls/WindowCaption.h"
@@ -18,6 +19,7 @@
 #include "directories/TscExcelExport.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -102,14 +104,21 @@ TClientForm::TClientForm(QWidget* parent)
     layout->addWidget(directoryHeading(this, u"Список клиентов"_s));
     layout->addWidget(Splitter, 1);
     resize(1120, 620);
+    fitOnScreen(*this); // a small screen gets a narrower window, the pages losing the width first
     // The grid shows the short name, INN and the full name whole; the pages take the rest.
     layout->activate();
     const int grid = columnsWidth(*Grid, 3);
     Splitter->setSizes({grid, Splitter->width() - Splitter->handleWidth() - grid});
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        const QWidget* page = AccGrid->parentWidget();
+        if (from && page->isAncestorOf(from) && !(to && page->isAncestorOf(to)))
+            guarded([this] { storeAccount(); }, this);
+    });
     ClientTab.attach(m_clientLink.get());
     SyncDefaultCh();
     restoreFormPlacement(*this, QString::fromLatin1(Section));
+    fitOnScreen(*this); // a placement stored on a larger screen
 }
 
 TClientForm::~TClientForm()
@@ -131,6 +140,10 @@ void TClientForm::openTables()
     Accounts.setMasterSource(&ClientTab, u"ID"_s);
     Accounts.beforeInsert = [this](data::DataSet&) { AccountsBeforeInsert(); };
     Accounts.beforePost = [this](data::DataSet&) { AccountsBeforePost(); };
+    // An account being typed is stored before the enterprise grid moves on, while its enterprise is
+    // still the current one: on a new enterprise, and when the focus leaves the accounts page (a
+    // click on the enterprise grid, the quick search or a field).
+    ClientTab.beforeInsert = [this](data::DataSet&) { storeAccount(); };
     BankTab.setIndexFieldNames(u"Name"_s);
     ClientTab.open();
     Accounts.open();
@@ -260,9 +273,19 @@ void TClientForm::AccountsBeforeInsert()
         ClientTab.post();
 }
 
+void TClientForm::storeAccount()
+{
+    if (Accounts.active() && Accounts.inEditState())
+        Accounts.checkBrowseMode();
+}
+
 void TClientForm::AccountsBeforePost()
 {
-    Accounts.fieldByName(u"Enterprise"_s).setValue(ClientTab.fieldByName(u"ID"_s).value());
+    // A new account got its enterprise when it was begun; it is stored also when the enterprise grid
+    // has moved on (to another row, or to a new one with no ID yet), and keeps that enterprise.
+    data::Field& enterprise = Accounts.fieldByName(u"Enterprise"_s);
+    if (enterprise.isNull())
+        enterprise.setValue(ClientTab.fieldByName(u"ID"_s).value());
 }
 
 void TClientForm::OKBtnClick()
