@@ -2,6 +2,7 @@
 
 #include "controls/DBGridModel.h"
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/Field.h"
 
 #include <QHeaderView>
@@ -236,6 +237,16 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             guarded([ds] { ds->cancel(); }, this);
             event->accept();
             return;
+        }
+        // Typing into an empty grid begins its first row with what was typed, as in a filled one
+        // typing begins editing the current cell.
+        if (ds->isEmpty() && ds->state() == data::DataSetState::Browse && editable() &&
+            !typedText(event).isEmpty()) {
+            append();
+            if (ds->state() != data::DataSetState::Insert)
+                return;
+            if (!currentIndex().isValid() && m_model->rowCount() > 0)
+                setCurrentIndex(m_model->index(0, 0));
         }
         const bool onLast = currentIndex().row() == m_model->rowCount() - 1;
         if (event->key() == Qt::Key_Down && plain && onLast && editable() &&
