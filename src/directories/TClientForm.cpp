@@ -119,6 +119,10 @@ TClientForm::TClientForm(QWidget* parent)
     SyncDefaultCh();
     restoreFormPlacement(*this, QString::fromLatin1(Section));
     fitOnScreen(*this); // a placement stored on a larger screen
+    // Enter in a field presses no button: neither the bank button (the first in the window, which
+    // a dialog would make its default) nor OK, as in the bank window.
+    for (QPushButton* b : {BankBtn, OKBtn, CancelBtn})
+        b->setAutoDefault(false);
 }
 
 TClientForm::~TClientForm()

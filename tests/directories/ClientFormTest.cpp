@@ -16,6 +16,7 @@
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,6 +110,24 @@ TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
     EXPECT_EQ(form.Accounts.recordCount(), 2);
     kestrel::test::typeText(form.SearchEd, u"восх"_s);
     EXPECT_EQ(form.ClientTab.fieldByName(u"ShortName"_s).asString(), u"Восход"_s);
+}
+
+// Enter in a field of the properties page or in the quick search presses no button: it neither
+// opens the bank window nor closes this one.
+TEST_F(ClientFormTest, EnterInAFieldPressesNoButton)
+{
+    TClientForm form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QWidget* field : std::initializer_list<QWidget*>{form.INNEd, form.SearchEd}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+    }
+    // the fixture fails on any window that opened
 }
 
 TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
