@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -226,6 +227,21 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
     EXPECT_FALSE(tipShown(f.Header.DateEd->calendarButton()));
     EXPECT_TRUE(tipShown(f.Lower.OpKindEd));
     QToolTip::hideText();
+}
+
+// A hint written on two lines shows on one: the status bar keeps its height and the form below
+// it does not jump whenever the payer box is pointed at.
+TEST_F(MainWindowTest, ATwoLineHintShowsOnOneLineOfTheStatusBar)
+{
+    TMainForm& f = openForm();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    QCoreApplication::processEvents();
+    const int height = f.statusBar()->sizeHint().height();
+    EXPECT_EQ(statusAfterTip(f.Payer.SrcLkp),
+              u"Краткое наименование плательщика Наберите здесь первые буквы его имени"_s);
+    EXPECT_EQ(f.statusBar()->sizeHint().height(), height);
 }
 
 TEST_F(MainWindowTest, KeysReachTheirCommands)
