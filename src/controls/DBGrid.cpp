@@ -249,9 +249,12 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
                 setCurrentIndex(m_model->index(0, 0));
         }
         const bool onLast = currentIndex().row() == m_model->rowCount() - 1;
-        if (event->key() == Qt::Key_Down && plain && onLast && editable() &&
-            ds->state() != data::DataSetState::Insert) {
-            append();
+        if (event->key() == Qt::Key_Down && plain && onLast && editable()) {
+            // Below a new row that holds something, that row is stored and the next one begun;
+            // below an untouched one nothing happens.
+            const bool inserting = ds->state() == data::DataSetState::Insert;
+            if (!inserting || (ds->modified() && guarded([ds] { ds->post(); }, this)))
+                append();
             event->accept();
             return;
         }
