@@ -65,8 +65,8 @@ struct Column
 const Column ClientColumns[] = {{"ShortName", u"Краткое название"_s, 16},
                                 {"INN", u"ИНН"_s, 12},
                                 {"Name", u"Полное наименование"_s, 52},
-                                {"KPP", u"KPP"_s, 10},
-                                {"OKATO", u"OKATO"_s, 12}};
+                                {"KPP", u"КПП"_s, 10},
+                                {"OKATO", u"ОКАТО"_s, 12}};
 
 QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hint)
 {

@@ -96,7 +96,7 @@ TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
     EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
     EXPECT_EQ(form.Pages->currentIndex(), 0);
     EXPECT_EQ(titles(form.Grid),
-              (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"KPP"_s, u"OKATO"_s}));
+              (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"КПП"_s, u"ОКАТО"_s}));
     EXPECT_EQ(titles(form.AccGrid), QStringList{u"Номер"_s});
     EXPECT_EQ(form.Navigator->hints(), directoryNavigatorHints());
     EXPECT_EQ(form.AccNavigator->hints(), directoryNavigatorHints());
