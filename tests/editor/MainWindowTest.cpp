@@ -244,6 +244,25 @@ TEST_F(MainWindowTest, ATwoLineHintShowsOnOneLineOfTheStatusBar)
     EXPECT_EQ(f.statusBar()->sizeHint().height(), height);
 }
 
+// The purpose-text button is reached by Tab, between the document date and the purpose text, and
+// Space on it opens the purpose texts.
+TEST_F(MainWindowTest, ThePurposeTextButtonIsReachedByKeyboard)
+{
+    TMainForm& f = openForm();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Lower.DocDateEd->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Lower.SelectNaznPlatBtn);
+    QSignalSpy clicked(f.Lower.SelectNaznPlatBtn, &QToolButton::clicked);
+    QTest::keyClick(f.Lower.SelectNaznPlatBtn, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+    prompter.informed.clear(); // this suite has no purpose texts window: the command says so
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Lower.RemarksMemo);
+}
+
 TEST_F(MainWindowTest, KeysReachTheirCommands)
 {
     TMainForm& f = openForm();
