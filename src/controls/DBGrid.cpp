@@ -2,6 +2,7 @@
 
 #include "controls/DBGridModel.h"
 #include "controls/Prompter.h"
+#include "controls/TypedText.h"
 #include "data/Field.h"
 
 #include <QHeaderView>
@@ -237,10 +238,23 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        const bool onLast = currentIndex().row() == m_model->rowCount() - 1;
-        if (event->key() == Qt::Key_Down && plain && onLast && editable() &&
-            ds->state() != data::DataSetState::Insert) {
+        // Typing into an empty grid begins its first row with what was typed, as in a filled one
+        // typing begins editing the current cell.
+        if (ds->isEmpty() && ds->state() == data::DataSetState::Browse && editable() &&
+            !typedText(event).isEmpty()) {
             append();
+            if (ds->state() != data::DataSetState::Insert)
+                return;
+            if (!currentIndex().isValid() && m_model->rowCount() > 0)
+                setCurrentIndex(m_model->index(0, 0));
+        }
+        const bool onLast = currentIndex().row() == m_model->rowCount() - 1;
+        if (event->key() == Qt::Key_Down && plain && onLast && editable()) {
+            // Below a new row that holds something, that row is stored and the next one begun;
+            // below an untouched one nothing happens.
+            const bool inserting = ds->state() == data::DataSetState::Insert;
+            if (!inserting || (ds->modified() && guarded([ds] { ds->post(); }, this)))
+                append();
             event->accept();
             return;
         }

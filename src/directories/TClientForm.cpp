@@ -7,6 +7,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
+#include "controls/ScreenFit.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/TZfDBSearchEdit.h"
 #include "controls/WindowCaption.h"
@@ -19,6 +20,7 @@
 #include "directories/TscExcelExport.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,8 +66,8 @@ struct Column
 const Column ClientColumns[] = {{"ShortName", u"Краткое название"_s, 16},
                                 {"INN", u"ИНН"_s, 12},
                                 {"Name", u"Полное наименование"_s, 52},
-                                {"KPP", u"KPP"_s, 10},
-                                {"OKATO", u"OKATO"_s, 12}};
+                                {"KPP", u"КПП"_s, 10},
+                                {"OKATO", u"ОКАТО"_s, 12}};
 
 QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hint)
 {
@@ -134,14 +136,25 @@ TClientForm::TClientForm(QWidget* parent)
     checks->showOn(u"No"_s, AccGrid);
     checks->setSummary(warnings);
     resize(1120, 620);
+    fitOnScreen(*this); // a small screen gets a narrower window, the pages losing the width first
     // The grid shows the short name, INN and the full name whole; the pages take the rest.
     layout->activate();
     const int grid = columnsWidth(*Grid, 3);
     Splitter->setSizes({grid, Splitter->width() - Splitter->handleWidth() - grid});
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        const QWidget* page = AccGrid->parentWidget();
+        if (from && page->isAncestorOf(from) && !(to && page->isAncestorOf(to)))
+            guarded([this] { storeAccount(); }, this);
+    });
     ClientTab.attach(m_clientLink.get());
     SyncDefaultCh();
     restoreFormPlacement(*this, QString::fromLatin1(Section));
+    fitOnScreen(*this); // a placement stored on a larger screen
+    // Enter in a field presses no button: neither the bank button (the first in the window, which
+    // a dialog would make its default) nor OK, as in the bank window.
+    for (QPushButton* b : {BankBtn, OKBtn, CancelBtn})
+        b->setAutoDefault(false);
 }
 
 TClientForm::~TClientForm()
@@ -163,6 +176,10 @@ void TClientForm::openTables()
     Accounts.setMasterSource(&ClientTab, u"ID"_s);
     Accounts.beforeInsert = [this](data::DataSet&) { AccountsBeforeInsert(); };
     Accounts.beforePost = [this](data::DataSet&) { AccountsBeforePost(); };
+    // An account being typed is stored before the enterprise grid moves on, while its enterprise is
+    // still the current one: on a new enterprise, and when the focus leaves the accounts page (a
+    // click on the enterprise grid, the quick search or a field).
+    ClientTab.beforeInsert = [this](data::DataSet&) { storeAccount(); };
     BankTab.setIndexFieldNames(u"Name"_s);
     ClientTab.open();
     Accounts.open();
@@ -292,9 +309,19 @@ void TClientForm::AccountsBeforeInsert()
         ClientTab.post();
 }
 
+void TClientForm::storeAccount()
+{
+    if (Accounts.active() && Accounts.inEditState())
+        Accounts.checkBrowseMode();
+}
+
 void TClientForm::AccountsBeforePost()
 {
-    Accounts.fieldByName(u"Enterprise"_s).setValue(ClientTab.fieldByName(u"ID"_s).value());
+    // A new account got its enterprise when it was begun; it is stored also when the enterprise grid
+    // has moved on (to another row, or to a new one with no ID yet), and keeps that enterprise.
+    data::Field& enterprise = Accounts.fieldByName(u"Enterprise"_s);
+    if (enterprise.isNull())
+        enterprise.setValue(ClientTab.fieldByName(u"ID"_s).value());
 }
 
 void TClientForm::OKBtnClick()

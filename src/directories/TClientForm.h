@@ -93,6 +93,7 @@ private:
     QWidget* buildAccounts();
     void AccountsBeforeInsert();
     void AccountsBeforePost();
+    void storeAccount();
 
     BankChoice m_bank;
     std::unique_ptr<ClientLink> m_clientLink;

@@ -396,7 +396,9 @@ void TMainForm::CalcCLick()
 
 void TMainForm::OnAppHint(const QString& hint)
 {
-    StatusText->setText(GetLongHint(hint));
+    // One line: a hint written on two would make the bar taller and the form jump.
+    // One line: a hint written on two would make the bar taller and the form jump.
+    StatusText->setText(GetLongHint(hint).replace(u'\n', u' '));
 }
 
 QColor TMainForm::headerColor(bool marking)

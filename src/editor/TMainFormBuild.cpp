@@ -388,7 +388,7 @@ QFrame* TMainForm::buildLower()
     SelectNaznPlatBtn = new QToolButton;
     SelectNaznPlatBtn->setObjectName(u"SelectNaznPlatBtn"_s);
     SelectNaznPlatBtn->setText(u"..."_s);
-    SelectNaznPlatBtn->setFocusPolicy(Qt::NoFocus);
+    SelectNaznPlatBtn->setFocusPolicy(Qt::TabFocus); // no menu item or key leads to it
     setHint(SelectNaznPlatBtn, u"Выбрать назначение платежа из списка"_s);
     RemarksMemo = bound<DBMemo>(Plat, u"Rem"_s);
     RemarksMemo->setObjectName(u"RemarksMemo"_s);
@@ -436,6 +436,9 @@ QFrame* TMainForm::buildLower()
     rows->addLayout(second);
     rows->addLayout(third);
     rows->addWidget(RemarksMemo, 1);
+    // Tab reaches the purpose button just before the purpose text it fills.
+    QWidget::setTabOrder(DocDateEd, SelectNaznPlatBtn);
+    QWidget::setTabOrder(SelectNaznPlatBtn, RemarksMemo);
     lower->wrap = new RowWrap(LowerPanel, lead, second, third, tail);
     LowerPanel->setMinimumWidth(lower->wrap->narrowWidth());
     return LowerPanel;

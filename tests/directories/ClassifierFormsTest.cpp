@@ -296,6 +296,57 @@ TEST_F(ClassifierFormsTest, TypingAfterPlusFillsTheNewRow)
     }
 }
 
+// In an empty table (a new database) typing in the grid begins the first row with what was typed.
+TEST_F(ClassifierFormsTest, TypingIntoAnEmptyGridBeginsTheFirstRow)
+{
+    for (const Window& w : Windows) {
+        SCOPED_TRACE(w.name);
+        const auto form = w.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(form->Table.isEmpty());
+        ASSERT_EQ(QApplication::focusWidget(), form->Grid);
+        const QString firstColumn = form->Grid->columnField(0)->fieldName();
+        typeWhereFocused(u"05"_s);         // fits a two-character code as well as a name
+        pressWhereFocused(Qt::Key_Return); // the cell's text goes to the row
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+        EXPECT_EQ(form->Table.fieldByName(firstColumn).asString(), u"05"_s);
+        form->Table.post();
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(firstColumn, data::storageName(w.table))),
+                  QStringList{u"05"_s});
+        form->hide();
+        data::Query clear;
+        clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
+        clear.execSql();
+    }
+}
+
+// Down below a new row stores it and begins the next; below an untouched new row it does nothing.
+TEST_F(ClassifierFormsTest, DownBelowANewRowStoresItAndBeginsTheNext)
+{
+    for (const Window& w : Windows) {
+        SCOPED_TRACE(w.name);
+        const auto form = w.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        const QString firstColumn = form->Grid->columnField(0)->fieldName();
+        for (const QString& value : {u"05"_s, u"06"_s}) {
+            typeWhereFocused(value);
+            pressWhereFocused(Qt::Key_Return);
+            pressWhereFocused(Qt::Key_Down);
+        }
+        pressWhereFocused(Qt::Key_Down); // the third row is untouched: it stays the only new one
+        EXPECT_EQ(form->Table.state(), data::DataSetState::Insert);
+        EXPECT_EQ(rows(u"SELECT %1 FROM %2 ORDER BY 1"_s.arg(firstColumn, data::storageName(w.table))),
+                  (QStringList{u"05"_s, u"06"_s}));
+        form->Table.cancel();
+        form->hide();
+        data::Query clear;
+        clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
+        clear.execSql();
+    }
+}
+
 // A row without its key is not stored: an untouched new row is dropped without a word, one that
 // holds other text is refused with a message and stays in editing.
 TEST_F(ClassifierFormsTest, ARowWithAnEmptyKeyIsNotStored)

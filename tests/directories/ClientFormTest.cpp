@@ -9,15 +9,19 @@
 #include "controls/TZfDBSearchEdit.h"
 #include "directories/DBCheckBox.h"
 #include "directories/DirectoryParts.h"
+#include "directories/DirectoryPlacement.h"
 #include "directories/TAddBankForm.h"
 #include "directories/TAddClientForm.h"
 #include "directories/TBanksForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -92,7 +96,7 @@ TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
     EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
     EXPECT_EQ(form.Pages->currentIndex(), 0);
     EXPECT_EQ(titles(form.Grid),
-              (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"KPP"_s, u"OKATO"_s}));
+              (QStringList{u"Краткое название"_s, u"ИНН"_s, u"Полное наименование"_s, u"КПП"_s, u"ОКАТО"_s}));
     EXPECT_EQ(titles(form.AccGrid), QStringList{u"Номер"_s});
     EXPECT_EQ(form.Navigator->hints(), directoryNavigatorHints());
     EXPECT_EQ(form.AccNavigator->hints(), directoryNavigatorHints());
@@ -106,6 +110,24 @@ TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
     EXPECT_EQ(form.Accounts.recordCount(), 2);
     kestrel::test::typeText(form.SearchEd, u"восх"_s);
     EXPECT_EQ(form.ClientTab.fieldByName(u"ShortName"_s).asString(), u"Восход"_s);
+}
+
+// Enter in a field of the properties page or in the quick search presses no button: it neither
+// opens the bank window nor closes this one.
+TEST_F(ClientFormTest, EnterInAFieldPressesNoButton)
+{
+    TClientForm form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QWidget* field : std::initializer_list<QWidget*>{form.INNEd, form.SearchEd}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+    }
+    // the fixture fails on any window that opened
 }
 
 TEST_F(ClientFormTest, TheDefaultPayerBoxFollowsTheCurrentEnterprise)
@@ -230,6 +252,42 @@ TEST_F(ClientFormTest, ANewAccountBelongsToTheEnterpriseCurrentWhenItIsStored)
     ASSERT_FALSE(gamma.isEmpty());
     EXPECT_EQ(rows(u"SELECT No, Enterprise FROM Account WHERE No IN ('111', '222') ORDER BY No"_s),
               (QStringList{u"111|%1"_s.arg(voskhod), u"222|"_s + gamma}));
+}
+
+// An account typed and left unconfirmed is stored when the enterprise grid moves on: it keeps the
+// enterprise it was typed for, never the one moved to (a new enterprise has no ID yet).
+TEST_F(ClientFormTest, AnAccountLeftUnconfirmedKeepsItsEnterprise)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TClientForm&)> moveOn;
+    } cases[] = {
+        {"a new enterprise", [](TClientForm& f) { f.Navigator->BtnClick(DBNavigator::nbInsert); }},
+        {"a click on the enterprise grid",
+         [](TClientForm& f) {
+             f.Grid->setFocus();
+             go(f, u"Альфа"_s);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = u"4070281000000000010"_s + QString::number(n++);
+        TClientForm form;
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        go(form, u"Восход"_s);
+        form.Pages->setCurrentIndex(1);
+        form.AccGrid->setFocus();
+        form.AccNavigator->BtnClick(DBNavigator::nbInsert);
+        form.Accounts.fieldByName(u"No"_s).setValue(number);
+        c.moveOn(form);
+        form.CancelBtn->click();
+        EXPECT_EQ(rows(u"SELECT Enterprise FROM Account WHERE No = '"_s + number + u"'"_s),
+                  QStringList{QString::number(voskhod)});
+    }
 }
 
 TEST_F(ClientFormTest, AsAPickerItGivesTheCurrentEnterpriseAndAccount)
@@ -439,6 +497,41 @@ TEST_F(ClientFormTest, AtItsDefaultSizeTheGridShowsWholeFullNames)
     ASSERT_EQ(grid->columnField(2)->fieldName(), u"Name"_s);
     EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(name) + 8);
     EXPECT_LE(grid->columnViewportPosition(2) + grid->columnWidth(2), grid->viewport()->width());
+}
+
+// On a 1024×768 screen the window fits, frame included, and its buttons and pages are on it whole;
+// a placement stored on a larger screen is fitted too.
+TEST_F(ClientFormTest, OnASmallScreenTheWindowFitsIt)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "the test screens: a large one and a 1024x768 one";
+    QScreen* small = screens.at(1);
+    ASSERT_EQ(small->availableGeometry().size(), QSize(1024, 768));
+    const QRect area = small->availableGeometry();
+    QWidget main;
+    main.setScreen(small);
+    main.setGeometry(area.left() + 20, 20, 800, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "placement stored on a larger screen" : "first opening");
+        if (stored) {
+            IniFile ini(directoriesIniPath());
+            ini.writePlacement(u"ClientsForm"_s, WindowPlacement{QRect(area.left() - 100, 0, 1400, 1000)});
+            ini.save();
+        }
+        TClientForm form(&main);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(area.contains(form.frameGeometry()))
+            << form.frameGeometry().x() << "," << form.frameGeometry().width();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{form.OKBtn, form.CancelBtn, form.Pages, form.PlatAImMemo}) {
+            const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form.rect().contains(r)) << w->metaObject()->className();
+        }
+        form.reject();
+    }
 }
 
 } // namespace

@@ -109,7 +109,9 @@ TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "the previous payer's account does not stay with another";
     typeAndLeave(f.Payer.SrcLkp, u"Без банка"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), nobank);
-    EXPECT_TRUE(order(u"SrcShortName"_s).isNull()) << "no bank: the join has no row, the copies are emptied";
+    EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Без банка"_s) << "no bank: its own details are copied";
+    EXPECT_TRUE(order(u"SrcBank"_s).isNull());
+    EXPECT_TRUE(order(u"SrcBIK"_s).isNull());
 }
 
 TEST_F(FillingTest, NotFoundDialogChoices)
@@ -144,7 +146,7 @@ TEST_F(FillingTest, NotFoundDialogChoices)
         typeAndLeave(f.Recipient.DstLkp, u"Новая фирма"_s);
         if (c.expectFilled) {
             EXPECT_GT(order(u"Dst"_s).asInteger(), recipient);
-            EXPECT_EQ(order(u"DstShortName"_s).asString().isEmpty(), true) << "added without a bank";
+            EXPECT_EQ(order(u"DstShortName"_s).asString(), u"Новая фирма"_s) << "added without a bank";
         } else {
             EXPECT_TRUE(order(u"Dst"_s).isNull());
         }

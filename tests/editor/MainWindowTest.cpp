@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -226,6 +227,40 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
     EXPECT_FALSE(tipShown(f.Header.DateEd->calendarButton()));
     EXPECT_TRUE(tipShown(f.Lower.OpKindEd));
     QToolTip::hideText();
+}
+
+// A hint written on two lines shows on one: the status bar keeps its height and the form below
+// it does not jump whenever the payer box is pointed at.
+TEST_F(MainWindowTest, ATwoLineHintShowsOnOneLineOfTheStatusBar)
+{
+    TMainForm& f = openForm();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    QCoreApplication::processEvents();
+    const int height = f.statusBar()->sizeHint().height();
+    EXPECT_EQ(statusAfterTip(f.Payer.SrcLkp),
+              u"Краткое наименование плательщика Наберите здесь первые буквы его имени"_s);
+    EXPECT_EQ(f.statusBar()->sizeHint().height(), height);
+}
+
+// The purpose-text button is reached by Tab, between the document date and the purpose text, and
+// Space on it opens the purpose texts.
+TEST_F(MainWindowTest, ThePurposeTextButtonIsReachedByKeyboard)
+{
+    TMainForm& f = openForm();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Lower.DocDateEd->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Lower.SelectNaznPlatBtn);
+    QSignalSpy clicked(f.Lower.SelectNaznPlatBtn, &QToolButton::clicked);
+    QTest::keyClick(f.Lower.SelectNaznPlatBtn, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+    prompter.informed.clear(); // this suite has no purpose texts window: the command says so
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Lower.RemarksMemo);
 }
 
 TEST_F(MainWindowTest, KeysReachTheirCommands)

@@ -192,8 +192,9 @@ TEST_F(OrderFillingTest, AnEnterpriseWithoutAccountsOrBank)
     ensureEditing();
     order(u"Src"_s).setValue(bare);
     EXPECT_TRUE(e.fillSide(true, false));
-    EXPECT_EQ(side(u"Src"_s), (QStringList{{}, {}, {}, {}, {}, {}, {}, {}, u"40702810000000000002"_s}))
-        << "no bank: the join has no row; no account: the account stays";
+    EXPECT_EQ(side(u"Src"_s),
+              (QStringList{{}, u"Пусто"_s, u"ИП Пустов"_s, {}, {}, {}, {}, {}, u"40702810000000000002"_s}))
+        << "no bank: its own details, the bank's empty; no account: the account stays";
     EXPECT_TRUE(e.fillSide(true, true));
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "another enterprise never keeps the previous one's account";
 }

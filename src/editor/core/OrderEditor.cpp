@@ -60,8 +60,10 @@ OrderEditor::OrderEditor(Settings& settings, Questions& questions)
     Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
     Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
     Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
-    ClientsQry.setSql(QStringList{u"SELECT *"_s, u"FROM Enterprise, BANK"_s,
-                                  u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_s});
+    // An enterprise whose bank is not filled in yet still gives its own details.
+    ClientsQry.setSql(QStringList{u"SELECT *"_s,
+                                  u"FROM Enterprise LEFT JOIN BANK ON ( Enterprise.Bank=BANK.ID )"_s,
+                                  u"WHERE (Enterprise.ID=:Client)"_s});
     SrcAccTab.setIndexName(u"indEnterprise"_s);
     // The accounts follow the order's own enterprise, also one that its side's list does not hold.
     SrcAccTab.setMasterSource(&Plat, u"Src"_s);
