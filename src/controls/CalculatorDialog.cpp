@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -28,9 +30,9 @@ int digitCount(const QString& entry)
 
 CalculatorDialog::CalculatorDialog(QWidget* parent) : QDialog(parent)
 {
-    setCaption(*this, QStringLiteral("Калькулятор"));
+    setCaption(*this, u"Калькулятор"_s);
     m_display = new QLabel(this);
-    m_display->setObjectName(QStringLiteral("Display"));
+    m_display->setObjectName(u"Display"_s);
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_display->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_display->setMinimumHeight(28);
@@ -45,23 +47,21 @@ void CalculatorDialog::buildButtons()
 {
     auto* grid = new QGridLayout;
     const QString keys[5][4] = {
-        {QStringLiteral("C"), QStringLiteral("←"), QString(), QStringLiteral("/")},
-        {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("*")},
-        {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("-")},
-        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("+")},
-        {QStringLiteral("0"), QStringLiteral("."), QStringLiteral("="), QString()},
+        {u"C"_s, u"←"_s, QString(), u"/"_s}, {u"7"_s, u"8"_s, u"9"_s, u"*"_s},
+        {u"4"_s, u"5"_s, u"6"_s, u"-"_s},    {u"1"_s, u"2"_s, u"3"_s, u"+"_s},
+        {u"0"_s, u"."_s, u"="_s, QString()},
     };
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 4; ++col) {
             const QString key = keys[row][col];
             if (key.isEmpty())
                 continue;
-            const QString caption = key == QStringLiteral(".") ? QString(QLocale().decimalPoint()) : key;
+            const QString caption = key == u"."_s ? QString(QLocale().decimalPoint()) : key;
             auto* button = new QPushButton(caption, this);
             button->setFocusPolicy(Qt::NoFocus);
             button->setAutoDefault(false);
             connect(button, &QPushButton::clicked, this,
-                    [this, key] { handleKey(key == QStringLiteral("←") ? QStringLiteral("\b") : key); });
+                    [this, key] { handleKey(key == u"←"_s ? u"\b"_s : key); });
             grid->addWidget(button, row, col);
         }
     }
@@ -119,10 +119,10 @@ void CalculatorDialog::keyPressEvent(QKeyEvent* event)
         reject();
         return;
     case Qt::Key_Backspace:
-        key = QStringLiteral("\b");
+        key = u"\b"_s;
         break;
     case Qt::Key_Delete:
-        key = QStringLiteral("C");
+        key = u"C"_s;
         break;
     default:
         key = event->text();
@@ -145,7 +145,7 @@ bool CalculatorDialog::handleKey(const QString& key)
         digit(ch);
     else if (ch == QLatin1Char('.') || ch == QLatin1Char(','))
         point();
-    else if (QStringLiteral("+-*/").contains(ch))
+    else if (u"+-*/"_s.contains(ch))
         operation(ch);
     else if (ch == QLatin1Char('='))
         equals();
@@ -158,7 +158,7 @@ void CalculatorDialog::digit(QChar d)
 {
     if (m_error)
         clear();
-    if (m_fresh || m_entry == QStringLiteral("0")) {
+    if (m_fresh || m_entry == u"0"_s) {
         m_fresh = false;
         display(QString(d));
         return;
@@ -173,7 +173,7 @@ void CalculatorDialog::point()
         clear();
     if (m_fresh) {
         m_fresh = false;
-        display(QStringLiteral("0."));
+        display(u"0."_s);
     } else if (!m_entry.contains(QLatin1Char('.'))) {
         display(m_entry + QLatin1Char('.'));
     }
@@ -203,7 +203,7 @@ void CalculatorDialog::equals()
     m_fresh = true;
     if (op == QLatin1Char('/') && operand == 0.0) {
         m_error = true;
-        m_display->setText(QStringLiteral("Деление на ноль"));
+        m_display->setText(u"Деление на ноль"_s);
         return;
     }
     double result = m_accumulator;
@@ -230,7 +230,7 @@ void CalculatorDialog::clear()
     m_pending = QChar();
     m_fresh = true;
     m_error = false;
-    display(QStringLiteral("0"));
+    display(u"0"_s);
 }
 
 void CalculatorDialog::backspace()
@@ -243,8 +243,8 @@ void CalculatorDialog::backspace()
         return;
     QString entry = m_entry;
     entry.chop(1);
-    if (entry.isEmpty() || entry == QStringLiteral("-"))
-        entry = QStringLiteral("0");
+    if (entry.isEmpty() || entry == u"-"_s)
+        entry = u"0"_s;
     display(entry);
 }
 
@@ -267,7 +267,7 @@ void CalculatorDialog::showResult(double value)
 {
     if (!std::isfinite(value)) {
         m_error = true;
-        m_display->setText(QStringLiteral("Переполнение"));
+        m_display->setText(u"Переполнение"_s);
         return;
     }
     display(QString::number(value == 0.0 ? 0.0 : value, 'g', kMaxDigits));

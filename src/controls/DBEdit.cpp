@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 DBEdit::DBEdit(QWidget* parent) : DataAware(parent)
@@ -43,7 +45,7 @@ void DBEdit::showValue()
     const bool integral =
         f && (f->type() == data::FieldType::Integer || f->type() == data::FieldType::AutoInc);
     if (integral && !validator())
-        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d*")), this));
+        setValidator(new QRegularExpressionValidator(QRegularExpression(u"[+-]?\\d*"_s), this));
     else if (!integral && validator())
         setValidator(nullptr);
     setText(f ? f->editText() : QString());

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -16,25 +18,25 @@ QIcon glyph(DBNavigator::Button b)
 {
     switch (b) {
     case DBNavigator::nbFirst:
-        return glyphIcon(QStringLiteral("nav-first"));
+        return glyphIcon(u"nav-first"_s);
     case DBNavigator::nbPrior:
-        return glyphIcon(QStringLiteral("nav-prior"));
+        return glyphIcon(u"nav-prior"_s);
     case DBNavigator::nbNext:
-        return glyphIcon(QStringLiteral("nav-next"));
+        return glyphIcon(u"nav-next"_s);
     case DBNavigator::nbLast:
-        return glyphIcon(QStringLiteral("nav-last"));
+        return glyphIcon(u"nav-last"_s);
     case DBNavigator::nbInsert:
-        return glyphIcon(QStringLiteral("nav-insert"));
+        return glyphIcon(u"nav-insert"_s);
     case DBNavigator::nbDelete:
-        return glyphIcon(QStringLiteral("nav-delete"));
+        return glyphIcon(u"nav-delete"_s);
     case DBNavigator::nbEdit:
-        return glyphIcon(QStringLiteral("nav-edit"));
+        return glyphIcon(u"nav-edit"_s);
     case DBNavigator::nbPost:
-        return glyphIcon(QStringLiteral("nav-post"));
+        return glyphIcon(u"nav-post"_s);
     case DBNavigator::nbCancel:
-        return glyphIcon(QStringLiteral("nav-cancel"));
+        return glyphIcon(u"nav-cancel"_s);
     case DBNavigator::nbRefresh:
-        return glyphIcon(QStringLiteral("nav-refresh"));
+        return glyphIcon(u"nav-refresh"_s);
     }
     return {};
 }

@@ -50,7 +50,7 @@ private:
 
 QIcon calculatorGlyph()
 {
-    return glyphIcon(QStringLiteral("calculator"));
+    return glyphIcon(u"calculator"_s);
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -64,9 +66,8 @@ std::optional<QDate> readDate(const QString& text, bool yearRequired)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDate();
-    static const QRegularExpression digitsOnly(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
-    static const QRegularExpression separated(
-        QStringLiteral("^(\\d{1,2})[./,-](\\d{1,2})(?:[./,-](\\d{2}|\\d{4}))?$"));
+    static const QRegularExpression digitsOnly(u"^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"_s);
+    static const QRegularExpression separated(u"^(\\d{1,2})[./,-](\\d{1,2})(?:[./,-](\\d{2}|\\d{4}))?$"_s);
     QRegularExpressionMatch m = digitsOnly.match(t);
     if (!m.hasMatch())
         m = separated.match(t);
@@ -77,7 +78,7 @@ std::optional<QDate> readDate(const QString& text, bool yearRequired)
 
 QIcon calendarIcon()
 {
-    return glyphIcon(QStringLiteral("calendar"));
+    return glyphIcon(u"calendar"_s);
 }
 
 } // namespace
@@ -89,9 +90,8 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     m_button = new QToolButton(this);
     m_button->setIcon(calendarIcon());
     m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setToolTip(QStringLiteral("Календарик"));
-    m_button->setStatusTip(
-        QStringLiteral("Нажмите на кнопку с изображением календаря для выбора даты из календарика"));
+    m_button->setToolTip(u"Календарик"_s);
+    m_button->setStatusTip(u"Нажмите на кнопку с изображением календаря для выбора даты из календарика"_s);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -141,7 +141,7 @@ void DateEdit::showCalendar()
         m_popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
         m_popup->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_calendar = new QCalendarWidget(m_popup);
-        m_calendar->setObjectName(QStringLiteral("Calendar"));
+        m_calendar->setObjectName(u"Calendar"_s);
         auto* layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(m_calendar);
@@ -181,7 +181,7 @@ void DateEdit::setYearDigits(int digits)
 int DateEdit::systemYearDigits()
 {
     const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    return format.contains(QStringLiteral("yyyy"), Qt::CaseInsensitive) ? 4 : 2;
+    return format.contains(u"yyyy"_s, Qt::CaseInsensitive) ? 4 : 2;
 }
 
 std::optional<QDate> DateEdit::parseDate(const QString& text)
@@ -193,7 +193,7 @@ QString DateEdit::formatDate(const QDate& date)
 {
     if (!date.isValid())
         return QString();
-    return date.toString(yearDigits() == 4 ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yy"));
+    return date.toString(yearDigits() == 4 ? u"dd.MM.yyyy"_s : u"dd.MM.yy"_s);
 }
 
 bool DateEdit::eventFilter(QObject* watched, QEvent* event)

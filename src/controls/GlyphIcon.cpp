@@ -7,6 +7,8 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -38,7 +40,7 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
     QIconEngine* clone() const override { return new SvgGlyphEngine(m_name, m_svg); }
-    QString key() const override { return QStringLiteral("KestrelSvgGlyph"); }
+    QString key() const override { return u"KestrelSvgGlyph"_s; }
 
 private:
     // Each glyph is drawn once for a size, ratio and mode, whichever button shows it: tool bars and

@@ -9,6 +9,8 @@
 #include <QInputDialog>
 #include <QProgressDialog>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -33,7 +35,7 @@ class WidgetProgress : public Progress
 {
 public:
     WidgetProgress(QWidget* parent, const QString& text, int maximum)
-        : m_dialog(text, QStringLiteral("Отмена"), 0, std::max(maximum, 1), parent)
+        : m_dialog(text, u"Отмена"_s, 0, std::max(maximum, 1), parent)
     {
         m_dialog.setWindowTitle(windowCaption({}));
         m_dialog.setWindowModality(Qt::WindowModal);

@@ -9,13 +9,15 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
 
 ConvertError badFormat(const QString& format)
 {
-    return ConvertError(QStringLiteral("Формат '%1' неверен или не подходит для аргумента").arg(format));
+    return ConvertError(u"Формат '%1' неверен или не подходит для аргумента"_s.arg(format));
 }
 
 struct Directive
@@ -170,13 +172,13 @@ void runArchive(const QString& program, const QString& parameters, const QString
     try {
         exitCode = RunAndWait(program, args);
     } catch (const StartError&) {
-        Prompter::instance().inform(parent, QStringLiteral("Ошибка запуска файла"), Prompter::Critical);
+        Prompter::instance().inform(parent, u"Ошибка запуска файла"_s, Prompter::Critical);
         return;
     }
     if (exitCode)
-        Prompter::instance().inform(
-            parent, QStringLiteral("Архивация выполнена. Код завершения = ") + QString::number(*exitCode),
-            Prompter::Information);
+        Prompter::instance().inform(parent,
+                                    u"Архивация выполнена. Код завершения = "_s + QString::number(*exitCode),
+                                    Prompter::Information);
 }
 
 } // namespace kestrel

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QFontMetrics>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 QString windowCaption(const QString& caption)
@@ -12,7 +14,7 @@ QString windowCaption(const QString& caption)
         return program;
     if (caption.endsWith(program))
         return caption;
-    return caption + QStringLiteral(" \u2014 ") + program;
+    return caption + u" \u2014 "_s + program;
 }
 
 void setCaption(QWidget& window, const QString& caption)

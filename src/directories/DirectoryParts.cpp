@@ -54,10 +54,10 @@ QLabel* directoryHeading(QWidget* parent, const QString& text)
 
 void bindBankLookup(TZfDBLookupComboBox* box, data::DataSet& enterprise, data::DataSet& banks)
 {
-    bindField(box, enterprise, QStringLiteral("Bank"));
+    bindField(box, enterprise, u"Bank"_s);
     box->setLookupSource(&banks);
-    box->setLookupField(QStringLiteral("ID"));
-    box->setLookupDisplay(QStringLiteral("Name"));
+    box->setLookupField(u"ID"_s);
+    box->setLookupDisplay(u"Name"_s);
 }
 
 } // namespace kestrel

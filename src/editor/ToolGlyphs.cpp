@@ -2,53 +2,55 @@
 
 #include "controls/GlyphIcon.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 QIcon glyph(Glyph g)
 {
     switch (g) {
     case Glyph::Preview:
-        return glyphIcon(QStringLiteral("preview"));
+        return glyphIcon(u"preview"_s);
     case Glyph::PrinterSetup:
-        return glyphIcon(QStringLiteral("printer-setup"));
+        return glyphIcon(u"printer-setup"_s);
     case Glyph::Print:
-        return glyphIcon(QStringLiteral("print"));
+        return glyphIcon(u"print"_s);
     case Glyph::Exit:
-        return glyphIcon(QStringLiteral("exit"));
+        return glyphIcon(u"exit"_s);
     case Glyph::Clients:
-        return glyphIcon(QStringLiteral("clients"));
+        return glyphIcon(u"clients"_s);
     case Glyph::Banks:
-        return glyphIcon(QStringLiteral("banks"));
+        return glyphIcon(u"banks"_s);
     case Glyph::Color:
-        return glyphIcon(QStringLiteral("color"));
+        return glyphIcon(u"color"_s);
     case Glyph::EditForm:
-        return glyphIcon(QStringLiteral("edit-form"));
+        return glyphIcon(u"edit-form"_s);
     case Glyph::NewOrder:
-        return glyphIcon(QStringLiteral("new-order"));
+        return glyphIcon(u"new-order"_s);
     case Glyph::List:
-        return glyphIcon(QStringLiteral("list"));
+        return glyphIcon(u"list"_s);
     case Glyph::Save:
-        return glyphIcon(QStringLiteral("save"));
+        return glyphIcon(u"save"_s);
     case Glyph::Copy:
-        return glyphIcon(QStringLiteral("copy"));
+        return glyphIcon(u"copy"_s);
     case Glyph::First:
-        return glyphIcon(QStringLiteral("first"));
+        return glyphIcon(u"first"_s);
     case Glyph::Prior:
-        return glyphIcon(QStringLiteral("prior"));
+        return glyphIcon(u"prior"_s);
     case Glyph::Next:
-        return glyphIcon(QStringLiteral("next"));
+        return glyphIcon(u"next"_s);
     case Glyph::Last:
-        return glyphIcon(QStringLiteral("last"));
+        return glyphIcon(u"last"_s);
     case Glyph::Delete:
-        return glyphIcon(QStringLiteral("delete"));
+        return glyphIcon(u"delete"_s);
     case Glyph::NewNumber:
-        return glyphIcon(QStringLiteral("new-number"));
+        return glyphIcon(u"new-number"_s);
     case Glyph::Refresh:
-        return glyphIcon(QStringLiteral("refresh"));
+        return glyphIcon(u"refresh"_s);
     case Glyph::FromTemplate:
-        return glyphIcon(QStringLiteral("from-template"));
+        return glyphIcon(u"from-template"_s);
     case Glyph::Calculator:
-        return glyphIcon(QStringLiteral("calculator"));
+        return glyphIcon(u"calculator"_s);
     }
     return {};
 }

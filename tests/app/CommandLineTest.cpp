@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Reply
@@ -34,10 +36,10 @@ TEST(CommandLine, HelpAndVersionOfBothExecutables)
     } cases[] = {
         {"kestrel", "--version", QStringLiteral("Kestrel " KESTREL_VERSION "\n")},
         {"kestrel", "-V", QStringLiteral("Kestrel " KESTREL_VERSION "\n")},
-        {"kestrel", "--help", QStringLiteral("Использование: kestrel [ПАПКА]")},
+        {"kestrel", "--help", u"Использование: kestrel [ПАПКА]"_s},
         {"kestrel-cli", "--version", QStringLiteral("kestrel-cli " KESTREL_VERSION "\n")},
-        {"kestrel-cli", "--help", QStringLiteral("kestrel-cli init FOLDER")},
-        {"kestrel-cli", "-h", QStringLiteral("--version")},
+        {"kestrel-cli", "--help", u"kestrel-cli init FOLDER"_s},
+        {"kestrel-cli", "-h", u"--version"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.argument);

@@ -12,24 +12,26 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
 
 const QStringList kStartLog = {
-    QStringLiteral("Splash Create"),
-    QStringLiteral("NumbSpellLoading.fromFile"),
-    QStringLiteral("TPropsForm.Create"),
-    QStringLiteral("Application.CreateForm(TDatabases, Databases);"),
-    QStringLiteral("Application.CreateForm(TMainForm, MainForm);"),
-    QStringLiteral("Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"),
-    QStringLiteral("Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"),
-    QStringLiteral("Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"),
-    QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"),
-    QStringLiteral("Application.CreateForm(TPayTypesForm, PayTypesForm);"),
-    QStringLiteral("addSplashPos(30);"),
-    QStringLiteral("SplashForm.Free;"),
-    QStringLiteral("Application.Run;"),
+    u"Splash Create"_s,
+    u"NumbSpellLoading.fromFile"_s,
+    u"TPropsForm.Create"_s,
+    u"Application.CreateForm(TDatabases, Databases);"_s,
+    u"Application.CreateForm(TMainForm, MainForm);"_s,
+    u"Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"_s,
+    u"Application.CreateForm(TNaznPlatsForm, NaznPlatsForm);"_s,
+    u"Application.CreateForm(TAuthorStatusesForm, AuthorStatusesForm);"_s,
+    u"Application.CreateForm(TPayBasesForm, PayBasesForm);"_s,
+    u"Application.CreateForm(TPayTypesForm, PayTypesForm);"_s,
+    u"addSplashPos(30);"_s,
+    u"SplashForm.Free;"_s,
+    u"Application.Run;"_s,
 };
 
 // Fake steps that record what happened: the step, the splash bar and the splash state when called,
@@ -44,17 +46,17 @@ protected:
     }
     void TearDown() override { test::log_useFolder(QString()); }
 
-    void switchLogOn() { test::writeFile(m_dir.filePath(QStringLiteral("log.ini")), {}); }
+    void switchLogOn() { test::writeFile(m_dir.filePath(u"log.ini"_s), {}); }
 
     EntrySequence::Factory factory(const QString& name)
     {
         return [this, name]() -> EntrySequence::Owned {
             record(name);
             if (name == m_failAt)
-                throw Error(QStringLiteral("Не удалось: ") + name);
+                throw Error(u"Не удалось: "_s + name);
             return {new int(0), [this, name](int* p) {
                         delete p;
-                        journal << QStringLiteral("~") + name;
+                        journal << u"~"_s + name;
                     }};
         };
     }
@@ -64,36 +66,36 @@ protected:
         journal << name;
         progressAt << (SplashForm ? SplashForm->Progress->value() : -1);
         if (SplashForm && !SplashForm->isVisible())
-            journal << QStringLiteral("splash hidden");
+            journal << u"splash hidden"_s;
     }
 
     EntrySequence::Steps steps()
     {
         EntrySequence::Steps s;
         s.loadSpellingRules = [this](const QString& rulesFile) {
-            record(QStringLiteral("rules"));
+            record(u"rules"_s);
             rules = rulesFile;
             QObject::connect(SplashForm->Progress, &QProgressBar::valueChanged,
                              [this](int v) { barValues << v; });
         };
-        s.createPropsForm = factory(QStringLiteral("PropsForm"));
-        s.createDatabases = factory(QStringLiteral("Databases"));
-        s.createMainForm = factory(QStringLiteral("MainForm"));
-        s.createAutomation = factory(QStringLiteral("Automation"));
-        s.createEditTemplatesForm = factory(QStringLiteral("EditTemplatesForm"));
-        s.createNaznPlatsForm = factory(QStringLiteral("NaznPlatsForm"));
-        s.createAuthorStatusesForm = factory(QStringLiteral("AuthorStatusesForm"));
-        s.createPayBasesForm = factory(QStringLiteral("PayBasesForm"));
-        s.createPayTypesForm = factory(QStringLiteral("PayTypesForm"));
+        s.createPropsForm = factory(u"PropsForm"_s);
+        s.createDatabases = factory(u"Databases"_s);
+        s.createMainForm = factory(u"MainForm"_s);
+        s.createAutomation = factory(u"Automation"_s);
+        s.createEditTemplatesForm = factory(u"EditTemplatesForm"_s);
+        s.createNaznPlatsForm = factory(u"NaznPlatsForm"_s);
+        s.createAuthorStatusesForm = factory(u"AuthorStatusesForm"_s);
+        s.createPayBasesForm = factory(u"PayBasesForm"_s);
+        s.createPayTypesForm = factory(u"PayTypesForm"_s);
         s.run = [this] {
-            record(QStringLiteral("run"));
+            record(u"run"_s);
             // The loop's first paint of the main window.
             if (m_afterFirstPaint)
                 std::exchange(m_afterFirstPaint, {})();
             decimalsAtRun = currencyDecimals();
             titleAtRun = QApplication::applicationDisplayName();
-            if (m_failAt == QStringLiteral("run"))
-                throw Error(QStringLiteral("Не удалось: run"));
+            if (m_failAt == u"run"_s)
+                throw Error(u"Не удалось: run"_s);
             return 7;
         };
         return s;
@@ -103,10 +105,9 @@ protected:
     {
         QStringList lines;
         const QString text = QString::fromLatin1(test::readFile(log_fileName()));
-        for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const qsizetype debug = line.indexOf(QStringLiteral("][debug]"));
-            lines << (line.startsWith(QLatin1Char('[')) && debug > 0 ? line.mid(debug + 8)
-                                                                     : QStringLiteral("?") + line);
+        for (const QString& line : text.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+            const qsizetype debug = line.indexOf(u"][debug]"_s);
+            lines << (line.startsWith(QLatin1Char('[')) && debug > 0 ? line.mid(debug + 8) : u"?"_s + line);
         }
         return lines;
     }
@@ -116,7 +117,7 @@ protected:
     {
         EntrySequence::Steps s = steps();
         s.afterFirstPaint = [this](std::function<void()> call) {
-            journal << QStringLiteral("waits for the first paint");
+            journal << u"waits for the first paint"_s;
             m_afterFirstPaint = std::move(call);
         };
         return s;
@@ -134,17 +135,17 @@ protected:
 };
 
 const QStringList kCreated = {
-    QStringLiteral("rules"),
-    QStringLiteral("PropsForm"),
-    QStringLiteral("Databases"),
-    QStringLiteral("MainForm"),
-    QStringLiteral("Automation"), // part of the main window's creation: no line of its own in the log
-    QStringLiteral("EditTemplatesForm"),
-    QStringLiteral("NaznPlatsForm"),
-    QStringLiteral("AuthorStatusesForm"),
-    QStringLiteral("PayBasesForm"),
-    QStringLiteral("PayTypesForm"),
-    QStringLiteral("run"),
+    u"rules"_s,
+    u"PropsForm"_s,
+    u"Databases"_s,
+    u"MainForm"_s,
+    u"Automation"_s, // part of the main window's creation: no line of its own in the log
+    u"EditTemplatesForm"_s,
+    u"NaznPlatsForm"_s,
+    u"AuthorStatusesForm"_s,
+    u"PayBasesForm"_s,
+    u"PayTypesForm"_s,
+    u"run"_s,
 };
 
 TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
@@ -156,9 +157,9 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
 
     EXPECT_EQ(logged(), kStartLog);
     EXPECT_EQ(journal, kCreated);
-    EXPECT_EQ(rules, m_dir.filePath(QStringLiteral("Numb.ini")));
+    EXPECT_EQ(rules, m_dir.filePath(u"Numb.ini"_s));
     EXPECT_EQ(decimalsAtRun, 2);
-    EXPECT_EQ(titleAtRun, QStringLiteral("Kestrel"));
+    EXPECT_EQ(titleAtRun, u"Kestrel"_s);
 
     // The bar stands at 0 until the settings window exists, 40 until the templates window exists,
     // 70 for the classifier windows, reaches 100 and the splash is gone when the loop runs.
@@ -168,11 +169,9 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
 
     journal.clear();
     sequence.release();
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("~PayTypesForm"), QStringLiteral("~PayBasesForm"),
-                                    QStringLiteral("~AuthorStatusesForm"), QStringLiteral("~NaznPlatsForm"),
-                                    QStringLiteral("~EditTemplatesForm"), QStringLiteral("~Automation"),
-                                    QStringLiteral("~MainForm"), QStringLiteral("~Databases"),
-                                    QStringLiteral("~PropsForm")}));
+    EXPECT_EQ(journal, (QStringList{u"~PayTypesForm"_s, u"~PayBasesForm"_s, u"~AuthorStatusesForm"_s,
+                                    u"~NaznPlatsForm"_s, u"~EditTemplatesForm"_s, u"~Automation"_s,
+                                    u"~MainForm"_s, u"~Databases"_s, u"~PropsForm"_s}));
 }
 
 TEST_F(EntrySequenceTest, StartWithLoggingOffWritesNoFile)
@@ -192,9 +191,8 @@ TEST_F(EntrySequenceTest, FailingStepEndsLogAtThatStep)
         QString step;
         QString lastLine;
     } cases[] = {
-        {QStringLiteral("PropsForm"), kStartLog[2]}, {QStringLiteral("Databases"), kStartLog[3]},
-        {QStringLiteral("MainForm"), kStartLog[4]},  {QStringLiteral("PayTypesForm"), kStartLog[9]},
-        {QStringLiteral("run"), kStartLog[12]},
+        {u"PropsForm"_s, kStartLog[2]},    {u"Databases"_s, kStartLog[3]}, {u"MainForm"_s, kStartLog[4]},
+        {u"PayTypesForm"_s, kStartLog[9]}, {u"run"_s, kStartLog[12]},
     };
     switchLogOn();
     for (const auto& c : cases) {
@@ -211,12 +209,12 @@ TEST_F(EntrySequenceTest, FailingStepEndsLogAtThatStep)
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_EQ(lines.last(), c.lastLine);
             EXPECT_EQ(lines, kStartLog.mid(0, kStartLog.indexOf(c.lastLine) + 1));
-            EXPECT_EQ(prompter.informed, QStringList{QStringLiteral("Не удалось: ") + c.step});
+            EXPECT_EQ(prompter.informed, QStringList{u"Не удалось: "_s + c.step});
             // Everything made before the failing step is already freed, nothing after it was made.
             const qsizetype failed = journal.indexOf(c.step);
             ASSERT_GE(failed, 0);
             for (qsizetype i = 1; i < failed; ++i)
-                EXPECT_TRUE(journal.contains(QStringLiteral("~") + journal[i])) << journal[i].toStdString();
+                EXPECT_TRUE(journal.contains(u"~"_s + journal[i])) << journal[i].toStdString();
             for (qsizetype i = failed + 1; i < journal.size(); ++i)
                 EXPECT_TRUE(journal[i].startsWith(QLatin1Char('~'))) << journal[i].toStdString();
         }
@@ -235,8 +233,7 @@ TEST_F(EntrySequenceTest, ClassifierWindowsAfterTheFirstPaint)
         const QStringList classifiers = log.mid(6, 4);
         log.remove(6, 4);
         EXPECT_EQ(logged(), log + classifiers);
-        EXPECT_EQ(journal, (kCreated.mid(0, 6) +
-                            QStringList{QStringLiteral("waits for the first paint"), QStringLiteral("run")} +
+        EXPECT_EQ(journal, (kCreated.mid(0, 6) + QStringList{u"waits for the first paint"_s, u"run"_s} +
                             kCreated.mid(6, 4)));
         // The bar reached 100 and the splash went before the loop ran.
         EXPECT_EQ(barValues, (QList<int>{40, 70, 100}));
@@ -245,20 +242,20 @@ TEST_F(EntrySequenceTest, ClassifierWindowsAfterTheFirstPaint)
 
     QFile::remove(log_fileName());
     journal.clear();
-    m_failAt = QStringLiteral("PayBasesForm");
+    m_failAt = u"PayBasesForm"_s;
     test::ScriptedPrompter prompter;
     EntrySequence sequence(laterSteps());
     EXPECT_EQ(sequence.exec(), 1);
-    EXPECT_EQ(logged().last(), QStringLiteral("Application.CreateForm(TPayBasesForm, PayBasesForm);"));
-    EXPECT_EQ(prompter.informed, QStringList{QStringLiteral("Не удалось: PayBasesForm")});
-    EXPECT_FALSE(journal.contains(QStringLiteral("PayTypesForm")));
-    EXPECT_TRUE(journal.contains(QStringLiteral("~PropsForm"))) << "all made before is freed";
+    EXPECT_EQ(logged().last(), u"Application.CreateForm(TPayBasesForm, PayBasesForm);"_s);
+    EXPECT_EQ(prompter.informed, QStringList{u"Не удалось: PayBasesForm"_s});
+    EXPECT_FALSE(journal.contains(u"PayTypesForm"_s));
+    EXPECT_TRUE(journal.contains(u"~PropsForm"_s)) << "all made before is freed";
 }
 
 TEST_F(EntrySequenceTest, LogWriteErrorEndsStartAtFirstStep)
 {
     switchLogOn();
-    test::writeFile(m_dir.filePath(QStringLiteral("event.log.txt/x")), {});
+    test::writeFile(m_dir.filePath(u"event.log.txt/x"_s), {});
     test::ScriptedPrompter prompter;
     EntrySequence sequence(steps());
     EXPECT_NE(sequence.exec(), 0);

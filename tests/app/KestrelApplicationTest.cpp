@@ -16,20 +16,22 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 TEST(KestrelApplication, FailureInEventIsShownAndLoopGoesOn)
 {
     test::ScriptedPrompter prompter;
-    QPushButton button(QStringLiteral("Сохранить"));
+    QPushButton button(u"Сохранить"_s);
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
         if (++clicks == 1)
-            throw Error(QStringLiteral("Таблица не найдена"));
+            throw Error(u"Таблица не найдена"_s);
     });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(prompter.informed, QStringList{QStringLiteral("Таблица не найдена")});
+    EXPECT_EQ(prompter.informed, QStringList{u"Таблица не найдена"_s});
 
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
@@ -39,14 +41,14 @@ TEST(KestrelApplication, FailureInEventIsShownAndLoopGoesOn)
 
 TEST(KestrelApplication, StandardButtonsReadRussian)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kestrel"), QStringLiteral("?"),
+    QMessageBox box(QMessageBox::Question, u"Kestrel"_s, u"?"_s,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const auto caption = [&](QMessageBox::StandardButton b) {
         return box.button(b)->text().remove(QLatin1Char('&'));
     };
-    EXPECT_EQ(caption(QMessageBox::Yes), QStringLiteral("Да"));
-    EXPECT_EQ(caption(QMessageBox::No), QStringLiteral("Нет"));
-    EXPECT_EQ(caption(QMessageBox::Cancel), QStringLiteral("Отмена"));
+    EXPECT_EQ(caption(QMessageBox::Yes), u"Да"_s);
+    EXPECT_EQ(caption(QMessageBox::No), u"Нет"_s);
+    EXPECT_EQ(caption(QMessageBox::Cancel), u"Отмена"_s);
 }
 
 TEST(KestrelApplication, FileDialogsAndCalendarsFollowTheRussianLocale)
@@ -57,14 +59,13 @@ TEST(KestrelApplication, FileDialogsAndCalendarsFollowTheRussianLocale)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const auto* accept = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
     ASSERT_NE(accept, nullptr);
-    EXPECT_EQ(accept->text().remove(QLatin1Char('&')), QStringLiteral("Сохранить"));
+    EXPECT_EQ(accept->text().remove(QLatin1Char('&')), u"Сохранить"_s);
     QCalendarWidget calendar;
-    EXPECT_EQ(calendar.locale().standaloneMonthName(2), QStringLiteral("февраль"));
-    EXPECT_EQ(QLocale().toString(QDate(2026, 2, 27), u"d MMMM yyyy"), QStringLiteral("27 февраля 2026"));
+    EXPECT_EQ(calendar.locale().standaloneMonthName(2), u"февраль"_s);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 2, 27), u"d MMMM yyyy"), u"27 февраля 2026"_s);
     // The dialog's list of files: types by Qt's texts, dates by the system's locale.
-    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
-    EXPECT_EQ(QLocale::system().toString(QDate(2026, 2, 27), QLocale::ShortFormat),
-              QStringLiteral("27.02.2026"));
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"Папка"_s);
+    EXPECT_EQ(QLocale::system().toString(QDate(2026, 2, 27), QLocale::ShortFormat), u"27.02.2026"_s);
 }
 
 // Qt names only some keys in Russian; a menu would read "Ctrl+PgUp" beside "Ctrl+Вверх".
@@ -74,10 +75,10 @@ TEST(KestrelApplication, ShortcutLabelsReadInOneLanguage)
     {
         const char* keys;
         QString label;
-    } cases[] = {{"Ctrl+PgUp", QStringLiteral("Ctrl+PgUp")}, {"Ctrl+Up", QStringLiteral("Ctrl+Up")},
-                 {"Ctrl+Down", QStringLiteral("Ctrl+Down")}, {"Ctrl+PgDown", QStringLiteral("Ctrl+PgDown")},
-                 {"Alt+X", QStringLiteral("Alt+X")},         {"Ctrl+F9", QStringLiteral("Ctrl+F9")},
-                 {"Space", QStringLiteral("Space")}};
+    } cases[] = {{"Ctrl+PgUp", u"Ctrl+PgUp"_s}, {"Ctrl+Up", u"Ctrl+Up"_s},
+                 {"Ctrl+Down", u"Ctrl+Down"_s}, {"Ctrl+PgDown", u"Ctrl+PgDown"_s},
+                 {"Alt+X", u"Alt+X"_s},         {"Ctrl+F9", u"Ctrl+F9"_s},
+                 {"Space", u"Space"_s}};
     for (const auto& c : cases)
         EXPECT_EQ(QKeySequence(QString::fromLatin1(c.keys)).toString(QKeySequence::NativeText), c.label)
             << c.keys;

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 TEST(SplashForm, LayoutAndProgressClamps)
@@ -11,9 +13,8 @@ TEST(SplashForm, LayoutAndProgressClamps)
     TSplashForm form;
     EXPECT_EQ(form.size(), QSize(289, 199));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form.Progress->objectName(), QStringLiteral("Progress"));
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
-              QStringLiteral(KESTREL_VERSION));
+    EXPECT_EQ(form.Progress->objectName(), u"Progress"_s);
+    EXPECT_EQ(form.findChild<QLabel*>(u"VersionLabel"_s)->text(), QStringLiteral(KESTREL_VERSION));
 
     setSplashPos(50); // no splash yet: nothing to move
     EXPECT_EQ(form.Progress->value(), 0);

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -31,10 +33,7 @@ protected:
         test::setProgramFolder(QString());
     }
 
-    void writeWebIni(const QByteArray& text)
-    {
-        test::writeFile(m_dir.filePath(QStringLiteral("web.ini")), text);
-    }
+    void writeWebIni(const QByteArray& text) { test::writeFile(m_dir.filePath(u"web.ini"_s), text); }
 
     QTemporaryDir m_dir;
     QList<QUrl> opened;
@@ -51,13 +50,13 @@ TEST_F(WebLinksTest, ContactsFromWebIniOrBuiltIn)
         {nullptr, SupportMailAddr.toString(), HomePageAddr.toString()},
         {"[other]\r\nmail=x@y.ru\r\n", SupportMailAddr.toString(), HomePageAddr.toString()},
         {"[main]\r\nhomepage=http://orders.example.net/\r\n", SupportMailAddr.toString(),
-         QStringLiteral("http://orders.example.net/")},
+         u"http://orders.example.net/"_s},
         {"[MAIN]\r\nMail=buh@firma.example.ru\r\nHomePage=http://firma.example.ru\r\n",
-         QStringLiteral("buh@firma.example.ru"), QStringLiteral("http://firma.example.ru")},
+         u"buh@firma.example.ru"_s, u"http://firma.example.ru"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini ? c.ini : "no file");
-        QFile::remove(m_dir.filePath(QStringLiteral("web.ini")));
+        QFile::remove(m_dir.filePath(u"web.ini"_s));
         if (c.ini)
             writeWebIni(c.ini);
         EXPECT_EQ(MailAddr(), c.mail);
@@ -72,9 +71,9 @@ TEST_F(WebLinksTest, MailLinkAndReadMeOpenThroughDesktop)
     openMailLink();
     openReadMe();
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[0], QUrl(QStringLiteral("mailto:") + SupportMailAddr.toString()));
-    EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:buh@firma.example.ru")));
-    EXPECT_EQ(opened[2], QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Readme.txt"))));
+    EXPECT_EQ(opened[0], QUrl(u"mailto:"_s + SupportMailAddr.toString()));
+    EXPECT_EQ(opened[1], QUrl(u"mailto:buh@firma.example.ru"_s));
+    EXPECT_EQ(opened[2], QUrl::fromLocalFile(m_dir.filePath(u"Readme.txt"_s)));
 }
 
 TEST(ReadMe, TheProgramFolderShipsTheRussianReadMe)
@@ -82,8 +81,8 @@ TEST(ReadMe, TheProgramFolderShipsTheRussianReadMe)
     const QByteArray text = kestrel::test::readFile(QStringLiteral(KESTREL_BIN_DIR "/Readme.txt"));
     ASSERT_FALSE(text.isEmpty()) << "Help opens a file that is not there";
     const QString readMe = QString::fromUtf8(text);
-    EXPECT_TRUE(readMe.contains(QStringLiteral("kestrel-cli init")));
-    EXPECT_TRUE(readMe.contains(QStringLiteral("Kestrel21.INI")));
+    EXPECT_TRUE(readMe.contains(u"kestrel-cli init"_s));
+    EXPECT_TRUE(readMe.contains(u"Kestrel21.INI"_s));
 }
 
 TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
@@ -91,19 +90,18 @@ TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
     {
         TAboutBox box;
         EXPECT_EQ(box.size(), QSize(413, 241));
-        EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе — Kestrel"));
-        EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
-                  QStringLiteral("версия ") + QStringLiteral(KESTREL_VERSION));
+        EXPECT_EQ(box.windowTitle(), u"О программе — Kestrel"_s);
+        EXPECT_EQ(box.findChild<QLabel*>(u"VersionLabel"_s)->text(),
+                  u"версия "_s + QStringLiteral(KESTREL_VERSION));
         EXPECT_EQ(box.RxSpeedButton1->text(), HomePageAddr.toString());
     }
     writeWebIni("[main]\r\nhomepage=http://firma.example.ru/\r\n");
     TAboutBox box;
-    EXPECT_EQ(box.RxSpeedButton1->text(), QStringLiteral("http://firma.example.ru/"));
+    EXPECT_EQ(box.RxSpeedButton1->text(), u"http://firma.example.ru/"_s);
 
     QTest::mouseClick(box.RxSpeedButton1, Qt::LeftButton);
     QTest::mouseClick(box.Label2, Qt::LeftButton);
-    EXPECT_EQ(opened,
-              (QList<QUrl>{QUrl(QStringLiteral("http://firma.example.ru/")), QUrl(HomePageAddr.toString())}));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(u"http://firma.example.ru/"_s), QUrl(HomePageAddr.toString())}));
 }
 
 TEST_F(WebLinksTest, AboutBoxHoverLookAndCredits)
@@ -143,7 +141,7 @@ TEST_F(WebLinksTest, AboutCommandRunsBoxModally)
         return int(QDialog::Accepted);
     };
     TAboutBox::showAbout(nullptr);
-    EXPECT_EQ(shown, QStringLiteral("О программе — Kestrel"));
+    EXPECT_EQ(shown, u"О программе — Kestrel"_s);
 }
 
 } // namespace

@@ -151,14 +151,14 @@ QString engineMessage(const QString& marker, FakeEditorHost& host)
     };
     if (marker == u"READONLY") {
         data::Query q;
-        q.setSql(QStringLiteral("SELECT No FROM PLAT"));
+        q.setSql(u"SELECT No FROM PLAT"_s);
         q.open();
         return message([&] { q.edit(); });
     }
     if (marker == u"NOTEDIT")
-        return message([&] { host.plat.fieldByName(QStringLiteral("Total")).setValue(1); });
+        return message([&] { host.plat.fieldByName(u"Total"_s).setValue(1); });
     if (marker == u"NOFIELD")
-        return message([&] { host.plat.fieldByName(QStringLiteral("Nope")); });
+        return message([&] { host.plat.fieldByName(u"Nope"_s); });
     return marker;
 }
 
@@ -175,7 +175,7 @@ TEST_P(ObjectModelTest, MembersBehaveAlikeInBothLanguages)
         SCOPED_TRACE(c.name);
         makeApp();
         // Cases that renumber or retype an order leave the others as they were.
-        app->execSql(QStringLiteral("UPDATE PLAT SET No = ID + 6, OpKind = NULL"));
+        app->execSql(u"UPDATE PLAT SET No = ID + 6, OpKind = NULL"_s);
         host->plat.refresh();
         QString expected =
             QString::fromUtf8(language == Language::JScript && c.expectedJs ? c.expectedJs : c.expected);
@@ -190,7 +190,7 @@ TEST_P(ObjectModelTest, MembersBehaveAlikeInBothLanguages)
         try {
             got = run(language, QString::fromUtf8(language == Language::VBScript ? c.vbs : c.js));
         } catch (const std::exception& e) {
-            got = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
+            got = u"exception: "_s + QString::fromUtf8(e.what());
         }
         EXPECT_EQ(got.toStdString(), expected.toStdString());
     }
@@ -199,9 +199,9 @@ TEST_P(ObjectModelTest, MembersBehaveAlikeInBothLanguages)
 TEST_P(ObjectModelTest, MsgAndQuitGoToTheEditor)
 {
     const Language language = GetParam();
-    run(language, language == Language::VBScript ? QStringLiteral("App.Msg \"Готово: \" & 3\nApp.Quit")
-                                                 : QStringLiteral("App.Msg('Готово: ' + 3); App.Quit();"));
-    EXPECT_EQ(host->messages, QStringList{QStringLiteral("Готово: 3")});
+    run(language, language == Language::VBScript ? u"App.Msg \"Готово: \" & 3\nApp.Quit"_s
+                                                 : u"App.Msg('Готово: ' + 3); App.Quit();"_s);
+    EXPECT_EQ(host->messages, QStringList{u"Готово: 3"_s});
     EXPECT_EQ(host->closes, 1);
 }
 
@@ -232,7 +232,7 @@ TEST_F(AutomationFixture, EveryMemberOfTheTypeLibraryHasCode)
     EXPECT_EQ(current->unhandledMembers(), QStringList());
     EXPECT_EQ(app->plugins()->unhandledMembers(), QStringList());
     EXPECT_EQ(app->payingOrderClass()->unhandledMembers(), QStringList());
-    EXPECT_EQ(app->selectSql(QStringLiteral("SELECT 1 AS x"))->unhandledMembers(), QStringList());
+    EXPECT_EQ(app->selectSql(u"SELECT 1 AS x"_s)->unhandledMembers(), QStringList());
 }
 
 // The reference for plugin authors carries the type library's tables as the code has them.
@@ -241,8 +241,8 @@ TEST(TypeLibraryReference, DocumentMatchesTheData)
     QFile f(QStringLiteral(KESTREL_SOURCE_DIR "/docs/automation.md"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString doc = QString::fromUtf8(f.readAll());
-    const QString begin = QStringLiteral("<!-- type library: begin -->\n");
-    const QString end = QStringLiteral("<!-- type library: end -->");
+    const QString begin = u"<!-- type library: begin -->\n"_s;
+    const QString end = u"<!-- type library: end -->"_s;
     const qsizetype b = doc.indexOf(begin);
     const qsizetype e = doc.indexOf(end);
     ASSERT_GE(b, 0);
@@ -271,9 +271,9 @@ void collect(automation::JsRuntime& js)
 TEST_F(AutomationFixture, ADataSetLivesAsLongAsTheScriptHoldsIt)
 {
     automation::JsRuntime js;
-    js.setGlobal(QStringLiteral("App"), script::Variant::object(app));
-    js.evaluate(QStringLiteral("var kept = App.SelectSQL('SELECT No FROM PLAT'); App.Plugins.Add(kept);\n"
-                               "App.Plugins.Add(App.SelectSQL('SELECT No FROM PLAT'));"));
+    js.setGlobal(u"App"_s, script::Variant::object(app));
+    js.evaluate(u"var kept = App.SelectSQL('SELECT No FROM PLAT'); App.Plugins.Add(kept);\n"
+                "App.Plugins.Add(App.SelectSQL('SELECT No FROM PLAT'));"_s);
     std::vector<script::Variant> items = app->plugins()->takeAll();
     ASSERT_EQ(items.size(), 2u);
     const std::weak_ptr<script::ScriptObject> kept = items[0].rawObject();
@@ -282,7 +282,7 @@ TEST_F(AutomationFixture, ADataSetLivesAsLongAsTheScriptHoldsIt)
     collect(js);
     EXPECT_FALSE(kept.expired());
     EXPECT_TRUE(dropped.expired());
-    js.evaluate(QStringLiteral("kept = null;"));
+    js.evaluate(u"kept = null;"_s);
     collect(js);
     EXPECT_TRUE(kept.expired());
 }

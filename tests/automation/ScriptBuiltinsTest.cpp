@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::script;
 using namespace kestrel::script::test;
 
@@ -23,10 +25,10 @@ void checkEval(std::initializer_list<EvalCase> cases)
         QString got, type;
         try {
             const Variant v = vbs.eval(QString::fromUtf8(c.expression));
-            got = v.isNull() ? QStringLiteral("Null") : v.isArray() ? QStringLiteral("array") : toStr(v);
+            got = v.isNull() ? u"Null"_s : v.isArray() ? u"array"_s : toStr(v);
             type = typeName(v);
         } catch (const ScriptError& e) {
-            got = QStringLiteral("error %1").arg(e.number);
+            got = u"error %1"_s.arg(e.number);
         }
         EXPECT_EQ(got.toStdString(), std::string(c.text)) << c.expression;
         if (*c.type) {
@@ -257,10 +259,10 @@ TEST(ScriptBuiltins, FormattingFollowsTheLocale)
     });
     // SetLocale stays with its interpreter, for later calls, and nowhere else.
     Interpreter vbs;
-    vbs.execute(QStringLiteral("SetLocale \"en-us\""));
-    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1.5");
+    vbs.execute(u"SetLocale \"en-us\""_s);
+    EXPECT_EQ(toStr(vbs.eval(u"CStr(1.5)"_s)).toStdString(), "1.5");
     EXPECT_EQ(toStr(Variant(1.5)).toStdString(), "1,5");
-    vbs.execute(QStringLiteral("SetLocale 0"));
-    EXPECT_EQ(toStr(vbs.eval(QStringLiteral("CStr(1.5)"))).toStdString(), "1,5");
+    vbs.execute(u"SetLocale 0"_s);
+    EXPECT_EQ(toStr(vbs.eval(u"CStr(1.5)"_s)).toStdString(), "1,5");
     QLocale::setDefault(saved);
 }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::cli;
 
 namespace {
@@ -27,7 +29,7 @@ Result runScript(const QStringList& args)
 
 QString writeScript(const QTemporaryDir& dir, const QByteArray& text)
 {
-    const QString path = dir.filePath(QStringLiteral("t.vbs"));
+    const QString path = dir.filePath(u"t.vbs"_s);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
@@ -40,8 +42,7 @@ TEST(ScriptCommand, RunsAFileWithEchoAndSettings)
 {
     QTemporaryDir dir;
     const QString path = writeScript(dir, "WScript.Echo \"sum\", Total + 1, Name\r\nWScript.Echo\r\n");
-    const Result r = runScript({path, QStringLiteral("--set"), QStringLiteral("Total=1180.5"),
-                                QStringLiteral("--set"), QStringLiteral("Name=Ромашка")});
+    const Result r = runScript({path, u"--set"_s, u"Total=1180.5"_s, u"--set"_s, u"Name=Ромашка"_s});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(), "sum 1181.5 Ромашка\n\n");
 }
@@ -53,24 +54,22 @@ TEST(ScriptCommand, ScriptErrorGoesToStandardErrorWithTheLine)
     const Result r = runScript({path});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.toStdString(), "1\n");
-    EXPECT_EQ(
-        r.err.toStdString(),
-        (path + QStringLiteral("(2, 1) Microsoft VBScript runtime error: Type mismatch\n")).toStdString());
+    EXPECT_EQ(r.err.toStdString(),
+              (path + u"(2, 1) Microsoft VBScript runtime error: Type mismatch\n"_s).toStdString());
 
     // A value Echo cannot write is an error of the script's line too.
     const QString second = writeScript(dir, "Class C\nEnd Class\nWScript.Echo 1, New C\n");
     const Result r2 = runScript({second});
     EXPECT_EQ(r2.code, 1);
     EXPECT_EQ(r2.err.toStdString(),
-              (second + QStringLiteral("(3, 1) Microsoft VBScript runtime error: Object doesn't support this "
-                                       "property or method\n"))
+              (second + u"(3, 1) Microsoft VBScript runtime error: Object doesn't support this "
+                        "property or method\n"_s)
                   .toStdString());
 }
 
 TEST(ScriptCommand, EvalPrintsOneValueAndQuitSetsTheExitCode)
 {
-    Result r = runScript({QStringLiteral("--eval"), QStringLiteral("Total * 2 & \"!\""),
-                          QStringLiteral("--set"), QStringLiteral("Total=21")});
+    Result r = runScript({u"--eval"_s, u"Total * 2 & \"!\""_s, u"--set"_s, u"Total=21"_s});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.toStdString(), "42!\n");
 
@@ -80,5 +79,5 @@ TEST(ScriptCommand, EvalPrintsOneValueAndQuitSetsTheExitCode)
     EXPECT_EQ(r.out.toStdString(), "a\n");
 
     EXPECT_EQ(runScript({}).code, 2);
-    EXPECT_EQ(runScript({QStringLiteral("--set"), QStringLiteral("novalue")}).code, 2);
+    EXPECT_EQ(runScript({u"--set"_s, u"novalue"_s}).code, 2);
 }

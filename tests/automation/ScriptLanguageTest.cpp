@@ -2,6 +2,8 @@
 
 #include "ScriptFixture.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::script;
 using namespace kestrel::script::test;
 
@@ -378,25 +380,25 @@ TEST(ScriptLanguage, LimitsEndRunawayScripts)
     Interpreter vbs;
     vbs.setStepBudget(10000);
     try {
-        vbs.execute(QStringLiteral("On Error Resume Next\nDo\nLoop"));
+        vbs.execute(u"On Error Resume Next\nDo\nLoop"_s);
         ADD_FAILURE() << "an endless loop ran to an end";
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.number, err::StepBudget);
     }
     // The budget is per call: the next call runs again.
-    vbs.execute(QStringLiteral("x = 1"));
-    EXPECT_EQ(toLong(*vbs.global(QStringLiteral("x"))), 1);
+    vbs.execute(u"x = 1"_s);
+    EXPECT_EQ(toLong(*vbs.global(u"x"_s)), 1);
 
     vbs.setRecursionLimit(50);
     try {
-        vbs.execute(QStringLiteral("Function F(n) : F = F(n + 1) : End Function\nx = F(1)"));
+        vbs.execute(u"Function F(n) : F = F(n + 1) : End Function\nx = F(1)"_s);
         ADD_FAILURE() << "endless recursion ran to an end";
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.number, err::OutOfStack);
     }
     // Deep nesting in the text fails to compile instead of exhausting the stack.
     try {
-        vbs.execute(QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')'));
+        vbs.execute(u"x = "_s + QString(5000, u'(') + u'1' + QString(5000, u')'));
         ADD_FAILURE() << "deep nesting compiled";
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.number, err::OutOfStack);

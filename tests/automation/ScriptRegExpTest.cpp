@@ -2,6 +2,8 @@
 
 #include "ScriptFixture.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::script;
 using namespace kestrel::script::test;
 
@@ -187,9 +189,8 @@ TEST(ScriptRegExp, BacktrackingCountsAgainstTheStepBudget)
     Interpreter vbs;
     vbs.setStepBudget(100000);
     try {
-        vbs.execute(
-            QStringLiteral("Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
-                           "For i = 1 To 50000 : x = re.Test(s) : Next"));
+        vbs.execute(u"Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
+                    "For i = 1 To 50000 : x = re.Test(s) : Next"_s);
         ADD_FAILURE() << "the loop ran to its end";
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.number, err::StepBudget);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -67,10 +69,10 @@ TEST(CalculatorDialog, DivisionByZeroIsShownAndClearedByNextEntry)
 {
     CalculatorDialog dialog;
     press(&dialog, "9/0=");
-    EXPECT_NE(dialog.displayText(), QStringLiteral("0"));
+    EXPECT_NE(dialog.displayText(), u"0"_s);
     EXPECT_FALSE(dialog.displayText().contains(QLatin1Char('9')));
     press(&dialog, "3+1=");
-    EXPECT_EQ(dialog.displayText(), QStringLiteral("4"));
+    EXPECT_EQ(dialog.displayText(), u"4"_s);
 }
 
 TEST(CalculatorDialog, RunStartsFromValueAndReturnsConfirmedOne)
@@ -98,10 +100,10 @@ TEST(CalculatorDialog, RunStartsFromValueAndReturnsConfirmedOne)
 // The input box of a new purpose code is as wide as its title needs, not as its short prompt.
 TEST(InputBox, IsWideEnoughForItsTitle)
 {
-    const auto dialog = kestrel::WidgetPrompter::makeInputDialog(
-        nullptr, QStringLiteral("Добавление назначения платежа"), QStringLiteral("Введите опивсание:"), {});
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Добавление назначения платежа — Kestrel"));
-    EXPECT_EQ(dialog->labelText(), QStringLiteral("Введите опивсание:"));
+    const auto dialog = kestrel::WidgetPrompter::makeInputDialog(nullptr, u"Добавление назначения платежа"_s,
+                                                                 u"Введите опивсание:"_s, {});
+    EXPECT_EQ(dialog->windowTitle(), u"Добавление назначения платежа — Kestrel"_s);
+    EXPECT_EQ(dialog->labelText(), u"Введите опивсание:"_s);
     dialog->show();
     QFont bold = dialog->font();
     bold.setBold(true);

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 namespace {
 
@@ -20,7 +22,7 @@ int drawnPixels(const QPixmap& pm)
 
 TEST(GlyphIcon, EveryGlyphDrawsAtTheScreensPixelRatio)
 {
-    const QStringList files = QDir(QStringLiteral(":/glyphs")).entryList({QStringLiteral("*.svg")});
+    const QStringList files = QDir(u":/glyphs"_s).entryList({u"*.svg"_s});
     ASSERT_GE(files.size(), 30);
     for (const QString& file : files) {
         const QString name = file.chopped(4);
@@ -39,7 +41,7 @@ TEST(GlyphIcon, EveryGlyphDrawsAtTheScreensPixelRatio)
 
 TEST(GlyphIcon, UnknownNameGivesNullIcon)
 {
-    EXPECT_TRUE(glyphIcon(QStringLiteral("no-such-glyph")).isNull());
+    EXPECT_TRUE(glyphIcon(u"no-such-glyph"_s).isNull());
 }
 
 } // namespace

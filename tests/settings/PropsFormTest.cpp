@@ -20,6 +20,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::ScriptedPrompter;
 using kestrel::test::WordsFixture;
@@ -40,10 +42,10 @@ protected:
         WordsFixture::TearDown();
     }
 
-    QString iniPath() const { return configPath(QStringLiteral("Kestrel21.INI")); }
+    QString iniPath() const { return configPath(u"Kestrel21.INI"_s); }
     void writeIni(const QString& text) { kestrel::test::writeFile(iniPath(), text.toUtf8()); }
     std::unique_ptr<TPropsForm> makeForm() { return std::make_unique<TPropsForm>(); }
-    static QString props() { return QStringLiteral("Properties"); }
+    static QString props() { return u"Properties"_s; }
 
     ScriptedPrompter m_prompter;
 };
@@ -51,10 +53,9 @@ protected:
 TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
 {
     const auto form = makeForm();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры — Kestrel"));
-    const QStringList pages = {QStringLiteral("Макет"),          QStringLiteral("Вид"),
-                               QStringLiteral("Новая платежка"), QStringLiteral("Инструменты"),
-                               QStringLiteral("Валюта"),         QStringLiteral("НДС")};
+    EXPECT_EQ(form->windowTitle(), u"Параметры — Kestrel"_s);
+    const QStringList pages = {u"Макет"_s,       u"Вид"_s,    u"Новая платежка"_s,
+                               u"Инструменты"_s, u"Валюта"_s, u"НДС"_s};
     ASSERT_EQ(form->Pages->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(form->Pages->tabText(i), pages.at(i));
@@ -103,71 +104,70 @@ TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
             << p.control->objectName().toStdString();
     EXPECT_FALSE(form->DefLab->isVisibleTo(form.get()));
 
-    EXPECT_EQ(form->prnDateFmt(), QStringLiteral("dd mmmm yyyy"));
-    EXPECT_EQ(form->spDateFormat(), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(form->prnDateFmt(), u"dd mmmm yyyy"_s);
+    EXPECT_EQ(form->spDateFormat(), u"dd.mm.yyyy"_s);
     ASSERT_EQ(form->monthes().size(), 13);
-    EXPECT_EQ(form->monthes().at(0), QStringLiteral("января"));
-    EXPECT_EQ(form->monthes().at(11), QStringLiteral("декабря"));
+    EXPECT_EQ(form->monthes().at(0), u"января"_s);
+    EXPECT_EQ(form->monthes().at(11), u"декабря"_s);
     EXPECT_EQ(form->monthes().at(12), QString());
     EXPECT_EQ(form->yearDigits(), 0);
-    EXPECT_EQ(form->YearDigits->button(2)->text(), QStringLiteral("Четыре знака (01.01.1999)"));
+    EXPECT_EQ(form->YearDigits->button(2)->text(), u"Четыре знака (01.01.1999)"_s);
     EXPECT_EQ(form->defOpKind(), QString());
     EXPECT_EQ(form->defPlatDate(), 0);
     EXPECT_EQ(form->defPlatOrder(), QString());
     EXPECT_FALSE(form->refreshContragentsAttributesWhenCopy());
     EXPECT_EQ(form->RefreshContragentsAttributesWhenCopy->toolTip(),
-              QStringLiteral("При копировании платежки обновлять реквизиты контрагентов из справочника"));
+              u"При копировании платежки обновлять реквизиты контрагентов из справочника"_s);
     EXPECT_FALSE(form->copyMakesNewPlat());
-    EXPECT_EQ(form->arcEdit(), QStringLiteral("rar"));
-    EXPECT_EQ(form->arcParamsEdit(), QStringLiteral("a A:\\platdb %s\\*.*"));
-    EXPECT_EQ(form->rub1Text(), QStringLiteral("рубль"));
-    EXPECT_EQ(form->rub2Text(), QStringLiteral("рубля"));
-    EXPECT_EQ(form->rub3Text(), QStringLiteral("рублей"));
+    EXPECT_EQ(form->arcEdit(), u"rar"_s);
+    EXPECT_EQ(form->arcParamsEdit(), u"a A:\\platdb %s\\*.*"_s);
+    EXPECT_EQ(form->rub1Text(), u"рубль"_s);
+    EXPECT_EQ(form->rub2Text(), u"рубля"_s);
+    EXPECT_EQ(form->rub3Text(), u"рублей"_s);
     EXPECT_EQ(form->rubSex(), 0);
-    EXPECT_EQ(form->kop1Text(), QStringLiteral("копейка"));
-    EXPECT_EQ(form->kop2Text(), QStringLiteral("копейки"));
-    EXPECT_EQ(form->kop3Text(), QStringLiteral("копеек"));
+    EXPECT_EQ(form->kop1Text(), u"копейка"_s);
+    EXPECT_EQ(form->kop2Text(), u"копейки"_s);
+    EXPECT_EQ(form->kop3Text(), u"копеек"_s);
     EXPECT_EQ(form->kopSexIndex(), 1);
     EXPECT_TRUE(form->printZeroKops());
     EXPECT_FALSE(form->PrintZeroKops->toolTip().isEmpty());
-    EXPECT_EQ(form->totalFmt(), QStringLiteral("%Р-%к"));
-    EXPECT_EQ(form->ndsFmtEd(), QStringLiteral("НДС %1.0f%%"));
-    EXPECT_EQ(form->emptyNdsFmtEd(), QStringLiteral("Нет НДС"));
+    EXPECT_EQ(form->totalFmt(), u"%Р-%к"_s);
+    EXPECT_EQ(form->ndsFmtEd(), u"НДС %1.0f%%"_s);
+    EXPECT_EQ(form->emptyNdsFmtEd(), u"Нет НДС"_s);
     EXPECT_FALSE(form->calcNdsBySum());
-    EXPECT_EQ(form->ndsLang(), QStringLiteral("VBScript"));
+    EXPECT_EQ(form->ndsLang(), u"VBScript"_s);
     EXPECT_TRUE(form->NDSLang->isReadOnly());
     EXPECT_EQ(form->ndsExpr(), QString());
     EXPECT_EQ(form->defLab(), QString());
-    EXPECT_EQ(form->TestLab->text(), QStringLiteral("Текст"));
+    EXPECT_EQ(form->TestLab->text(), u"Текст"_s);
     EXPECT_EQ(form->TestDate->date(), today());
 }
 
 TEST_F(PropsFormTest, StoresEachItemUnderItsControlAndPropertyKey)
 {
     auto form = makeForm();
-    form->rub1->setText(QStringLiteral("гривна"));
+    form->rub1->setText(u"гривна"_s);
     form->RubSex->setItemIndex(1);
     form->PrintZeroKops->setChecked(false);
     form->DefPlatDate->setValue(3);
-    form->setAliasLab(QStringLiteral("/data/db"));
+    form->setAliasLab(u"/data/db"_s);
     form->storeSettings();
 
     const IniFile ini(iniPath());
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("rub1_Text")), QStringLiteral("гривна"));
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("RubSex_ItemIndex")), QStringLiteral("1"));
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("PrintZeroKops_Checked")), QStringLiteral("False"));
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("CalcNDSBySum_Checked")), QStringLiteral("False"));
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("DefPlatDate_Value")), QStringLiteral("3"));
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("DefLab_Caption")), QString());
-    EXPECT_EQ(ini.readString(props(), QStringLiteral("State")), QStringLiteral("Normal"));
-    const QStringList months = ini.readStrings(QStringLiteral("Properties.Monthes_Lines"));
+    EXPECT_EQ(ini.readString(props(), u"rub1_Text"_s), u"гривна"_s);
+    EXPECT_EQ(ini.readString(props(), u"RubSex_ItemIndex"_s), u"1"_s);
+    EXPECT_EQ(ini.readString(props(), u"PrintZeroKops_Checked"_s), u"False"_s);
+    EXPECT_EQ(ini.readString(props(), u"CalcNDSBySum_Checked"_s), u"False"_s);
+    EXPECT_EQ(ini.readString(props(), u"DefPlatDate_Value"_s), u"3"_s);
+    EXPECT_EQ(ini.readString(props(), u"DefLab_Caption"_s), QString());
+    EXPECT_EQ(ini.readString(props(), u"State"_s), u"Normal"_s);
+    const QStringList months = ini.readStrings(u"Properties.Monthes_Lines"_s);
     ASSERT_EQ(months.size(), 13);
-    EXPECT_EQ(months.at(10), QStringLiteral("ноября"));
-    EXPECT_FALSE(ini.hasSection(QStringLiteral("Properties.NDSExpr_Lines"))); // empty list
+    EXPECT_EQ(months.at(10), u"ноября"_s);
+    EXPECT_FALSE(ini.hasSection(u"Properties.NDSExpr_Lines"_s)); // empty list
     const QStringList keys = ini.keys(props());
     EXPECT_EQ(keys.size(), 25); // 24 items of the section (the two lists have their own) and the state
-    for (const QString& notStored : {QStringLiteral("NDSLang"), QStringLiteral("AliasLab"),
-                                     QStringLiteral("TestDate"), QStringLiteral("TestEd")}) {
+    for (const QString& notStored : {u"NDSLang"_s, u"AliasLab"_s, u"TestDate"_s, u"TestEd"_s}) {
         for (const QString& k : keys)
             EXPECT_FALSE(k.startsWith(notStored + u'_')) << k.toStdString();
     }
@@ -175,34 +175,34 @@ TEST_F(PropsFormTest, StoresEachItemUnderItsControlAndPropertyKey)
 
 TEST_F(PropsFormTest, SettingsSurviveARestart)
 {
-    const QString injected = QStringLiteral("a %s\n[Properties]\nDefLab_Caption=evil");
+    const QString injected = u"a %s\n[Properties]\nDefLab_Caption=evil"_s;
     {
         auto form = makeForm();
-        form->DefLab->setText(QStringLiteral("Ромашка"));
-        form->ArcEdit->setText(QStringLiteral("/usr/bin/7z"));
+        form->DefLab->setText(u"Ромашка"_s);
+        form->ArcEdit->setText(u"/usr/bin/7z"_s);
         form->ArcParamsEdit->setText(injected);
         form->CopyMakesNewPlat->setChecked(true);
-        form->DefOpKind->setText(QStringLiteral("01"));
+        form->DefOpKind->setText(u"01"_s);
         form->DefPlatDate->setValue(5);
-        form->DefPlatOrder->setText(QStringLiteral("6"));
+        form->DefPlatOrder->setText(u"6"_s);
         form->YearDigits->setItemIndex(1);
-        form->rub1->setText(QStringLiteral("гривна"));
-        form->rub2->setText(QStringLiteral("гривны"));
-        form->rub3->setText(QStringLiteral("гривен"));
+        form->rub1->setText(u"гривна"_s);
+        form->rub2->setText(u"гривны"_s);
+        form->rub3->setText(u"гривен"_s);
         form->RubSex->setItemIndex(1);
-        form->PrnDateFmt->setText(QStringLiteral("dd.mm.yy"));
-        form->kop1->setText(QStringLiteral("цент"));
-        form->kop2->setText(QStringLiteral("цента"));
-        form->kop3->setText(QStringLiteral("центов"));
+        form->PrnDateFmt->setText(u"dd.mm.yy"_s);
+        form->kop1->setText(u"цент"_s);
+        form->kop2->setText(u"цента"_s);
+        form->kop3->setText(u"центов"_s);
         form->kopSex->setItemIndex(0);
-        TPropsForm::setMemoLines(form->Monthes, {QStringLiteral("a"), QStringLiteral("b")});
-        form->TotalFmt->setText(QStringLiteral("%Р=%К"));
-        form->SPDateFormat->setText(QStringLiteral("dd/mm/yyyy"));
+        TPropsForm::setMemoLines(form->Monthes, {u"a"_s, u"b"_s});
+        form->TotalFmt->setText(u"%Р=%К"_s);
+        form->SPDateFormat->setText(u"dd/mm/yyyy"_s);
         form->PrintZeroKops->setChecked(false);
-        form->NDSFmtEd->setText(QStringLiteral("VAT %1.0f%%"));
-        form->EmptyNDSFmtEd->setText(QStringLiteral("без НДС"));
+        form->NDSFmtEd->setText(u"VAT %1.0f%%"_s);
+        form->EmptyNDSFmtEd->setText(u"без НДС"_s);
         form->CalcNDSBySum->setChecked(true);
-        form->NDSExpr->setPlainText(QStringLiteral("x = 1\ny = 2"));
+        form->NDSExpr->setPlainText(u"x = 1\ny = 2"_s);
         form->RefreshContragentsAttributesWhenCopy->setChecked(true);
         form->setWindowState(Qt::WindowMaximized);
     } // destroyed at program end: written
@@ -210,30 +210,30 @@ TEST_F(PropsFormTest, SettingsSurviveARestart)
     restoreDig2StrDefaults(); // a new run
     DateEdit::setYearDigits(4);
     const auto form = makeForm();
-    EXPECT_EQ(form->defLab(), QStringLiteral("Ромашка"));
-    EXPECT_EQ(form->arcEdit(), QStringLiteral("/usr/bin/7z"));
+    EXPECT_EQ(form->defLab(), u"Ромашка"_s);
+    EXPECT_EQ(form->arcEdit(), u"/usr/bin/7z"_s);
     EXPECT_EQ(form->arcParamsEdit(), injected);
     EXPECT_TRUE(form->copyMakesNewPlat());
-    EXPECT_EQ(form->defOpKind(), QStringLiteral("01"));
+    EXPECT_EQ(form->defOpKind(), u"01"_s);
     EXPECT_EQ(form->defPlatDate(), 5);
-    EXPECT_EQ(form->defPlatOrder(), QStringLiteral("6"));
+    EXPECT_EQ(form->defPlatOrder(), u"6"_s);
     EXPECT_EQ(form->yearDigits(), 1);
     EXPECT_EQ(DateEdit::yearDigits(), 2);
-    EXPECT_EQ(form->prnDateFmt(), QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(form->prnDateFmt(), u"dd.mm.yy"_s);
     EXPECT_EQ(form->kopSexIndex(), 0);
-    EXPECT_EQ(form->monthes(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(form->totalFmt(), QStringLiteral("%Р=%К"));
-    EXPECT_EQ(form->spDateFormat(), QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(form->monthes(), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(form->totalFmt(), u"%Р=%К"_s);
+    EXPECT_EQ(form->spDateFormat(), u"dd/mm/yyyy"_s);
     EXPECT_FALSE(form->printZeroKops());
-    EXPECT_EQ(form->ndsFmtEd(), QStringLiteral("VAT %1.0f%%"));
-    EXPECT_EQ(form->emptyNdsFmtEd(), QStringLiteral("без НДС"));
+    EXPECT_EQ(form->ndsFmtEd(), u"VAT %1.0f%%"_s);
+    EXPECT_EQ(form->emptyNdsFmtEd(), u"без НДС"_s);
     EXPECT_TRUE(form->calcNdsBySum());
-    EXPECT_EQ(form->ndsExpr(), QStringLiteral("x = 1\ny = 2"));
+    EXPECT_EQ(form->ndsExpr(), u"x = 1\ny = 2"_s);
     EXPECT_TRUE(form->refreshContragentsAttributesWhenCopy());
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
     // The restored money words reached the spelling module.
-    EXPECT_EQ(CurToString(money(2)), QStringLiteral("Две гривны"));
-    EXPECT_EQ(CurToString(money(1.03)), QStringLiteral("Одна гривна 03 цента"));
+    EXPECT_EQ(CurToString(money(2)), u"Две гривны"_s);
+    EXPECT_EQ(CurToString(money(1.03)), u"Одна гривна 03 цента"_s);
     EXPECT_TRUE(m_prompter.informed.isEmpty()) << m_prompter.informed.join(u'|').toStdString();
 }
 
@@ -242,89 +242,87 @@ TEST_F(PropsFormTest, EmptiedMonthListErasesItsSectionAndTheBuiltInNamesReturn)
     {
         auto form = makeForm();
         form->storeSettings();
-        ASSERT_TRUE(IniFile(iniPath()).hasSection(QStringLiteral("Properties.Monthes_Lines")));
+        ASSERT_TRUE(IniFile(iniPath()).hasSection(u"Properties.Monthes_Lines"_s));
         form->Monthes->clear();
         form->accept(); // closing writes
-        EXPECT_FALSE(IniFile(iniPath()).hasSection(QStringLiteral("Properties.Monthes_Lines")));
+        EXPECT_FALSE(IniFile(iniPath()).hasSection(u"Properties.Monthes_Lines"_s));
     }
     const auto form = makeForm();
-    EXPECT_EQ(form->monthes().value(10), QStringLiteral("ноября"));
+    EXPECT_EQ(form->monthes().value(10), u"ноября"_s);
 }
 
 TEST_F(PropsFormTest, UnreadableDueDateStopsTheRestoreKeepingWhatWasRead)
 {
-    writeIni(QStringLiteral("[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nDefPlatDate_Value=abc\n"
-                            "rub1_Text=гривна\n"));
+    writeIni(u"[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nDefPlatDate_Value=abc\n"
+             "rub1_Text=гривна\n"_s);
     const auto form = makeForm();
-    EXPECT_EQ(m_prompter.informed, QStringList{QStringLiteral("'abc' — недопустимое число")});
-    EXPECT_EQ(form->defLab(), QStringLiteral("Ромашка"));
-    EXPECT_EQ(form->arcEdit(), QStringLiteral("zip"));
-    EXPECT_EQ(form->rub1Text(), QStringLiteral("рубль"));
+    EXPECT_EQ(m_prompter.informed, QStringList{u"'abc' — недопустимое число"_s});
+    EXPECT_EQ(form->defLab(), u"Ромашка"_s);
+    EXPECT_EQ(form->arcEdit(), u"zip"_s);
+    EXPECT_EQ(form->rub1Text(), u"рубль"_s);
     EXPECT_THROW(form->restoreSettings(), ConvertError);
 }
 
 TEST_F(PropsFormTest, ABrokenListKeepsItsDefaultIsReportedAndTheRestIsRestored)
 {
-    writeIni(QStringLiteral("[Properties]\nrub1_Text=гривна\nTotalFmt_Text=%Р\n"
-                            "[Properties.Monthes_Lines]\nCount=2147483647\nItem0=январь\n"));
+    writeIni(u"[Properties]\nrub1_Text=гривна\nTotalFmt_Text=%Р\n"
+             "[Properties.Monthes_Lines]\nCount=2147483647\nItem0=январь\n"_s);
     const auto form = makeForm();
-    EXPECT_EQ(
-        m_prompter.informed,
-        QStringList{QStringLiteral("Испорчен список в файле настроек \"%1\": раздел "
-                                   "[Properties.Monthes_Lines], ключ Count=2147483647. Оставлены значения "
-                                   "по умолчанию.")
-                        .arg(iniPath())});
-    EXPECT_EQ(form->monthes().value(0), QStringLiteral("января"));
-    EXPECT_EQ(form->rub1Text(), QStringLiteral("гривна"));
-    EXPECT_EQ(form->TotalFmt->text(), QStringLiteral("%Р")); // stored after the list
+    EXPECT_EQ(m_prompter.informed,
+              QStringList{u"Испорчен список в файле настроек \"%1\": раздел "
+                          "[Properties.Monthes_Lines], ключ Count=2147483647. Оставлены значения "
+                          "по умолчанию."_s.arg(iniPath())});
+    EXPECT_EQ(form->monthes().value(0), u"января"_s);
+    EXPECT_EQ(form->rub1Text(), u"гривна"_s);
+    EXPECT_EQ(form->TotalFmt->text(), u"%Р"_s); // stored after the list
 }
 
 TEST_F(PropsFormTest, MoneyControlsActOnTheNextAmountAtOnce)
 {
     const auto form = makeForm();
     form->rub1->selectAll();
-    kestrel::test::typeText(form->rub1, QStringLiteral("целковый"));
-    EXPECT_EQ(CurToString(money(1)), QStringLiteral("Один целковый 00 копеек"));
+    kestrel::test::typeText(form->rub1, u"целковый"_s);
+    EXPECT_EQ(CurToString(money(1)), u"Один целковый 00 копеек"_s);
 
     form->RubSex->button(1)->click(); // "Женский"
-    EXPECT_EQ(CurToString(money(1)).left(5), QStringLiteral("Одна "));
-    EXPECT_EQ(CurToString(money(2)), QStringLiteral("Две рубля 00 копеек"));
+    EXPECT_EQ(CurToString(money(1)).left(5), u"Одна "_s);
+    EXPECT_EQ(CurToString(money(2)), u"Две рубля 00 копеек"_s);
 
     form->kopSex->button(0)->click(); // "Мужской": no printed text depends on it
-    EXPECT_EQ(CurToString(money(2.01)), QStringLiteral("Две рубля 01 копейка"));
+    EXPECT_EQ(CurToString(money(2.01)), u"Две рубля 01 копейка"_s);
 
     form->RubSex->button(0)->click();
     form->PrintZeroKops->click();
     form->TestEd->setValue(5);
     form->BitBtn2->click();
-    EXPECT_EQ(form->TestLab->text(), QStringLiteral("Пять рублей"));
+    EXPECT_EQ(form->TestLab->text(), u"Пять рублей"_s);
 }
 
 TEST_F(PropsFormTest, DateSampleFollowsTheTestDatePatternAndMonthMemo)
 {
     const auto form = makeForm();
     form->TestDate->setDate(QDate(2001, 11, 27));
-    EXPECT_EQ(form->TestPanel->text(), QStringLiteral("27 ноября 2001"));
+    EXPECT_EQ(form->TestPanel->text(), u"27 ноября 2001"_s);
     form->PrnDateFmt->selectAll();
-    QTest::keyClicks(form->PrnDateFmt, QStringLiteral("dd.mm.yy"));
-    EXPECT_EQ(form->TestPanel->text(), QStringLiteral("27.11.01"));
+    QTest::keyClicks(form->PrnDateFmt, u"dd.mm.yy"_s);
+    EXPECT_EQ(form->TestPanel->text(), u"27.11.01"_s);
 
     QStringList months = form->monthes();
-    months[10] = QStringLiteral("листопада");
+    months[10] = u"листопада"_s;
     TPropsForm::setMemoLines(form->Monthes, months);
-    EXPECT_EQ(fmtDateTime(QStringLiteral("d mmmm"), QDate(2001, 11, 27)), QStringLiteral("27 листопада"));
+    EXPECT_EQ(fmtDateTime(u"d mmmm"_s, QDate(2001, 11, 27)), u"27 листопада"_s);
 }
 
 TEST_F(PropsFormTest, RestoresOnEveryShowingAndWritesOnEveryClose)
 {
     const auto form = makeForm();
-    writeIni(QStringLiteral("[Properties]\nrub1_Text=гривна\n"));
+    writeIni(u"[Properties]\nrub1_Text=гривна\n"_s);
     form->show();
-    EXPECT_EQ(form->rub1Text(), QStringLiteral("гривна"));
-    EXPECT_EQ(rubForms()[0], QStringLiteral("гривна"));
-    form->rub2->setText(QStringLiteral("гривны"));
+    EXPECT_EQ(form->rub1Text(), u"гривна"_s);
+    EXPECT_EQ(rubForms()[0], u"гривна"_s);
+    form->rub2->setText(u"гривны"_s);
     form->accept();
-    EXPECT_EQ(IniFile(iniPath()).readString(props(), QStringLiteral("rub2_Text")), QStringLiteral("гривны"));
+    EXPECT_EQ(IniFile(iniPath()).readString(props(), u"rub2_Text"_s), u"гривны"_s);
 }
 
 TEST_F(PropsFormTest, YearWidthOfTheDateFields)
@@ -334,9 +332,9 @@ TEST_F(PropsFormTest, YearWidthOfTheDateFields)
         DateEdit field;
         field.setDate(QDate(2001, 11, 27));
         form->YearDigits->button(1)->click();
-        EXPECT_EQ(field.text(), QStringLiteral("27.11.01"));
+        EXPECT_EQ(field.text(), u"27.11.01"_s);
         form->YearDigits->button(2)->click();
-        EXPECT_EQ(field.text(), QStringLiteral("27.11.2001"));
+        EXPECT_EQ(field.text(), u"27.11.2001"_s);
         form->YearDigits->button(1)->click();
         form->YearDigits->button(0)->click(); // "По умолчанию" keeps the width until the next start
         EXPECT_EQ(DateEdit::yearDigits(), 2);
@@ -358,12 +356,11 @@ TEST_F(PropsFormTest, RestorePlacementCopiesTheZeroKopecksSwitchEvenWhenUnchange
 TEST_F(PropsFormTest, DefaultPayerSetWhileHiddenSurvivesTheNextShowing)
 {
     const auto form = makeForm();
-    form->setDefLab(QStringLiteral("Ромашка"));
+    form->setDefLab(u"Ромашка"_s);
     form->show();
-    EXPECT_EQ(form->defLab(), QStringLiteral("Ромашка"));
+    EXPECT_EQ(form->defLab(), u"Ромашка"_s);
     form->accept();
-    EXPECT_EQ(IniFile(iniPath()).readString(props(), QStringLiteral("DefLab_Caption")),
-              QStringLiteral("Ромашка"));
+    EXPECT_EQ(IniFile(iniPath()).readString(props(), u"DefLab_Caption"_s), u"Ромашка"_s);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using kestrel::test::ScriptedPrompter;
 using kestrel::test::WordsFixture;
@@ -31,7 +33,7 @@ protected:
 
     void writeIni(const QString& text)
     {
-        kestrel::test::writeFile(configPath(QStringLiteral("Kestrel21.INI")), text.toUtf8());
+        kestrel::test::writeFile(configPath(u"Kestrel21.INI"_s), text.toUtf8());
     }
 
     ScriptedPrompter m_prompter;
@@ -79,18 +81,18 @@ TEST_F(SettingsInForceTest, TheWindowAndTheStoredReaderAgreeOnEverySetting)
 {
     const QString files[] = {
         QString(),
-        QStringLiteral("[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nArcParamsEdit_Text=a %s\n"
-                       "CopyMakesNewPlat_Checked=True\nDefOpKind_Text=01\nDefPlatDate_Value=4.5\n"
-                       "DefPlatOrder_Text=6\nYearDigits_ItemIndex=9\nrub1_Text=гривна\nrub2_Text=гривны\n"
-                       "rub3_Text=гривен\nRubSex_ItemIndex=1\nPrnDateFmt_Text=dd.mm.yy\nkop1_Text=цент\n"
-                       "kop2_Text=цента\nkop3_Text=центов\nkopSex_ItemIndex=-4\nTotalFmt_Text=%Р\n"
-                       "SPDateFormat_Text=yyyy\nPrintZeroKops_Checked=0\nNDSFmtEd_Text=VAT\n"
-                       "EmptyNDSFmtEd_Text=-\nCalcNDSBySum_Checked=1\n"
-                       "RefreshContragentsAttributesWhenCopy_Checked=true\n"
-                       "[Properties.Monthes_Lines]\nCount=3\nItem0=a\nItem1=\nItem2=c\n"
-                       "[Properties.NDSExpr_Lines]\nCount=2\nItem0=x\nItem1=y\n"),
-        QStringLiteral("[Properties]\nDefPlatDate_Value=-7\nTotalFmt_Text=\n"
-                       "[Properties.Monthes_Lines]\nCount=0\n"),
+        u"[Properties]\nDefLab_Caption=Ромашка\nArcEdit_Text=zip\nArcParamsEdit_Text=a %s\n"
+        "CopyMakesNewPlat_Checked=True\nDefOpKind_Text=01\nDefPlatDate_Value=4.5\n"
+        "DefPlatOrder_Text=6\nYearDigits_ItemIndex=9\nrub1_Text=гривна\nrub2_Text=гривны\n"
+        "rub3_Text=гривен\nRubSex_ItemIndex=1\nPrnDateFmt_Text=dd.mm.yy\nkop1_Text=цент\n"
+        "kop2_Text=цента\nkop3_Text=центов\nkopSex_ItemIndex=-4\nTotalFmt_Text=%Р\n"
+        "SPDateFormat_Text=yyyy\nPrintZeroKops_Checked=0\nNDSFmtEd_Text=VAT\n"
+        "EmptyNDSFmtEd_Text=-\nCalcNDSBySum_Checked=1\n"
+        "RefreshContragentsAttributesWhenCopy_Checked=true\n"
+        "[Properties.Monthes_Lines]\nCount=3\nItem0=a\nItem1=\nItem2=c\n"
+        "[Properties.NDSExpr_Lines]\nCount=2\nItem0=x\nItem1=y\n"_s,
+        u"[Properties]\nDefPlatDate_Value=-7\nTotalFmt_Text=\n"
+        "[Properties.Monthes_Lines]\nCount=0\n"_s,
     };
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
@@ -105,26 +107,26 @@ TEST_F(SettingsInForceTest, TheWindowAndTheStoredReaderAgreeOnEverySetting)
 
 TEST_F(SettingsInForceTest, TheWindowInForceIsReadAtTheMomentAndTheStoredSettingsWithoutIt)
 {
-    writeIni(QStringLiteral("[Properties]\nTotalFmt_Text=%Р\n"));
+    writeIni(u"[Properties]\nTotalFmt_Text=%Р\n"_s);
     {
         TPropsForm window;
         setSettings(&window);
         EXPECT_EQ(&settings(), static_cast<Settings*>(&window));
-        window.TotalFmt->setText(QStringLiteral("%Р=%к")); // not stored yet
-        EXPECT_EQ(settings().totalFmt(), QStringLiteral("%Р=%к"));
-        settings().setDefLab(QStringLiteral("Ромашка"));
-        EXPECT_EQ(window.defLab(), QStringLiteral("Ромашка"));
+        window.TotalFmt->setText(u"%Р=%к"_s); // not stored yet
+        EXPECT_EQ(settings().totalFmt(), u"%Р=%к"_s);
+        settings().setDefLab(u"Ромашка"_s);
+        EXPECT_EQ(window.defLab(), u"Ромашка"_s);
     } // the window stores all as it goes, and is no longer in force
     EXPECT_TRUE(settingsInForce(nullptr));
-    EXPECT_EQ(settings().totalFmt(), QStringLiteral("%Р=%к"));
-    EXPECT_EQ(settings().defLab(), QStringLiteral("Ромашка"));
+    EXPECT_EQ(settings().totalFmt(), u"%Р=%к"_s);
+    EXPECT_EQ(settings().defLab(), u"Ромашка"_s);
 
     {
         TPropsForm other;
         setSettings(&other);
         TPropsForm window; // made but not in force: the one in force stays
-        window.TotalFmt->setText(QStringLiteral("%К"));
-        EXPECT_EQ(settings().totalFmt(), QStringLiteral("%Р=%к"));
+        window.TotalFmt->setText(u"%К"_s);
+        EXPECT_EQ(settings().totalFmt(), u"%Р=%к"_s);
     }
 }
 

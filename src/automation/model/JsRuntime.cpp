@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 using script::Invoke;
@@ -57,7 +59,7 @@ public:
     const QJSValue& value() const { return m_value; }
     bool sameRuntime(const JsRuntime& r) const { return !m_alive.expired() && m_runtime == &r; }
 
-    QString typeName() const override { return QStringLiteral("Object"); }
+    QString typeName() const override { return u"Object"_s; }
 
     std::optional<Shape> shape(const QString& name) const override
     {
@@ -85,7 +87,7 @@ public:
         }
         if (key.isEmpty())
             script::raise(script::err::NoSuchMember,
-                          QStringLiteral("Object doesn't support this property or method: '%1'").arg(name));
+                          u"Object doesn't support this property or method: '%1'"_s.arg(name));
         const QJSValue p = m_value.property(key);
         if (p.isCallable())
             return call(p, m_value, args);
@@ -98,7 +100,7 @@ public:
     {
         if (m_alive.expired() || !m_value.isArray())
             script::raise(script::err::NotCollection);
-        const int n = m_value.property(QStringLiteral("length")).toInt();
+        const int n = m_value.property(u"length"_s).toInt();
         std::vector<Variant> out;
         for (int i = 0; i < n; ++i)
             out.push_back(m_runtime->fromJs(m_value.property(quint32(i))));
@@ -157,12 +159,12 @@ void JsBridge::throwScriptError(const std::exception_ptr& e)
             error = s;
         }
     } catch (...) {
-        error.description = QStringLiteral("Unknown failure");
+        error.description = u"Unknown failure"_s;
     }
     QString message =
         error.description.isEmpty() ? script::standardDescription(error.number) : error.description;
     QJSValue value = m_runtime.engine().newErrorObject(QJSValue::GenericError, message);
-    value.setProperty(QStringLiteral("number"), error.number);
+    value.setProperty(u"number"_s, error.number);
     m_runtime.engine().throwError(value);
 }
 
@@ -173,9 +175,8 @@ int JsBridge::shape(QObject* holder, const QString& name)
         if (auto* shapes = dynamic_cast<MemberShapes*>(o.get())) {
             const std::optional<Shape> s = shapes->shape(name);
             if (!s)
-                script::raise(
-                    script::err::NoSuchMember,
-                    QStringLiteral("Object doesn't support this property or method: '%1'").arg(name));
+                script::raise(script::err::NoSuchMember,
+                              u"Object doesn't support this property or method: '%1'"_s.arg(name));
             return int(*s);
         }
         return int(Shape::Method);
@@ -199,7 +200,7 @@ QJSValue JsBridge::call(QObject* holder, const QString& name, int shape, const Q
 {
     try {
         std::vector<Variant> values;
-        const int n = args.property(QStringLiteral("length")).toInt();
+        const int n = args.property(u"length"_s).toInt();
         for (int i = 0; i < n; ++i)
             values.push_back(m_runtime.fromJs(args.property(quint32(i))));
         const script::ObjectRef o = object(holder);
@@ -277,16 +278,16 @@ Variant JsRuntime::callFunction(const QString& name, std::span<Variant> args)
 
 script::ScriptError JsRuntime::errorOf(const QJSValue& error)
 {
-    const QJSValue number = error.property(QStringLiteral("number"));
+    const QJSValue number = error.property(u"number"_s);
     script::ScriptError e(number.isNumber() ? number.toInt() : MemberFailed,
-                          error.property(QStringLiteral("message")).toString());
+                          error.property(u"message"_s).toString());
     if (e.description.isEmpty())
         e.description = error.toString();
-    e.line = error.property(QStringLiteral("lineNumber")).toInt();
-    QString file = error.property(QStringLiteral("fileName")).toString();
+    e.line = error.property(u"lineNumber"_s).toInt();
+    QString file = error.property(u"fileName"_s).toString();
     if (file.startsWith(QLatin1String("file:")))
         file = QUrl(file).toLocalFile();
-    e.source = file.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive) ? file : QStringLiteral("JScript");
+    e.source = file.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive) ? file : u"JScript"_s;
     return e;
 }
 
@@ -365,14 +366,14 @@ Variant JsRuntime::fromJs(const QJSValue& value)
                                                          t.time().second()));
     }
     if (value.isArray()) {
-        const int n = value.property(QStringLiteral("length")).toInt();
+        const int n = value.property(u"length"_s).toInt();
         auto array = script::ArrayData::make({n - 1});
         for (int i = 0; i < n; ++i)
             array->items[size_t(i)] = fromJs(value.property(quint32(i)));
         return Variant::array(array);
     }
     if (value.isObject()) {
-        const QJSValue handle = value.property(QStringLiteral("__kestrelHandle"));
+        const QJSValue handle = value.property(u"__kestrelHandle"_s);
         if (auto* holder = qobject_cast<ObjectHolder*>(handle.toQObject()); holder && holder->ref)
             return Variant::object(holder->ref);
         return Variant::object(std::make_shared<JsObject>(*this, value));

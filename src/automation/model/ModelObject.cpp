@@ -2,6 +2,8 @@
 
 #include "data/Error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 using script::Invoke;
@@ -50,7 +52,7 @@ Variant ModelObject::invoke(const QString& name, Invoke kind, Args args)
     const auto it = m_members.constFind(name.toLower());
     if (it == m_members.constEnd())
         script::raise(script::err::NoSuchMember,
-                      QStringLiteral("Object doesn't support this property or method: '%1'").arg(name));
+                      u"Object doesn't support this property or method: '%1'"_s.arg(name));
     const bool put = kind == Invoke::Let || kind == Invoke::Set;
     const MemberInfo* info = put ? it->put : it->get;
     if (!info || args.size() != info->params.size() + (put ? 1 : 0))
@@ -85,7 +87,7 @@ QStringList ModelObject::unhandledMembers() const
         if (e.get && !e.getter)
             out << QString::fromLatin1(e.get->name);
         if (e.put && !e.setter)
-            out << QString::fromLatin1(e.put->name) + QStringLiteral(" (put)");
+            out << QString::fromLatin1(e.put->name) + u" (put)"_s;
     }
     return out;
 }
@@ -93,7 +95,7 @@ QStringList ModelObject::unhandledMembers() const
 Variant callMember(const Variant& target, const QString& name, std::span<Variant> args, Invoke kind)
 {
     if (!target.isObject() || !target.rawObject())
-        script::raise(script::err::ObjectRequired, QStringLiteral("Object required: '%1'").arg(name));
+        script::raise(script::err::ObjectRequired, u"Object required: '%1'"_s.arg(name));
     return target.rawObject()->invoke(name, kind, args);
 }
 

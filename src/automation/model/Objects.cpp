@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 using script::Variant;
@@ -137,7 +139,7 @@ DataSetBinding bindingTo(data::DataSet& dataSet)
 
 QString orderGoneMessage()
 {
-    return QStringLiteral("Окно этой платежки закрыто: объект платежки больше не действует");
+    return u"Окно этой платежки закрыто: объект платежки больше не действует"_s;
 }
 
 // ---- ActiveDataset
@@ -200,7 +202,7 @@ void ActiveDataset::declare()
         if (!value.isArray() || value.rawArray()->bounds.size() != 1 ||
             value.rawArray()->items.size() != size_t(fields.size()))
             throw kestrel::Error(
-                QStringLiteral("Для полей \"%1\" нужен массив из %2 значений").arg(names).arg(fields.size()));
+                u"Для полей \"%1\" нужен массив из %2 значений"_s.arg(names).arg(fields.size()));
         for (qsizetype i = 0; i < fields.size(); ++i)
             setFieldValue(*fields[i], value.rawArray()->items[size_t(i)]);
     });
@@ -243,7 +245,7 @@ ActiveList::ActiveList() : ModelObject("ActiveList", "IActiveList")
 const Variant& ActiveList::item(int index) const
 {
     if (index < 0 || index >= count())
-        throw kestrel::Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw kestrel::Error(u"List index out of bounds (%1)"_s.arg(index));
     return m_items[size_t(index)];
 }
 
@@ -289,7 +291,7 @@ void App::unloadPlugins()
 {
     const int n = m_plugins->count();
     for (int i = 0; i < n; ++i)
-        putMember(m_plugins->item(i), QStringLiteral("App"), Variant::lng(1));
+        putMember(m_plugins->item(i), u"App"_s, Variant::lng(1));
 }
 
 void App::release()

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 using script::Variant;
@@ -23,8 +25,7 @@ void loadPlugins(const QStringList& folders, const std::shared_ptr<App>& app, sc
         const QDir dir(folder);
         if (folder.isEmpty() || !dir.exists())
             continue;
-        const QStringList names =
-            dir.entryList({QStringLiteral("*.wsc")}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList names = dir.entryList({u"*.wsc"_s}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names)
             files.insert(name, dir.filePath(name));
     }
@@ -32,7 +33,7 @@ void loadPlugins(const QStringList& folders, const std::shared_ptr<App>& app, sc
         std::shared_ptr<ScriptComponent> plugin = ScriptComponent::load(file, ui);
         const Variant object = Variant::object(plugin);
         try {
-            putMember(object, QStringLiteral("App"), Variant::object(app));
+            putMember(object, u"App"_s, Variant::object(app));
         } catch (const script::ScriptError& e) {
             const QString text =
                 e.description.isEmpty() ? script::standardDescription(e.number) : e.description;
@@ -53,7 +54,7 @@ QString failureText(const script::ScriptError& e)
 QString PluginActions::caption(int index) const
 {
     try {
-        return script::toStr(script::valueOf(callMember(m_actions->item(index), QStringLiteral("Name"))));
+        return script::toStr(script::valueOf(callMember(m_actions->item(index), u"Name"_s)));
     } catch (const script::ScriptError& e) {
         throw kestrel::Error(failureText(e));
     }

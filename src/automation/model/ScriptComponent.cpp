@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 using script::Invoke;
@@ -36,8 +38,8 @@ QString description(const script::ScriptError& e)
 QString pluginFailureText(const QString& file, int line, const QString& message)
 {
     if (line <= 0)
-        return QStringLiteral("Плагин \"%1\": %2").arg(file, message);
-    return QStringLiteral("Плагин \"%1\", строка %2: %3").arg(file).arg(line).arg(message);
+        return u"Плагин \"%1\": %2"_s.arg(file, message);
+    return u"Плагин \"%1\", строка %2: %3"_s.arg(file).arg(line).arg(message);
 }
 
 ComponentError::ComponentError(QString file_, int line_, QString message)
@@ -59,7 +61,7 @@ std::shared_ptr<ScriptComponent> ScriptComponent::load(const QString& file, scri
     c->m_file = file;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        c->fail(0, QStringLiteral("файл не читается: %1").arg(f.errorString()));
+        c->fail(0, u"файл не читается: %1"_s.arg(f.errorString()));
     c->parse(f.readAll());
     c->start(ui);
     return c;
@@ -76,7 +78,7 @@ void ScriptComponent::parse(const QByteArray& bytes)
     if (r.hasError())
         fail(int(r.lineNumber()), r.errorString());
     if (!found)
-        fail(1, QStringLiteral("в файле нет элемента <component>"));
+        fail(1, u"в файле нет элемента <component>"_s);
 
     while (r.readNextStartElement()) {
         const int line = int(r.lineNumber());
@@ -94,10 +96,10 @@ void ScriptComponent::parse(const QByteArray& bytes)
                         const QString fn = attribute(r, "internalName");
                         if (is(r.name(), "get")) {
                             accessors = m.canGet = true;
-                            m.getName = fn.isEmpty() ? QStringLiteral("get_") + m.name : fn;
+                            m.getName = fn.isEmpty() ? u"get_"_s + m.name : fn;
                         } else if (is(r.name(), "put")) {
                             accessors = m.canPut = true;
-                            m.putName = fn.isEmpty() ? QStringLiteral("put_") + m.name : fn;
+                            m.putName = fn.isEmpty() ? u"put_"_s + m.name : fn;
                         }
                         r.skipCurrentElement();
                     }
@@ -113,7 +115,7 @@ void ScriptComponent::parse(const QByteArray& bytes)
                     continue;
                 }
                 if (m.name.isEmpty())
-                    fail(memberLine, QStringLiteral("у члена компонента нет имени (атрибут name)"));
+                    fail(memberLine, u"у члена компонента нет имени (атрибут name)"_s);
                 m_members.insert(m.name.toLower(), m);
             }
         } else if (is(r.name(), "script")) {
@@ -123,9 +125,8 @@ void ScriptComponent::parse(const QByteArray& bytes)
             s.code = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             m_scripts.push_back(s);
         } else if (is(r.name(), "object")) {
-            fail(line, QStringLiteral("элемент <object> (\"%1\") не поддерживается: системные объекты "
-                                      "плагинам недоступны")
-                           .arg(attribute(r, "progid")));
+            fail(line, u"элемент <object> (\"%1\") не поддерживается: системные объекты "
+                       "плагинам недоступны"_s.arg(attribute(r, "progid")));
         } else {
             r.skipCurrentElement(); // <registration>, <implements>, <reference>, <resource>, <comment>
         }
@@ -159,16 +160,14 @@ void ScriptComponent::start(script::ScriptUi* ui)
                 fail(e.line, description(e));
             }
         } else {
-            fail(s.line, QStringLiteral("язык сценария \"%1\" не поддерживается (есть VBScript и JScript)")
-                             .arg(s.language));
+            fail(s.line,
+                 u"язык сценария \"%1\" не поддерживается (есть VBScript и JScript)"_s.arg(s.language));
         }
     }
     for (const Member& m : std::as_const(m_members))
         for (const QString& fn : {m.getName, m.putName})
             if (!fn.isEmpty() && !hasFunction(fn))
-                fail(
-                    m.line,
-                    QStringLiteral("член \"%1\" объявлен, но в сценарии нет функции \"%2\"").arg(m.name, fn));
+                fail(m.line, u"член \"%1\" объявлен, но в сценарии нет функции \"%2\""_s.arg(m.name, fn));
 }
 
 bool ScriptComponent::hasFunction(const QString& name) const
@@ -211,7 +210,7 @@ Variant ScriptComponent::invoke(const QString& name, Invoke kind, std::span<Vari
     const auto it = m_members.constFind(name.toLower());
     if (it == m_members.constEnd())
         script::raise(script::err::NoSuchMember,
-                      QStringLiteral("Object doesn't support this property or method: '%1'").arg(name));
+                      u"Object doesn't support this property or method: '%1'"_s.arg(name));
     const Member& m = *it;
     try {
         if (kind == Invoke::Let || kind == Invoke::Set) {

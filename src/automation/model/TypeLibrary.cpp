@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::automation {
 
 namespace {
@@ -127,13 +129,13 @@ QString kindText(MemberKind k)
 {
     switch (k) {
     case K::PropertyGet:
-        return QStringLiteral("property get");
+        return u"property get"_s;
     case K::PropertyPut:
-        return QStringLiteral("property put");
+        return u"property put"_s;
     case K::Method:
         break;
     }
-    return QStringLiteral("method");
+    return u"method"_s;
 }
 
 QString text(const char* s)
@@ -180,37 +182,35 @@ QString referenceTables()
 {
     QString out;
     const LibraryInfo& lib = library();
-    out += QStringLiteral("Type library `%1` %2, version %3, locale %4, \"%5\".\n\n")
+    out += u"Type library `%1` %2, version %3, locale %4, \"%5\".\n\n"_s
                .arg(text(lib.name), text(lib.guid), text(lib.version))
                .arg(lib.locale)
                .arg(text(lib.help));
-    out += QStringLiteral("| Class | GUID | Help string | Interface |\n|---|---|---|---|\n");
+    out += u"| Class | GUID | Help string | Interface |\n|---|---|---|---|\n"_s;
     for (const ClassInfo& c : classTable)
-        out += QStringLiteral("| `%1` | %2 | \"%3\" | `%4` |\n")
-                   .arg(text(c.name), text(c.guid), text(c.help), text(c.interfaceName));
+        out += u"| `%1` | %2 | \"%3\" | `%4` |\n"_s.arg(text(c.name), text(c.guid), text(c.help),
+                                                        text(c.interfaceName));
     for (const InterfaceInfo& i : interfaceTable) {
-        out += QStringLiteral("\n### %1\n\n%2, %3, derives from `%4`.\n\n")
-                   .arg(text(i.name), text(i.guid), text(i.help), text(i.base));
+        out += u"\n### %1\n\n%2, %3, derives from `%4`.\n\n"_s.arg(text(i.name), text(i.guid), text(i.help),
+                                                                   text(i.base));
         if (i.members.empty()) {
-            out += QStringLiteral("No members of its own.\n");
+            out += u"No members of its own.\n"_s;
             continue;
         }
-        out += QStringLiteral("| Member | DISPID | Kind | Parameters → result | Help string | Effect |\n"
-                              "|---|---|---|---|---|---|\n");
+        out += u"| Member | DISPID | Kind | Parameters → result | Help string | Effect |\n"
+               "|---|---|---|---|---|---|\n"_s;
         for (const MemberInfo& m : i.members) {
             QStringList params;
             for (const Parameter& p : m.params)
-                params << QStringLiteral("`%1`: %2").arg(text(p.name), text(p.type));
+                params << u"`%1`: %2"_s.arg(text(p.name), text(p.type));
             if (m.kind == K::PropertyPut)
-                params << QStringLiteral("value");
-            QString signature = params.isEmpty() ? QStringLiteral("—") : params.join(QStringLiteral(", "));
+                params << u"value"_s;
+            QString signature = params.isEmpty() ? u"—"_s : params.join(u", "_s);
             if (*m.result)
-                signature += QStringLiteral(" → %1").arg(text(m.result));
-            out += QStringLiteral("| `%1` | %2 | %3 | %4 | %5 | %6 |\n")
-                       .arg(text(m.name))
+                signature += u" → %1"_s.arg(text(m.result));
+            out += u"| `%1` | %2 | %3 | %4 | %5 | %6 |\n"_s.arg(text(m.name))
                        .arg(m.dispid)
-                       .arg(kindText(m.kind), signature,
-                            *m.help ? QStringLiteral("\"%1\"").arg(text(m.help)) : QStringLiteral("—"),
+                       .arg(kindText(m.kind), signature, *m.help ? u"\"%1\""_s.arg(text(m.help)) : u"—"_s,
                             text(m.effect));
         }
     }

@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 TPropsForm* PropsForm = nullptr;
@@ -58,20 +60,20 @@ Gender genderOf(int itemIndex)
 
 TPropsForm::TPropsForm(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("PropsForm"));
-    setCaption(*this, QStringLiteral("Параметры"));
+    setObjectName(u"PropsForm"_s);
+    setCaption(*this, u"Параметры"_s);
     keepFramePosition(*this); // shown again and again during a run
 
-    DefLab = named(new QLabel(this), QStringLiteral("DefLab"));
+    DefLab = named(new QLabel(this), u"DefLab"_s);
     DefLab->hide();
 
-    Pages = named(new QTabWidget(this), QStringLiteral("Pages"));
-    Pages->addTab(buildLayoutPage(), QStringLiteral("Макет"));
-    Pages->addTab(buildViewPage(), QStringLiteral("Вид"));
-    Pages->addTab(buildNewOrderPage(), QStringLiteral("Новая платежка"));
-    Pages->addTab(buildToolsPage(), QStringLiteral("Инструменты"));
-    Pages->addTab(buildCurrencyPage(), QStringLiteral("Валюта"));
-    Pages->addTab(buildVatPage(), QStringLiteral("НДС"));
+    Pages = named(new QTabWidget(this), u"Pages"_s);
+    Pages->addTab(buildLayoutPage(), u"Макет"_s);
+    Pages->addTab(buildViewPage(), u"Вид"_s);
+    Pages->addTab(buildNewOrderPage(), u"Новая платежка"_s);
+    Pages->addTab(buildToolsPage(), u"Инструменты"_s);
+    Pages->addTab(buildCurrencyPage(), u"Валюта"_s);
+    Pages->addTab(buildVatPage(), u"НДС"_s);
     Pages->setCurrentIndex(0);
 
     m_buttons = new QDialogButtonBox(this);
@@ -103,25 +105,23 @@ TPropsForm::~TPropsForm()
 QWidget* TPropsForm::buildLayoutPage()
 {
     auto* page = new QWidget;
-    PrnDateFmt = lineEdit(QStringLiteral("PrnDateFmt"), page);
-    SPDateFormat = lineEdit(QStringLiteral("SPDateFormat"), page);
-    Monthes = named(new QPlainTextEdit(page), QStringLiteral("Monthes"));
+    PrnDateFmt = lineEdit(u"PrnDateFmt"_s, page);
+    SPDateFormat = lineEdit(u"SPDateFormat"_s, page);
+    Monthes = named(new QPlainTextEdit(page), u"Monthes"_s);
 
     auto* legend = new QGridLayout;
-    legend->addWidget(new QLabel(QStringLiteral("Формат даты:"), page), 0, 0, 1, 2);
-    const QStringList codes = {QStringLiteral("mm"), QStringLiteral("mmmm"), QStringLiteral("yy"),
-                               QStringLiteral("yyyy")};
-    const QStringList meanings = {QStringLiteral("- номер месяца (две цифры)"),
-                                  QStringLiteral("- название месяца"), QStringLiteral("- год (две цифры)"),
-                                  QStringLiteral("- год (четыре цифры)")};
+    legend->addWidget(new QLabel(u"Формат даты:"_s, page), 0, 0, 1, 2);
+    const QStringList codes = {u"mm"_s, u"mmmm"_s, u"yy"_s, u"yyyy"_s};
+    const QStringList meanings = {u"- номер месяца (две цифры)"_s, u"- название месяца"_s,
+                                  u"- год (две цифры)"_s, u"- год (четыре цифры)"_s};
     for (int i = 0; i < codes.size(); ++i) {
         legend->addWidget(new QLabel(codes.at(i), page), i + 1, 0);
         legend->addWidget(new QLabel(meanings.at(i), page), i + 1, 1);
     }
 
-    auto* test = new QGroupBox(QStringLiteral(" Тест "), page);
-    TestDate = named(new DateEdit(test), QStringLiteral("TestDate"));
-    TestPanel = named(new QLabel(test), QStringLiteral("TestPanel"));
+    auto* test = new QGroupBox(u" Тест "_s, page);
+    TestDate = named(new DateEdit(test), u"TestDate"_s);
+    TestPanel = named(new QLabel(test), u"TestPanel"_s);
     TestPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     TestPanel->setAlignment(Qt::AlignCenter);
     TestPanel->setMinimumHeight(24);
@@ -130,9 +130,9 @@ QWidget* TPropsForm::buildLayoutPage()
     testLayout->addWidget(TestPanel);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Формат даты:"), PrnDateFmt);
-    form->addRow(QStringLiteral("...для срока платежа:"), SPDateFormat);
-    form->addRow(QStringLiteral("Месяцы:"), Monthes);
+    form->addRow(u"Формат даты:"_s, PrnDateFmt);
+    form->addRow(u"...для срока платежа:"_s, SPDateFormat);
+    form->addRow(u"Месяцы:"_s, Monthes);
 
     auto* right = new QVBoxLayout;
     right->addLayout(legend);
@@ -147,11 +147,10 @@ QWidget* TPropsForm::buildLayoutPage()
 QWidget* TPropsForm::buildViewPage()
 {
     auto* page = new QWidget;
-    YearDigits = named(new RadioGroup(QStringLiteral(" Количество знаков года в редакторах даты "),
-                                      {QStringLiteral("По умолчанию"), QStringLiteral("Два знака (01.01.99)"),
-                                       QStringLiteral("Четыре знака (01.01.1999)")},
-                                      page),
-                       QStringLiteral("YearDigits"));
+    YearDigits = named(
+        new RadioGroup(u" Количество знаков года в редакторах даты "_s,
+                       {u"По умолчанию"_s, u"Два знака (01.01.99)"_s, u"Четыре знака (01.01.1999)"_s}, page),
+        u"YearDigits"_s);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(YearDigits);
     layout->addStretch();
@@ -161,28 +160,27 @@ QWidget* TPropsForm::buildViewPage()
 QWidget* TPropsForm::buildNewOrderPage()
 {
     auto* page = new QWidget;
-    DefOpKind = lineEdit(QStringLiteral("DefOpKind"), page);
-    DefPlatDate = named(new QSpinBox(page), QStringLiteral("DefPlatDate"));
-    DefPlatOrder = lineEdit(QStringLiteral("DefPlatOrder"), page);
+    DefOpKind = lineEdit(u"DefOpKind"_s, page);
+    DefPlatDate = named(new QSpinBox(page), u"DefPlatDate"_s);
+    DefPlatOrder = lineEdit(u"DefPlatOrder"_s, page);
     RefreshContragentsAttributesWhenCopy =
-        named(new QCheckBox(QStringLiteral("Обновлять атрибуты контрагентов при копировании"), page),
-              QStringLiteral("RefreshContragentsAttributesWhenCopy"));
+        named(new QCheckBox(u"Обновлять атрибуты контрагентов при копировании"_s, page),
+              u"RefreshContragentsAttributesWhenCopy"_s);
     RefreshContragentsAttributesWhenCopy->setToolTip(
-        QStringLiteral("При копировании платежки обновлять реквизиты контрагентов из справочника"));
-    CopyMakesNewPlat =
-        named(new QCheckBox(QStringLiteral("При копировании из списка заводить новую платежку"), page),
-              QStringLiteral("CopyMakesNewPlat"));
+        u"При копировании платежки обновлять реквизиты контрагентов из справочника"_s);
+    CopyMakesNewPlat = named(new QCheckBox(u"При копировании из списка заводить новую платежку"_s, page),
+                             u"CopyMakesNewPlat"_s);
 
     auto* due = new QHBoxLayout;
-    due->addWidget(new QLabel(QStringLiteral("= дата выписки +"), page));
+    due->addWidget(new QLabel(u"= дата выписки +"_s, page));
     due->addWidget(DefPlatDate);
-    due->addWidget(new QLabel(QStringLiteral("дней"), page));
+    due->addWidget(new QLabel(u"дней"_s, page));
     due->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Вид оплаты:"), DefOpKind);
-    form->addRow(QStringLiteral("Срок платежа:"), due);
-    form->addRow(QStringLiteral("Очередность платежа:"), DefPlatOrder);
+    form->addRow(u"Вид оплаты:"_s, DefOpKind);
+    form->addRow(u"Срок платежа:"_s, due);
+    form->addRow(u"Очередность платежа:"_s, DefPlatOrder);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(RefreshContragentsAttributesWhenCopy);
@@ -194,23 +192,22 @@ QWidget* TPropsForm::buildNewOrderPage()
 QWidget* TPropsForm::buildToolsPage()
 {
     auto* page = new QWidget;
-    AliasLab = named(new QLabel(page), QStringLiteral("AliasLab"));
+    AliasLab = named(new QLabel(page), u"AliasLab"_s);
     AliasLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ArcEdit = lineEdit(QStringLiteral("ArcEdit"), page);
+    ArcEdit = lineEdit(u"ArcEdit"_s, page);
     m_browseArchiver = ArcEdit->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_browseArchiver, &QAction::triggered, this, &TPropsForm::chooseArchiver);
-    ArcParamsEdit = lineEdit(QStringLiteral("ArcParamsEdit"), page);
+    ArcParamsEdit = lineEdit(u"ArcParamsEdit"_s, page);
 
-    auto* note =
-        new QLabel(QStringLiteral("Здесь необходимо написать строчку, выполняющуюся при архивации. \n"
-                                  "Вместо %s будет подставлен полный путь к каталогу в котором хранится\n"
-                                  "база данных"),
-                   page);
+    auto* note = new QLabel(u"Здесь необходимо написать строчку, выполняющуюся при архивации. \n"
+                            "Вместо %s будет подставлен полный путь к каталогу в котором хранится\n"
+                            "база данных"_s,
+                            page);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Путь к базе данных:"), AliasLab);
-    form->addRow(new QLabel(QStringLiteral("Архивация:"), page));
-    form->addRow(QStringLiteral("Имя файла:"), ArcEdit);
-    form->addRow(QStringLiteral("Параметры:"), ArcParamsEdit);
+    form->addRow(u"Путь к базе данных:"_s, AliasLab);
+    form->addRow(new QLabel(u"Архивация:"_s, page));
+    form->addRow(u"Имя файла:"_s, ArcEdit);
+    form->addRow(u"Параметры:"_s, ArcParamsEdit);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(note);
@@ -221,35 +218,34 @@ QWidget* TPropsForm::buildToolsPage()
 QWidget* TPropsForm::buildCurrencyPage()
 {
     auto* page = new QWidget;
-    const QStringList sexes = {QStringLiteral("Мужской"), QStringLiteral("Женский")};
+    const QStringList sexes = {u"Мужской"_s, u"Женский"_s};
 
-    auto* rouble = new QGroupBox(QStringLiteral("\"Рубль\""), page);
-    rub1 = lineEdit(QStringLiteral("rub1"), rouble);
-    rub2 = lineEdit(QStringLiteral("rub2"), rouble);
-    rub3 = lineEdit(QStringLiteral("rub3"), rouble);
-    RubSex = named(new RadioGroup(QStringLiteral(" Род "), sexes, rouble), QStringLiteral("RubSex"));
+    auto* rouble = new QGroupBox(u"\"Рубль\""_s, page);
+    rub1 = lineEdit(u"rub1"_s, rouble);
+    rub2 = lineEdit(u"rub2"_s, rouble);
+    rub3 = lineEdit(u"rub3"_s, rouble);
+    RubSex = named(new RadioGroup(u" Род "_s, sexes, rouble), u"RubSex"_s);
     auto* roubleForms = new QFormLayout;
-    roubleForms->addRow(QStringLiteral("Форма 1:"), rub1);
-    roubleForms->addRow(QStringLiteral("Форма 2:"), rub2);
-    roubleForms->addRow(QStringLiteral("Форма 3:"), rub3);
+    roubleForms->addRow(u"Форма 1:"_s, rub1);
+    roubleForms->addRow(u"Форма 2:"_s, rub2);
+    roubleForms->addRow(u"Форма 3:"_s, rub3);
     auto* roubleLayout = new QHBoxLayout(rouble);
     roubleLayout->addLayout(roubleForms, 1);
     roubleLayout->addWidget(RubSex);
 
-    auto* kopeck = new QGroupBox(QStringLiteral("\"Копейка\""), page);
-    kop1 = lineEdit(QStringLiteral("kop1"), kopeck);
-    kop2 = lineEdit(QStringLiteral("kop2"), kopeck);
-    kop3 = lineEdit(QStringLiteral("kop3"), kopeck);
-    kopSex = named(new RadioGroup(QStringLiteral(" Род "), sexes, kopeck), QStringLiteral("kopSex"));
-    PrintZeroKops =
-        named(new QCheckBox(QStringLiteral("00 копеек"), kopeck), QStringLiteral("PrintZeroKops"));
+    auto* kopeck = new QGroupBox(u"\"Копейка\""_s, page);
+    kop1 = lineEdit(u"kop1"_s, kopeck);
+    kop2 = lineEdit(u"kop2"_s, kopeck);
+    kop3 = lineEdit(u"kop3"_s, kopeck);
+    kopSex = named(new RadioGroup(u" Род "_s, sexes, kopeck), u"kopSex"_s);
+    PrintZeroKops = named(new QCheckBox(u"00 копеек"_s, kopeck), u"PrintZeroKops"_s);
     PrintZeroKops->setToolTip(
-        QStringLiteral("Печатать \"00 копеек\", когда в сумме нет копеек; без галочки сумма без копеек "
-                       "заканчивается словом \"рублей\""));
+        u"Печатать \"00 копеек\", когда в сумме нет копеек; без галочки сумма без копеек "
+        "заканчивается словом \"рублей\""_s);
     auto* kopeckForms = new QFormLayout;
-    kopeckForms->addRow(QStringLiteral("Форма 1:"), kop1);
-    kopeckForms->addRow(QStringLiteral("Форма 2:"), kop2);
-    kopeckForms->addRow(QStringLiteral("Форма 3:"), kop3);
+    kopeckForms->addRow(u"Форма 1:"_s, kop1);
+    kopeckForms->addRow(u"Форма 2:"_s, kop2);
+    kopeckForms->addRow(u"Форма 3:"_s, kop3);
     auto* kopeckRight = new QVBoxLayout;
     kopeckRight->addWidget(kopSex);
     kopeckRight->addWidget(PrintZeroKops);
@@ -257,21 +253,21 @@ QWidget* TPropsForm::buildCurrencyPage()
     kopeckLayout->addLayout(kopeckForms, 1);
     kopeckLayout->addLayout(kopeckRight);
 
-    TotalFmt = lineEdit(QStringLiteral("TotalFmt"), page);
-    TestEd = named(new QDoubleSpinBox(page), QStringLiteral("TestEd"));
+    TotalFmt = lineEdit(u"TotalFmt"_s, page);
+    TestEd = named(new QDoubleSpinBox(page), u"TestEd"_s);
     TestEd->setDecimals(2);
     TestEd->setRange(0, 999999999999999.99);
     TestEd->setGroupSeparatorShown(true);
-    BitBtn2 = named(new QPushButton(QStringLiteral("Проверить"), page), QStringLiteral("BitBtn2"));
-    TestLab = named(new QLabel(QStringLiteral("Текст"), page), QStringLiteral("TestLab"));
+    BitBtn2 = named(new QPushButton(u"Проверить"_s, page), u"BitBtn2"_s);
+    TestLab = named(new QLabel(u"Текст"_s, page), u"TestLab"_s);
     TestLab->setWordWrap(true);
 
     auto* sample = new QHBoxLayout;
     sample->addWidget(TestEd, 1);
     sample->addWidget(BitBtn2);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Формат суммы:"), TotalFmt);
-    form->addRow(QStringLiteral("Образец:"), sample);
+    form->addRow(u"Формат суммы:"_s, TotalFmt);
+    form->addRow(u"Образец:"_s, sample);
     form->addRow(TestLab);
 
     auto* groups = new QHBoxLayout;
@@ -287,21 +283,20 @@ QWidget* TPropsForm::buildCurrencyPage()
 QWidget* TPropsForm::buildVatPage()
 {
     auto* page = new QWidget;
-    NDSFmtEd = lineEdit(QStringLiteral("NDSFmtEd"), page);
-    EmptyNDSFmtEd = lineEdit(QStringLiteral("EmptyNDSFmtEd"), page);
-    CalcNDSBySum = named(new QCheckBox(QStringLiteral("Форматировать NDS по выражению"), page),
-                         QStringLiteral("CalcNDSBySum"));
-    NDSLang = lineEdit(QStringLiteral("NDSLang"), page);
+    NDSFmtEd = lineEdit(u"NDSFmtEd"_s, page);
+    EmptyNDSFmtEd = lineEdit(u"EmptyNDSFmtEd"_s, page);
+    CalcNDSBySum = named(new QCheckBox(u"Форматировать NDS по выражению"_s, page), u"CalcNDSBySum"_s);
+    NDSLang = lineEdit(u"NDSLang"_s, page);
     NDSLang->setText(PropsStorage::ndsLanguage());
     NDSLang->setReadOnly(true);
-    NDSExpr = named(new QPlainTextEdit(page), QStringLiteral("NDSExpr"));
+    NDSExpr = named(new QPlainTextEdit(page), u"NDSExpr"_s);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Формат НДС"), NDSFmtEd);
-    form->addRow(QStringLiteral("Если НДС=0"), EmptyNDSFmtEd);
+    form->addRow(u"Формат НДС"_s, NDSFmtEd);
+    form->addRow(u"Если НДС=0"_s, EmptyNDSFmtEd);
     form->addRow(CalcNDSBySum);
-    form->addRow(QStringLiteral("Язык"), NDSLang);
-    form->addRow(QStringLiteral("Выражение"), NDSExpr);
+    form->addRow(u"Язык"_s, NDSLang);
+    form->addRow(u"Выражение"_s, NDSExpr);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
     return page;
@@ -309,8 +304,7 @@ QWidget* TPropsForm::buildVatPage()
 
 void TPropsForm::chooseArchiver()
 {
-    const QString name =
-        Prompter::instance().openFileName(this, QStringLiteral("Имя файла"), ArcEdit->text(), QString());
+    const QString name = Prompter::instance().openFileName(this, u"Имя файла"_s, ArcEdit->text(), QString());
     if (!name.isEmpty())
         ArcEdit->setText(name);
 }
