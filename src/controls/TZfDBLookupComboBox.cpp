@@ -25,15 +25,15 @@ struct PopupRefusal
 
 TZfDBLookupComboBox::TZfDBLookupComboBox(QWidget* parent) : QLineEdit(parent)
 {
-    m_button = new QToolButton(this);
-    m_button->setArrowType(Qt::DownArrow);
-    m_button->setAutoRaise(true);
-    m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setCursor(Qt::ArrowCursor);
-    connect(m_button, &QToolButton::clicked, this, [this] { guarded([this] { ButtonCLick(); }, this); });
+    fButton = new QToolButton(this);
+    fButton->setArrowType(Qt::DownArrow);
+    fButton->setAutoRaise(true);
+    fButton->setFocusPolicy(Qt::NoFocus);
+    fButton->setCursor(Qt::ArrowCursor);
+    connect(fButton, &QToolButton::clicked, this, [this] { guarded([this] { ButtonCLick(); }, this); });
     connect(this, &QLineEdit::textEdited, this, [this] {
         dropControlCharacters(this);
-        m_userChanged = true;
+        fUserChanged = true;
     });
     fPopup = new TMyList(this);
     fPopup->setFont(font());
@@ -100,12 +100,12 @@ void TZfDBLookupComboBox::setLookupDisplay(const QString& names)
 
 void TZfDBLookupComboBox::setButtonHint(const QString& hint)
 {
-    m_button->setToolTip(hint);
+    fButton->setToolTip(hint);
 }
 
 QString TZfDBLookupComboBox::buttonHint() const
 {
-    return m_button->toolTip();
+    return fButton->toolTip();
 }
 
 // ---------------------------------------------------------------- typing
@@ -138,15 +138,15 @@ void TZfDBLookupComboBox::Check()
     Search();
     if (hasSelectedText())
         del();
-    m_userChanged = false;
-    m_replacedKey.clear();
+    fUserChanged = false;
+    fReplacedKey.clear();
     data::Field* display = fPopup->DisplayField();
     if (display && display->asString() == text()) {
         if (edited && fPopup->listDataSet() && fPopup->masterField() && fPopup->keyField()) {
-            m_replacedKey = fPopup->masterField()->asString();
+            fReplacedKey = fPopup->masterField()->asString();
             fPopup->masterField()->setAsString(fPopup->keyField()->asString());
         }
-        m_shownText = text();
+        fShownText = text();
         if (OnFound)
             OnFound(this);
     } else if (OnNotFound) {
@@ -157,7 +157,7 @@ void TZfDBLookupComboBox::Check()
 void TZfDBLookupComboBox::showChosen(const QString& text)
 {
     setText(text);
-    m_userChanged = true;
+    fUserChanged = true;
 }
 
 void TZfDBLookupComboBox::PopupChanged()
@@ -180,8 +180,8 @@ void TZfDBLookupComboBox::PopupChanged()
         setText(UnlistedText(this));
     else
         setText(key == display ? field->asString() : QString());
-    m_shownText = text();
-    m_userChanged = false;
+    fShownText = text();
+    fUserChanged = false;
     // A long name shown while the user is elsewhere reads from its beginning.
     if (!hasFocus())
         setCursorPosition(0);
@@ -277,7 +277,7 @@ void TZfDBLookupComboBox::DoExit()
 {
     if (fListVisible)
         wrListVisible(false);
-    if (!m_userChanged && text() == m_shownText)
+    if (!fUserChanged && text() == fShownText)
         return; // passing through: the record is left as it is, not even put into edit state
     Check();
 }
@@ -295,7 +295,7 @@ void TZfDBLookupComboBox::placeButton()
 {
     const int w = std::max(16, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    m_button->setGeometry(width() - w - frame, frame, w, height() - 2 * frame);
+    fButton->setGeometry(width() - w - frame, frame, w, height() - 2 * frame);
     setTextMargins(0, 0, w, 0);
 }
 
@@ -315,12 +315,12 @@ void TZfDBLookupComboBox::changeEvent(QEvent* event)
 void TZfDBLookupComboBox::showEvent(QShowEvent* event)
 {
     QLineEdit::showEvent(event);
-    if (m_window != window()) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window();
-        if (m_window && m_window != this)
-            m_window->installEventFilter(this);
+    if (fWindow != window()) {
+        if (fWindow)
+            fWindow->removeEventFilter(this);
+        fWindow = window();
+        if (fWindow && fWindow != this)
+            fWindow->installEventFilter(this);
     }
 }
 
@@ -332,7 +332,7 @@ void TZfDBLookupComboBox::hideEvent(QHideEvent* event)
 
 bool TZfDBLookupComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && fListVisible) {
+    if (watched == fWindow && fListVisible) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

@@ -58,7 +58,7 @@ public:
     // Shows the display text of the data field's key again.
     void PopupChanged();
     // The key the last found Check replaced in the data field (what it held before).
-    const QString& replacedKey() const { return m_replacedKey; }
+    const QString& replacedKey() const { return fReplacedKey; }
     // A row chosen in the popup list: shows its text and counts as the user's change.
     void showChosen(const QString& text);
 
@@ -69,7 +69,7 @@ public:
     void ButtonCLick();
 
     TMyList* popupList() const { return fPopup; }
-    QToolButton* button() const { return m_button; }
+    QToolButton* button() const { return fButton; }
     void setButtonHint(const QString& hint);
     QString buttonHint() const;
 
@@ -97,11 +97,11 @@ private:
     bool fAcceptPopup = true;
     int fDropDownWidth = 0;
     // Leaving checks the text only when the user changed it: passing through changes nothing.
-    QString m_shownText; // the text last shown for the data field's key
-    bool m_userChanged = false;
-    QString m_replacedKey;
-    QToolButton* m_button = nullptr;
-    QPointer<QWidget> m_window; // closing the list when it moves or goes to the background
+    QString fShownText; // the text last shown for the data field's key
+    bool fUserChanged = false;
+    QString fReplacedKey;
+    QToolButton* fButton = nullptr;
+    QPointer<QWidget> fWindow; // closing the list when it moves or goes to the background
 };
 
 } // namespace kestrel

@@ -46,7 +46,7 @@ void TZfDBSearchEdit::Search()
 // found text goes on from the record found: the first record with the longer text is not before it.
 void TZfDBSearchEdit::locateText(const QString& typed)
 {
-    const std::optional<Found> last = std::exchange(m_found, std::nullopt);
+    const std::optional<Found> last = std::exchange(fFound, std::nullopt);
     if (fSrc->active())
         fSrc->checkBrowseMode(); // a pending edit is posted before anything is read
     const QString folded = foldCase(typed);
@@ -58,7 +58,7 @@ void TZfDBSearchEdit::locateText(const QString& typed)
     const auto found = [&](bool first) {
         const RowKey now = keyOf(fSrc->bookmark().row);
         if (first || onFromLast || now != before)
-            m_found = Found{folded, now, fSrc, fField};
+            fFound = Found{folded, now, fSrc, fField};
     };
     switch (fProbe.probe(fSrc, fField, typed)) {
     case SearchProbe::Answer::None:

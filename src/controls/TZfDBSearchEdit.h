@@ -48,7 +48,7 @@ private:
         const data::DataSet* dataSet = nullptr;
         QString field;
     };
-    std::optional<Found> m_found;
+    std::optional<Found> fFound;
     QString fField;
     data::DataSet* fSrc = nullptr;
     bool fChanging = false;
