@@ -273,8 +273,9 @@ void list_search_open(benchmark::State& st)
     form.reject();
 }
 
-// ---- choosing an order by its number near the end of the list and pressing OK: in plain search
-// the number is located in the list; in extended search the data set follows the chosen value
+// ---- typing an order's number and pressing OK: in plain search the number is located in the list
+// at OK; in extended search the typed number is found among the values and the data set (and the
+// list's grid behind the dialog) follows it
 void list_search_locate(benchmark::State& st)
 {
     const bool extended = st.range(0) != 0;
@@ -293,10 +294,10 @@ void list_search_locate(benchmark::State& st)
         search.show();
         QApplication::processEvents();
         const QString number = numbers[n++ % numbers.size()];
-        search.edTemplate->setText(number);
-        QApplication::processEvents();
         QElapsedTimer t;
         t.start();
+        search.edTemplate->setText(number);
+        QApplication::processEvents();
         search.btOk->click();
         record(st, name, t);
         found = found && search.result() == QDialog::Accepted &&
