@@ -1,5 +1,6 @@
 // The order list on the large database: opening it to its first screen for several periods,
-// re-sorting by a column, scrolling a page, selecting 1,000 rows and building their ID list. The
+// re-sorting by a column, scrolling a page, selecting 1,000 rows and building their ID list, opening
+// the record search dialog on the whole list and finding an order's number in it. The
 // baseline is plain SQLite reading the first screen of the same statement, in the same run.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
@@ -7,15 +8,19 @@
 #include "controls/DBGrid.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
+#include "controls/TSearchForm.h"
 #include "data/Engine.h"
 #include "list/TPlatForm.h"
 #include "tools/Generator.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -223,6 +228,91 @@ void list_select_1000_idlist(benchmark::State& st)
     form.reject();
 }
 
+// A bench prompter: a modal window is handed to the running measure instead of being run.
+class BenchPrompter : public WidgetPrompter
+{
+public:
+    std::function<int(QDialog&)> onExec;
+    int exec(QDialog& d) override { return onExec ? onExec(d) : WidgetPrompter::exec(d); }
+};
+BenchPrompter* g_prompter = nullptr;
+
+// ---- the search button over the whole list (extended kind, starting on the number field, or on
+// the date, the amount or the payer's name): from the click to the painted dialog
+void list_search_open(benchmark::State& st)
+{
+    const char* const fields[] = {"No", "Date", "Total", "SrcShortName"};
+    const char* const field = fields[st.range(0)];
+    const std::string name = std::string("list_search_open_") + field;
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    QElapsedTimer t;
+    int shown = 0;
+    g_prompter->onExec = [&](QDialog& d) {
+        d.show();
+        benchmark::DoNotOptimize(d.grab());
+        record(st, name, t);
+        shown = int(static_cast<TSearchForm&>(d).values().size());
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    for (auto _ : st) {
+        t.start();
+        if (st.range(0) == 0)
+            form.RxSpeedButton3Click();
+        else
+            form.dbSearcher.Execute(form.Table1.findField(QString::fromLatin1(field)));
+    }
+    g_prompter->onExec = nullptr;
+    st.counters["values"] = shown;
+    if (shown != form.Table1.recordCount())
+        st.SkipWithError("the dialog does not list every order");
+    form.reject();
+}
+
+// ---- typing an order's number and pressing OK: in plain search the number is located in the list
+// at OK; in extended search the typed number is found among the values and the data set (and the
+// list's grid behind the dialog) follows it
+void list_search_locate(benchmark::State& st)
+{
+    const bool extended = st.range(0) != 0;
+    const std::string name = extended ? "list_search_choose_extended" : "list_search_locate_plain";
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    form.dbSearcher.setSearchKind(extended ? TSearchKind::skExtended : TSearchKind::skNormal);
+    const QStringList numbers = {u"168437"_s, u"161516"_s, u"99999"_s, u"168001"_s};
+    int n = 0;
+    bool found = true;
+    g_prompter->onExec = [&](QDialog& d) {
+        auto& search = static_cast<TSearchForm&>(d);
+        search.show();
+        QApplication::processEvents();
+        const QString number = numbers[n++ % numbers.size()];
+        QElapsedTimer t;
+        t.start();
+        search.edTemplate->setText(number);
+        QApplication::processEvents();
+        search.btOk->click();
+        record(st, name, t);
+        found = found && search.result() == QDialog::Accepted &&
+                form.Table1.fieldByName(u"No"_s).asString() == number;
+        search.hide();
+        return search.result();
+    };
+    for (auto _ : st)
+        form.RxSpeedButton3Click();
+    g_prompter->onExec = nullptr;
+    if (!found)
+        st.SkipWithError("the chosen number was not reached");
+    form.reject();
+}
+
 } // namespace
 
 BENCHMARK(baseline_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -231,6 +321,12 @@ BENCHMARK(list_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(list_scroll_whole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(list_search_open)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(list_search_locate)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 int main(int argc, char** argv)
 {
@@ -241,6 +337,9 @@ int main(int argc, char** argv)
     db->open();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    BenchPrompter prompter;
+    g_prompter = &prompter;
+    Prompter::install(&prompter);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -252,6 +351,7 @@ int main(int argc, char** argv)
         std::printf("%s %.3f %.3f %.3f %.1f\n", name.c_str(), bench::percentile(samples, 0.5),
                     bench::percentile(samples, 0.9), bench::percentile(samples, 1.0),
                     base > 0 ? bench::percentile(samples, 0.5) / base : 0.0);
+    Prompter::install(nullptr);
     db.reset();
     return 0;
 }

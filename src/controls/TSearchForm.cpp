@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace kestrel {
 
@@ -400,21 +402,78 @@ void TSearchForm::buildValues()
         selectValue(0);
 }
 
+namespace {
+
+// The texts of a column, a date's text made once per date (a year of orders holds few dates).
+std::vector<QString> columnTexts(const data::Field& field, const std::vector<data::ColumnValue>& column)
+{
+    std::vector<QString> texts;
+    texts.reserve(column.size());
+    if (field.type() != data::FieldType::Date) {
+        for (const data::ColumnValue& c : column)
+            texts.push_back(field.textOf(c.value));
+        return texts;
+    }
+    QHash<qint64, QString> byDay;
+    for (const data::ColumnValue& c : column) {
+        const QDate day = c.value.typeId() == QMetaType::QDate ? c.value.toDate() : QDate();
+        if (!day.isValid()) {
+            texts.push_back(field.textOf(c.value));
+            continue;
+        }
+        auto known = byDay.find(day.toJulianDay());
+        if (known == byDay.end())
+            known = byDay.insert(day.toJulianDay(), field.textOf(c.value));
+        texts.push_back(*known);
+    }
+    return texts;
+}
+
+// The order foldedCompare gives, ties in data-set order: every text folded once into one buffer,
+// positions sorted by comparing the folded code units.
+std::vector<int> foldedOrder(const std::vector<QString>& texts)
+{
+    std::vector<char16_t> folded;
+    std::vector<size_t> start(texts.size() + 1);
+    size_t total = 0;
+    for (const QString& t : texts)
+        total += size_t(t.size());
+    folded.reserve(total);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        start[i] = folded.size();
+        for (const QChar ch : texts[i])
+            folded.push_back(char16_t(foldChar(ch.unicode())));
+    }
+    start[texts.size()] = folded.size();
+    const auto key = [&](int i) {
+        return std::u16string_view(folded.data() + start[size_t(i)], start[size_t(i) + 1] - start[size_t(i)]);
+    };
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto less = [&](int a, int b) {
+        const int c = key(a).compare(key(b));
+        return c != 0 ? c < 0 : a < b;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::sort(order.begin(), order.end(), less);
+    return order;
+}
+
+} // namespace
+
 // One column read in the data set's order; sorted only when that order is not the values' own.
 void TSearchForm::readValues()
 {
     Hourglass hourglass;
     const std::vector<data::ColumnValue> column = m_dataSet->columnValues(*m_field);
-    std::vector<Value> values;
-    values.reserve(column.size());
+    std::vector<QString> texts = columnTexts(*m_field, column);
     FRecords.reserve(column.size());
-    for (const data::ColumnValue& c : column) {
-        values.push_back(Value{m_field->textOf(c.value), int(FRecords.size())});
+    for (const data::ColumnValue& c : column)
         FRecords.push_back(RowKey{c.rowid, c.pos});
-    }
-    const auto less = [](const Value& a, const Value& b) { return foldedCompare(a.text, b.text) < 0; };
-    if (!std::is_sorted(values.begin(), values.end(), less))
-        std::stable_sort(values.begin(), values.end(), less);
+    std::vector<Value> values;
+    values.reserve(texts.size());
+    for (const int i : foldedOrder(texts))
+        values.push_back(Value{std::move(texts[size_t(i)]), i});
     m_values = std::move(values);
 }
 

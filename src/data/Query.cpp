@@ -924,4 +924,21 @@ std::vector<ColumnValue> Query::columnValues(const Field& field)
     return out;
 }
 
+bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
+{
+    if (!m_keyed || filtered() || f.kind() != FieldKind::Data || &f.dataSet() != this)
+        return DataSet::locateRow(f, text, o, out);
+    const qint64 after = o.fromCurrent ? bookmark().row.pos : -1;
+    for (const ColumnValue& c : columnValues(f)) {
+        if (c.pos <= after || !matches(f, c.value, text, o))
+            continue;
+        Row r;
+        if (keyedRow(c.pos, r) && acceptRow(r)) {
+            out = std::move(r);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace kestrel::data

@@ -84,6 +84,8 @@ protected:
     void updateRow(const Row& old, Row& row) override;
     void deleteRow(const Row& row) override;
     int skipRows(const Row& from, int distance, Row& out) override;
+    // Keyed rows: the searched column is read once instead of every row by its id.
+    bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void invalidateCache() override;
 
 private:

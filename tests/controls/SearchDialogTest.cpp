@@ -4,6 +4,7 @@
 #include "LookupFixture.h"
 #include "controls/TRaDBSearch.h"
 #include "controls/TSearchForm.h"
+#include "data/Query.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,76 @@ TEST_F(SearchDialogTest, EqualValuesAreSeparateEntries)
         }
         EXPECT_EQ(ids, (QSet<int>{alfa, secondAlfa}));
     });
+}
+
+// Over a list of orders held by row id, as the order list holds them: texts with ties, an empty
+// value, «Е» and «Ё» in both cases; numbers and dates sorted as their texts; equal values in the
+// list's order, each on its own record; plain search on the first record of the number in that
+// order.
+TEST_F(SearchDialogTest, ValuesOfAListHeldByRowIdSortAsTheirTexts)
+{
+    exec(u"INSERT INTO Plat (No, Date, SrcShortName) VALUES "
+         "(10, '2024-03-01', 'ёлка'), (9, '2023-12-31', 'Елка'), (100, NULL, ''), (9, '2024-01-02', 'Ель'),"
+         "(-1, '2024-03-01', 'ель'), (2, '2024-01-02', 'Ёж'), (10, '2023-02-01', 'яблоко')"_qs);
+    data::Query orders;
+    orders.setSql(u"SELECT * FROM Plat ORDER BY %ORDER"_qs);
+    orders.setMacro(u"ORDER"_qs, u"\"SrcShortName\" DESC"_qs);
+    orders.setLive(true);
+    orders.open();
+    ASSERT_TRUE(orders.keyed());
+    const auto no = [&] { return orders.fieldByName(u"No"_qs).asInteger(); };
+    struct Case
+    {
+        QString field;
+        QStringList values;
+        QList<int> numbers; // No of each value's record
+    };
+    const Case cases[] = {
+        {u"SrcShortName"_qs,
+         {u""_qs, u"Елка"_qs, u"ель"_qs, u"Ель"_qs, u"яблоко"_qs, u"Ёж"_qs, u"ёлка"_qs},
+         {100, 9, -1, 9, 10, 2, 10}},
+        // The list by name, descending: ёлка 10, яблоко 10, ель -1, Ель 9, Елка 9, Ёж 2, "" 100.
+        {u"No"_qs,
+         {u"-1"_qs, u"10"_qs, u"10"_qs, u"100"_qs, u"2"_qs, u"9"_qs, u"9"_qs},
+         {-1, 10, 10, 100, 2, 9, 9}},
+        {u"Date"_qs,
+         {u""_qs, u"01.02.2023"_qs, u"01.03.2024"_qs, u"01.03.2024"_qs, u"02.01.2024"_qs, u"02.01.2024"_qs,
+          u"31.12.2023"_qs},
+         {100, 10, 10, -1, 9, 2, 9}},
+    };
+    prompter.onExec = [&](QDialog& d) {
+        auto& form = static_cast<TSearchForm&>(d);
+        form.show();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field.toStdString());
+            form.cbFields->setCurrentIndex(
+                form.cbFields->findText(orders.fieldByName(c.field).displayLabel()));
+            EXPECT_EQ(form.values(), c.values);
+            QList<int> numbers;
+            QSet<qint64> records;
+            for (int row = 0; row < int(c.values.size()); ++row) {
+                form.selectValue(row);
+                numbers << int(no());
+                records << orders.bookmark().row.rowid;
+            }
+            EXPECT_EQ(numbers, c.numbers);
+            EXPECT_EQ(records.size(), c.values.size()) << "every value on its own record";
+        }
+        // Of the two «10», «ёлка» comes first in the list.
+        form.cbFields->setCurrentIndex(form.cbFields->findText(orders.fieldByName(u"No"_qs).displayLabel()));
+        form.selectValue(1);
+        EXPECT_EQ(orders.fieldByName(u"SrcShortName"_qs).asString(), u"ёлка"_qs);
+        form.ckExtendedSearch->setChecked(false);
+        typeText(form.edTemplate, u"9"_qs);
+        form.btOk->click();
+        EXPECT_FALSE(form.isVisible());
+        const int result = form.result();
+        form.hide();
+        return result;
+    };
+    orders.first();
+    EXPECT_TRUE(DBSearch(&orders, {}, &orders.fieldByName(u"No"_qs), nullptr, TSearchKind::skExtended));
+    EXPECT_EQ(orders.fieldByName(u"SrcShortName"_qs).asString(), u"Ель"_qs) << "the first 9 in the list";
 }
 
 TEST_F(SearchDialogTest, FieldsWithoutPlainSearchForceExtendedSearch)

@@ -143,6 +143,50 @@ TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
     EXPECT_EQ(ids(q), storageOrder(u"\"Total\""_qs));
 }
 
+// A locate reads the searched column once, not every row by its id, and finds what stepping through
+// the list would: the first match in the list's order, or the next one after the current row.
+TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEveryRow)
+{
+    exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Plat (No, Total, SrcShortName) SELECT i % 500, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_qs);
+    Query q;
+    openSorted(q, u"\"Total\" DESC"_qs);
+    ASSERT_TRUE(q.keyed());
+    // What stepping finds: the positions of the rows whose name is «п5», any letter case.
+    QList<int> matches;
+    int pos = 0;
+    for (q.first(); !q.eof(); q.next(), ++pos)
+        if (q.fieldByName(u"SrcShortName"_qs).asString() == u"П5"_qs)
+            matches << pos;
+    ASSERT_GT(matches.size(), 2);
+    q.close();
+    q.open();
+    const size_t held = q.heldValues();
+    LocateOptions options;
+    options.caseInsensitive = true;
+    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    EXPECT_EQ(q.bookmark().row.pos, matches[0]);
+    EXPECT_LE(q.heldValues(), held + 1) << "the rows on the way were not read";
+    q.next();
+    options.fromCurrent = true;
+    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    EXPECT_EQ(q.bookmark().row.pos, matches[1]);
+    EXPECT_FALSE(q.locate(u"SrcShortName"_qs, u"п50"_qs, {}));
+    EXPECT_EQ(q.bookmark().row.pos, matches[1]) << "nothing found: the row stays";
+
+    // A deleted row is passed over; a number is matched by value.
+    options.fromCurrent = false;
+    q.first();
+    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"П5"_qs, {}));
+    ASSERT_EQ(q.bookmark().row.pos, matches[0]);
+    q.deleteRecord();
+    EXPECT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    EXPECT_EQ(q.bookmark().row.pos, matches[1]);
+    EXPECT_TRUE(q.locate(u"No"_qs, 499));
+    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 499);
+}
+
 // A key read that is not finished lets go of its snapshot before a write and reads on after it:
 // every row once, the one written meanwhile too.
 TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
