@@ -66,8 +66,9 @@ data::DataSet* DBGridModel::dataSet() const
 
 bool DBGridModel::countIsCheap() const
 {
-    // A table counts its rows with one statement; anything else would be read whole.
-    return dynamic_cast<const data::Table*>(dataSet()) && !dataSet()->filtered();
+    // A table counts its rows with one statement, a list held by row id knows them; anything else
+    // would be read whole.
+    return dataSet()->countIsCheap();
 }
 
 bool DBGridModel::canRead() const

@@ -160,6 +160,8 @@ public:
     // How many rows come before the current one in the current order, when the storage counts them
     // in its indexes without reading the rows; none otherwise.
     virtual std::optional<int> rowsBeforeCurrent() { return std::nullopt; }
+    // Whether recordCount() is had without reading the rows (a list may then place rows by count).
+    virtual bool countIsCheap() const { return false; }
     // The last `count` rows (fewer when there are fewer), in order, without moving: what stands
     // before a row being appended.
     std::vector<Row> lastRows(int count);

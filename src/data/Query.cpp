@@ -869,6 +869,16 @@ int Query::recordCount()
     return n;
 }
 
+std::optional<int> Query::rowsBeforeCurrent()
+{
+    if (!countIsCheap() || !active() || isEmpty() || state() != DataSetState::Browse)
+        return std::nullopt;
+    const qint64 pos = bookmark().row.pos;
+    if (pos < 0 || pos >= qint64(m_ids.size()))
+        return std::nullopt;
+    return int(std::count(m_gone.begin(), m_gone.begin() + pos, false));
+}
+
 // Keyed rows are passed by position: only the row landed on is read.
 int Query::skipRows(const Row& from, int distance, Row& out)
 {

@@ -63,6 +63,10 @@ public:
     void cancelUpdates();
 
     int recordCount() override;
+    // A list held by row id has every id from its opening: it counts and places rows without
+    // reading them.
+    bool countIsCheap() const override { return m_keyed && !filtered(); }
+    std::optional<int> rowsBeforeCurrent() override;
     bool canModify() const override;
     void releaseSnapshot() override;
     std::vector<ColumnValue> columnValues(const Field& field) override;

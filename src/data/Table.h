@@ -43,6 +43,8 @@ public:
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
     std::vector<ColumnValue> columnValues(const Field& field) override;
     std::optional<int> rowsBeforeCurrent() override;
+    // One statement counts the rows.
+    bool countIsCheap() const override { return !filtered(); }
 
 protected:
     void doOpen() override;
