@@ -371,6 +371,13 @@ void DBGridModel::resolveCurrent()
 {
     data::DataSet& ds = *dataSet();
     const RowKey key = currentKey();
+    // A list that has since come to know its count (one held by row id, read to its end by a search
+    // or a far jump) is counted from now on, as if it had known it from the start.
+    if (!m_cheapCount && countIsCheap()) {
+        m_cheapCount = true;
+        growTo(ds.recordCount());
+        m_countKnown = true;
+    }
     // A storage that counts the rows before the current one in its index tells at once where a jump
     // landed; the rows known before may stand anywhere now, so positions start afresh from it.
     if (m_cheapCount && m_countKnown) {

@@ -65,7 +65,7 @@ public:
     int recordCount() override;
     // A list held by row id has every id from its opening: it counts and places rows without
     // reading them.
-    bool countIsCheap() const override { return m_keyed && !filtered(); }
+    bool countIsCheap() const override { return m_keyed && m_exhausted && !filtered(); }
     std::optional<int> rowsBeforeCurrent() override;
     bool canModify() const override;
     void releaseSnapshot() override;
