@@ -63,8 +63,8 @@ public:
     void cancelUpdates();
 
     int recordCount() override;
-    // A list held by row id has every id from its opening: it counts and places rows without
-    // reading them.
+    // A list held by row id, once its ids are all read (a re-sort, a search or a move to its end
+    // reads them), counts and places rows without reading them.
     bool countIsCheap() const override { return m_keyed && m_exhausted && !filtered(); }
     std::optional<int> rowsBeforeCurrent() override;
     bool canModify() const override;
