@@ -24,6 +24,8 @@
 #include <random>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -33,8 +35,8 @@ std::unique_ptr<data::Database> g_db;
 std::map<std::string, std::vector<double>> g_samples; // milliseconds
 
 // First letters as a bookkeeper types them: names' own capitals complete, small letters only locate.
-const QStringList Prefixes{u"Вос"_qs, u"Аль"_qs, u"Кед"_qs, u"Сиб"_qs, u"Пол"_qs, u"Юпи"_qs,
-                           u"Нев"_qs, u"Тит"_qs, u"вос"_qs, u"гра"_qs, u"Шту"_qs, u"Янт"_qs};
+const QStringList Prefixes{u"Вос"_s, u"Аль"_s, u"Кед"_s, u"Сиб"_s, u"Пол"_s, u"Юпи"_s,
+                           u"Нев"_s, u"Тит"_s, u"вос"_s, u"гра"_s, u"Шту"_s, u"Янт"_s};
 
 double since(std::chrono::steady_clock::time_point start)
 {
@@ -52,19 +54,19 @@ void press(QWidget* w, QChar ch)
 // ---- each keystroke of a three-letter prefix typed into the payer box: locate and completion
 void payer_box_keystroke(benchmark::State& st)
 {
-    data::Table plat(u"PLAT.DB"_qs);
+    data::Table plat(u"PLAT.DB"_s);
     plat.open();
     plat.append(); // a new order, as the editor shows it
-    data::Table srcTab(u"Enterprise.DB"_qs);
-    srcTab.setFilterField(u"IsSrc"_qs);
+    data::Table srcTab(u"Enterprise.DB"_s);
+    srcTab.setFilterField(u"IsSrc"_s);
     srcTab.open();
     QWidget window;
     auto* combo = new TZfDBLookupComboBox(&window);
     combo->setDataSource(&plat);
-    combo->setDataField(u"Src"_qs);
+    combo->setDataField(u"Src"_s);
     combo->setLookupSource(&srcTab);
-    combo->setLookupField(u"ID"_qs);
-    combo->setLookupDisplay(u"ShortName"_qs);
+    combo->setLookupField(u"ID"_s);
+    combo->setLookupDisplay(u"ShortName"_s);
     window.show();
     combo->setFocus();
     std::vector<double>& samples = g_samples["payer_box_keystroke"];
@@ -106,8 +108,8 @@ void open_enterprise_grid(benchmark::State& st)
     qint64 rowsRead = 0;
     for (auto _ : st) {
         const auto start = std::chrono::steady_clock::now();
-        auto table = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
-        table->setIndexFieldNames(u"Name"_qs);
+        auto table = std::make_unique<data::Table>(u"Enterprise.DB"_s);
+        table->setIndexFieldNames(u"Name"_s);
         table->open();
         auto grid = std::make_unique<DBGrid>();
         grid->resize(900, 600);
@@ -129,8 +131,8 @@ void open_enterprise_grid(benchmark::State& st)
 // ---- scrolling that grid down a page at a time, painting each page
 void grid_page_down(benchmark::State& st)
 {
-    data::Table table(u"Enterprise.DB"_qs);
-    table.setIndexFieldNames(u"Name"_qs);
+    data::Table table(u"Enterprise.DB"_s);
+    table.setIndexFieldNames(u"Name"_s);
     table.open();
     DBGrid grid;
     grid.resize(900, 600);

@@ -33,6 +33,8 @@
 #include <map>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -89,7 +91,7 @@ void baseline_read_column(benchmark::State& st)
         const auto start = std::chrono::steady_clock::now();
         QSqlQuery q(g_db->sql());
         q.setForwardOnly(true);
-        q.exec(u"SELECT rowid, Name FROM Enterprise"_qs);
+        q.exec(u"SELECT rowid, Name FROM Enterprise"_s);
         qint64 n = 0;
         while (q.next()) {
             benchmark::DoNotOptimize(q.value(1).toString());
@@ -111,9 +113,9 @@ BenchPrompter* g_prompter = nullptr;
 
 data::Table& clientTable()
 {
-    static data::Table table(u"Enterprise.DB"_qs);
+    static data::Table table(u"Enterprise.DB"_s);
     if (!table.active()) {
-        table.setIndexFieldNames(u"Name"_qs); // as the enterprise window orders it
+        table.setIndexFieldNames(u"Name"_s); // as the enterprise window orders it
         table.open();
     }
     return table;
@@ -138,7 +140,7 @@ void search_dialog_open(benchmark::State& st)
     };
     for (auto _ : st) {
         start = std::chrono::steady_clock::now();
-        searcher.Execute(&table.fieldByName(u"Name"_qs));
+        searcher.Execute(&table.fieldByName(u"Name"_s));
     }
     g_prompter->onExec = nullptr;
 }
@@ -160,20 +162,20 @@ void searchDialogKeys(benchmark::State& st, TSearchKind kind, const char* name, 
         form.hide();
         return int(QDialog::Rejected);
     };
-    searcher.Execute(&table.fieldByName(u"Name"_qs));
+    searcher.Execute(&table.fieldByName(u"Name"_s));
     g_prompter->onExec = nullptr;
 }
 
 void search_dialog_extended_keystroke(benchmark::State& st)
 {
     searchDialogKeys(st, TSearchKind::skExtended, "search_dialog_extended_keystroke",
-                     {u"Публ"_qs, u"Обще"_qs, u"закр"_qs, u"Инди"_qs, u"Акци"_qs, u"Яшма"_qs});
+                     {u"Публ"_s, u"Обще"_s, u"закр"_s, u"Инди"_s, u"Акци"_s, u"Яшма"_s});
 }
 
 void search_dialog_context_keystroke(benchmark::State& st)
 {
     searchDialogKeys(st, TSearchKind::skContext, "search_dialog_context_keystroke",
-                     {u"вост"_qs, u"ток-"_qs, u"ЗАРЯ"_qs, u"-123"_qs, u"нова"_qs, u"щество"_qs});
+                     {u"вост"_s, u"ток-"_s, u"ЗАРЯ"_s, u"-123"_s, u"нова"_s, u"щество"_s});
 }
 
 // ---- quick search in the enterprise window (short names) and in the bank window (names)
@@ -184,7 +186,7 @@ void quick_search_clients_keystroke(benchmark::State& st)
     QApplication::processEvents();
     window.SearchEd->setFocus();
     typeWords(st, "quick_search_clients_keystroke", window.SearchEd,
-              {u"Вост"_qs, u"Шток"_qs, u"Янта"_qs, u"Кедр"_qs, u"вос-"_qs, u"Ясен"_qs, u"Жемч"_qs});
+              {u"Вост"_s, u"Шток"_s, u"Янта"_s, u"Кедр"_s, u"вос-"_s, u"Ясен"_s, u"Жемч"_s});
 }
 
 void quick_search_banks_keystroke(benchmark::State& st)
@@ -194,7 +196,7 @@ void quick_search_banks_keystroke(benchmark::State& st)
     QApplication::processEvents();
     window.SearchEd->setFocus();
     typeWords(st, "quick_search_banks_keystroke", window.SearchEd,
-              {u"ПАО "_qs, u"АО б"_qs, u"пао "_qs, u"Банк"_qs, u"АО я"_qs});
+              {u"ПАО "_s, u"АО б"_s, u"пао "_s, u"Банк"_s, u"АО я"_s});
 }
 
 // ---- the bank window over 10,000 banks: created, shown and painted once
@@ -221,7 +223,7 @@ void export_clients(benchmark::State& st)
         const auto start = std::chrono::steady_clock::now();
         TscExcelExport exporter;
         exporter.setDataSet(&table);
-        exporter.saveToFile(dir.filePath(u"clients.xlsx"_qs));
+        exporter.saveToFile(dir.filePath(u"clients.xlsx"_s));
         record(st, "export_clients", since(start));
         st.counters["rows"] = exporter.rowsWritten();
     }

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -63,8 +65,8 @@ double firstPaintMs(const QString& program, const QStringList& args, const QStri
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"KESTREL_FIRST_PAINT_PROBE"_qs, u"1"_qs);
-    env.insert(u"XDG_CONFIG_HOME"_qs, configDir);
+    env.insert(u"KESTREL_FIRST_PAINT_PROBE"_s, u"1"_s);
+    env.insert(u"XDG_CONFIG_HOME"_s, configDir);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
@@ -95,11 +97,11 @@ void firstPaint(benchmark::State& st, const QString& program, const QStringList&
 }
 void first_paint_program(benchmark::State& st)
 {
-    firstPaint(st, g_binDir + u"/kestrel"_qs, {g_empty});
+    firstPaint(st, g_binDir + u"/kestrel"_s, {g_empty});
 }
 void first_paint_empty_window(benchmark::State& st)
 {
-    firstPaint(st, g_binDir + u"/empty_window"_qs, {});
+    firstPaint(st, g_binDir + u"/empty_window"_s, {});
 }
 
 BENCHMARK(startup_empty)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -126,7 +128,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     g_config = childConfig.path();
     g_binDir = QCoreApplication::applicationDirPath();
-    g_empty = empty.path() + u"/DB"_qs;
+    g_empty = empty.path() + u"/DB"_s;
     data::Database::create(g_empty);
     g_large = bench::benchDatabase();
     benchmark::Initialize(&argc, argv);

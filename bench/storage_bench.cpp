@@ -14,6 +14,8 @@
 #include <random>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 
@@ -61,16 +63,15 @@ int randomId(int max)
     return std::uniform_int_distribution<int>(1, max)(g_rng);
 }
 
-const QStringList Prefixes{u"вос"_qs, u"Аль"_qs, u"кед"_qs, u"СИБ"_qs,
-                           u"пол"_qs, u"Юпи"_qs, u"нев"_qs, u"ТИТ"_qs};
+const QStringList Prefixes{u"вос"_s, u"Аль"_s, u"кед"_s, u"СИБ"_s, u"пол"_s, u"Юпи"_s, u"нев"_s, u"ТИТ"_s};
 
 // ---- opening the orders cursor
 void kestrel_open_cursor(benchmark::State& st)
 {
     for (auto _ : st) {
-        Table t(u"PLAT.DB"_qs);
+        Table t(u"PLAT.DB"_s);
         t.open();
-        benchmark::DoNotOptimize(t.fieldByName(u"No"_qs).value());
+        benchmark::DoNotOptimize(t.fieldByName(u"No"_s).value());
     }
 }
 void sqlite_open_cursor(benchmark::State& st)
@@ -86,12 +87,12 @@ void sqlite_open_cursor(benchmark::State& st)
 // ---- First / Last
 void kestrel_first(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     for (auto _ : st) {
         t.last(); // so that First has to read
         t.first();
-        benchmark::DoNotOptimize(t.fieldByName(u"ID"_qs).value());
+        benchmark::DoNotOptimize(t.fieldByName(u"ID"_s).value());
     }
 }
 void sqlite_first(benchmark::State& st)
@@ -105,12 +106,12 @@ void sqlite_first(benchmark::State& st)
 }
 void kestrel_last(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     for (auto _ : st) {
         t.first();
         t.last();
-        benchmark::DoNotOptimize(t.fieldByName(u"ID"_qs).value());
+        benchmark::DoNotOptimize(t.fieldByName(u"ID"_s).value());
     }
 }
 void sqlite_last(benchmark::State& st)
@@ -121,7 +122,7 @@ void sqlite_last(benchmark::State& st)
 // ---- Next / Prior, from random places
 void kestrel_next(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     for (auto _ : st) {
         st.PauseTiming();
@@ -147,7 +148,7 @@ void sqlite_next(benchmark::State& st)
 }
 void kestrel_prior(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     for (auto _ : st) {
         st.PauseTiming();
@@ -174,7 +175,7 @@ void sqlite_prior(benchmark::State& st)
 // ---- find by ID
 void kestrel_find_id(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     for (auto _ : st)
         benchmark::DoNotOptimize(t.findKey(randomId(Orders)));
@@ -191,14 +192,14 @@ void sqlite_find_id(benchmark::State& st)
 // ---- append + post (each a durable transaction)
 void kestrel_append_post(benchmark::State& st)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     t.last();
     for (auto _ : st) {
         t.append();
-        t.fieldByName(u"No"_qs).setValue(1);
-        t.fieldByName(u"SrcShortName"_qs).setValue(u"Восток"_qs);
-        t.fieldByName(u"Total"_qs).setValue(1234.56);
+        t.fieldByName(u"No"_s).setValue(1);
+        t.fieldByName(u"SrcShortName"_s).setValue(u"Восток"_s);
+        t.fieldByName(u"Total"_s).setValue(1234.56);
         t.post();
     }
 }
@@ -221,10 +222,10 @@ void kestrel_payer_last(benchmark::State& st)
 {
     for (auto _ : st) {
         Query q;
-        q.setSql(u"SELECT * FROM Plat WHERE Src="_qs + QString::number(randomId(Enterprises)));
+        q.setSql(u"SELECT * FROM Plat WHERE Src="_s + QString::number(randomId(Enterprises)));
         q.open();
         q.last();
-        benchmark::DoNotOptimize(q.fieldByName(u"No"_qs).asInteger());
+        benchmark::DoNotOptimize(q.fieldByName(u"No"_s).asInteger());
     }
 }
 void sqlite_payer_last(benchmark::State& st)
@@ -239,13 +240,13 @@ void sqlite_payer_last(benchmark::State& st)
 // ---- typing the first letters of a short name
 void kestrel_prefix_locate(benchmark::State& st)
 {
-    Table t(u"Enterprise.DB"_qs);
-    t.setFilterField(u"IsSrc"_qs);
+    Table t(u"Enterprise.DB"_s);
+    t.setFilterField(u"IsSrc"_s);
     t.open();
     size_t i = 0;
     for (auto _ : st) {
         const QString p = Prefixes[int(i++ % Prefixes.size())];
-        benchmark::DoNotOptimize(t.locate(u"ShortName"_qs, p, LocateOptions{true, true, true}));
+        benchmark::DoNotOptimize(t.locate(u"ShortName"_s, p, LocateOptions{true, true, true}));
     }
 }
 void sqlite_prefix_locate(benchmark::State& st)
@@ -311,7 +312,7 @@ int main(int argc, char** argv)
     g_db->open();
     long growth = 0;
     {
-        Table t(u"PLAT.DB"_qs);
+        Table t(u"PLAT.DB"_s);
         t.open();
         t.last();
         growth = residentKb() - before;

@@ -3,6 +3,8 @@
 #include "data/Dirs.h"
 #include "data/Error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 TDatabases* Databases = nullptr;
@@ -17,7 +19,7 @@ QString TDatabases::databaseFolder(const QStringList& arguments)
 {
     if (arguments.size() == 1)
         return arguments.first();
-    return OriginDir() + u"DB"_qs;
+    return OriginDir() + u"DB"_s;
 }
 
 void TDatabases::DataModuleCreate(data::Database& database)
@@ -35,20 +37,20 @@ std::unique_ptr<data::Query> TDatabases::createSQL(const QString& sql)
 
 std::unique_ptr<data::Query> TDatabases::getPlatByID(int id)
 {
-    auto q = createSQL(u"select * from plat where id="_qs + QString::number(id));
+    auto q = createSQL(u"select * from plat where id="_s + QString::number(id));
     q->first();
     if (q->isEmpty())
-        throw Error(u"Не найдена платежка с идентификатором "_qs + QString::number(id) +
-                    u" возможно она была удалена"_qs);
+        throw Error(u"Не найдена платежка с идентификатором "_s + QString::number(id) +
+                    u" возможно она была удалена"_s);
     return q;
 }
 
 QString TDatabases::firstStepHint()
 {
-    if (!createSQL(u"select ID from Enterprise limit 1"_qs)->isEmpty())
+    if (!createSQL(u"select ID from Enterprise limit 1"_s)->isEmpty())
         return {};
     return u"Справочник предприятий пуст. Начните с него: добавьте свое предприятие "
-           u"в «Настройка» → «Предприятия» (F9)."_qs;
+           u"в «Настройка» → «Предприятия» (F9)."_s;
 }
 
 } // namespace kestrel

@@ -27,6 +27,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::cli {
 
 namespace {
@@ -103,26 +105,26 @@ std::pair<QString, QString> foreignValue(const data::FieldDef& f, bool legacyMon
     case T::AutoInc:
     case T::Integer:
         return {
-            u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT BETWEEN -2147483648 AND 2147483647"_qs.arg(c),
-            u"not a 32-bit integer"_qs};
+            u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT BETWEEN -2147483648 AND 2147483647"_s.arg(c),
+            u"not a 32-bit integer"_s};
     case T::Boolean:
-        return {u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT IN (0, 1)"_qs.arg(c),
-                u"not a flag (0 or 1)"_qs};
+        return {u"typeof(%1) NOT IN ('integer', 'null') OR %1 NOT IN (0, 1)"_s.arg(c),
+                u"not a flag (0 or 1)"_s};
     case T::Money:
         if (legacyMoney)
-            return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_qs.arg(c), u"not a number"_qs};
-        return {u"typeof(%1) NOT IN ('integer', 'null')"_qs.arg(c),
-                u"not an amount (an integer count of ten-thousandths)"_qs};
+            return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_s.arg(c), u"not a number"_s};
+        return {u"typeof(%1) NOT IN ('integer', 'null')"_s.arg(c),
+                u"not an amount (an integer count of ten-thousandths)"_s};
     case T::Float:
-        return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_qs.arg(c), u"not a number"_qs};
+        return {u"typeof(%1) NOT IN ('integer', 'real', 'null')"_s.arg(c), u"not a number"_s};
     case T::Date:
-        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR date(%1, '+0 days') IS NOT %1)"_qs.arg(c),
-                u"not a date (yyyy-mm-dd)"_qs};
+        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR date(%1, '+0 days') IS NOT %1)"_s.arg(c),
+                u"not a date (yyyy-mm-dd)"_s};
     case T::String:
-        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR length(%1) > %2)"_qs.arg(c).arg(f.size),
-                u"not a text of at most %1 characters"_qs.arg(f.size)};
+        return {u"%1 IS NOT NULL AND (typeof(%1) <> 'text' OR length(%1) > %2)"_s.arg(c).arg(f.size),
+                u"not a text of at most %1 characters"_s.arg(f.size)};
     case T::Memo:
-        return {u"%1 IS NOT NULL AND typeof(%1) <> 'text'"_qs.arg(c), u"not a text"_qs};
+        return {u"%1 IS NOT NULL AND typeof(%1) <> 'text'"_s.arg(c), u"not a text"_s};
     case T::Unknown:
         break;
     }
@@ -132,16 +134,16 @@ std::pair<QString, QString> foreignValue(const data::FieldDef& f, bool legacyMon
 QStringList integrityProblems(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (!q.exec(u"PRAGMA integrity_check"_qs))
-        return {u"integrity: "_qs + q.lastError().text()};
+    if (!q.exec(u"PRAGMA integrity_check"_s))
+        return {u"integrity: "_s + q.lastError().text()};
     QStringList lines;
     while (q.next())
-        if (const QString line = q.value(0).toString(); line != u"ok"_qs)
+        if (const QString line = q.value(0).toString(); line != u"ok"_s)
             for (const QString& part : line.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 if (lines.size() < 20)
-                    lines << u"integrity: "_qs + part;
+                    lines << u"integrity: "_s + part;
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        lines << u"integrity: "_qs + q.lastError().text();
+        lines << u"integrity: "_s + q.lastError().text();
     return lines;
 }
 
@@ -158,12 +160,12 @@ QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
                 continue;
             checked << &f;
             conditions << condition;
-            sums << u"sum(CASE WHEN %1 THEN 1 ELSE 0 END)"_qs.arg(condition);
+            sums << u"sum(CASE WHEN %1 THEN 1 ELSE 0 END)"_s.arg(condition);
         }
         const QString table = data::quoteIdentifier(t.name);
         QSqlQuery q(db);
-        if (!q.exec(u"SELECT %1 FROM %2"_qs.arg(sums.join(u", "_qs), table)) || !q.next()) {
-            lines << u"%1: %2"_qs.arg(t.fileName, q.lastError().text());
+        if (!q.exec(u"SELECT %1 FROM %2"_s.arg(sums.join(u", "_s), table)) || !q.next()) {
+            lines << u"%1: %2"_s.arg(t.fileName, q.lastError().text());
             continue;
         }
         for (int i = 0; i < checked.size(); ++i) {
@@ -171,14 +173,14 @@ QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
             if (count == 0)
                 continue;
             QSqlQuery first(db);
-            first.exec(u"SELECT rowid, quote(%1) FROM %2 WHERE %3 LIMIT 1"_qs.arg(
+            first.exec(u"SELECT rowid, quote(%1) FROM %2 WHERE %3 LIMIT 1"_s.arg(
                 data::quoteIdentifier(checked[i]->name), table, conditions[i]));
             const bool shown = first.next();
-            lines << u"%1.%2: %3 value(s) %4%5"_qs.arg(t.fileName, checked[i]->name)
+            lines << u"%1.%2: %3 value(s) %4%5"_s.arg(t.fileName, checked[i]->name)
                          .arg(count)
                          .arg(foreignValue(*checked[i], legacyMoney).second,
-                              shown ? u", first at rowid %1: %2"_qs.arg(first.value(0).toString(),
-                                                                        first.value(1).toString().left(60))
+                              shown ? u", first at rowid %1: %2"_s.arg(first.value(0).toString(),
+                                                                       first.value(1).toString().left(60))
                                     : QString());
         }
     }
@@ -194,7 +196,7 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     // The check only reads: an old file is neither upgraded nor mended here.
-    data::Database db(u"kestrel-cli-check"_qs);
+    data::Database db(u"kestrel-cli-check"_s);
     db.setPath(args[0]);
     db.setReadOnlyRequested(true);
     db.open();
@@ -215,7 +217,7 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                 << "; the program upgrades the file when it opens it for writing\n";
         else
             for (const QString& m : data::missingSchemaItems(db.sql()))
-                problems << u"missing: "_qs + m;
+                problems << u"missing: "_s + m;
     });
     part([&] { problems << foreignValues(db.sql(), data::needsMoneyUpgrade(db.sql())); });
     part([&] { problems << data::staleFoldedKeys(db.sql()); });
@@ -243,13 +245,13 @@ int generateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             err << "bad value for " << args[i] << "\n" << Usage;
             return 2;
         }
-        if (args[i] == u"--orders"_qs)
+        if (args[i] == u"--orders"_s)
             o.orders = int(v);
-        else if (args[i] == u"--enterprises"_qs)
+        else if (args[i] == u"--enterprises"_s)
             o.enterprises = int(v);
-        else if (args[i] == u"--banks"_qs)
+        else if (args[i] == u"--banks"_s)
             o.banks = int(v);
-        else if (args[i] == u"--seed"_qs)
+        else if (args[i] == u"--seed"_s)
             o.seed = std::uint64_t(v);
         else {
             err << "unknown option " << args[i] << "\n" << Usage;
@@ -272,39 +274,39 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString cmd = args[0];
     const QStringList rest = args.mid(1);
-    if (cmd == u"--help"_qs || cmd == u"-h"_qs) {
+    if (cmd == u"--help"_s || cmd == u"-h"_s) {
         out << Help << Usage;
         return 0;
     }
-    if (cmd == u"--version"_qs || cmd == u"-V"_qs) {
+    if (cmd == u"--version"_s || cmd == u"-V"_s) {
         out << "kestrel-cli " << KESTREL_VERSION << "\n";
         return 0;
     }
     try {
-        if (cmd == u"init"_qs)
+        if (cmd == u"init"_s)
             return initWithClassifiers(rest, out, err);
-        if (cmd == u"export"_qs)
+        if (cmd == u"export"_s)
             return exportCommand(rest, out, err);
-        if (cmd == u"import"_qs)
+        if (cmd == u"import"_s)
             return importCommand(rest, out, err);
-        if (cmd == u"check-orders"_qs)
+        if (cmd == u"check-orders"_s)
             return checkOrdersCommand(rest, out, err);
-        if (cmd == u"import-banks"_qs)
+        if (cmd == u"import-banks"_s)
             return importBanksCommand(rest, out, err);
-        if (cmd == u"seed-classifiers"_qs)
+        if (cmd == u"seed-classifiers"_s)
             return seedClassifiersCommand(rest, out, err);
-        if (cmd == u"check"_qs)
+        if (cmd == u"check"_s)
             return checkCommand(rest, out, err);
-        if (cmd == u"generate"_qs)
+        if (cmd == u"generate"_s)
             return generateCommand(rest, out, err);
 #ifdef KESTREL_HAS_SPELL
-        if (cmd == u"spell"_qs)
+        if (cmd == u"spell"_s)
             return spellCommand(rest, out, err);
 #endif
-        if (cmd == u"print"_qs)
+        if (cmd == u"print"_s)
             return printCommand(rest, out, err);
 #ifdef KESTREL_HAS_SCRIPT
-        if (cmd == u"script"_qs)
+        if (cmd == u"script"_s)
             return scriptCommand(rest, out, err);
 #endif
     } catch (const Error& e) {

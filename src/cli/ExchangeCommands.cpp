@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::cli {
 
 namespace {
@@ -27,9 +29,9 @@ const char Usage[] = "usage:\n"
 
 QDate readDate(const QString& text)
 {
-    QDate d = QDate::fromString(text, u"dd.MM.yyyy"_qs);
+    QDate d = QDate::fromString(text, u"dd.MM.yyyy"_s);
     if (!d.isValid())
-        d = QDate::fromString(text, u"yyyy-MM-dd"_qs);
+        d = QDate::fromString(text, u"yyyy-MM-dd"_s);
     return d;
 }
 
@@ -42,8 +44,8 @@ void openFolder(data::Database& db, const QString& folder, bool readOnly)
 
 QString orderTitle(const exchange::StoredOrder& o)
 {
-    return u"Платежка № %1 от %2 (ID=%3)"_qs.arg(
-        o.text(u"No"_qs), o.date(u"Date"_qs).toString(u"dd.MM.yyyy"_qs), o.text(u"ID"_qs));
+    return u"Платежка № %1 от %2 (ID=%3)"_s.arg(o.text(u"No"_s), o.date(u"Date"_s).toString(u"dd.MM.yyyy"_s),
+                                                o.text(u"ID"_s));
 }
 
 } // namespace
@@ -51,7 +53,7 @@ QString orderTitle(const exchange::StoredOrder& o)
 int initWithClassifiers(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList rest = args;
-    const bool empty = rest.removeAll(u"--empty"_qs) > 0;
+    const bool empty = rest.removeAll(u"--empty"_s) > 0;
     if (rest.size() != 1) {
         err << Usage;
         return 2;
@@ -82,9 +84,9 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == u"--dos"_qs) {
+        if (a == u"--dos"_s) {
             options.codePage = exchange::CodePage::Dos;
-        } else if (a == u"--ids"_qs && hasValue) {
+        } else if (a == u"--ids"_s && hasValue) {
             for (const QString& part : args[++i].split(u',', Qt::SkipEmptyParts)) {
                 bool ok = false;
                 ids << part.trimmed().toInt(&ok);
@@ -93,14 +95,14 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                     return 2;
                 }
             }
-        } else if ((a == u"--from"_qs || a == u"--to"_qs) && hasValue) {
+        } else if ((a == u"--from"_s || a == u"--to"_s) && hasValue) {
             const QDate d = readDate(args[++i]);
             if (!d.isValid()) {
                 err << "bad date " << args[i] << "\n" << Usage;
                 return 2;
             }
-            (a == u"--from"_qs ? from : to) = d;
-        } else if (a == u"--out"_qs && hasValue) {
+            (a == u"--from"_s ? from : to) = d;
+        } else if (a == u"--out"_s && hasValue) {
             file = args[++i];
         } else {
             err << "unknown option " << a << "\n" << Usage;
@@ -111,7 +113,7 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "give --out and either --ids or both --from and --to\n" << Usage;
         return 2;
     }
-    data::Database db(u"kestrel-cli-export"_qs);
+    data::Database db(u"kestrel-cli-export"_s);
     openFolder(db, args[0], true);
     const QList<exchange::StoredOrder> orders =
         ids.isEmpty() ? exchange::readOrdersBetween(db, from, to) : exchange::readOrders(db, ids);
@@ -140,7 +142,7 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     const QByteArray bytes = readFileBytes(args[1]);
-    data::Database db(u"kestrel-cli-import"_qs);
+    data::Database db(u"kestrel-cli-import"_s);
     openFolder(db, args[0], false);
     exchange::ImportReport report;
     try {
@@ -163,7 +165,7 @@ int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& e
         err << Usage;
         return 2;
     }
-    data::Database db(u"kestrel-cli-check-orders"_qs);
+    data::Database db(u"kestrel-cli-check-orders"_s);
     openFolder(db, args[0], true);
     qint64 checked = 0, failing = 0;
     exchange::forEachOrder(db, [&](const exchange::StoredOrder& o) {
@@ -189,7 +191,7 @@ int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& e
     QElapsedTimer t;
     t.start();
     const exchange::BankDirectory dir = exchange::parseBankDirectory(readFileBytes(args[1]), today());
-    data::Database db(u"kestrel-cli-import-banks"_qs);
+    data::Database db(u"kestrel-cli-import-banks"_s);
     openFolder(db, args[0], false);
     db.requireWritable();
     data::Transaction tx(db.sql());
@@ -209,7 +211,7 @@ int seedClassifiersCommand(const QStringList& args, QTextStream& out, QTextStrea
         err << Usage;
         return 2;
     }
-    data::Database db(u"kestrel-cli-seed"_qs);
+    data::Database db(u"kestrel-cli-seed"_s);
     openFolder(db, args[0], false);
     db.requireWritable();
     data::Transaction tx(db.sql());

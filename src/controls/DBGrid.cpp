@@ -10,10 +10,12 @@
 #include <QScrollBar>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DBGridModel(this)), m_deleteQuestion(u"Удалить запись?"_qs)
+    : QTableView(parent), m_model(new DBGridModel(this)), m_deleteQuestion(u"Удалить запись?"_s)
 {
     setModel(m_model);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -928,11 +930,11 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
         return QString();
     switch (dataSet()->state()) {
     case data::DataSetState::Insert:
-        return u"*"_qs;
+        return u"*"_s;
     case data::DataSetState::Edit:
-        return u"I"_qs;
+        return u"I"_s;
     default:
-        return u"\u25B8"_qs;
+        return u"\u25B8"_s;
     }
 }
 

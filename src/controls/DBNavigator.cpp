@@ -62,7 +62,7 @@ private:
 };
 
 DBNavigator::DBNavigator(QWidget* parent)
-    : QWidget(parent), m_link(std::make_unique<Link>(*this)), m_deleteQuestion(u"Удалить запись?"_qs)
+    : QWidget(parent), m_link(std::make_unique<Link>(*this)), m_deleteQuestion(u"Удалить запись?"_s)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

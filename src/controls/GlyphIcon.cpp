@@ -48,7 +48,7 @@ private:
     // part of the main window's first paint.
     QPixmap render(const QSize& devicePixels, qreal dpr, QIcon::Mode mode) const
     {
-        const QString key = u"kestrel-glyph/"_qs + m_name + u'/' + QString::number(devicePixels.width()) +
+        const QString key = u"kestrel-glyph/"_s + m_name + u'/' + QString::number(devicePixels.width()) +
                             u'x' + QString::number(devicePixels.height()) + u'@' + QString::number(dpr) +
                             u'/' + QString::number(int(mode));
         QPixmap pm;
@@ -92,7 +92,7 @@ private:
 
 QIcon glyphIcon(const QString& name)
 {
-    QFile file(u":/glyphs/"_qs + name + u".svg"_qs);
+    QFile file(u":/glyphs/"_s + name + u".svg"_s);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QIcon(new SvgGlyphEngine(name, file.readAll()));

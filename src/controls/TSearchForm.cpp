@@ -26,6 +26,8 @@
 #include <numeric>
 #include <string_view>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -112,7 +114,7 @@ QString inputMaskOf(const data::Field* field)
 
 QFont labelFont(QFont font)
 {
-    font.setFamily(u"Arial"_qs);
+    font.setFamily(u"Arial"_s);
     font.setBold(true);
     return font;
 }
@@ -180,7 +182,7 @@ void TSearchForm::FormCreate(QWidget* owner)
 {
     if (owner)
         setFont(owner->window()->font());
-    setCaption(*this, u"Поиск"_qs);
+    setCaption(*this, u"Поиск"_s);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -190,7 +192,7 @@ void TSearchForm::FormCreate(QWidget* owner)
 
     paTop = new QWidget(this);
     paTop->setMinimumHeight(TopHeight);
-    laFields = new QLabel(u"Поле:"_qs, paTop);
+    laFields = new QLabel(u"Поле:"_s, paTop);
     laFields->setFont(labelFont(font()));
     cbFields = new QComboBox(paTop);
     cbFields->setEditable(false);
@@ -200,7 +202,7 @@ void TSearchForm::FormCreate(QWidget* owner)
     QPalette face = cbFields->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     cbFields->setPalette(face);
-    laTemplate = new QLabel(u"Образец:"_qs, paTop);
+    laTemplate = new QLabel(u"Образец:"_s, paTop);
     laTemplate->setFont(labelFont(font()));
     edTemplate = new QLineEdit(paTop);
     edTemplate->setMinimumWidth(229);
@@ -237,17 +239,17 @@ void TSearchForm::FormCreate(QWidget* owner)
 
     paBottom = new QWidget(this);
     paBottom->setMinimumHeight(BottomHeight);
-    ckExtendedSearch = new QCheckBox(u"Расширенный поиск"_qs, paBottom);
+    ckExtendedSearch = new QCheckBox(u"Расширенный поиск"_s, paBottom);
     ckExtendedSearch->setFocusPolicy(Qt::NoFocus);
-    ckContext = new QCheckBox(u"Контекстный поиск"_qs, paBottom);
+    ckContext = new QCheckBox(u"Контекстный поиск"_s, paBottom);
     ckContext->setFocusPolicy(Qt::NoFocus);
     // Its place is kept while it is hidden, so the dialog does not change its width.
     QSizePolicy keep = ckContext->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     ckContext->setSizePolicy(keep);
     ckContext->hide();
-    btOk = new QPushButton(u"O&k"_qs, paBottom);
-    btCancel = new QPushButton(u"Отмена"_qs, paBottom);
+    btOk = new QPushButton(u"O&k"_s, paBottom);
+    btCancel = new QPushButton(u"Отмена"_s, paBottom);
     for (QPushButton* b : {btOk, btCancel}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
@@ -717,7 +719,7 @@ void TSearchForm::done(int result)
                 return;
             if (!found) {
                 QApplication::beep();
-                Prompter::instance().inform(this, u"Record not found"_qs, Prompter::Critical);
+                Prompter::instance().inform(this, u"Record not found"_s, Prompter::Critical);
                 return;
             }
         }

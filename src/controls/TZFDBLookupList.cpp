@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -645,7 +647,7 @@ void TZFDBLookupList::DrawItemText(QPainter& painter, const QRect& rect, bool is
         if (!isEmpty && m_paintRow)
             for (const data::Field* f : listFields())
                 texts << rowDisplayText(*f, *m_paintRow);
-        const QString text = isEmpty ? displayEmpty() : texts.join(u", "_qs);
+        const QString text = isEmpty ? displayEmpty() : texts.join(u", "_s);
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
         painter.drawText(rect.left() + 2, baseline, text);

@@ -6,6 +6,8 @@
 
 #include <QPixmap>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 // ---------------------------------------------------------------- the lookup link's buffer
@@ -236,13 +238,13 @@ void TZFLookupControl::setListStyle(TLookupListStyle style)
 void TZFLookupControl::CheckNotLookupMode() const
 {
     if (m_lookupMode)
-        throw DatabaseError(u"Property already defined by lookup field"_qs);
+        throw DatabaseError(u"Property already defined by lookup field"_s);
 }
 
 void TZFLookupControl::CheckNotCircular() const
 {
     if (m_dataLink->active() && m_listLink.active() && m_dataLink->dataSet() == m_listLink.dataSet())
-        throw DatabaseError(u"Circular datalinks are not allowed"_qs);
+        throw DatabaseError(u"Circular datalinks are not allowed"_s);
 }
 
 // ---------------------------------------------------------------- following the edited field

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 DataLink::~DataLink()
@@ -53,7 +55,7 @@ QSqlDatabase& DataSet::sqlDb() const
 void DataSet::requireActive() const
 {
     if (!active())
-        throw DatabaseError(u"Операция невозможна: набор данных закрыт"_qs);
+        throw DatabaseError(u"Операция невозможна: набор данных закрыт"_s);
 }
 
 // ---------------------------------------------------------------- opening
@@ -118,7 +120,7 @@ Field& DataSet::addDataField(const FieldDef& def, const QString& originTable)
 Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size)
 {
     if (active())
-        throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_qs.arg(name));
+        throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_s.arg(name));
     m_declared.push_back(
         std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Calculated));
     return *m_declared.back();
@@ -127,7 +129,7 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
 Field& DataSet::addLookupField(const QString& name, FieldType type, const LookupDef& def, int size)
 {
     if (active())
-        throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_qs.arg(name));
+        throw DatabaseError(u"Поле '%1' нельзя добавить к открытому набору данных"_s.arg(name));
     m_declared.push_back(
         std::make_unique<Field>(this, -1, FieldDef{name, type, size, {}, false}, FieldKind::Lookup));
     m_declared.back()->setLookup(def);
@@ -139,7 +141,7 @@ Field& DataSet::addLookupField(const QString& name, FieldType type, const Lookup
 Field& DataSet::fieldByNumber(int i) const
 {
     if (i < 0 || i >= fieldCount())
-        throw DatabaseError(u"Нет поля с номером %1"_qs.arg(i));
+        throw DatabaseError(u"Нет поля с номером %1"_s.arg(i));
     return *m_fields[size_t(i)];
 }
 
@@ -159,7 +161,7 @@ Field& DataSet::fieldByName(const QString& name) const
 {
     if (Field* f = findField(name))
         return *f;
-    throw DatabaseError(u"Поле '%1' не найдено"_qs.arg(name));
+    throw DatabaseError(u"Поле '%1' не найдено"_s.arg(name));
 }
 
 QList<Field*> DataSet::fieldsByNames(const QString& names) const
@@ -185,14 +187,14 @@ void DataSet::setFieldValue(Field& f, const QVariant& v)
 {
     if (m_state == DataSetState::CalcFields && m_calcRow) {
         if (f.kind() == FieldKind::Data)
-            throw DatabaseError(u"Поле '%1' нельзя изменить при вычислении"_qs.arg(f.fieldName()));
+            throw DatabaseError(u"Поле '%1' нельзя изменить при вычислении"_s.arg(f.fieldName()));
         m_calcRow->values[f.index()] = f.coerce(v);
         return;
     }
     if (!inEditState())
-        throw DatabaseError(u"Набор данных не в режиме редактирования или вставки"_qs);
+        throw DatabaseError(u"Набор данных не в режиме редактирования или вставки"_s);
     if (f.kind() != FieldKind::Data || f.readOnly())
-        throw DatabaseError(u"Поле '%1' нельзя изменить"_qs.arg(f.displayLabel()));
+        throw DatabaseError(u"Поле '%1' нельзя изменить"_s.arg(f.displayLabel()));
     const QVariant value = f.coerce(v);
     m_current.values[f.index()] = value;
     if (m_changed.size() < size_t(fieldCount()))
@@ -477,7 +479,7 @@ void DataSet::requireModifiable() const
 {
     database().requireWritable();
     if (!canModify())
-        throw DatabaseError(u"Набор данных доступен только для чтения"_qs);
+        throw DatabaseError(u"Набор данных доступен только для чтения"_s);
 }
 
 void DataSet::append()
@@ -585,7 +587,7 @@ void DataSet::deleteRecord()
         return;
     }
     if (m_empty)
-        throw DatabaseError(u"Операция невозможна: набор данных пуст"_qs);
+        throw DatabaseError(u"Операция невозможна: набор данных пуст"_s);
     requireModifiable();
     if (m_state == DataSetState::Edit) {
         m_current = m_old;
@@ -760,7 +762,7 @@ QString DataSet::activeRowIdentity(const Field& f) const
         }
     }
     const Row& r = m_calcRow ? *m_calcRow : m_current;
-    return r.rowid > 0 ? u"rowid=%1"_qs.arg(r.rowid) : QString();
+    return r.rowid > 0 ? u"rowid=%1"_s.arg(r.rowid) : QString();
 }
 
 // ---------------------------------------------------------------- bookmarks, windows of rows
@@ -784,7 +786,7 @@ void DataSet::gotoBookmark(const Bookmark& b)
     checkBrowseMode();
     Row r = b.row;
     if (!b.valid || !refetch(r))
-        throw DatabaseError(u"Запись не найдена"_qs);
+        throw DatabaseError(u"Запись не найдена"_s);
     computeCalculated(r);
     setBrowseRow(r);
     notifyDataSetChanged();

@@ -18,6 +18,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -91,12 +93,12 @@ QString Database::notDatabaseReason(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return u"Не удалось прочитать файл базы данных %1: %2"_qs.arg(file, f.errorString());
+        return u"Не удалось прочитать файл базы данных %1: %2"_s.arg(file, f.errorString());
     const QByteArray head = f.read(16);
     if (head.isEmpty())
-        return u"Файл %1 не является базой данных: он пуст"_qs.arg(file);
+        return u"Файл %1 не является базой данных: он пуст"_s.arg(file);
     if (head != QByteArray("SQLite format 3", 16))
-        return u"Файл %1 не является базой данных"_qs.arg(file);
+        return u"Файл %1 не является базой данных"_s.arg(file);
     return {};
 }
 
@@ -104,31 +106,31 @@ QString Database::failureText(const QString& file, int code, int systemErrno, co
 {
     QString cause = engineText;
     if (systemErrno != 0)
-        cause += u"; "_qs + qt_error_string(systemErrno);
+        cause += u"; "_s + qt_error_string(systemErrno);
     switch (code & 0xFF) {
     case SQLITE_FULL:
-        return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_qs.arg(file, cause);
+        return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_s.arg(file, cause);
     case SQLITE_IOERR:
         if (systemErrno == ENOSPC || systemErrno == EDQUOT)
-            return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_qs.arg(file,
-                                                                                                   cause);
-        return u"Не удалось открыть базу данных %1: ошибка чтения или записи диска (%2)"_qs.arg(file, cause);
+            return u"Не удалось открыть базу данных %1: на диске нет свободного места (%2)"_s.arg(file,
+                                                                                                  cause);
+        return u"Не удалось открыть базу данных %1: ошибка чтения или записи диска (%2)"_s.arg(file, cause);
     case SQLITE_NOTADB:
-        return u"Файл %1 не является базой данных (%2)"_qs.arg(file, cause);
+        return u"Файл %1 не является базой данных (%2)"_s.arg(file, cause);
     case SQLITE_CORRUPT:
-        return u"База данных %1 повреждена (%2)"_qs.arg(file, cause);
+        return u"База данных %1 повреждена (%2)"_s.arg(file, cause);
     case SQLITE_CANTOPEN:
-        return u"Не удалось открыть файл базы данных %1 (%2)"_qs.arg(file, cause);
+        return u"Не удалось открыть файл базы данных %1 (%2)"_s.arg(file, cause);
     case SQLITE_PERM:
     case SQLITE_READONLY:
     case SQLITE_AUTH:
-        return u"Нет доступа к базе данных %1 (%2)"_qs.arg(file, cause);
+        return u"Нет доступа к базе данных %1 (%2)"_s.arg(file, cause);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return u"База данных %1 занята другой копией программы. Повторите действие позже (%2)"_qs.arg(file,
-                                                                                                      cause);
+        return u"База данных %1 занята другой копией программы. Повторите действие позже (%2)"_s.arg(file,
+                                                                                                     cause);
     default:
-        return u"Не удалось открыть базу данных %1: %2"_qs.arg(file, cause);
+        return u"Не удалось открыть базу данных %1: %2"_s.arg(file, cause);
     }
 }
 
@@ -144,14 +146,14 @@ QString unwritableCause(const QString& file)
     const QString folder = QFileInfo(file).absolutePath();
     // The log and shared-memory files count too: left unwritable (by a reader that could not remove
     // them), they would let the file open and then refuse every write.
-    for (const QString& path : {file, folder, file + u"-wal"_qs, file + u"-shm"_qs}) {
+    for (const QString& path : {file, folder, file + u"-wal"_s, file + u"-shm"_s}) {
         const int err = deniedErrno(path);
         if (err == 0)
             continue;
         if (err == EROFS)
-            return u"носитель защищён от записи"_qs;
-        return path == folder ? u"нет права записи в папку %1"_qs.arg(QDir::toNativeSeparators(folder))
-                              : u"нет права записи в файл %1"_qs.arg(QDir::toNativeSeparators(path));
+            return u"носитель защищён от записи"_s;
+        return path == folder ? u"нет права записи в папку %1"_s.arg(QDir::toNativeSeparators(folder))
+                              : u"нет права записи в файл %1"_s.arg(QDir::toNativeSeparators(path));
     }
     return {};
 }
@@ -159,14 +161,14 @@ QString unwritableCause(const QString& file)
 QString immutableUri(const QString& file)
 {
     QString path = QFileInfo(file).absoluteFilePath();
-    QString out = u"file:"_qs;
+    QString out = u"file:"_s;
     for (const QChar c : path) {
         if (c == QLatin1Char('%') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-            out += u"%%1"_qs.arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+            out += u"%%1"_s.arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
         else
             out += c;
     }
-    return out + u"?immutable=1"_qs;
+    return out + u"?immutable=1"_s;
 }
 
 bool readOnlyFailure(int code)
@@ -187,13 +189,13 @@ void Database::drop()
 
 bool Database::connect(const QString& file, bool readOnly, bool immutable)
 {
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_name);
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(immutable ? immutableUri(file) : file);
-    QString options = u"QSQLITE_BUSY_TIMEOUT="_qs + QString::number(m_busyTimeout);
+    QString options = u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(m_busyTimeout);
     if (readOnly)
-        options += u";QSQLITE_OPEN_READONLY"_qs;
+        options += u";QSQLITE_OPEN_READONLY"_s;
     if (immutable)
-        options += u";QSQLITE_OPEN_URI"_qs;
+        options += u";QSQLITE_OPEN_URI"_s;
     m_db.setConnectOptions(options);
     m_failure = {};
     if (!m_db.open()) {
@@ -206,7 +208,7 @@ bool Database::connect(const QString& file, bool readOnly, bool immutable)
     sqlite3* raw = rawHandle(m_db);
     if (!readOnly && sqlite3_db_readonly(raw, "main") != 0) {
         // SQLite fell back to reading because the system refused writing.
-        m_failure = {SQLITE_READONLY, 0, u"attempt to write a readonly database"_qs};
+        m_failure = {SQLITE_READONLY, 0, u"attempt to write a readonly database"_s};
         drop();
         return false;
     }
@@ -240,17 +242,17 @@ void Database::open()
         beforeConnect(*this);
     const QFileInfo folder(m_path);
     if (m_path.isEmpty() || !folder.isDir())
-        throw DatabaseError(u"Папка базы данных не найдена: %1"_qs.arg(m_path));
+        throw DatabaseError(u"Папка базы данных не найдена: %1"_s.arg(m_path));
     const QString file = fileIn(m_path);
     if (!QFileInfo::exists(file))
         throw DatabaseError(
-            u"В папке %1 нет базы данных (нет файла %2)"_qs.arg(m_path, QString::fromLatin1(FileName)));
+            u"В папке %1 нет базы данных (нет файла %2)"_s.arg(m_path, QString::fromLatin1(FileName)));
     if (const QString why = notDatabaseReason(file); !why.isEmpty())
         throw DatabaseError(why);
 
     const QString key = connectionKey(m_name);
     if (registry().contains(key))
-        throw DatabaseError(u"Соединение %1 уже открыто"_qs.arg(m_name));
+        throw DatabaseError(u"Соединение %1 уже открыто"_s.arg(m_name));
     m_upgradeBackup.clear();
     m_readOnly = m_readOnlyRequested;
     m_readOnlyCause = m_readOnly ? QString() : unwritableCause(file);
@@ -260,14 +262,14 @@ void Database::open()
         if (!readOnlyFailure(m_failure.code))
             throw DatabaseError(failureText(file, m_failure.code, m_failure.systemErrno, m_failure.text));
         m_readOnly = true;
-        m_readOnlyCause = u"файл недоступен для записи"_qs;
+        m_readOnlyCause = u"файл недоступен для записи"_s;
     }
     // Reading a write-ahead-logged file needs its log and shared-memory files, which a reader makes
     // and cannot remove; where the system refuses writing, files made so would later refuse a writer
     // too. There, a file without a log is complete and is read as unchanging, with no files made. A
     // file that is only asked to be read is read through the log with the usual locks, so that a
     // program writing it at the same time is no trouble.
-    if (!ok && !m_readOnlyCause.isEmpty() && QFileInfo(file + u"-wal"_qs).size() == 0)
+    if (!ok && !m_readOnlyCause.isEmpty() && QFileInfo(file + u"-wal"_s).size() == 0)
         ok = connect(file, true, true);
     if (!ok)
         ok = connect(file, true, false) || (readOnlyFailure(m_failure.code) && connect(file, true, true));
@@ -292,9 +294,9 @@ void Database::requireWritable() const
 {
     if (!m_readOnly)
         return;
-    const QString cause = m_readOnlyCause.isEmpty() ? QString() : u" ("_qs + m_readOnlyCause + u")"_qs;
+    const QString cause = m_readOnlyCause.isEmpty() ? QString() : u" ("_s + m_readOnlyCause + u")"_s;
     throw DatabaseError(
-        u"База данных %1 открыта только для чтения%2: изменения сохранить нельзя"_qs.arg(file(), cause));
+        u"База данных %1 открыта только для чтения%2: изменения сохранить нельзя"_s.arg(file(), cause));
 }
 
 void Database::close()
@@ -321,7 +323,7 @@ void Database::close()
 QSqlDatabase& Database::sql()
 {
     if (!m_connected)
-        throw DatabaseError(u"База данных %1 не подключена"_qs.arg(m_name));
+        throw DatabaseError(u"База данных %1 не подключена"_s.arg(m_name));
     return m_db;
 }
 
@@ -358,7 +360,7 @@ Database& Database::byName(const QString& name)
 {
     if (Database* db = find(name))
         return *db;
-    throw DatabaseError(u"Неизвестная база данных: %1"_qs.arg(name));
+    throw DatabaseError(u"Неизвестная база данных: %1"_s.arg(name));
 }
 
 namespace {
@@ -384,11 +386,11 @@ void Database::create(const QString& folder, const std::function<void(sqlite3*)>
 {
     const QString file = fileIn(folder);
     if (QFileInfo::exists(file))
-        throw DatabaseError(u"База данных уже существует: %1"_qs.arg(file));
+        throw DatabaseError(u"База данных уже существует: %1"_s.arg(file));
     if (!QDir().mkpath(folder))
-        throw DatabaseError(u"Не удалось создать папку %1"_qs.arg(folder));
+        throw DatabaseError(u"Не удалось создать папку %1"_s.arg(folder));
     // What an interrupted creation left is only ever this temporary file: start it afresh.
-    const QString temp = file + u".new"_qs;
+    const QString temp = file + u".new"_s;
     removeWithCompanions(temp);
     sqlite3* db = nullptr;
     try {
@@ -396,23 +398,23 @@ void Database::create(const QString& folder, const std::function<void(sqlite3*)>
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw DatabaseError(failureText(temp, sqlite3_extended_errcode(db), sqlite3_system_errno(db),
                                             QString::fromUtf8(sqlite3_errmsg(db))));
-        execSql(db, u"PRAGMA synchronous=FULL"_qs);
-        execSql(db, u"BEGIN"_qs);
+        execSql(db, u"PRAGMA synchronous=FULL"_s);
+        execSql(db, u"BEGIN"_s);
         for (const auto& t : schemaTables())
             for (const auto& sql : createStatements(t))
                 execSql(db, sql);
-        execSql(db, u"PRAGMA user_version = %1"_qs.arg(schemaVersion()));
+        execSql(db, u"PRAGMA user_version = %1"_s.arg(schemaVersion()));
         if (fill)
             fill(db);
-        execSql(db, u"COMMIT"_qs);
+        execSql(db, u"COMMIT"_s);
         // The file stays in write-ahead-log mode; closing folds the log back into it.
-        execSql(db, u"PRAGMA journal_mode=WAL"_qs);
+        execSql(db, u"PRAGMA journal_mode=WAL"_s);
         if (sqlite3_close(db) != SQLITE_OK)
             throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
         db = nullptr;
         if (!QFile::rename(temp, file))
             throw DatabaseError(
-                u"Не удалось создать базу данных %1: файл с этим именем уже есть"_qs.arg(file));
+                u"Не удалось создать базу данных %1: файл с этим именем уже есть"_s.arg(file));
         syncFolder(folder);
     } catch (...) {
         if (db)
@@ -447,16 +449,16 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
         // over rows changed under it.
         owner->releaseReaders();
         if (!owner->m_batchBegun) {
-            execSql(raw, u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
+            execSql(raw, u"BEGIN IMMEDIATE"_s, u"Начало записи"_s);
             owner->m_batchBegun = true;
         }
-        execSql(raw, u"SAVEPOINT "_qs + QLatin1String(Savepoint), u"Начало записи"_qs);
+        execSql(raw, u"SAVEPOINT "_s + QLatin1String(Savepoint), u"Начало записи"_s);
         m_batch = owner;
         m_open = true;
         return;
     }
     Database::releaseReadersOf(db.connectionName());
-    execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_qs, u"Начало записи"_qs);
+    execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_s, u"Начало записи"_s);
     m_open = true;
 }
 
@@ -471,10 +473,10 @@ Transaction::~Transaction()
             return;
         if (m_batch) {
             // Only this write is undone; the batch goes on.
-            quietExec(raw, u"ROLLBACK TO "_qs + QLatin1String(Savepoint));
-            quietExec(raw, u"RELEASE "_qs + QLatin1String(Savepoint));
+            quietExec(raw, u"ROLLBACK TO "_s + QLatin1String(Savepoint));
+            quietExec(raw, u"RELEASE "_s + QLatin1String(Savepoint));
         } else {
-            quietExec(raw, u"ROLLBACK"_qs);
+            quietExec(raw, u"ROLLBACK"_s);
         }
     } catch (const Error&) {
         // the connection is gone, and the transaction with it
@@ -486,12 +488,12 @@ void Transaction::commit()
     sqlite3* raw = rawHandle(m_db);
     if (m_batch) {
         // Kept for the batch's end; a failure leaves the savepoint to the destructor to undo.
-        execSql(raw, u"RELEASE "_qs + QLatin1String(Savepoint), u"Завершение записи"_qs);
+        execSql(raw, u"RELEASE "_s + QLatin1String(Savepoint), u"Завершение записи"_s);
         m_open = false;
         return;
     }
     try {
-        execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
+        execSql(raw, u"COMMIT"_s, u"Завершение записи"_s);
     } catch (const Error&) {
         if (!sqlite3_get_autocommit(raw))
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -512,7 +514,7 @@ void Database::commitBatch()
     if (sqlite3_get_autocommit(raw))
         return; // SQLite ended it after a failed write (Transaction)
     try {
-        execSql(raw, u"COMMIT"_qs, u"Завершение записи"_qs);
+        execSql(raw, u"COMMIT"_s, u"Завершение записи"_s);
     } catch (const Error&) {
         if (!sqlite3_get_autocommit(raw))
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -36,13 +38,13 @@ QDate parseDate(const QString& text)
     for (const char* fmt : {"yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy"}) {
         QDate d = QDate::fromString(t, QString::fromLatin1(fmt));
         if (d.isValid()) {
-            if (QString::fromLatin1(fmt).endsWith(u"yy"_qs) &&
-                !QString::fromLatin1(fmt).endsWith(u"yyyy"_qs) && d.year() < 1950)
+            if (QString::fromLatin1(fmt).endsWith(u"yy"_s) && !QString::fromLatin1(fmt).endsWith(u"yyyy"_s) &&
+                d.year() < 1950)
                 d = d.addYears(100);
             return d;
         }
     }
-    QDate d = QDate::fromString(t.left(10), u"yyyy-MM-dd"_qs);
+    QDate d = QDate::fromString(t.left(10), u"yyyy-MM-dd"_s);
     return d;
 }
 
@@ -88,14 +90,14 @@ DatabaseError Field::badValueError(const QVariant& v) const
 {
     QStringList where;
     if (!m_originTable.isEmpty())
-        where << u"Таблица %1"_qs.arg(m_originTable);
+        where << u"Таблица %1"_s.arg(m_originTable);
     const QString row = m_owner->activeRowIdentity(*this);
     if (!row.isEmpty())
-        where << u"запись %1"_qs.arg(row);
-    where << u"поле %1"_qs.arg(m_def.name);
-    QString text = where.join(u", "_qs);
+        where << u"запись %1"_s.arg(row);
+    where << u"поле %1"_s.arg(m_def.name);
+    QString text = where.join(u", "_s);
     text[0] = text[0].toUpper();
-    return DatabaseError(text + u": "_qs + v.value<BadValue>().reason);
+    return DatabaseError(text + u": "_s + v.value<BadValue>().reason);
 }
 
 void Field::setValue(const QVariant& v)
@@ -191,7 +193,7 @@ QVariant Field::coerce(const QVariant& v) const
             const QString t = v.toString().trimmed().toLower();
             if (t.isEmpty())
                 return {};
-            return QVariant(t == u"true"_qs || t == u"1"_qs || t == u"да"_qs);
+            return QVariant(t == u"true"_s || t == u"1"_s || t == u"да"_s);
         }
         return QVariant(v.toBool());
     }
@@ -217,7 +219,7 @@ QString Field::textOf(const QVariant& v) const
         return errorMarker();
     switch (m_def.type) {
     case FieldType::Date:
-        return v.toDate().toString(u"dd.MM.yyyy"_qs);
+        return v.toDate().toString(u"dd.MM.yyyy"_s);
     case FieldType::Money: {
         // Kopecks always, all four decimals when there are more: the text reads back as the same
         // amount (Currency::parse refuses three decimals as a possible thousands group).
@@ -227,7 +229,7 @@ QString Field::textOf(const QVariant& v) const
     case FieldType::Float:
         return QLocale().toString(v.toDouble(), 'g', 15);
     case FieldType::Boolean:
-        return v.toBool() ? u"True"_qs : u"False"_qs;
+        return v.toBool() ? u"True"_s : u"False"_s;
     default:
         return v.toString();
     }

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 QList<FoldedKey> foldedKeys(const TableDef& table)
@@ -14,7 +16,7 @@ QList<FoldedKey> foldedKeys(const TableDef& table)
     QList<FoldedKey> keys;
     for (const auto& i : table.indexes)
         if (i.caseInsensitive)
-            keys.append(FoldedKey{i.field, i.field + u"_fold"_qs});
+            keys.append(FoldedKey{i.field, i.field + u"_fold"_s});
     return keys;
 }
 
@@ -38,7 +40,7 @@ bool isFoldedKeyColumn(const TableDef* table, const QString& column)
 
 QVariant foldedKeyOf(const QVariant& fieldValue)
 {
-    return QVariant(isNullValue(fieldValue) ? QString(u""_qs) : foldCase(fieldValue.toString()));
+    return QVariant(isNullValue(fieldValue) ? QString(u""_s) : foldCase(fieldValue.toString()));
 }
 
 QStringList foldedKeyTriggers(const TableDef& table)
@@ -47,11 +49,11 @@ QStringList foldedKeyTriggers(const TableDef& table)
     const QString t = quoteIdentifier(table.name);
     for (const auto& k : foldedKeys(table)) {
         const QString f = quoteIdentifier(k.field), c = quoteIdentifier(k.column);
-        const QString clear = u"UPDATE %1 SET %2 = NULL WHERE rowid = new.rowid;"_qs.arg(t, c);
-        out << u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.%3 IS NOT NULL BEGIN %4 END"_qs.arg(
-            quoteIdentifier(table.name + u"_"_qs + k.column + u"_insert"_qs), t, c, clear);
-        out << u"CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN new.%2 IS NOT old.%2 BEGIN %4 END"_qs.arg(
-            quoteIdentifier(table.name + u"_"_qs + k.column + u"_update"_qs), f, t, clear);
+        const QString clear = u"UPDATE %1 SET %2 = NULL WHERE rowid = new.rowid;"_s.arg(t, c);
+        out << u"CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.%3 IS NOT NULL BEGIN %4 END"_s.arg(
+            quoteIdentifier(table.name + u"_"_s + k.column + u"_insert"_s), t, c, clear);
+        out << u"CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN new.%2 IS NOT old.%2 BEGIN %4 END"_s.arg(
+            quoteIdentifier(table.name + u"_"_s + k.column + u"_update"_s), f, t, clear);
     }
     return out;
 }
@@ -65,7 +67,7 @@ QList<FoldedKey> presentKeys(sqlite3* raw, const TableDef& table)
     const QList<FoldedKey> keys = foldedKeys(table);
     if (keys.isEmpty())
         return present;
-    Statement info(raw, u"SELECT name FROM pragma_table_info(?)"_qs);
+    Statement info(raw, u"SELECT name FROM pragma_table_info(?)"_s);
     info.bind({table.name});
     QStringList columns;
     while (info.step())
@@ -82,14 +84,14 @@ int refillTable(sqlite3* raw, const TableDef& table)
     for (const auto& k : presentKeys(raw, table)) {
         const QString t = quoteIdentifier(table.name), c = quoteIdentifier(k.column);
         Statement empty(raw,
-                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_qs.arg(quoteIdentifier(k.field), t, c));
+                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_s.arg(quoteIdentifier(k.field), t, c));
         std::vector<std::pair<qint64, QVariant>> rows;
         while (empty.step())
             rows.emplace_back(empty.columnInt(0), foldedKeyOf(empty.column(1, FieldType::String)));
         empty.reset();
         if (rows.empty())
             continue;
-        Statement set(raw, u"UPDATE %1 SET %2 = ? WHERE rowid = ?"_qs.arg(t, c));
+        Statement set(raw, u"UPDATE %1 SET %2 = ? WHERE rowid = ?"_s.arg(t, c));
         for (const auto& [rowid, key] : rows) {
             set.bind({key, rowid});
             set.step();
@@ -146,9 +148,9 @@ QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)
     QStringList lines;
     for (const auto& t : schemaTables()) {
         for (const auto& k : presentKeys(raw, t)) {
-            Statement st(raw, u"SELECT rowid, %1, %2 FROM %3"_qs.arg(quoteIdentifier(k.field),
-                                                                     quoteIdentifier(k.column),
-                                                                     quoteIdentifier(t.name)));
+            Statement st(raw, u"SELECT rowid, %1, %2 FROM %3"_s.arg(quoteIdentifier(k.field),
+                                                                    quoteIdentifier(k.column),
+                                                                    quoteIdentifier(t.name)));
             int stale = 0;
             qint64 first = 0;
             while (st.step()) {
@@ -159,7 +161,7 @@ QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)
                     first = st.columnInt(0);
             }
             if (stale > 0 && lines.size() < maxLines)
-                lines << u"%1.%2: %3 stale folded key(s), first at rowid %4"_qs.arg(t.fileName, k.column)
+                lines << u"%1.%2: %3 stale folded key(s), first at rowid %4"_s.arg(t.fileName, k.column)
                              .arg(stale)
                              .arg(first);
         }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr char ConvertFunction[] = "kestrel_money_e4";
 
 DatabaseError upgradeError(const QString& table, const QString& cause)
 {
-    return DatabaseError(u"Не удалось перевести суммы таблицы %1 в точный вид: %2"_qs.arg(table, cause));
+    return DatabaseError(u"Не удалось перевести суммы таблицы %1 в точный вид: %2"_s.arg(table, cause));
 }
 
 bool isLegacyMoney(const DeclaredColumn& c)
@@ -78,7 +80,7 @@ void upgradeTable(sqlite3* db, const QString& table, const QStringList& money)
         db, table, columns,
         [&](const QString& column) {
             return money.contains(column)
-                       ? QLatin1String(ConvertFunction) + u"("_qs + quoteIdentifier(column) + u")"_qs
+                       ? QLatin1String(ConvertFunction) + u"("_s + quoteIdentifier(column) + u")"_s
                        : QString();
         },
         [&](const QString& cause) { return upgradeError(table, cause); });
@@ -112,17 +114,17 @@ void upgradeMoneyColumns(QSqlDatabase& db)
         }
     } unregister{raw};
 
-    execRaw(raw, u"SAVEPOINT money_upgrade"_qs);
+    execRaw(raw, u"SAVEPOINT money_upgrade"_s);
     try {
         for (const TableDef& t : schemaTables()) {
             const QStringList money = legacyMoneyColumns(raw, t);
             if (!money.isEmpty())
                 upgradeTable(raw, t.name, money);
         }
-        execRaw(raw, u"RELEASE money_upgrade"_qs);
+        execRaw(raw, u"RELEASE money_upgrade"_s);
     } catch (...) {
-        execRaw(raw, u"ROLLBACK TO money_upgrade"_qs);
-        execRaw(raw, u"RELEASE money_upgrade"_qs);
+        execRaw(raw, u"ROLLBACK TO money_upgrade"_s);
+        execRaw(raw, u"RELEASE money_upgrade"_s);
         throw;
     }
 }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -56,9 +58,9 @@ QString positionalSql(const QString& text, QStringList& names)
 FieldType typeOfColumn(const Statement& st, int i, bool hasRow)
 {
     const QString decl = st.columnDeclaredType(i).toUpper();
-    if (decl == u"INTEGER"_qs || decl == u"INT"_qs)
+    if (decl == u"INTEGER"_s || decl == u"INT"_s)
         return FieldType::Integer;
-    if (decl == u"FLOAT"_qs || decl == u"REAL"_qs || decl == u"DOUBLE"_qs)
+    if (decl == u"FLOAT"_s || decl == u"REAL"_s || decl == u"DOUBLE"_s)
         return FieldType::Float;
     if (!decl.isEmpty() || !hasRow)
         return FieldType::Unknown;
@@ -84,9 +86,9 @@ QString plainColumnName(const Statement& st, int i)
 QRegularExpressionMatch singleTable(const QString& text)
 {
     static const QRegularExpression single(
-        u"^\\s*SELECT\\s+(?!DISTINCT\\b)(.+?)\\s+FROM\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(?:WHERE\\b|ORDER\\b|LIMIT\\b|;|$)"_qs,
+        u"^\\s*SELECT\\s+(?!DISTINCT\\b)(.+?)\\s+FROM\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(?:WHERE\\b|ORDER\\b|LIMIT\\b|;|$)"_s,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression joined(u"\\b(JOIN|GROUP\\s+BY|UNION)\\b"_qs,
+    static const QRegularExpression joined(u"\\b(JOIN|GROUP\\s+BY|UNION)\\b"_s,
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = single.match(text);
     return m.hasMatch() && !text.contains(joined) ? m : QRegularExpressionMatch();
@@ -101,13 +103,13 @@ struct OrderClause
 
 OrderClause parseOrder(const QString& value)
 {
-    static const QRegularExpression re(u"^\\s*(?:\"((?:[^\"]|\"\")+)\"|([\\w]+))(?:\\s+(ASC|DESC))?\\s*$"_qs,
+    static const QRegularExpression re(u"^\\s*(?:\"((?:[^\"]|\"\")+)\"|([\\w]+))(?:\\s+(ASC|DESC))?\\s*$"_s,
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::UseUnicodePropertiesOption);
     const auto m = re.match(value);
     if (!m.hasMatch())
-        throw DatabaseError(u"Недопустимое упорядочение: «%1»"_qs.arg(value));
-    const QString column = m.capturedLength(1) ? m.captured(1).replace(u"\"\""_qs, u"\""_qs) : m.captured(2);
+        throw DatabaseError(u"Недопустимое упорядочение: «%1»"_s.arg(value));
+    const QString column = m.capturedLength(1) ? m.captured(1).replace(u"\"\""_s, u"\""_s) : m.captured(2);
     return {column, m.captured(3).toUpper()};
 }
 
@@ -134,10 +136,10 @@ QString Query::macro(const QString& name) const
     const QString key = name.toUpper();
     if (m_macros.contains(key))
         return m_macros.value(key);
-    if (key == u"ORDER"_qs)
-        return u"ID"_qs;
-    if (key == u"LIST"_qs)
-        return u"0"_qs;
+    if (key == u"ORDER"_s)
+        return u"ID"_s;
+    if (key == u"LIST"_s)
+        return u"0"_s;
     return {};
 }
 
@@ -148,17 +150,17 @@ QString Query::expandedSql() const
 
 QString Query::expand(const QString* order) const
 {
-    static const QRegularExpression re(u"%([A-Za-z_][A-Za-z0-9_]*)"_qs);
+    static const QRegularExpression re(u"%([A-Za-z_][A-Za-z0-9_]*)"_s);
     QString out;
     qsizetype last = 0;
     for (auto it = re.globalMatch(m_sql); it.hasNext();) {
         const auto m = it.next();
         const QString key = m.captured(1).toUpper();
-        const bool known = m_macros.contains(key) || key == u"ORDER"_qs || key == u"LIST"_qs;
+        const bool known = m_macros.contains(key) || key == u"ORDER"_s || key == u"LIST"_s;
         out += m_sql.mid(last, m.capturedStart() - last);
-        if (key == u"ORDER"_qs && order) {
+        if (key == u"ORDER"_s && order) {
             out += *order;
-        } else if (key == u"ORDER"_qs) {
+        } else if (key == u"ORDER"_s) {
             // A sort clause is a column name, quoted here: never text spliced into the SQL.
             const OrderClause o = parseOrder(macro(key));
             out += quoteIdentifier(o.column) +
@@ -174,7 +176,7 @@ QString Query::expand(const QString* order) const
 
 bool Query::sortsByMacro() const
 {
-    static const QRegularExpression re(u"%ORDER(?![A-Za-z0-9_])"_qs,
+    static const QRegularExpression re(u"%ORDER(?![A-Za-z0-9_])"_s,
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(m_sql).hasMatch();
 }
@@ -214,7 +216,7 @@ int Query::execSql()
     try {
         if (database().inWriteBatch())
             tx.emplace(sqlDb());
-        st = prepare(expandedSql(), u"Выполнение запроса"_qs, binds);
+        st = prepare(expandedSql(), u"Выполнение запроса"_s, binds);
         touched = st->exec();
     } catch (const DatabaseError&) {
         if ((sqlite3_errcode(rawHandle(sqlDb())) & 0xFF) == SQLITE_READONLY)
@@ -249,19 +251,19 @@ void Query::doOpen()
             if (const TableDef* d = findTable(m_updateTable))
                 m_updateTable = d->name;
             selectList = m.captured(1).trimmed();
-            text.insert(m.capturedStart(1), u"rowid AS "_qs + QLatin1String(RowidColumn) + u", "_qs);
+            text.insert(m.capturedStart(1), u"rowid AS "_s + QLatin1String(RowidColumn) + u", "_s);
         }
     }
-    std::unique_ptr<Statement> st = prepare(text, u"Чтение запроса"_qs, m_binds);
+    std::unique_ptr<Statement> st = prepare(text, u"Чтение запроса"_s, m_binds);
     if (sortsByMacro()) {
         // Only a column of the result sorts it: a quoted name that is no column would sort by a
         // constant text.
-        const QString wanted = parseOrder(macro(u"ORDER"_qs)).column;
+        const QString wanted = parseOrder(macro(u"ORDER"_s)).column;
         bool found = false;
         for (int i = 0; i < st->columnCount() && !found; ++i)
             found = plainColumnName(*st, i).compare(wanted, Qt::CaseInsensitive) == 0;
         if (!found)
-            throw DatabaseError(u"Нельзя упорядочить по полю «%1»: в запросе нет такого поля"_qs.arg(wanted));
+            throw DatabaseError(u"Нельзя упорядочить по полю «%1»: в запросе нет такого поля"_s.arg(wanted));
     }
     m_rows.clear();
     m_ids.clear();
@@ -322,9 +324,9 @@ void Query::doOpen()
 // table and sorts by the macro alone: then a row's values are the table's row of that id.
 bool Query::keyedFits(const Statement& st, const QString& selectList) const
 {
-    static const QRegularExpression sortedLast(u"\\bORDER\\s+BY\\s+%ORDER\\s*;?\\s*$"_qs,
+    static const QRegularExpression sortedLast(u"\\bORDER\\s+BY\\s+%ORDER\\s*;?\\s*$"_s,
                                                QRegularExpression::CaseInsensitiveOption);
-    if (!m_live || m_cached || m_updateTable.isEmpty() || selectList != u"*"_qs ||
+    if (!m_live || m_cached || m_updateTable.isEmpty() || selectList != u"*"_s ||
         !sortedLast.match(m_sql).hasMatch() || !findTable(m_updateTable))
         return false;
     for (int i = 0; i < st.columnCount(); ++i)
@@ -346,27 +348,26 @@ QString Query::keyedSql(const QString& order, const QString& columns) const
 bool Query::sortsWhole(const QString& text) const
 {
     QList<QVariant> binds;
-    const auto plan = prepare(u"EXPLAIN QUERY PLAN "_qs + text, u"Чтение запроса"_qs, binds);
+    const auto plan = prepare(u"EXPLAIN QUERY PLAN "_s + text, u"Чтение запроса"_s, binds);
     bool whole = false;
     while (plan->step())
-        whole = whole || plan->column(3, FieldType::String).toString() == u"USE TEMP B-TREE FOR ORDER BY"_qs;
+        whole = whole || plan->column(3, FieldType::String).toString() == u"USE TEMP B-TREE FOR ORDER BY"_s;
     return whole;
 }
 
 void Query::openKeys()
 {
-    const OrderClause o = parseOrder(macro(u"ORDER"_qs));
+    const OrderClause o = parseOrder(macro(u"ORDER"_s));
     const QString column = quoteIdentifier(o.column);
-    const bool descending = o.direction == u"DESC"_qs;
+    const bool descending = o.direction == u"DESC"_s;
     const QString table = quoteIdentifier(m_updateTable);
     QStringList cols; // while opening, the fields are the data fields
     for (const auto& f : fields())
         cols << quoteIdentifier(f->fieldName());
     m_byId = std::make_unique<Statement>(
-        rawHandle(sqlDb()), u"SELECT %1 FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), table),
-        u"Чтение таблицы %1"_qs.arg(m_updateTable));
-    const QString keys =
-        keyedSql(column + (descending ? u" DESC"_qs : QString()) + u", rowid"_qs, u"rowid"_qs);
+        rawHandle(sqlDb()), u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(cols.join(u", "_s), table),
+        u"Чтение таблицы %1"_s.arg(m_updateTable));
+    const QString keys = keyedSql(column + (descending ? u" DESC"_s : QString()) + u", rowid"_s, u"rowid"_s);
 
     const char* collation = nullptr;
     const bool binary =
@@ -376,13 +377,13 @@ void Query::openKeys()
         collation && qstricmp(collation, "BINARY") == 0;
     if (binary && sortsWhole(keys)) {
         QList<QVariant> binds;
-        const auto scan = prepare(keyedSql(u"rowid"_qs, u"rowid, "_qs + column), u"Чтение запроса"_qs, binds);
+        const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + column), u"Чтение запроса"_s, binds);
         m_ids = sortedRowids(*scan, descending);
         m_gone.assign(m_ids.size(), false);
         m_exhausted = true;
         return;
     }
-    std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_qs, m_binds);
+    std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_s, m_binds);
     m_pending = cursor->step();
     m_exhausted = !m_pending;
     if (m_exhausted)
@@ -619,7 +620,7 @@ bool Query::refetch(Row& row)
 void Query::requireLive() const
 {
     if (m_updateTable.isEmpty())
-        throw DatabaseError(u"Результат запроса нельзя изменить"_qs);
+        throw DatabaseError(u"Результат запроса нельзя изменить"_s);
 }
 
 Row Query::reread(qint64 rowid, qint64 pos) const
@@ -628,12 +629,12 @@ Row Query::reread(qint64 rowid, qint64 pos) const
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
         const bool own = !f.readOnly() || f.type() == FieldType::AutoInc;
-        cols << (own ? quoteIdentifier(f.fieldName()) : u"NULL"_qs);
+        cols << (own ? quoteIdentifier(f.fieldName()) : u"NULL"_s);
     }
     Statement q(
         rawHandle(sqlDb()),
-        u"SELECT %1 FROM %2 WHERE rowid = ?"_qs.arg(cols.join(u", "_qs), quoteIdentifier(m_updateTable)),
-        u"Чтение таблицы %1"_qs.arg(m_updateTable));
+        u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(cols.join(u", "_s), quoteIdentifier(m_updateTable)),
+        u"Чтение таблицы %1"_s.arg(m_updateTable));
     q.bind({rowid});
     Row r;
     if (!q.step())
@@ -699,7 +700,7 @@ void Query::updateRow(const Row& old, Row& row)
 {
     requireLive();
     if (old.pos < 0 || old.pos >= heldRows())
-        throw DatabaseError(u"Запись не найдена"_qs);
+        throw DatabaseError(u"Запись не найдена"_s);
     row.pos = old.pos;
     row.rowid = old.rowid;
     if (m_cached) {
@@ -717,7 +718,7 @@ void Query::updateRow(const Row& old, Row& row)
     if (!columns.isEmpty())
         tx.emplace(db);
     if (!SqlWriter(rawHandle(db), m_updateTable).update(old.rowid, columns))
-        throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+        throw DatabaseError(u"Запись не найдена: она была удалена"_s);
     if (tx)
         tx->commit();
     Row stored = reread(old.rowid, old.pos);
@@ -738,7 +739,7 @@ void Query::deleteRow(const Row& row)
 {
     requireLive();
     if (row.pos < 0 || row.pos >= heldRows())
-        throw DatabaseError(u"Запись не найдена"_qs);
+        throw DatabaseError(u"Запись не найдена"_s);
     if (m_cached) {
         Cached& c = m_rows[size_t(row.pos)];
         if (c.change == Change::Inserted)
@@ -774,14 +775,14 @@ void Query::runUpdate(const QString& sql, const Row& row, const Row& original)
 {
     QStringList names;
     const QString text = positionalSql(sql, names);
-    Statement q(rawHandle(sqlDb()), text, u"Запись изменений запроса"_qs);
+    Statement q(rawHandle(sqlDb()), text, u"Запись изменений запроса"_s);
     QList<QVariant> binds;
     for (const QString& n : names) {
-        const bool old = n.startsWith(u"OLD_"_qs, Qt::CaseInsensitive);
+        const bool old = n.startsWith(u"OLD_"_s, Qt::CaseInsensitive);
         const QString fieldName = old ? n.mid(4) : n;
         const Field* f = findField(fieldName);
         if (!f)
-            throw DatabaseError(u"Параметр '%1' не соответствует ни одному полю"_qs.arg(n));
+            throw DatabaseError(u"Параметр '%1' не соответствует ни одному полю"_s.arg(n));
         binds << storageValue(f->type(), (old ? original : row).values.value(f->index()));
     }
     q.bind(binds);
@@ -907,8 +908,8 @@ std::vector<ColumnValue> Query::columnValues(const Field& field)
         return DataSet::columnValues(field);
     fetchAll();
     QList<QVariant> binds;
-    const auto scan = prepare(keyedSql(u"rowid"_qs, u"rowid, "_qs + quoteIdentifier(field.fieldName())),
-                              u"Чтение запроса"_qs, binds);
+    const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
+                              u"Чтение запроса"_s, binds);
     std::vector<std::pair<qint64, QVariant>> byId;
     byId.reserve(m_ids.size());
     const FieldType type = m_readTypes.value(field.index(), FieldType::Unknown);

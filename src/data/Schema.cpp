@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -31,19 +33,19 @@ QList<TableDef> buildSchema()
 {
     QList<TableDef> t;
     t.append(TableDef{
-        u"PLAT"_qs,
-        u"PLAT.DB"_qs,
-        {F("ID", T::AutoInc), F("No", T::Integer, 0, u"Номер"_qs), F("Date", T::Date, 0, u"Дата"_qs),
-         F("Total", T::Money, 0, u"Сумма"_qs), S("OpKind", 4, u"ВидПлат"_qs),
-         F("PlatDate", T::Date, 0, u"ДатаПлат"_qs), S("PlatOrder", 4, u"ОчерПлат"_qs),
-         F("Rem", T::Memo, 0, u"Прим"_qs), F("Src", T::Integer, 0, u"Плат"_qs), S("SrcCode", 15),
-         S("SrcShortName", 40, u"ПлатСокр"_qs), S("SrcName", 250), S("SrcINN", 40, u"ПлатИНН"_qs),
-         S("SrcBank", 100, u"ПлатБанк"_qs), S("SrcBIK", 22, u"ПлатБИК"_qs), S("SrcAcc", 22, u"ПлатСчет"_qs),
-         S("SrcKorAcc", 22, u"ПлатКорСчет"_qs), S("DstCode", 22), F("Dst", T::Integer, 0, u"Получ"_qs),
-         S("DstShortName", 100, u"ПолучСокр"_qs), S("DstName", 250, u"ПолучНазв"_qs),
-         S("DstINN", 40, u"ПолучИнн"_qs), S("DstBank", 100, u"ПолучБанк"_qs), S("DstBik", 22, u"ПолучБИК"_qs),
-         S("DstAcc", 22, u"ПолучСчет"_qs), S("DstKorAcc", 22, u"ПолучКорСчет"_qs),
-         F("PlatKind", T::Integer, 0, u"ВидПлат"_qs), S("PlatNazn", 10, u"Назначение платежа"_qs),
+        u"PLAT"_s,
+        u"PLAT.DB"_s,
+        {F("ID", T::AutoInc), F("No", T::Integer, 0, u"Номер"_s), F("Date", T::Date, 0, u"Дата"_s),
+         F("Total", T::Money, 0, u"Сумма"_s), S("OpKind", 4, u"ВидПлат"_s),
+         F("PlatDate", T::Date, 0, u"ДатаПлат"_s), S("PlatOrder", 4, u"ОчерПлат"_s),
+         F("Rem", T::Memo, 0, u"Прим"_s), F("Src", T::Integer, 0, u"Плат"_s), S("SrcCode", 15),
+         S("SrcShortName", 40, u"ПлатСокр"_s), S("SrcName", 250), S("SrcINN", 40, u"ПлатИНН"_s),
+         S("SrcBank", 100, u"ПлатБанк"_s), S("SrcBIK", 22, u"ПлатБИК"_s), S("SrcAcc", 22, u"ПлатСчет"_s),
+         S("SrcKorAcc", 22, u"ПлатКорСчет"_s), S("DstCode", 22), F("Dst", T::Integer, 0, u"Получ"_s),
+         S("DstShortName", 100, u"ПолучСокр"_s), S("DstName", 250, u"ПолучНазв"_s),
+         S("DstINN", 40, u"ПолучИнн"_s), S("DstBank", 100, u"ПолучБанк"_s), S("DstBik", 22, u"ПолучБИК"_s),
+         S("DstAcc", 22, u"ПолучСчет"_s), S("DstKorAcc", 22, u"ПолучКорСчет"_s),
+         F("PlatKind", T::Integer, 0, u"ВидПлат"_s), S("PlatNazn", 10, u"Назначение платежа"_s),
          F("NDS", T::Float), S("NDSSTR", 250), S("SrcKPP", 9), S("DstKPP", 9), S("PayerStatus", 2),
          S("OKATO", 11), S("PayBase", 2), S("TaxPeriod", 10), S("DocNo", 12), F("DocDate", T::Date),
          S("PayType", 2),
@@ -51,50 +53,49 @@ QList<TableDef> buildSchema()
          S("KBK", 20)},
         // Src serves "the payer's last order"; the others keep the order list's sorts quick.
         {I("PLAT_Src", "Src"), I("PLAT_Date", "Date")},
-        u"ID"_qs});
-    t.append(TableDef{u"Enterprise"_qs,
-                      u"Enterprise.DB"_qs,
+        u"ID"_s});
+    t.append(TableDef{u"Enterprise"_s,
+                      u"Enterprise.DB"_s,
                       {F("ID", T::AutoInc), F("Bank", T::Integer), S("ShortName", 40), S("INN", 40),
                        S("Name", 250), F("IsDst", T::Boolean), F("IsSrc", T::Boolean), S("Code", 15),
                        F("PlatAIm", T::Memo), S("KPP", 9), S("OKATO", 11)},
                       // ShortName serves typing the first letters of a payer or recipient.
                       {I("Enterprise_Name", "Name", true), I("Enterprise_ShortName", "ShortName", true)},
-                      u"ID"_qs});
-    t.append(TableDef{u"Account"_qs,
-                      u"Account.DB"_qs,
+                      u"ID"_s});
+    t.append(TableDef{u"Account"_s,
+                      u"Account.DB"_s,
                       {F("ID", T::AutoInc), F("Enterprise", T::Integer), S("No", 30)},
                       {I("indEnterprise", "Enterprise")},
-                      u"ID"_qs});
-    t.append(TableDef{u"BANK"_qs,
-                      u"BANK.DB"_qs,
-                      {F("ID", T::AutoInc), S("Name", 100, u"Название"_qs), S("BIK", 30, u"БИК"_qs),
-                       S("KorAcc", 30, u"Корсчет"_qs)},
+                      u"ID"_s});
+    t.append(TableDef{u"BANK"_s,
+                      u"BANK.DB"_s,
+                      {F("ID", T::AutoInc), S("Name", 100, u"Название"_s), S("BIK", 30, u"БИК"_s),
+                       S("KorAcc", 30, u"Корсчет"_s)},
                       {I("BANK_Name", "Name", true)},
-                      u"ID"_qs});
+                      u"ID"_s});
     TableDef kind{
-        u"PlatKind"_qs, u"PlatKind.db"_qs, {F("PK_ID", T::AutoInc), S("PK_Name", 40)}, {}, u"PK_ID"_qs};
+        u"PlatKind"_s, u"PlatKind.db"_s, {F("PK_ID", T::AutoInc), S("PK_Name", 40)}, {}, u"PK_ID"_s};
     kind.fields[0].required = true;
     t.append(kind);
-    t.append(TableDef{u"PlatNazn"_qs,
-                      u"PlatNazn.db"_qs,
+    t.append(TableDef{u"PlatNazn"_s,
+                      u"PlatNazn.db"_s,
                       {S("Code", 10), S("Description", 100)},
                       {I("PlatNazn_Code", "Code", true)},
                       {}});
-    t.append(
-        TableDef{u"NaznPlat"_qs, u"NaznPlat.db"_qs, {F("ID", T::AutoInc), S("Descr", 250)}, {}, u"ID"_qs});
+    t.append(TableDef{u"NaznPlat"_s, u"NaznPlat.db"_s, {F("ID", T::AutoInc), S("Descr", 250)}, {}, u"ID"_s});
     for (const char* name : {"TAuthorStatus", "TPayBase", "TPayType"}) {
         const QString n = QString::fromLatin1(name);
         t.append(TableDef{n,
-                          n + u".DB"_qs,
+                          n + u".DB"_s,
                           {S("FCode", 2), S("FDesc", 50)},
-                          {I((n + u"_FCode"_qs).toLatin1().constData(), "FCode", true)},
+                          {I((n + u"_FCode"_s).toLatin1().constData(), "FCode", true)},
                           {}});
     }
-    t.append(TableDef{u"TTemplates"_qs,
-                      u"TTemplates.db"_qs,
+    t.append(TableDef{u"TTemplates"_s,
+                      u"TTemplates.db"_s,
                       {F("Id", T::AutoInc), S("Name", 40), F("Order", T::Integer)},
                       {},
-                      u"Id"_qs});
+                      u"Id"_s});
     return t;
 }
 
@@ -135,7 +136,7 @@ QString storageName(const QString& programName)
     QString n = programName.trimmed();
     if (n.size() > 1 && n.startsWith(QLatin1Char('"')) && n.endsWith(QLatin1Char('"')))
         n = n.mid(1, n.size() - 2);
-    if (n.endsWith(u".db"_qs, Qt::CaseInsensitive))
+    if (n.endsWith(u".db"_s, Qt::CaseInsensitive))
         n.chop(3);
     return n;
 }
@@ -153,21 +154,21 @@ QString declaredType(const FieldDef& f)
 {
     switch (f.type) {
     case T::AutoInc:
-        return u"INTEGER"_qs;
+        return u"INTEGER"_s;
     case T::Integer:
-        return u"INTEGER"_qs;
+        return u"INTEGER"_s;
     case T::String:
-        return u"VARCHAR(%1)"_qs.arg(f.size);
+        return u"VARCHAR(%1)"_s.arg(f.size);
     case T::Money:
         return QLatin1String(MoneyDeclaredType);
     case T::Float:
-        return u"FLOAT"_qs;
+        return u"FLOAT"_s;
     case T::Date:
-        return u"DATE"_qs;
+        return u"DATE"_s;
     case T::Memo:
-        return u"MEMO"_qs;
+        return u"MEMO"_s;
     case T::Boolean:
-        return u"BOOLEAN"_qs;
+        return u"BOOLEAN"_s;
     case T::Unknown:
         break;
     }
@@ -177,8 +178,8 @@ QString declaredType(const FieldDef& f)
 QString indexStatement(const TableDef& table, const IndexDef& index)
 {
     const QString column = index.caseInsensitive ? foldedKeyColumn(table, index.field) : index.field;
-    return u"CREATE INDEX %1 ON %2 (%3)"_qs.arg(quoteIdentifier(index.name), quoteIdentifier(table.name),
-                                                quoteIdentifier(column));
+    return u"CREATE INDEX %1 ON %2 (%3)"_s.arg(quoteIdentifier(index.name), quoteIdentifier(table.name),
+                                               quoteIdentifier(column));
 }
 
 QStringList createStatements(const TableDef& table)
@@ -187,15 +188,15 @@ QStringList createStatements(const TableDef& table)
     for (const auto& f : table.fields) {
         QString col = quoteIdentifier(f.name) + QLatin1Char(' ') + declaredType(f);
         if (f.type == T::AutoInc)
-            col += u" PRIMARY KEY AUTOINCREMENT"_qs;
+            col += u" PRIMARY KEY AUTOINCREMENT"_s;
         if (f.required && f.type != T::AutoInc)
-            col += u" NOT NULL"_qs;
+            col += u" NOT NULL"_s;
         cols << col;
     }
     for (const auto& k : foldedKeys(table))
-        cols << quoteIdentifier(k.column) + u" TEXT"_qs;
+        cols << quoteIdentifier(k.column) + u" TEXT"_s;
     QStringList out;
-    out << u"CREATE TABLE %1 (%2)"_qs.arg(quoteIdentifier(table.name), cols.join(u", "_qs));
+    out << u"CREATE TABLE %1 (%2)"_s.arg(quoteIdentifier(table.name), cols.join(u", "_s));
     for (const auto& i : table.indexes)
         out << indexStatement(table, i);
     out << foldedKeyTriggers(table);
@@ -207,49 +208,49 @@ QStringList missingSchemaItems(QSqlDatabase& db)
     QStringList missing;
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(t.name))))
+        if (!q.exec(u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(q.lastError().text());
         QHash<QString, QString> columns; // folded name -> declared type
         while (q.next())
             columns.insert(q.value(1).toString().toLower(), q.value(2).toString());
         if (columns.isEmpty()) {
-            missing << u"table %1 (%2)"_qs.arg(t.fileName, t.name);
+            missing << u"table %1 (%2)"_s.arg(t.fileName, t.name);
             continue;
         }
         for (const auto& f : t.fields) {
             const auto it = columns.constFind(f.name.toLower());
             if (it == columns.constEnd())
-                missing << u"field %1.%2"_qs.arg(t.fileName, f.name);
+                missing << u"field %1.%2"_s.arg(t.fileName, f.name);
             else if (it->compare(declaredType(f), Qt::CaseInsensitive) != 0)
-                missing << u"field %1.%2 of type %3 (found %4)"_qs.arg(t.fileName, f.name, declaredType(f),
-                                                                       *it);
+                missing << u"field %1.%2 of type %3 (found %4)"_s.arg(t.fileName, f.name, declaredType(f),
+                                                                      *it);
         }
         QSqlQuery iq(db);
-        if (!iq.exec(u"PRAGMA index_list(%1)"_qs.arg(quoteIdentifier(t.name))))
+        if (!iq.exec(u"PRAGMA index_list(%1)"_s.arg(quoteIdentifier(t.name))))
             throw DatabaseError::fromSql(iq.lastError().text());
         QStringList present;
         while (iq.next())
             present << iq.value(1).toString().toLower();
         for (const auto& k : foldedKeys(t))
             if (!columns.contains(k.column.toLower()))
-                missing << u"folded key column %1.%2"_qs.arg(t.fileName, k.column);
+                missing << u"folded key column %1.%2"_s.arg(t.fileName, k.column);
         for (const auto& i : t.indexes) {
             if (!present.contains(i.name.toLower())) {
-                missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, i.field);
+                missing << u"index %1 of %2 on %3"_s.arg(i.name, t.fileName, i.field);
                 continue;
             }
             const QString want = i.caseInsensitive ? foldedKeyColumn(t, i.field) : i.field;
             QSqlQuery xi(db);
-            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_qs.arg(quoteIdentifier(i.name))))
+            if (!xi.exec(u"PRAGMA index_xinfo(%1)"_s.arg(quoteIdentifier(i.name))))
                 throw DatabaseError::fromSql(xi.lastError().text());
             const bool fits = xi.next() && xi.value(2).toString().compare(want, Qt::CaseInsensitive) == 0 &&
-                              xi.value(4).toString().compare(u"BINARY"_qs, Qt::CaseInsensitive) == 0;
+                              xi.value(4).toString().compare(u"BINARY"_s, Qt::CaseInsensitive) == 0;
             if (!fits)
-                missing << u"index %1 of %2 on %3"_qs.arg(i.name, t.fileName, want);
+                missing << u"index %1 of %2 on %3"_s.arg(i.name, t.fileName, want);
         }
         QSqlQuery tq(db);
         tq.prepare(
-            u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"_qs);
+            u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE"_s);
         tq.addBindValue(t.name);
         if (!tq.exec())
             throw DatabaseError::fromSql(tq.lastError().text());
@@ -259,7 +260,7 @@ QStringList missingSchemaItems(QSqlDatabase& db)
         for (const QString& sql : foldedKeyTriggers(t)) {
             const QString name = sql.section(QLatin1Char('"'), 1, 1);
             if (!triggers.contains(name.toLower()))
-                missing << u"trigger %1 of %2"_qs.arg(name, t.fileName);
+                missing << u"trigger %1 of %2"_s.arg(name, t.fileName);
         }
     }
     return missing;

@@ -10,11 +10,13 @@
 
 #include <QDate>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 QString quoteIdentifier(const QString& name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_qs) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_s) + QLatin1Char('"');
 }
 
 QVariant storageValue(FieldType type, const QVariant& v)
@@ -28,7 +30,7 @@ QVariant storageValue(FieldType type, const QVariant& v)
         return QVariant(qlonglong(v.value<Currency>().raw()));
     switch (v.metaType().id()) {
     case QMetaType::QDate:
-        return QVariant(v.toDate().toString(u"yyyy-MM-dd"_qs));
+        return QVariant(v.toDate().toString(u"yyyy-MM-dd"_s));
     case QMetaType::Bool:
         return QVariant(v.toBool() ? 1 : 0);
     default:
@@ -43,7 +45,7 @@ SqlWriter::Stored SqlWriter::storedColumns(const QList<FieldValue>& columns) con
     Stored out;
     for (const FieldValue& c : columns) {
         if (isBadValue(c.value))
-            throw DatabaseError(u"Таблица %1, поле %2: %3; значение не записано"_qs.arg(
+            throw DatabaseError(u"Таблица %1, поле %2: %3; значение не записано"_s.arg(
                 m_table, c.field->fieldName(), c.value.value<BadValue>().reason));
         out.names << quoteIdentifier(c.field->fieldName());
         out.values << storageValue(c.field->type(), c.value);
@@ -56,12 +58,12 @@ qint64 SqlWriter::insert(const QList<FieldValue>& columns)
     const Stored s = storedColumns(columns);
     QStringList marks;
     for (qsizetype i = 0; i < s.names.size(); ++i)
-        marks << u"?"_qs;
-    const QString sql = s.names.isEmpty()
-                            ? u"INSERT INTO %1 DEFAULT VALUES"_qs.arg(quoteIdentifier(m_table))
-                            : u"INSERT INTO %1 (%2) VALUES (%3)"_qs.arg(
-                                  quoteIdentifier(m_table), s.names.join(u", "_qs), marks.join(u", "_qs));
-    Statement st(m_db, sql, u"Запись новой строки таблицы %1"_qs.arg(m_table));
+        marks << u"?"_s;
+    const QString sql = s.names.isEmpty() ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoteIdentifier(m_table))
+                                          : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoteIdentifier(m_table),
+                                                                                     s.names.join(u", "_s),
+                                                                                     marks.join(u", "_s));
+    Statement st(m_db, sql, u"Запись новой строки таблицы %1"_s.arg(m_table));
     st.bind(s.values);
     st.exec();
     const qint64 rowid = st.lastInsertRowid();
@@ -76,10 +78,10 @@ bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
         return exists(rowid);
     QStringList sets;
     for (const QString& n : s.names)
-        sets << n + u" = ?"_qs;
+        sets << n + u" = ?"_s;
     Statement st(m_db,
-                 u"UPDATE %1 SET %2 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table), sets.join(u", "_qs)),
-                 u"Запись изменений строки таблицы %1"_qs.arg(m_table));
+                 u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table), sets.join(u", "_s)),
+                 u"Запись изменений строки таблицы %1"_s.arg(m_table));
     st.bind(s.values + QList<QVariant>{rowid});
     if (st.exec() != 1)
         return false;
@@ -89,16 +91,16 @@ bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
 
 bool SqlWriter::remove(qint64 rowid)
 {
-    Statement st(m_db, u"DELETE FROM %1 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table)),
-                 u"Удаление строки таблицы %1"_qs.arg(m_table));
+    Statement st(m_db, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
+                 u"Удаление строки таблицы %1"_s.arg(m_table));
     st.bind({rowid});
     return st.exec() == 1;
 }
 
 bool SqlWriter::exists(qint64 rowid) const
 {
-    Statement st(m_db, u"SELECT 1 FROM %1 WHERE rowid = ?"_qs.arg(quoteIdentifier(m_table)),
-                 u"Чтение таблицы %1"_qs.arg(m_table));
+    Statement st(m_db, u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
+                 u"Чтение таблицы %1"_s.arg(m_table));
     st.bind({rowid});
     const bool found = st.step();
     st.reset();

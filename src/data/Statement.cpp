@@ -11,6 +11,8 @@
 #include <limits>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 sqlite3* rawHandle(QSqlDatabase& db)
@@ -18,7 +20,7 @@ sqlite3* rawHandle(QSqlDatabase& db)
     const QVariant handle = db.driver()->handle();
     auto* raw = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
     if (!raw)
-        throw DatabaseError(u"Нет соединения с SQLite"_qs);
+        throw DatabaseError(u"Нет соединения с SQLite"_s);
     return raw;
 }
 
@@ -45,21 +47,20 @@ QDate parseIsoDate(QStringView t)
 FieldType typeFromDeclared(const QString& declared)
 {
     const QString t = declared.toUpper();
-    if (t.startsWith(u"VARCHAR"_qs) || t.startsWith(u"CHAR"_qs))
+    if (t.startsWith(u"VARCHAR"_s) || t.startsWith(u"CHAR"_s))
         return FieldType::String;
-    if (t == u"INTEGER"_qs || t == u"INT"_qs)
+    if (t == u"INTEGER"_s || t == u"INT"_s)
         return FieldType::Integer;
     if (t == QLatin1String(MoneyDeclaredType))
         return FieldType::Money;
     // A money column not yet upgraded holds REAL units: a plain number until then.
-    if (t == u"FLOAT"_qs || t == u"REAL"_qs || t == u"DOUBLE"_qs ||
-        t == QLatin1String(LegacyMoneyDeclaredType))
+    if (t == u"FLOAT"_s || t == u"REAL"_s || t == u"DOUBLE"_s || t == QLatin1String(LegacyMoneyDeclaredType))
         return FieldType::Float;
-    if (t == u"DATE"_qs)
+    if (t == u"DATE"_s)
         return FieldType::Date;
-    if (t == u"BOOLEAN"_qs)
+    if (t == u"BOOLEAN"_s)
         return FieldType::Boolean;
-    if (t == u"MEMO"_qs || t == u"TEXT"_qs)
+    if (t == u"MEMO"_s || t == u"TEXT"_s)
         return FieldType::Memo;
     return FieldType::Unknown;
 }
@@ -76,7 +77,7 @@ Statement::Statement(sqlite3* db, const QString& sql, QString purpose)
         fail(rc);
     }
     if (!m_stmt) // only white space or a comment
-        throw DatabaseError(u"Пустой текст SQL-запроса"_qs);
+        throw DatabaseError(u"Пустой текст SQL-запроса"_s);
     // A second statement after the first would be dropped silently: refuse it.
     const char* end = text.constData() + text.size();
     while (tail && tail < end) {
@@ -88,7 +89,7 @@ Statement::Statement(sqlite3* db, const QString& sql, QString purpose)
         if (another) {
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            throw DatabaseError(u"Запрос содержит несколько операторов SQL; выполните их по одному"_qs);
+            throw DatabaseError(u"Запрос содержит несколько операторов SQL; выполните их по одному"_s);
         }
         if (rest == tail)
             break;
@@ -153,8 +154,8 @@ void Statement::bind(const QList<QVariant>& values)
                 // A value of the program's own type (an amount) is bound in its stored form
                 // (storageValue), never as whatever text the variant gives.
                 if (v.metaType().id() >= QMetaType::User)
-                    throw DatabaseError(u"%1значение типа %2 передано в SQL без преобразования"_qs.arg(
-                        m_purpose.isEmpty() ? QString() : m_purpose + u": "_qs,
+                    throw DatabaseError(u"%1значение типа %2 передано в SQL без преобразования"_s.arg(
+                        m_purpose.isEmpty() ? QString() : m_purpose + u": "_s,
                         QString::fromLatin1(v.metaType().name())));
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -271,51 +272,51 @@ QVariant Statement::column(int i, FieldType type) const
         const QVariant v = stored();
         QString reason;
         if (kind == SQLITE_BLOB)
-            reason = u"двоичные данные (%1 байт) вместо %2"_qs.arg(v.toByteArray().size()).arg(expected);
+            reason = u"двоичные данные (%1 байт) вместо %2"_s.arg(v.toByteArray().size()).arg(expected);
         else if (kind == SQLITE_TEXT)
-            reason = u"значение «%1» %2"_qs.arg(v.toString().left(40), why);
+            reason = u"значение «%1» %2"_s.arg(v.toString().left(40), why);
         else
-            reason = u"значение %1 %2"_qs.arg(v.toString(), why);
+            reason = u"значение %1 %2"_s.arg(v.toString(), why);
         return QVariant::fromValue(BadValue{v, reason});
     };
     switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer: {
         if (kind != SQLITE_INTEGER)
-            return bad(u"не является целым числом"_qs, u"целого числа"_qs);
+            return bad(u"не является целым числом"_s, u"целого числа"_s);
         const qint64 n = sqlite3_column_int64(m_stmt, i);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            return bad(u"вне допустимого диапазона"_qs, u"целого числа"_qs);
+            return bad(u"вне допустимого диапазона"_s, u"целого числа"_s);
         return QVariant(int(n));
     }
     case FieldType::Money:
         // An INTEGER count of ten-thousandths (Currency::raw); a REAL is an amount another tool
         // wrote in the old form, not read as some nearby sum.
         if (kind == SQLITE_FLOAT)
-            return bad(u"не является целым числом десятитысячных долей рубля"_qs, u"суммы"_qs);
+            return bad(u"не является целым числом десятитысячных долей рубля"_s, u"суммы"_s);
         if (kind != SQLITE_INTEGER)
-            return bad(u"не является числом"_qs, u"суммы"_qs);
+            return bad(u"не является числом"_s, u"суммы"_s);
         return Currency::fromRaw(sqlite3_column_int64(m_stmt, i)).toVariant();
     case FieldType::Float:
         if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT)
-            return bad(u"не является числом"_qs, u"числа"_qs);
+            return bad(u"не является числом"_s, u"числа"_s);
         return QVariant(sqlite3_column_double(m_stmt, i));
     case FieldType::Boolean: {
         const qint64 n = kind == SQLITE_INTEGER ? sqlite3_column_int64(m_stmt, i) : -1;
         if (n != 0 && n != 1)
-            return bad(u"не является логическим значением"_qs, u"логического значения"_qs);
+            return bad(u"не является логическим значением"_s, u"логического значения"_s);
         return QVariant(n != 0);
     }
     case FieldType::Date: {
         const QDate d = kind == SQLITE_TEXT ? parseIsoDate(text()) : QDate();
         if (!d.isValid())
-            return bad(u"не является датой"_qs, u"даты"_qs);
+            return bad(u"не является датой"_s, u"даты"_s);
         return QVariant(d);
     }
     case FieldType::String:
     case FieldType::Memo:
         if (kind == SQLITE_BLOB)
-            return bad(u"вместо текста"_qs, u"текста"_qs);
+            return bad(u"вместо текста"_s, u"текста"_s);
         return QVariant(text());
     case FieldType::Unknown:
         break;

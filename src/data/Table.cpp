@@ -10,6 +10,8 @@
 #include <optional>
 #include <unordered_set>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int MaxBatch = 64;
 
 QString collate()
 {
-    return u" COLLATE "_qs + QLatin1String(FoldCollation);
+    return u" COLLATE "_s + QLatin1String(FoldCollation);
 }
 
 } // namespace
@@ -53,7 +55,7 @@ Table::~Table()
 void Table::setTableName(const QString& name)
 {
     if (active())
-        throw DatabaseError(u"Нельзя сменить таблицу открытого набора данных"_qs);
+        throw DatabaseError(u"Нельзя сменить таблицу открытого набора данных"_s);
     m_tableName = name;
     m_def = findTable(name);
     m_storage = m_def ? m_def->name : storageName(name);
@@ -67,7 +69,7 @@ void Table::setIndexName(const QString& name)
     }
     const IndexDef* i = m_def ? m_def->indexNamed(name) : nullptr;
     if (!i)
-        throw DatabaseError(u"Индекс '%1' таблицы %2 не найден"_qs.arg(name, m_tableName));
+        throw DatabaseError(u"Индекс '%1' таблицы %2 не найден"_s.arg(name, m_tableName));
     setIndexFieldNames(i->field);
 }
 
@@ -75,7 +77,7 @@ void Table::setIndexFieldNames(const QString& fields)
 {
     const QString f = fields.trimmed();
     if (f.contains(QLatin1Char(';')))
-        throw DatabaseError(u"Упорядочение по нескольким полям не поддерживается: %1"_qs.arg(f));
+        throw DatabaseError(u"Упорядочение по нескольким полям не поддерживается: %1"_s.arg(f));
     if (active() && !f.isEmpty())
         fieldByName(f);
     m_orderField = f;
@@ -138,15 +140,15 @@ void Table::doOpen()
 {
     sqlite3* db = rawHandle(sqlDb());
     {
-        Statement q(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs,
-                    u"Открытие таблицы %1"_qs.arg(m_tableName));
+        Statement q(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s,
+                    u"Открытие таблицы %1"_s.arg(m_tableName));
         q.bind({m_storage});
         if (!q.step())
-            throw DatabaseError(u"Таблица не найдена: %1"_qs.arg(m_tableName));
+            throw DatabaseError(u"Таблица не найдена: %1"_s.arg(m_tableName));
         m_storage = q.column(0, FieldType::String).toString();
     }
-    Statement info(db, u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(m_storage)),
-                   u"Открытие таблицы %1"_qs.arg(m_tableName));
+    Statement info(db, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(m_storage)),
+                   u"Открытие таблицы %1"_s.arg(m_tableName));
     QStringList columns;
     m_keyColumns.clear();
     while (info.step()) {
@@ -166,14 +168,14 @@ void Table::doOpen()
         addDataField(def, m_storage);
         columns << quoteIdentifier(name);
     }
-    m_selectList = u"rowid, "_qs + columns.join(u", "_qs);
+    m_selectList = u"rowid, "_s + columns.join(u", "_s);
     if (!m_orderField.isEmpty())
         fieldByName(m_orderField);
     if (!m_filterField.isEmpty())
         fieldByName(m_filterField);
     if (m_master) {
         if (m_orderField.isEmpty())
-            throw DatabaseError(u"Для связи с главной таблицей у %1 не задан индекс"_qs.arg(m_tableName));
+            throw DatabaseError(u"Для связи с главной таблицей у %1 не задан индекс"_s.arg(m_tableName));
         m_detailField = m_orderField;
     }
     m_lastMasterValue = masterValue();
@@ -196,17 +198,17 @@ QString Table::rangeCondition(QList<QVariant>& binds) const
 {
     QStringList c;
     if (!m_filterField.isEmpty())
-        c << quoteIdentifier(m_filterField) + u" = 1"_qs;
+        c << quoteIdentifier(m_filterField) + u" = 1"_s;
     if (m_master) {
         const QVariant mv = masterValue();
         if (isNullValue(mv)) {
-            c << u"0 = 1"_qs;
+            c << u"0 = 1"_s;
         } else {
-            c << quoteIdentifier(m_detailField) + u" = ?"_qs;
+            c << quoteIdentifier(m_detailField) + u" = ?"_s;
             binds << storageValue(fieldByName(m_detailField).type(), mv);
         }
     }
-    return c.join(u" AND "_qs);
+    return c.join(u" AND "_s);
 }
 
 QString Table::keyColumn(const QString& field) const
@@ -231,10 +233,10 @@ QVariant Table::orderValue(const Row& row) const
 
 QString Table::orderExpr(bool descending) const
 {
-    const QString dir = descending ? u" DESC"_qs : QString();
+    const QString dir = descending ? u" DESC"_s : QString();
     if (m_orderField.isEmpty())
-        return u"rowid"_qs + dir;
-    return orderColumn() + dir + u", rowid"_qs + dir;
+        return u"rowid"_s + dir;
+    return orderColumn() + dir + u", rowid"_s + dir;
 }
 
 Row Table::readRow(const Statement& st) const
@@ -254,9 +256,9 @@ Statement& Table::prepared(const QString& sql)
 {
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end())
-        it = m_prepared
-                 .emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage)))
-                 .first;
+        it =
+            m_prepared.emplace(sql, Statement(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_s.arg(m_storage)))
+                .first;
     return it->second;
 }
 
@@ -266,15 +268,15 @@ std::vector<Row> Table::runSelect(const QString& where, const QList<QVariant>& b
     QList<QVariant> all;
     QString cond = rangeCondition(all);
     if (!where.isEmpty())
-        cond = cond.isEmpty() ? where : cond + u" AND ("_qs + where + QLatin1Char(')');
+        cond = cond.isEmpty() ? where : cond + u" AND ("_s + where + QLatin1Char(')');
     all += binds;
-    QString sql = u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage);
+    QString sql = u"SELECT "_s + m_selectList + u" FROM "_s + quoteIdentifier(m_storage);
     if (!cond.isEmpty())
-        sql += u" WHERE "_qs + cond;
+        sql += u" WHERE "_s + cond;
     if (!order.isEmpty())
-        sql += u" ORDER BY "_qs + order;
+        sql += u" ORDER BY "_s + order;
     if (limit > 0)
-        sql += u" LIMIT "_qs + QString::number(limit);
+        sql += u" LIMIT "_s + QString::number(limit);
 
     Statement& st = prepared(sql);
     st.bind(all);
@@ -299,28 +301,27 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
     if (!from) {
         rows = runSelect({}, {}, orderExpr(!forward), BatchSize);
     } else if (m_orderField.isEmpty()) {
-        rows = runSelect(forward ? u"rowid > ?"_qs : u"rowid < ?"_qs, {from->rowid}, orderExpr(!forward),
+        rows = runSelect(forward ? u"rowid > ?"_s : u"rowid < ?"_s, {from->rowid}, orderExpr(!forward),
                          BatchSize);
     } else {
         const QVariant key = orderValue(*from);
         const QString col = orderColumn();
         if (isNullValue(key)) {
             // Empty keys sort first.
-            rows = runSelect(col + u" IS NULL AND rowid "_qs + (forward ? u">"_qs : u"<"_qs) + u" ?"_qs,
-                             {from->rowid}, forward ? u"rowid"_qs : u"rowid DESC"_qs, BatchSize);
+            rows = runSelect(col + u" IS NULL AND rowid "_s + (forward ? u">"_s : u"<"_s) + u" ?"_s,
+                             {from->rowid}, forward ? u"rowid"_s : u"rowid DESC"_s, BatchSize);
             if (forward && int(rows.size()) < BatchSize) {
                 auto more =
-                    runSelect(col + u" IS NOT NULL"_qs, {}, orderExpr(false), BatchSize - int(rows.size()));
+                    runSelect(col + u" IS NOT NULL"_s, {}, orderExpr(false), BatchSize - int(rows.size()));
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         } else {
             const QVariant& k = key;
-            const QString cmp = forward ? u">"_qs : u"<"_qs;
-            rows = runSelect(col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
+            const QString cmp = forward ? u">"_s : u"<"_s;
+            rows = runSelect(col + cmp + u"= ? AND ("_s + col + cmp + u" ? OR rowid "_s + cmp + u" ?)"_s,
                              {k, k, from->rowid}, orderExpr(!forward), BatchSize);
             if (!forward && int(rows.size()) < BatchSize) {
-                auto more =
-                    runSelect(col + u" IS NULL"_qs, {}, u"rowid DESC"_qs, BatchSize - int(rows.size()));
+                auto more = runSelect(col + u" IS NULL"_s, {}, u"rowid DESC"_s, BatchSize - int(rows.size()));
                 rows.insert(rows.end(), more.begin(), more.end());
             }
         }
@@ -345,25 +346,25 @@ bool Table::fetchBatch(const Row* from, bool forward, Row& out)
 // can serve: empty keys sort first, so they form a part of their own.
 std::vector<Table::Segment> Table::beyond(const Row& from, bool forward) const
 {
-    const QString cmp = forward ? u">"_qs : u"<"_qs;
-    const QString byRowid = forward ? u"rowid"_qs : u"rowid DESC"_qs;
+    const QString cmp = forward ? u">"_s : u"<"_s;
+    const QString byRowid = forward ? u"rowid"_s : u"rowid DESC"_s;
     if (m_orderField.isEmpty())
-        return {{u"rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid}};
+        return {{u"rowid "_s + cmp + u" ?"_s, {from.rowid}, byRowid}};
     const QVariant key = orderValue(from);
     const QString col = orderColumn();
-    const Segment nulls{col + u" IS NULL AND rowid "_qs + cmp + u" ?"_qs, {from.rowid}, byRowid};
+    const Segment nulls{col + u" IS NULL AND rowid "_s + cmp + u" ?"_s, {from.rowid}, byRowid};
     if (isNullValue(key)) {
         if (!forward)
             return {nulls};
-        return {nulls, {col + u" IS NOT NULL"_qs, {}, orderExpr(false)}};
+        return {nulls, {col + u" IS NOT NULL"_s, {}, orderExpr(false)}};
     }
     const QVariant& k = key;
-    const Segment keyed{col + cmp + u"= ? AND ("_qs + col + cmp + u" ? OR rowid "_qs + cmp + u" ?)"_qs,
+    const Segment keyed{col + cmp + u"= ? AND ("_s + col + cmp + u" ? OR rowid "_s + cmp + u" ?)"_s,
                         {k, k, from.rowid},
                         orderExpr(!forward)};
     if (forward)
         return {keyed};
-    return {keyed, {col + u" IS NULL"_qs, {}, byRowid}};
+    return {keyed, {col + u" IS NULL"_s, {}, byRowid}};
 }
 
 int Table::countRows(const Segment& part)
@@ -371,9 +372,9 @@ int Table::countRows(const Segment& part)
     QList<QVariant> binds;
     const QString range = rangeCondition(binds);
     Statement q(rawHandle(sqlDb()),
-                u"SELECT count(*) FROM "_qs + quoteIdentifier(m_storage) + u" WHERE ("_qs + part.where +
-                    u")"_qs + (range.isEmpty() ? QString() : u" AND "_qs + range),
-                u"Чтение таблицы %1"_qs.arg(m_storage));
+                u"SELECT count(*) FROM "_s + quoteIdentifier(m_storage) + u" WHERE ("_s + part.where +
+                    u")"_s + (range.isEmpty() ? QString() : u" AND "_s + range),
+                u"Чтение таблицы %1"_s.arg(m_storage));
     q.bind(part.binds + binds);
     q.step();
     return int(q.columnInt(0));
@@ -404,7 +405,7 @@ int Table::skipRows(const Row& from, int distance, Row& out)
     for (const Segment& part : beyond(from, forward)) {
         // The offset is bound last, after the part's own values.
         auto rows = runSelect(part.where, part.binds + QList<QVariant>{remaining - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_qs, 0);
+                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
         if (!rows.empty()) {
             out = rows.front();
             remaining = 0;
@@ -421,7 +422,7 @@ int Table::skipRows(const Row& from, int distance, Row& out)
             return 0;
         const auto& [part, count] = *lastSeen;
         auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_qs, 0);
+                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
         if (rows.empty())
             return 0;
         out = rows.front();
@@ -466,7 +467,7 @@ bool Table::refetch(Row& row)
 {
     if (row.rowid == 0)
         return false;
-    auto rows = runSelect(u"rowid = ?"_qs, {row.rowid}, {}, 1);
+    auto rows = runSelect(u"rowid = ?"_s, {row.rowid}, {}, 1);
     if (rows.empty())
         return false;
     row = rows.front();
@@ -476,7 +477,7 @@ bool Table::refetch(Row& row)
 bool Table::readByRowid(qint64 rowid, Row& row)
 {
     const QString sql =
-        u"SELECT "_qs + m_selectList + u" FROM "_qs + quoteIdentifier(m_storage) + u" WHERE rowid = ?"_qs;
+        u"SELECT "_s + m_selectList + u" FROM "_s + quoteIdentifier(m_storage) + u" WHERE rowid = ?"_s;
     Statement& st = prepared(sql);
     st.bind({rowid});
     const bool found = st.step();
@@ -501,7 +502,7 @@ void Table::insertRow(Row& row)
     tx.commit();
     invalidateCache();
     if (!readByRowid(rowid, row))
-        throw DatabaseError(u"Записанная строка не найдена"_qs);
+        throw DatabaseError(u"Записанная строка не найдена"_s);
 }
 
 void Table::updateRow(const Row& old, Row& row)
@@ -519,7 +520,7 @@ void Table::updateRow(const Row& old, Row& row)
     if (!columns.isEmpty())
         tx.emplace(db);
     if (!writer.update(old.rowid, columns))
-        throw DatabaseError(u"Запись не найдена: она была удалена"_qs);
+        throw DatabaseError(u"Запись не найдена: она была удалена"_s);
     if (tx)
         tx->commit();
     invalidateCache();
@@ -552,8 +553,8 @@ bool Table::findKey(const QVariant& key)
     if (keyField.isEmpty())
         keyField = fieldByNumber(0).fieldName();
     const Field& f = fieldByName(keyField);
-    auto rows = runSelect(quoteIdentifier(f.fieldName()) + u" = ?"_qs,
-                          {storageValue(f.type(), f.coerce(key))}, {}, 1);
+    auto rows =
+        runSelect(quoteIdentifier(f.fieldName()) + u" = ?"_s, {storageValue(f.type(), f.coerce(key))}, {}, 1);
     if (rows.empty() || !acceptRow(rows.front()))
         return false;
     invalidateCache();
@@ -572,9 +573,9 @@ int Table::recordCount()
     QList<QVariant> binds;
     const QString cond = rangeCondition(binds);
     Statement q(rawHandle(sqlDb()),
-                u"SELECT count(*) FROM "_qs + quoteIdentifier(m_storage) +
-                    (cond.isEmpty() ? QString() : u" WHERE "_qs + cond),
-                u"Чтение таблицы %1"_qs.arg(m_storage));
+                u"SELECT count(*) FROM "_s + quoteIdentifier(m_storage) +
+                    (cond.isEmpty() ? QString() : u" WHERE "_s + cond),
+                u"Чтение таблицы %1"_s.arg(m_storage));
     q.bind(binds);
     q.step();
     return int(q.columnInt(0));
@@ -598,7 +599,7 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     } catch (const ConvertError&) {
         return {};
     }
-    auto rows = runSelect(quoteIdentifier(keys.first()->fieldName()) + u" = ?"_qs,
+    auto rows = runSelect(quoteIdentifier(keys.first()->fieldName()) + u" = ?"_s,
                           {storageValue(keys.first()->type(), key)}, orderExpr(false), 1);
     if (rows.empty())
         return {};
@@ -619,10 +620,10 @@ std::vector<ColumnValue> Table::columnValues(const Field& field)
         return DataSet::columnValues(field);
     QList<QVariant> binds;
     const QString range = rangeCondition(binds);
-    const QString sql = u"SELECT rowid, "_qs + quoteIdentifier(field.fieldName()) + u" FROM "_qs +
-                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_qs + range) +
-                        u" ORDER BY "_qs + orderExpr(false);
-    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_qs.arg(m_storage));
+    const QString sql = u"SELECT rowid, "_s + quoteIdentifier(field.fieldName()) + u" FROM "_s +
+                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_s + range) +
+                        u" ORDER BY "_s + orderExpr(false);
+    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_s.arg(m_storage));
     st.bind(binds);
     std::vector<ColumnValue> out;
     while (st.step())
@@ -641,7 +642,7 @@ bool Table::locateValue(const Field& f, const QString& text, Row& out)
     }
     const QString col = quoteIdentifier(f.fieldName());
     const bool empty = isNullValue(value);
-    return firstAccepted(empty ? col + u" IS NULL"_qs : col + u" = ?"_qs,
+    return firstAccepted(empty ? col + u" IS NULL"_s : col + u" = ?"_s,
                          empty ? QList<QVariant>{} : QList<QVariant>{storageValue(f.type(), value)},
                          orderExpr(false), out);
 }
@@ -680,25 +681,25 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
         // The folded key answers through its index: a prefix is a range of keys.
         const QString k = quoteIdentifier(key);
         if (!o.partial) {
-            where = k + u" = ?"_qs;
+            where = k + u" = ?"_s;
             binds << foldedKeyOf(text);
         } else if (!text.isEmpty()) {
             const QString low = foldedKeyOf(text).toString();
-            where = k + u" >= ? AND "_qs + k + u" < ?"_qs;
+            where = k + u" >= ? AND "_s + k + u" < ?"_s;
             binds << low << low + QString::fromUcs4(U"\U0010FFFF", 1);
         }
     } else if (text.isEmpty() && !o.partial) {
-        where = col + u" IS NULL OR "_qs + col + u" = ''"_qs;
+        where = col + u" IS NULL OR "_s + col + u" = ''"_s;
     } else if (o.partial) {
-        where = u"substr("_qs + col + u", 1, ?) = ?"_qs + (o.caseInsensitive ? collate() : QString());
+        where = u"substr("_s + col + u", 1, ?) = ?"_s + (o.caseInsensitive ? collate() : QString());
         binds << int(text.size()) << text;
         if (byField && o.caseInsensitive && !text.isEmpty()) {
             // Bound the index range so a missing prefix costs a seek, not a scan.
-            where += u" AND "_qs + col + collate() + u" >= ? AND "_qs + col + collate() + u" < ?"_qs;
+            where += u" AND "_s + col + collate() + u" >= ? AND "_s + col + collate() + u" < ?"_s;
             binds << text << text + QString::fromUcs4(U"\U0010FFFF", 1);
         }
     } else {
-        where = col + u" = ?"_qs + (o.caseInsensitive ? collate() : QString());
+        where = col + u" = ?"_s + (o.caseInsensitive ? collate() : QString());
         binds << text;
     }
     if (o.caseInsensitive && o.partial && !key.isEmpty() && !text.isEmpty() && !byField) {
@@ -708,17 +709,17 @@ bool Table::locateRow(const Field& f, const QString& text, const LocateOptions& 
     if (o.fromCurrent) {
         // The rows after the current one, part by part, in the current order.
         for (const Segment& part : beyond(bookmark().row, true))
-            if (firstAccepted(u"("_qs + where + u") AND ("_qs + part.where + u")"_qs, binds + part.binds,
+            if (firstAccepted(u"("_s + where + u") AND ("_s + part.where + u")"_s, binds + part.binds,
                               part.order, out))
                 return true;
         return false;
     }
     QString order = orderExpr(false);
     if (byField && !key.isEmpty())
-        order = quoteIdentifier(key) + u", rowid"_qs;
+        order = quoteIdentifier(key) + u", rowid"_s;
     else if (byField)
         order = col + (o.caseInsensitive || (index && index->caseInsensitive) ? collate() : QString()) +
-                u", rowid"_qs;
+                u", rowid"_s;
     return firstAccepted(where, binds, order, out);
 }
 
@@ -733,10 +734,10 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
     QList<QVariant> rangeBinds;
     if (filtered() || keyColumn(m_orderField).isEmpty() || !rangeCondition(rangeBinds).isEmpty())
         return std::nullopt;
-    const QString from = u"SELECT rowid FROM "_qs + quoteIdentifier(m_storage);
+    const QString from = u"SELECT rowid FROM "_s + quoteIdentifier(m_storage);
     std::unordered_set<qint64> matching;
     {
-        Statement& st = prepared(from + u" WHERE "_qs + where);
+        Statement& st = prepared(from + u" WHERE "_s + where);
         st.bind(binds);
         while (st.step())
             matching.insert(st.columnInt(0));
@@ -747,8 +748,8 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
     const std::vector<Segment> parts =
         fromCurrent ? beyond(bookmark().row, true) : std::vector<Segment>{{QString(), {}, orderExpr(false)}};
     for (const Segment& part : parts) {
-        Statement& st = prepared(from + (part.where.isEmpty() ? QString() : u" WHERE "_qs + part.where) +
-                                 u" ORDER BY "_qs + part.order);
+        Statement& st = prepared(from + (part.where.isEmpty() ? QString() : u" WHERE "_s + part.where) +
+                                 u" ORDER BY "_s + part.order);
         st.bind(part.binds);
         std::optional<qint64> rowid;
         int passed = 0;

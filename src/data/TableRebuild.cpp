@@ -8,6 +8,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -28,27 +30,27 @@ QString rebuiltCreate(const QString& sql, const QString& newName, const QList<Re
 {
     const qsizetype open = sql.indexOf(QLatin1Char('('));
     if (open < 0)
-        throw failure(u"не разобрано описание таблицы"_qs);
+        throw failure(u"не разобрано описание таблицы"_s);
     QString body = sql.mid(open);
     for (const Redeclaration& c : columns) {
         const QString name = QRegularExpression::escape(c.column);
         // The old type as a whole word: MONEY is not the start of MONEY_E4, VARCHAR(10) not of VARCHAR(100).
-        const QRegularExpression re(u"((?:^|[(,])\\s*(?:\"%1\"|\\[%1\\]|`%1`|%1)\\s+)%2(?![\\w(])"_qs.arg(
+        const QRegularExpression re(u"((?:^|[(,])\\s*(?:\"%1\"|\\[%1\\]|`%1`|%1)\\s+)%2(?![\\w(])"_s.arg(
                                         name, QRegularExpression::escape(c.from)),
                                     QRegularExpression::CaseInsensitiveOption);
         if (body.count(re) != 1)
-            throw failure(u"не найдено описание столбца %1"_qs.arg(c.column));
-        body.replace(re, u"\\1"_qs + c.to);
+            throw failure(u"не найдено описание столбца %1"_s.arg(c.column));
+        body.replace(re, u"\\1"_s + c.to);
     }
-    return u"CREATE TABLE "_qs + quoteIdentifier(newName) + QLatin1Char(' ') + body;
+    return u"CREATE TABLE "_s + quoteIdentifier(newName) + QLatin1Char(' ') + body;
 }
 
 std::optional<qint64> sequenceOf(sqlite3* db, const QString& table)
 {
-    if (texts(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"_qs)
+    if (texts(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"_s)
             .isEmpty())
         return std::nullopt;
-    Statement st(db, u"SELECT seq FROM sqlite_sequence WHERE name = ?"_qs);
+    Statement st(db, u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s);
     st.bind({table});
     if (!st.step())
         return std::nullopt;
@@ -57,7 +59,7 @@ std::optional<qint64> sequenceOf(sqlite3* db, const QString& table)
 
 qint64 rowCount(sqlite3* db, const QString& table)
 {
-    Statement st(db, u"SELECT count(*) FROM "_qs + quoteIdentifier(table));
+    Statement st(db, u"SELECT count(*) FROM "_s + quoteIdentifier(table));
     st.step();
     return st.columnInt(0);
 }
@@ -76,14 +78,14 @@ void execRaw(sqlite3* db, const QString& sql)
 
 QList<DeclaredColumn> declaredColumns(sqlite3* db, const QString& table)
 {
-    Statement st(db, u"PRAGMA table_info(%1)"_qs.arg(quoteIdentifier(table)));
+    Statement st(db, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(table)));
     QList<DeclaredColumn> out;
     int keyParts = 0;
     while (st.step()) {
         DeclaredColumn c{st.column(1, FieldType::Memo).toString(), st.column(2, FieldType::Memo).toString()};
         if (st.columnInt(5) > 0) {
             ++keyParts;
-            c.integerKey = c.declared.compare(u"INTEGER"_qs, Qt::CaseInsensitive) == 0;
+            c.integerKey = c.declared.compare(u"INTEGER"_s, Qt::CaseInsensitive) == 0;
         }
         out << c;
     }
@@ -98,17 +100,17 @@ void rebuildTable(sqlite3* db, const QString& table, const QList<Redeclaration>&
                   const std::function<DatabaseError(const QString& cause)>& failure)
 {
     const QStringList create = texts(
-        db, u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs, {table});
+        db, u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s, {table});
     if (create.size() != 1)
-        throw failure(u"таблица не найдена"_qs);
+        throw failure(u"таблица не найдена"_s);
     // Indexes and triggers go with the old table; they are made again, as they were, on the new one.
     const QStringList dependents = texts(db,
                                          u"SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                                         "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"_qs,
+                                         "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"_s,
                                          {table});
     const std::optional<qint64> sequence = sequenceOf(db, table);
     const qint64 rows = rowCount(db, table);
-    const QString rebuilt = table + u"_rebuilt"_qs;
+    const QString rebuilt = table + u"_rebuilt"_s;
 
     execRaw(db, rebuiltCreate(create.first(), rebuilt, columns, failure));
     bool hasIntegerKey = false;
@@ -120,22 +122,21 @@ void rebuildTable(sqlite3* db, const QString& table, const QList<Redeclaration>&
         sources << (given.isEmpty() ? quoteIdentifier(c.name) : given);
     }
     if (!hasIntegerKey) { // keep the row ids of a table without its own integer key
-        targets.prepend(u"rowid"_qs);
-        sources.prepend(u"rowid"_qs);
+        targets.prepend(u"rowid"_s);
+        sources.prepend(u"rowid"_s);
     }
     execRaw(db,
-            u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_qs.arg(quoteIdentifier(rebuilt), targets.join(u", "_qs),
-                                                            sources.join(u", "_qs), quoteIdentifier(table)));
+            u"INSERT INTO %1 (%2) SELECT %3 FROM %4"_s.arg(quoteIdentifier(rebuilt), targets.join(u", "_s),
+                                                           sources.join(u", "_s), quoteIdentifier(table)));
     if (rowCount(db, rebuilt) != rows)
-        throw failure(u"скопированы не все строки"_qs);
-    execRaw(db, u"DROP TABLE "_qs + quoteIdentifier(table));
+        throw failure(u"скопированы не все строки"_s);
+    execRaw(db, u"DROP TABLE "_s + quoteIdentifier(table));
     // Views and triggers of other tables name the table as it was called; they must not be rewritten.
-    const QString legacyAlter = texts(db, u"PRAGMA legacy_alter_table"_qs).value(0);
-    const QString restore =
-        u"PRAGMA legacy_alter_table = "_qs + (legacyAlter == u"1"_qs ? u"ON"_qs : u"OFF"_qs);
-    execRaw(db, u"PRAGMA legacy_alter_table = ON"_qs);
+    const QString legacyAlter = texts(db, u"PRAGMA legacy_alter_table"_s).value(0);
+    const QString restore = u"PRAGMA legacy_alter_table = "_s + (legacyAlter == u"1"_s ? u"ON"_s : u"OFF"_s);
+    execRaw(db, u"PRAGMA legacy_alter_table = ON"_s);
     try {
-        execRaw(db, u"ALTER TABLE %1 RENAME TO %2"_qs.arg(quoteIdentifier(rebuilt), quoteIdentifier(table)));
+        execRaw(db, u"ALTER TABLE %1 RENAME TO %2"_s.arg(quoteIdentifier(rebuilt), quoteIdentifier(table)));
     } catch (...) {
         execRaw(db, restore);
         throw;
@@ -144,10 +145,10 @@ void rebuildTable(sqlite3* db, const QString& table, const QList<Redeclaration>&
     for (const QString& sql : dependents)
         execRaw(db, sql);
     if (sequence) {
-        Statement del(db, u"DELETE FROM sqlite_sequence WHERE name = ?"_qs);
+        Statement del(db, u"DELETE FROM sqlite_sequence WHERE name = ?"_s);
         del.bind({table});
         del.step();
-        Statement ins(db, u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_qs);
+        Statement ins(db, u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s);
         ins.bind({table, *sequence});
         ins.step();
     }

@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -29,7 +31,7 @@ void exec(QSqlDatabase& db, const QString& sql)
 bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"_qs);
+    q.prepare(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"_s);
     q.addBindValue(table);
     q.addBindValue(column);
     if (!q.exec())
@@ -40,7 +42,7 @@ bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column)
 bool hasTable(QSqlDatabase& db, const QString& table)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_qs);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
     q.addBindValue(table);
     if (!q.exec())
         throw DatabaseError::fromSql(q.lastError().text());
@@ -67,14 +69,14 @@ int schemaVersion()
 int storedSchemaVersion(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (!q.exec(u"PRAGMA user_version"_qs) || !q.next())
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
         throw DatabaseError::fromSql(q.lastError().text());
     return q.value(0).toInt();
 }
 
 void setStoredSchemaVersion(QSqlDatabase& db, int version)
 {
-    exec(db, u"PRAGMA user_version = %1"_qs.arg(version));
+    exec(db, u"PRAGMA user_version = %1"_s.arg(version));
 }
 
 bool upgradeNeeded(QSqlDatabase& db)
@@ -84,10 +86,10 @@ bool upgradeNeeded(QSqlDatabase& db)
 
 QString backupFileName(const QString& file, const QDateTime& at)
 {
-    const QString base = file + u".bak-"_qs + at.toString(u"yyyyMMdd-HHmmss"_qs);
+    const QString base = file + u".bak-"_s + at.toString(u"yyyyMMdd-HHmmss"_s);
     QString name = base;
     for (int n = 2; QFileInfo::exists(name); ++n)
-        name = base + u"-"_qs + QString::number(n);
+        name = base + u"-"_s + QString::number(n);
     return name;
 }
 
@@ -113,7 +115,7 @@ void backupDatabase(QSqlDatabase& db, const QString& target)
     sqlite3_close(copy);
     if (rc != SQLITE_OK) {
         QFile::remove(target);
-        throw DatabaseError(u"Не удалось сохранить копию базы данных в %1: %2"_qs.arg(target, error));
+        throw DatabaseError(u"Не удалось сохранить копию базы данных в %1: %2"_s.arg(target, error));
     }
 }
 
@@ -145,7 +147,7 @@ QString upgradeDatabase(QSqlDatabase& db, const QString& file)
         try {
             s->apply(db);
         } catch (const Error& e) {
-            throw DatabaseError(u"Не удалось обновить базу данных %1 (%2): %3. Файл остался прежним"_qs.arg(
+            throw DatabaseError(u"Не удалось обновить базу данных %1 (%2): %3. Файл остался прежним"_s.arg(
                 file, QString::fromLatin1(s->what), e.message()));
         }
     }
@@ -159,8 +161,8 @@ QString upgradeDatabase(QSqlDatabase& db, const QString& file)
 bool needsFoldedKeyUpgrade(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    q.prepare(u"SELECT 1 FROM sqlite_master WHERE sql LIKE ?"_qs);
-    q.addBindValue(u"%COLLATE "_qs + QLatin1String(FoldCollation) + u"%"_qs);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE sql LIKE ?"_s);
+    q.addBindValue(u"%COLLATE "_s + QLatin1String(FoldCollation) + u"%"_s);
     if (!q.exec())
         throw DatabaseError::fromSql(q.lastError().text());
     if (q.next())
@@ -180,17 +182,17 @@ void upgradeFoldedKeys(QSqlDatabase& db)
             continue;
         for (const auto& i : t.indexes)
             if (i.caseInsensitive)
-                exec(db, u"DROP INDEX IF EXISTS %1"_qs.arg(quoteIdentifier(i.name)));
+                exec(db, u"DROP INDEX IF EXISTS %1"_s.arg(quoteIdentifier(i.name)));
         for (const auto& k : keys)
             if (!hasColumn(db, t.name, k.column))
-                exec(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_qs.arg(quoteIdentifier(t.name),
-                                                                     quoteIdentifier(k.column)));
+                exec(db, u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(quoteIdentifier(t.name),
+                                                                    quoteIdentifier(k.column)));
         for (const auto& i : t.indexes)
             if (i.caseInsensitive)
                 exec(db, indexStatement(t, i));
         for (const QString& sql : foldedKeyTriggers(t)) {
             const QString name = sql.section(QLatin1Char('"'), 1, 1);
-            exec(db, u"DROP TRIGGER IF EXISTS %1"_qs.arg(quoteIdentifier(name)));
+            exec(db, u"DROP TRIGGER IF EXISTS %1"_s.arg(quoteIdentifier(name)));
             exec(db, sql);
         }
     }
@@ -204,7 +206,7 @@ namespace {
 // The columns of `t` that the file declares as VARCHAR(n) with n below the schema's size.
 QList<Redeclaration> narrowTextColumns(sqlite3* db, const TableDef& t)
 {
-    static const QRegularExpression varchar(u"^VARCHAR\\((\\d+)\\)$"_qs,
+    static const QRegularExpression varchar(u"^VARCHAR\\((\\d+)\\)$"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     QList<Redeclaration> out;
     const QList<DeclaredColumn> columns = declaredColumns(db, t.name);
@@ -240,7 +242,7 @@ void widenTextColumns(QSqlDatabase& db)
         if (!narrow.isEmpty())
             rebuildTable(raw, t.name, narrow, {}, [&](const QString& cause) {
                 return DatabaseError(
-                    u"Не удалось расширить текстовые поля таблицы %1: %2"_qs.arg(t.name, cause));
+                    u"Не удалось расширить текстовые поля таблицы %1: %2"_s.arg(t.name, cause));
             });
     }
 }

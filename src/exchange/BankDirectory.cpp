@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 #include <zlib.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::exchange {
 
 namespace {
@@ -26,7 +28,7 @@ QByteArray inflateRaw(const QByteArray& data, quint32 size)
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        throw Error(u"Не удалось распаковать архив справочника БИК"_qs);
+        throw Error(u"Не удалось распаковать архив справочника БИК"_s);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -34,24 +36,24 @@ QByteArray inflateRaw(const QByteArray& data, quint32 size)
     const int rc = inflate(&z, Z_FINISH);
     inflateEnd(&z);
     if (rc != Z_STREAM_END || z.total_out != size)
-        throw Error(u"Архив справочника БИК поврежден: файл внутри не распаковывается"_qs);
+        throw Error(u"Архив справочника БИК поврежден: файл внутри не распаковывается"_s);
     return out;
 }
 
 // The first XML file of a zip archive, read through its central directory.
 QByteArray xmlFromZip(const QByteArray& zip)
 {
-    const QString broken = u"Архив справочника БИК поврежден"_qs;
+    const QString broken = u"Архив справочника БИК поврежден"_s;
     qsizetype end = zip.size() - 22;
     while (end >= 0 && le(zip, end, 4) != 0x06054b50)
         --end;
     if (end < 0)
-        throw Error(broken + u": нет оглавления"_qs);
+        throw Error(broken + u": нет оглавления"_s);
     const quint32 entries = le(zip, end + 10, 2);
     qsizetype at = le(zip, end + 16, 4);
     for (quint32 i = 0; i < entries; ++i) {
         if (at + 46 > zip.size() || le(zip, at, 4) != 0x02014b50)
-            throw Error(broken + u": неверное оглавление"_qs);
+            throw Error(broken + u": неверное оглавление"_s);
         const quint32 method = le(zip, at + 10, 2);
         const quint32 packed = le(zip, at + 20, 4);
         const quint32 size = le(zip, at + 24, 4);
@@ -61,21 +63,21 @@ QByteArray xmlFromZip(const QByteArray& zip)
         const qsizetype local = le(zip, at + 42, 4);
         const QString name = QString::fromUtf8(zip.mid(at + 46, nameLen));
         at += 46 + nameLen + extraLen + commentLen;
-        if (!name.endsWith(u".xml"_qs, Qt::CaseInsensitive))
+        if (!name.endsWith(u".xml"_s, Qt::CaseInsensitive))
             continue;
         if (local + 30 > zip.size() || le(zip, local, 4) != 0x04034b50)
-            throw Error(broken + u": неверный заголовок файла "_qs + name);
+            throw Error(broken + u": неверный заголовок файла "_s + name);
         const qsizetype data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
         if (data + packed > zip.size())
-            throw Error(broken + u": файл "_qs + name + u" оборван"_qs);
+            throw Error(broken + u": файл "_s + name + u" оборван"_s);
         const QByteArray body = zip.mid(data, packed);
         if (method == 0)
             return body;
         if (method == 8)
             return inflateRaw(body, size);
-        throw Error(broken + u": неизвестный способ сжатия файла "_qs + name);
+        throw Error(broken + u": неизвестный способ сжатия файла "_s + name);
     }
-    throw Error(u"В архиве нет файла справочника БИК (XML)"_qs);
+    throw Error(u"В архиве нет файла справочника БИК (XML)"_s);
 }
 
 struct Account
@@ -107,14 +109,14 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
             const auto a = r.attributes();
             if (!rootSeen) {
                 if (name != u"ED807")
-                    throw Error(u"Это не справочник БИК: корневой элемент «%1», а не ED807"_qs.arg(name));
+                    throw Error(u"Это не справочник БИК: корневой элемент «%1», а не ED807"_s.arg(name));
                 rootSeen = true;
                 dir.changesOnly = a.value(QLatin1String("InfoTypeCode")) == u"SIRR";
             } else if (name == u"BICDirectoryEntry") {
                 bank = DirectoryBank{};
                 bank.bik = a.value(QLatin1String("BIC")).toString();
                 if (a.value(QLatin1String("ChangeType")) == u"DLTD")
-                    bank.closedBecause = u"исключен из справочника"_qs;
+                    bank.closedBecause = u"исключен из справочника"_s;
                 ptType.clear();
                 accounts.clear();
                 inEntry = true;
@@ -122,17 +124,17 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                 bank.name = a.value(QLatin1String("NameP")).toString().trimmed();
                 const QString tnp = a.value(QLatin1String("Tnp")).toString().trimmed();
                 const QString nnp = a.value(QLatin1String("Nnp")).toString().trimmed();
-                bank.town = nnp.isEmpty() ? QString() : (tnp.isEmpty() ? nnp : tnp + u". "_qs + nnp);
+                bank.town = nnp.isEmpty() ? QString() : (tnp.isEmpty() ? nnp : tnp + u". "_s + nnp);
                 ptType = a.value(QLatin1String("PtType")).toString();
                 if (bank.closedBecause.isEmpty() && a.value(QLatin1String("ParticipantStatus")) == u"PSDL")
-                    bank.closedBecause = u"участник исключен (PSDL)"_qs;
+                    bank.closedBecause = u"участник исключен (PSDL)"_s;
                 if (bank.closedBecause.isEmpty() && isOut(a.value(QLatin1String("DateOut")).toString()))
-                    bank.closedBecause = u"исключен из справочника с %1"_qs.arg(
+                    bank.closedBecause = u"исключен из справочника с %1"_s.arg(
                         QDate::fromString(a.value(QLatin1String("DateOut")).toString(), Qt::ISODate)
-                            .toString(u"dd.MM.yyyy"_qs));
+                            .toString(u"dd.MM.yyyy"_s));
             } else if (inEntry && name == u"RstrList") {
                 if (bank.closedBecause.isEmpty() && a.value(QLatin1String("Rstr")) == u"LWRS")
-                    bank.closedBecause = u"отозвана лицензия (LWRS)"_qs;
+                    bank.closedBecause = u"отозвана лицензия (LWRS)"_s;
             } else if (inEntry && name == u"Accounts") {
                 Account acc;
                 acc.number = a.value(QLatin1String("Account")).toString();
@@ -147,7 +149,7 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                 }
             }
         } else if (r.isEndElement() && r.name() == u"BICDirectoryEntry") {
-            const QString wanted = ptType == u"52" ? u"UTRA"_qs : u"CRSA"_qs;
+            const QString wanted = ptType == u"52" ? u"UTRA"_s : u"CRSA"_s;
             for (const Account& acc : accounts)
                 if (acc.type == wanted && acc.active) {
                     bank.corrAccount = acc.number;
@@ -157,15 +159,15 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                 if (acc.type == wanted && !acc.active && !acc.successor.isEmpty())
                     bank.successor = acc.successor;
             if (bank.corrAccount.isEmpty() && !bank.successor.isEmpty() && bank.closedBecause.isEmpty())
-                bank.closedBecause = u"корсчет закрыт (CLRS)"_qs;
+                bank.closedBecause = u"корсчет закрыт (CLRS)"_s;
             dir.banks.append(bank);
             inEntry = false;
         }
     }
     if (r.hasError())
-        throw Error(u"Справочник БИК поврежден: строка %1: %2"_qs.arg(r.lineNumber()).arg(r.errorString()));
+        throw Error(u"Справочник БИК поврежден: строка %1: %2"_s.arg(r.lineNumber()).arg(r.errorString()));
     if (!rootSeen)
-        throw Error(u"Это не справочник БИК: файл пуст"_qs);
+        throw Error(u"Это не справочник БИК: файл пуст"_s);
     return dir;
 }
 
@@ -182,9 +184,9 @@ QString bankRowName(const DirectoryBank& bank, int width)
 BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
                                  const std::function<void(int, int)>& progress)
 {
-    const data::TableDef& def = *data::findTable(u"BANK"_qs);
-    const data::Field nameF(nullptr, 0, *def.field(u"Name"_qs)), bikF(nullptr, 1, *def.field(u"BIK"_qs)),
-        korF(nullptr, 2, *def.field(u"KorAcc"_qs));
+    const data::TableDef& def = *data::findTable(u"BANK"_s);
+    const data::Field nameF(nullptr, 0, *def.field(u"Name"_s)), bikF(nullptr, 1, *def.field(u"BIK"_s)),
+        korF(nullptr, 2, *def.field(u"KorAcc"_s));
     struct Row
     {
         qint64 rowid;
@@ -193,8 +195,8 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
     QHash<QString, Row> rows;
     QList<std::pair<QString, QString>> order; // BIK, name in the table's order
     {
-        data::Statement st(db, u"SELECT rowid, \"BIK\", \"Name\", \"KorAcc\" FROM \"BANK\" ORDER BY rowid"_qs,
-                           u"Чтение таблицы BANK"_qs);
+        data::Statement st(db, u"SELECT rowid, \"BIK\", \"Name\", \"KorAcc\" FROM \"BANK\" ORDER BY rowid"_s,
+                           u"Чтение таблицы BANK"_s);
         while (st.step()) {
             const QString bik = st.column(1, data::FieldType::String).toString().trimmed();
             const QString name = st.column(2, data::FieldType::String).toString();
@@ -206,7 +208,7 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
         st.reset();
     }
     BankLoadReport report;
-    data::SqlWriter writer(db, u"BANK"_qs);
+    data::SqlWriter writer(db, u"BANK"_s);
     QHash<QString, bool> listed;
     const int total = int(directory.banks.size());
     int done = 0;
@@ -218,9 +220,9 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
         const auto it = rows.find(b.bik);
         if (!b.closedBecause.isEmpty()) {
             const QString shown = it != rows.end() ? it->name : name;
-            report.closed << u"БИК %1 «%2»: %3%4"_qs.arg(
+            report.closed << u"БИК %1 «%2»: %3%4"_s.arg(
                 b.bik, shown, b.closedBecause,
-                b.successor.isEmpty() ? QString() : u", правопреемник БИК "_qs + b.successor);
+                b.successor.isEmpty() ? QString() : u", правопреемник БИК "_s + b.successor);
             if (it == rows.end())
                 continue; // a closed bank is not added
             ++report.unchanged;
@@ -246,7 +248,7 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
     if (!directory.changesOnly)
         for (const auto& [bik, name] : order)
             if (!bik.isEmpty() && !listed.contains(bik))
-                report.closed << u"БИК %1 «%2»: нет в справочнике"_qs.arg(bik, name);
+                report.closed << u"БИК %1 «%2»: нет в справочнике"_s.arg(bik, name);
     if (progress)
         progress(total, total);
     return report;

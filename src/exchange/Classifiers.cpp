@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::exchange {
 
 namespace {
@@ -75,9 +77,9 @@ const Target Targets[] = {
 
 QSet<QString> presentKeys(sqlite3* db, const QString& table, const QString& field)
 {
-    data::Statement st(
-        db, u"SELECT %1 FROM %2"_qs.arg(data::quoteIdentifier(field), data::quoteIdentifier(table)),
-        u"Чтение таблицы %1"_qs.arg(table));
+    data::Statement st(db,
+                       u"SELECT %1 FROM %2"_s.arg(data::quoteIdentifier(field), data::quoteIdentifier(table)),
+                       u"Чтение таблицы %1"_s.arg(table));
     QSet<QString> out;
     while (st.step())
         out.insert(foldCase(st.column(0, data::FieldType::String).toString().trimmed()));
@@ -89,7 +91,7 @@ QSet<QString> presentKeys(sqlite3* db, const QString& table, const QString& fiel
 
 bool ClassifierValue::inForceOn(const QDate& day) const
 {
-    if (note.startsWith(u"withdrawn"_qs))
+    if (note.startsWith(u"withdrawn"_s))
         return false;
     return (!validFrom.isValid() || validFrom <= day) && (!validTo.isValid() || day <= validTo);
 }
@@ -107,8 +109,8 @@ QList<ClassifierValue> parseClassifierSeed(const QString& csv)
         }
         const QStringList f = csvFields(line);
         if (f.size() < 8)
-            throw Error(u"Справочник классификаторов: строка «%1» — меньше 8 полей"_qs.arg(line.left(60)));
-        const auto date = [](const QString& t) { return QDate::fromString(t, u"yyyy-MM-dd"_qs); };
+            throw Error(u"Справочник классификаторов: строка «%1» — меньше 8 полей"_s.arg(line.left(60)));
+        const auto date = [](const QString& t) { return QDate::fromString(t, u"yyyy-MM-dd"_s); };
         out.append(ClassifierValue{f[0], f[1], f[2], date(f[3]), date(f[4]), f[7]});
     }
     return out;
@@ -128,7 +130,7 @@ SeedReport seedClassifiers(sqlite3* db, const QDate& day)
         const QString table = QString::fromUtf16(t.table);
         const data::TableDef* def = data::findTable(table);
         if (!def)
-            throw Error(u"нет таблицы "_qs + table);
+            throw Error(u"нет таблицы "_s + table);
         const QString nameField = QString::fromUtf16(t.nameField);
         const QString keyField = t.codeField ? QString::fromUtf16(t.codeField) : nameField;
         const data::FieldDef* keyDef = def->field(keyField);

@@ -3,28 +3,30 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::exchange {
 
 namespace {
 
-const QString Marker = u"1CClientBankExchange"_qs;
-const QString DocumentStart = u"СекцияДокумент"_qs;
-const QString DocumentEnd = u"КонецДокумента"_qs;
-const QString BalanceStart = u"СекцияРасчСчет"_qs;
-const QString BalanceEnd = u"КонецРасчСчет"_qs;
-const QString FileEnd = u"КонецФайла"_qs;
+const QString Marker = u"1CClientBankExchange"_s;
+const QString DocumentStart = u"СекцияДокумент"_s;
+const QString DocumentEnd = u"КонецДокумента"_s;
+const QString BalanceStart = u"СекцияРасчСчет"_s;
+const QString BalanceEnd = u"КонецРасчСчет"_s;
+const QString FileEnd = u"КонецФайла"_s;
 
 QString codePageLabel(CodePage page)
 {
     switch (page) {
     case CodePage::Dos:
-        return u"DOS (866)"_qs;
+        return u"DOS (866)"_s;
     case CodePage::Utf8:
-        return u"UTF-8"_qs;
+        return u"UTF-8"_s;
     case CodePage::Windows:
         break;
     }
-    return u"Windows (1251)"_qs;
+    return u"Windows (1251)"_s;
 }
 
 bool isUtf8WithCyrillic(const QByteArray& bytes)
@@ -47,14 +49,14 @@ CodePage detectCodePage(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF") || isUtf8WithCyrillic(bytes))
         return CodePage::Utf8;
     QStringEncoder dos("IBM866");
-    const QByteArray dosLabel = dos(u"Кодировка=DOS"_qs);
+    const QByteArray dosLabel = dos(u"Кодировка=DOS"_s);
     return bytes.contains(dosLabel) ? CodePage::Dos : CodePage::Windows;
 }
 
 } // namespace
 
 FormatError::FormatError(int line, const QString& what)
-    : Error(u"строка %1: %2"_qs.arg(line).arg(what)), m_line(line)
+    : Error(u"строка %1: %2"_s.arg(line).arg(what)), m_line(line)
 {
 }
 
@@ -110,7 +112,7 @@ QString composeExchange(const ExchangeFile& file)
         lines << DocumentEnd;
     }
     lines << FileEnd;
-    return lines.join(u"\r\n"_qs) + u"\r\n"_qs;
+    return lines.join(u"\r\n"_s) + u"\r\n"_s;
 }
 
 QChar unencodable(const QString& text, CodePage page)
@@ -134,8 +136,8 @@ QByteArray encodeExchange(const ExchangeFile& file)
     QStringEncoder e(codecName(file.codePage));
     QByteArray bytes = e(text);
     if (e.hasError())
-        throw Error(u"Знак «%1» нельзя записать в кодировке %2"_qs.arg(unencodable(text, file.codePage),
-                                                                       codePageLabel(file.codePage)));
+        throw Error(u"Знак «%1» нельзя записать в кодировке %2"_s.arg(unencodable(text, file.codePage),
+                                                                      codePageLabel(file.codePage)));
     return bytes;
 }
 
@@ -150,7 +152,7 @@ ExchangeFile parseExchange(const QByteArray& input)
     // A break at the very end does not begin another line.
     const qsizetype count = raw.size() > 1 && raw.last().isEmpty() ? raw.size() - 1 : raw.size();
     if (bytes.isEmpty())
-        throw FormatError(1, u"файл пуст"_qs);
+        throw FormatError(1, u"файл пуст"_s);
 
     enum class State { Header, Document, Balance, Done } state = State::Header;
     int sectionLine = 0;
@@ -163,33 +165,33 @@ ExchangeFile parseExchange(const QByteArray& input)
         const QString line = d(lineBytes);
         if (d.hasError())
             throw FormatError(lineNo,
-                              u"байты, недопустимые в кодировке %1"_qs.arg(codePageLabel(file.codePage)));
+                              u"байты, недопустимые в кодировке %1"_s.arg(codePageLabel(file.codePage)));
         if (lineNo == 1) {
             if (line.trimmed() != Marker)
                 throw FormatError(
-                    1, u"это не файл обмена с банком: первая строка должна быть «%1»"_qs.arg(Marker));
+                    1, u"это не файл обмена с банком: первая строка должна быть «%1»"_s.arg(Marker));
             continue;
         }
         if (line.trimmed().isEmpty())
             continue;
         if (state == State::Done)
-            throw FormatError(lineNo, u"текст после строки «%1»"_qs.arg(FileEnd));
+            throw FormatError(lineNo, u"текст после строки «%1»"_s.arg(FileEnd));
         const QString bare = line.trimmed();
         const qsizetype eq = line.indexOf(u'=');
         const QString key = eq < 0 ? bare : line.left(eq).trimmed();
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
-        const QString unclosed = u"секция со строки %1 не закрыта"_qs.arg(sectionLine);
+        const QString unclosed = u"секция со строки %1 не закрыта"_s.arg(sectionLine);
         if (key == DocumentStart) {
             if (state != State::Header)
                 throw FormatError(lineNo, unclosed);
             if (value.trimmed().isEmpty())
-                throw FormatError(lineNo, u"у «%1» не указан вид документа"_qs.arg(DocumentStart));
+                throw FormatError(lineNo, u"у «%1» не указан вид документа"_s.arg(DocumentStart));
             file.documents.append(ExchangeSection{value.trimmed(), {}, lineNo});
             state = State::Document;
             sectionLine = lineNo;
         } else if (key == DocumentEnd || key == BalanceEnd) {
             if (state != (key == DocumentEnd ? State::Document : State::Balance))
-                throw FormatError(lineNo, u"«%1» без начала секции"_qs.arg(key));
+                throw FormatError(lineNo, u"«%1» без начала секции"_s.arg(key));
             state = State::Header;
         } else if (key == BalanceStart) {
             if (state != State::Header)
@@ -201,7 +203,7 @@ ExchangeFile parseExchange(const QByteArray& input)
                 throw FormatError(lineNo, unclosed);
             state = State::Done;
         } else if (eq <= 0 || key.isEmpty()) {
-            throw FormatError(lineNo, u"ожидалась строка вида «Ключ=Значение»: «%1»"_qs.arg(bare.left(60)));
+            throw FormatError(lineNo, u"ожидалась строка вида «Ключ=Значение»: «%1»"_s.arg(bare.left(60)));
         } else if (state == State::Document) {
             file.documents.last().values.append({key, value});
         } else if (state == State::Header) {
@@ -211,8 +213,8 @@ ExchangeFile parseExchange(const QByteArray& input)
     if (state != State::Done)
         throw FormatError(int(count) + 1,
                           state == State::Header
-                              ? u"файл оборван: нет строки «%1»"_qs.arg(FileEnd)
-                              : u"файл оборван: секция со строки %1 не закрыта"_qs.arg(sectionLine));
+                              ? u"файл оборван: нет строки «%1»"_s.arg(FileEnd)
+                              : u"файл оборван: секция со строки %1 не закрыта"_s.arg(sectionLine));
     return file;
 }
 

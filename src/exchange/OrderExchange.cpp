@@ -12,16 +12,18 @@
 #include <QRegularExpression>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::exchange {
 
 namespace {
 
-const QString PaymentOrder = u"Платежное поручение"_qs;
-const QString DateFormat = u"dd.MM.yyyy"_qs;
+const QString PaymentOrder = u"Платежное поручение"_s;
+const QString DateFormat = u"dd.MM.yyyy"_s;
 
 const data::TableDef& platDef()
 {
-    return *data::findTable(u"PLAT"_qs);
+    return *data::findTable(u"PLAT"_s);
 }
 
 QString dateText(const QDate& d)
@@ -32,7 +34,7 @@ QString dateText(const QDate& d)
 // The bank's name and its town, as the form's field 10 / 13 holds both in one line.
 std::pair<QString, QString> splitBank(const QString& bank)
 {
-    static const QRegularExpression town(u"^(.*\\S)\\s+((?:г|пгт|п|с|ст|рп|дп)\\.\\s*\\S.*)$"_qs);
+    static const QRegularExpression town(u"^(.*\\S)\\s+((?:г|пгт|п|с|ст|рп|дп)\\.\\s*\\S.*)$"_s);
     const auto m = town.match(bank.trimmed());
     if (!m.hasMatch())
         return {bank.trimmed(), QString()};
@@ -46,8 +48,8 @@ QString joinBank(const QString& name, const QString& town)
 
 QString purposeOf(const StoredOrder& o)
 {
-    const QString rem = flattenValue(o.text(u"Rem"_qs)).trimmed();
-    const QString vat = flattenValue(o.text(u"NDSSTR"_qs)).trimmed();
+    const QString rem = flattenValue(o.text(u"Rem"_s)).trimmed();
+    const QString vat = flattenValue(o.text(u"NDSSTR"_s)).trimmed();
     if (vat.isEmpty())
         return rem;
     return rem.isEmpty() ? vat : rem + u' ' + vat;
@@ -56,9 +58,8 @@ QString purposeOf(const StoredOrder& o)
 // The purpose text and the VAT line at its end ("В т.ч. НДС (20%) 205-75", "Без НДС", "НДС 18%").
 std::pair<QString, QString> splitPurpose(const QString& purpose)
 {
-    static const QStringList leads{u"в т.ч. "_qs, u"в т. ч. "_qs, u"в том числе "_qs, u"без "_qs,
-                                   u"включая "_qs};
-    qsizetype at = purpose.lastIndexOf(u"НДС"_qs);
+    static const QStringList leads{u"в т.ч. "_s, u"в т. ч. "_s, u"в том числе "_s, u"без "_s, u"включая "_s};
+    qsizetype at = purpose.lastIndexOf(u"НДС"_s);
     while (at >= 0) {
         qsizetype start = at;
         const QString before = purpose.left(at).toLower();
@@ -69,7 +70,7 @@ std::pair<QString, QString> splitPurpose(const QString& purpose)
             }
         if (start == 0 || purpose[start - 1].isSpace())
             return {purpose.left(start).trimmed(), purpose.mid(start).trimmed()};
-        at = at == 0 ? -1 : purpose.lastIndexOf(u"НДС"_qs, at - 1);
+        at = at == 0 ? -1 : purpose.lastIndexOf(u"НДС"_s, at - 1);
     }
     return {purpose, QString()};
 }
@@ -85,58 +86,58 @@ bool isBudget(const StoredOrder& o)
          {u"PayerStatus", u"KBK", u"OKATO", u"PayBase", u"TaxPeriod", u"DocNo", u"PayType"})
         if (!o.text(QString::fromUtf16(f)).isEmpty())
             return true;
-    return o.date(u"DocDate"_qs).isValid();
+    return o.date(u"DocDate"_s).isValid();
 }
 
 // The longest value the format (the form's fields) allows for a key; 0: no limit of its own.
 int maxLength(const QString& key)
 {
     static const QHash<QString, int> limits{
-        {u"Номер"_qs, 6},
-        {u"Плательщик"_qs, 160},
-        {u"Плательщик1"_qs, 160},
-        {u"Получатель"_qs, 160},
-        {u"Получатель1"_qs, 160},
-        {u"ПлательщикИНН"_qs, 12},
-        {u"ПолучательИНН"_qs, 12},
-        {u"ПлательщикКПП"_qs, 9},
-        {u"ПолучательКПП"_qs, 9},
-        {u"ПлательщикБИК"_qs, 9},
-        {u"ПолучательБИК"_qs, 9},
-        {u"ПлательщикСчет"_qs, 20},
-        {u"ПлательщикРасчСчет"_qs, 20},
-        {u"ПлательщикКорсчет"_qs, 20},
-        {u"ПолучательСчет"_qs, 20},
-        {u"ПолучательРасчСчет"_qs, 20},
-        {u"ПолучательКорсчет"_qs, 20},
-        {u"ПлательщикБанк1"_qs, 160},
-        {u"ПолучательБанк1"_qs, 160},
-        {u"ПлательщикБанк2"_qs, 30},
-        {u"ПолучательБанк2"_qs, 30},
-        {u"ВидОплаты"_qs, 2},
-        {u"КодНазПлатежа"_qs, 1},
-        {u"Код"_qs, 25},
-        {u"НазначениеПлатежа"_qs, 210},
-        {u"СтатусСоставителя"_qs, 2},
-        {u"ПоказательКБК"_qs, 20},
-        {u"ОКАТО"_qs, 11},
-        {u"ПоказательОснования"_qs, 2},
-        {u"ПоказательПериода"_qs, 10},
-        {u"ПоказательНомера"_qs, 15},
-        {u"ПоказательТипа"_qs, 2},
-        {u"Очередность"_qs, 1},
+        {u"Номер"_s, 6},
+        {u"Плательщик"_s, 160},
+        {u"Плательщик1"_s, 160},
+        {u"Получатель"_s, 160},
+        {u"Получатель1"_s, 160},
+        {u"ПлательщикИНН"_s, 12},
+        {u"ПолучательИНН"_s, 12},
+        {u"ПлательщикКПП"_s, 9},
+        {u"ПолучательКПП"_s, 9},
+        {u"ПлательщикБИК"_s, 9},
+        {u"ПолучательБИК"_s, 9},
+        {u"ПлательщикСчет"_s, 20},
+        {u"ПлательщикРасчСчет"_s, 20},
+        {u"ПлательщикКорсчет"_s, 20},
+        {u"ПолучательСчет"_s, 20},
+        {u"ПолучательРасчСчет"_s, 20},
+        {u"ПолучательКорсчет"_s, 20},
+        {u"ПлательщикБанк1"_s, 160},
+        {u"ПолучательБанк1"_s, 160},
+        {u"ПлательщикБанк2"_s, 30},
+        {u"ПолучательБанк2"_s, 30},
+        {u"ВидОплаты"_s, 2},
+        {u"КодНазПлатежа"_s, 1},
+        {u"Код"_s, 25},
+        {u"НазначениеПлатежа"_s, 210},
+        {u"СтатусСоставителя"_s, 2},
+        {u"ПоказательКБК"_s, 20},
+        {u"ОКАТО"_s, 11},
+        {u"ПоказательОснования"_s, 2},
+        {u"ПоказательПериода"_s, 10},
+        {u"ПоказательНомера"_s, 15},
+        {u"ПоказательТипа"_s, 2},
+        {u"Очередность"_s, 1},
     };
     return limits.value(key, 0);
 }
 
 QString orderTitle(const QString& number, const QString& date)
 {
-    return date.isEmpty() ? u"Платежка № %1"_qs.arg(number) : u"Платежка № %1 от %2"_qs.arg(number, date);
+    return date.isEmpty() ? u"Платежка № %1"_s.arg(number) : u"Платежка № %1 от %2"_s.arg(number, date);
 }
 
 QString codePageLabel(CodePage page)
 {
-    return page == CodePage::Dos ? u"DOS (866)"_qs : u"Windows (1251)"_qs;
+    return page == CodePage::Dos ? u"DOS (866)"_s : u"Windows (1251)"_s;
 }
 
 } // namespace
@@ -157,7 +158,7 @@ QDate StoredOrder::date(const QString& field) const
 
 int StoredOrder::number() const
 {
-    return values.value(u"No"_qs).toInt();
+    return values.value(u"No"_s).toInt();
 }
 
 namespace {
@@ -168,18 +169,18 @@ void select(data::Database& db, const QString& where, const QList<QVariant>& bin
     const data::TableDef& def = platDef();
     QStringList columns;
     for (const auto& f : def.fields)
-        columns << u"p."_qs + data::quoteIdentifier(f.name);
+        columns << u"p."_s + data::quoteIdentifier(f.name);
     data::Statement st(data::rawHandle(db.sql()),
                        u"SELECT %1, k.\"PK_Name\" FROM \"PLAT\" p LEFT JOIN \"PlatKind\" k ON k.\"PK_ID\" = "
-                       u"p.\"PlatKind\" WHERE %2 ORDER BY %3"_qs.arg(columns.join(u", "_qs), where, order),
-                       u"Чтение таблицы PLAT"_qs);
+                       u"p.\"PlatKind\" WHERE %2 ORDER BY %3"_s.arg(columns.join(u", "_s), where, order),
+                       u"Чтение таблицы PLAT"_s);
     st.bind(binds);
     while (st.step()) {
         StoredOrder o;
         for (qsizetype i = 0; i < def.fields.size(); ++i) {
             const QVariant v = st.column(int(i), def.fields[i].type);
             if (data::isBadValue(v))
-                throw DatabaseError(u"Таблица PLAT, запись ID=%1, поле %2: %3"_qs.arg(
+                throw DatabaseError(u"Таблица PLAT, запись ID=%1, поле %2: %3"_s.arg(
                     st.column(0, data::FieldType::Integer).toString(), def.fields[i].name,
                     v.value<data::BadValue>().reason));
             o.values.insert(def.fields[i].name, v);
@@ -204,9 +205,9 @@ QList<StoredOrder> readOrders(data::Database& db, const QList<int>& ids)
 {
     QList<StoredOrder> out;
     for (int id : ids) {
-        const QList<StoredOrder> one = select(db, u"p.\"ID\" = ?"_qs, {id}, u"p.\"ID\""_qs);
+        const QList<StoredOrder> one = select(db, u"p.\"ID\" = ?"_s, {id}, u"p.\"ID\""_s);
         if (one.isEmpty())
-            throw Error(u"Платежки с ID=%1 нет в базе данных"_qs.arg(id));
+            throw Error(u"Платежки с ID=%1 нет в базе данных"_s.arg(id));
         out << one;
     }
     return out;
@@ -214,40 +215,40 @@ QList<StoredOrder> readOrders(data::Database& db, const QList<int>& ids)
 
 QList<StoredOrder> readOrdersBetween(data::Database& db, QDate from, QDate to)
 {
-    return select(db, u"p.\"Date\" BETWEEN ? AND ?"_qs,
-                  {from.toString(u"yyyy-MM-dd"_qs), to.toString(u"yyyy-MM-dd"_qs)},
-                  u"p.\"Date\", p.\"No\", p.\"ID\""_qs);
+    return select(db, u"p.\"Date\" BETWEEN ? AND ?"_s,
+                  {from.toString(u"yyyy-MM-dd"_s), to.toString(u"yyyy-MM-dd"_s)},
+                  u"p.\"Date\", p.\"No\", p.\"ID\""_s);
 }
 
 void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each)
 {
-    select(db, u"1"_qs, {}, u"p.\"ID\""_qs, each);
+    select(db, u"1"_s, {}, u"p.\"ID\""_s, each);
 }
 
 OrderRequisites requisitesOf(const StoredOrder& o)
 {
     OrderRequisites r;
-    const QVariant total = o.values.value(u"Total"_qs);
+    const QVariant total = o.values.value(u"Total"_s);
     r.total = total.metaType() == QMetaType::fromType<Currency>() ? total.value<Currency>() : Currency();
-    r.priority = o.text(u"PlatOrder"_qs).trimmed();
+    r.priority = o.text(u"PlatOrder"_s).trimmed();
     r.purpose = purposeOf(o);
-    r.payer = {o.text(u"SrcINN"_qs), o.text(u"SrcKPP"_qs), o.text(u"SrcBIK"_qs), o.text(u"SrcAcc"_qs),
-               o.text(u"SrcKorAcc"_qs)};
-    r.recipient = {o.text(u"DstINN"_qs), o.text(u"DstKPP"_qs), o.text(u"DstBik"_qs), o.text(u"DstAcc"_qs),
-                   o.text(u"DstKorAcc"_qs)};
-    r.status = o.text(u"PayerStatus"_qs);
-    r.kbk = o.text(u"KBK"_qs);
-    r.oktmo = o.text(u"OKATO"_qs);
-    r.base = o.text(u"PayBase"_qs);
-    r.period = o.text(u"TaxPeriod"_qs);
-    r.docNo = o.text(u"DocNo"_qs);
-    r.payType = o.text(u"PayType"_qs);
-    r.docDate = o.date(u"DocDate"_qs);
+    r.payer = {o.text(u"SrcINN"_s), o.text(u"SrcKPP"_s), o.text(u"SrcBIK"_s), o.text(u"SrcAcc"_s),
+               o.text(u"SrcKorAcc"_s)};
+    r.recipient = {o.text(u"DstINN"_s), o.text(u"DstKPP"_s), o.text(u"DstBik"_s), o.text(u"DstAcc"_s),
+                   o.text(u"DstKorAcc"_s)};
+    r.status = o.text(u"PayerStatus"_s);
+    r.kbk = o.text(u"KBK"_s);
+    r.oktmo = o.text(u"OKATO"_s);
+    r.base = o.text(u"PayBase"_s);
+    r.period = o.text(u"TaxPeriod"_s);
+    r.docNo = o.text(u"DocNo"_s);
+    r.payType = o.text(u"PayType"_s);
+    r.docDate = o.date(u"DocDate"_s);
     return r;
 }
 
 ExportError::ExportError(QStringList problems)
-    : Error(u"Файл обмена с банком не записан:\n"_qs + problems.join(u'\n')), m_problems(std::move(problems))
+    : Error(u"Файл обмена с банком не записан:\n"_s + problems.join(u'\n')), m_problems(std::move(problems))
 {
 }
 
@@ -257,102 +258,102 @@ ExchangeSection orderSection(const StoredOrder& o)
     s.kind = PaymentOrder;
     KeyValues& v = s.values;
     const auto put = [&v](const QString& key, const QString& value) { v.append({key, flattenValue(value)}); };
-    const QVariant total = o.values.value(u"Total"_qs);
+    const QVariant total = o.values.value(u"Total"_s);
     const bool hasTotal = total.metaType() == QMetaType::fromType<Currency>();
 
-    put(u"Номер"_qs, o.values.value(u"No"_qs).isNull() ? QString() : QString::number(o.number()));
-    put(u"Дата"_qs, dateText(o.date(u"Date"_qs)));
-    put(u"Сумма"_qs, hasTotal ? total.value<Currency>().toString(2, u'.') : QString());
+    put(u"Номер"_s, o.values.value(u"No"_s).isNull() ? QString() : QString::number(o.number()));
+    put(u"Дата"_s, dateText(o.date(u"Date"_s)));
+    put(u"Сумма"_s, hasTotal ? total.value<Currency>().toString(2, u'.') : QString());
     for (const bool payer : {true, false}) {
-        const QString key = payer ? u"Плательщик"_qs : u"Получатель"_qs;
-        const QString p = payer ? u"Src"_qs : u"Dst"_qs;
-        const auto [bank, town] = splitBank(o.text(p + u"Bank"_qs));
-        put(key + u"Счет"_qs, o.text(p + u"Acc"_qs));
-        put(key, o.text(p + u"Name"_qs));
-        put(key + u"ИНН"_qs, o.text(p + u"INN"_qs));
-        put(key + u"1"_qs, o.text(p + u"Name"_qs));
-        put(key + u"РасчСчет"_qs, o.text(p + u"Acc"_qs));
-        put(key + u"Банк1"_qs, bank);
-        put(key + u"Банк2"_qs, town);
-        put(key + u"БИК"_qs, o.text(payer ? u"SrcBIK"_qs : u"DstBik"_qs));
-        put(key + u"Корсчет"_qs, o.text(p + u"KorAcc"_qs));
+        const QString key = payer ? u"Плательщик"_s : u"Получатель"_s;
+        const QString p = payer ? u"Src"_s : u"Dst"_s;
+        const auto [bank, town] = splitBank(o.text(p + u"Bank"_s));
+        put(key + u"Счет"_s, o.text(p + u"Acc"_s));
+        put(key, o.text(p + u"Name"_s));
+        put(key + u"ИНН"_s, o.text(p + u"INN"_s));
+        put(key + u"1"_s, o.text(p + u"Name"_s));
+        put(key + u"РасчСчет"_s, o.text(p + u"Acc"_s));
+        put(key + u"Банк1"_s, bank);
+        put(key + u"Банк2"_s, town);
+        put(key + u"БИК"_s, o.text(payer ? u"SrcBIK"_s : u"DstBik"_s));
+        put(key + u"Корсчет"_s, o.text(p + u"KorAcc"_s));
     }
-    put(u"ВидПлатежа"_qs, o.kindName);
-    if (isIncomeCode(o.text(u"PlatNazn"_qs)))
-        put(u"КодНазПлатежа"_qs, o.text(u"PlatNazn"_qs));
-    put(u"ВидОплаты"_qs, o.text(u"OpKind"_qs));
-    put(u"Код"_qs, u"0"_qs); // the order has no field for a UIN: «0» says there is none
-    put(u"НазначениеПлатежа"_qs, purposeOf(o));
+    put(u"ВидПлатежа"_s, o.kindName);
+    if (isIncomeCode(o.text(u"PlatNazn"_s)))
+        put(u"КодНазПлатежа"_s, o.text(u"PlatNazn"_s));
+    put(u"ВидОплаты"_s, o.text(u"OpKind"_s));
+    put(u"Код"_s, u"0"_s); // the order has no field for a UIN: «0» says there is none
+    put(u"НазначениеПлатежа"_s, purposeOf(o));
     const bool budget = isBudget(o);
     if (budget)
-        put(u"СтатусСоставителя"_qs, o.text(u"PayerStatus"_qs));
-    put(u"ПлательщикКПП"_qs, o.text(u"SrcKPP"_qs));
-    put(u"ПолучательКПП"_qs, o.text(u"DstKPP"_qs));
+        put(u"СтатусСоставителя"_s, o.text(u"PayerStatus"_s));
+    put(u"ПлательщикКПП"_s, o.text(u"SrcKPP"_s));
+    put(u"ПолучательКПП"_s, o.text(u"DstKPP"_s));
     if (budget) {
-        put(u"ПоказательКБК"_qs, o.text(u"KBK"_qs));
-        put(u"ОКАТО"_qs, o.text(u"OKATO"_qs));
-        put(u"ПоказательОснования"_qs, o.text(u"PayBase"_qs));
-        put(u"ПоказательПериода"_qs, o.text(u"TaxPeriod"_qs));
-        put(u"ПоказательНомера"_qs, o.text(u"DocNo"_qs));
-        const QDate docDate = o.date(u"DocDate"_qs);
-        put(u"ПоказательДаты"_qs, docDate.isValid() ? dateText(docDate) : u"0"_qs);
-        put(u"ПоказательТипа"_qs, o.text(u"PayType"_qs));
+        put(u"ПоказательКБК"_s, o.text(u"KBK"_s));
+        put(u"ОКАТО"_s, o.text(u"OKATO"_s));
+        put(u"ПоказательОснования"_s, o.text(u"PayBase"_s));
+        put(u"ПоказательПериода"_s, o.text(u"TaxPeriod"_s));
+        put(u"ПоказательНомера"_s, o.text(u"DocNo"_s));
+        const QDate docDate = o.date(u"DocDate"_s);
+        put(u"ПоказательДаты"_s, docDate.isValid() ? dateText(docDate) : u"0"_s);
+        put(u"ПоказательТипа"_s, o.text(u"PayType"_s));
     }
-    put(u"Очередность"_qs, o.text(u"PlatOrder"_qs).trimmed());
-    if (o.date(u"PlatDate"_qs).isValid())
-        put(u"СрокПлатежа"_qs, dateText(o.date(u"PlatDate"_qs)));
+    put(u"Очередность"_s, o.text(u"PlatOrder"_s).trimmed());
+    if (o.date(u"PlatDate"_s).isValid())
+        put(u"СрокПлатежа"_s, dateText(o.date(u"PlatDate"_s)));
     return s;
 }
 
 QByteArray exportOrders(const QList<StoredOrder>& orders, const ExportOptions& options)
 {
     if (orders.isEmpty())
-        throw ExportError({u"нет платежек для выгрузки"_qs});
+        throw ExportError({u"нет платежек для выгрузки"_s});
     ExchangeFile file;
     file.codePage = options.codePage;
     QDate first, last;
     QStringList accounts;
     QStringList problems;
     for (const StoredOrder& o : orders) {
-        const QDate d = o.date(u"Date"_qs);
+        const QDate d = o.date(u"Date"_s);
         if (d.isValid()) {
             first = first.isValid() ? std::min(first, d) : d;
             last = last.isValid() ? std::max(last, d) : d;
         }
-        const QString acc = o.text(u"SrcAcc"_qs);
+        const QString acc = o.text(u"SrcAcc"_s);
         if (!acc.isEmpty() && !accounts.contains(acc))
             accounts << acc;
         const ExchangeSection s = orderSection(o);
-        const QString title = orderTitle(s.value(u"Номер"_qs), s.value(u"Дата"_qs));
+        const QString title = orderTitle(s.value(u"Номер"_s), s.value(u"Дата"_s));
         for (const auto& [key, value] : s.values) {
             if (const QChar c = unencodable(value, options.codePage); !c.isNull())
-                problems << u"%1, поле «%2»: знак «%3» нельзя записать в кодировке %4"_qs.arg(
+                problems << u"%1, поле «%2»: знак «%3» нельзя записать в кодировке %4"_s.arg(
                     title, key, QString(c), codePageLabel(options.codePage));
             if (const int max = maxLength(key); max > 0 && value.size() > max)
-                problems << u"%1, поле «%2»: значение длиннее %3 знаков (%4)"_qs.arg(title, key)
+                problems << u"%1, поле «%2»: значение длиннее %3 знаков (%4)"_s.arg(title, key)
                                 .arg(max)
                                 .arg(value.size());
         }
-        if (s.value(u"Дата"_qs).isEmpty())
-            problems << u"%1: не указана дата"_qs.arg(title);
-        if (s.value(u"Сумма"_qs).isEmpty())
-            problems << u"%1: не указана сумма"_qs.arg(title);
+        if (s.value(u"Дата"_s).isEmpty())
+            problems << u"%1: не указана дата"_s.arg(title);
+        if (s.value(u"Сумма"_s).isEmpty())
+            problems << u"%1: не указана сумма"_s.arg(title);
         file.documents.append(s);
     }
     if (!problems.isEmpty())
         throw ExportError(problems);
     const QDateTime created = options.created.isValid() ? options.created : QDateTime::currentDateTime();
-    file.header = {{u"ВерсияФормата"_qs, u"1.03"_qs},
-                   {u"Кодировка"_qs, options.codePage == CodePage::Dos ? u"DOS"_qs : u"Windows"_qs},
-                   {u"Отправитель"_qs, u"Kestrel"_qs},
-                   {u"Получатель"_qs, QString()},
-                   {u"ДатаСоздания"_qs, dateText(created.date())},
-                   {u"ВремяСоздания"_qs, created.time().toString(u"HH:mm:ss"_qs)},
-                   {u"ДатаНачала"_qs, dateText(options.from.isValid() ? options.from : first)},
-                   {u"ДатаКонца"_qs, dateText(options.to.isValid() ? options.to : last)}};
+    file.header = {{u"ВерсияФормата"_s, u"1.03"_s},
+                   {u"Кодировка"_s, options.codePage == CodePage::Dos ? u"DOS"_s : u"Windows"_s},
+                   {u"Отправитель"_s, u"Kestrel"_s},
+                   {u"Получатель"_s, QString()},
+                   {u"ДатаСоздания"_s, dateText(created.date())},
+                   {u"ВремяСоздания"_s, created.time().toString(u"HH:mm:ss"_s)},
+                   {u"ДатаНачала"_s, dateText(options.from.isValid() ? options.from : first)},
+                   {u"ДатаКонца"_s, dateText(options.to.isValid() ? options.to : last)}};
     for (const QString& a : accounts)
-        file.header.append({u"РасчСчет"_qs, a});
-    file.header.append({u"Документ"_qs, PaymentOrder});
+        file.header.append({u"РасчСчет"_s, a});
+    file.header.append({u"Документ"_s, PaymentOrder});
     return encodeExchange(file);
 }
 
@@ -377,8 +378,8 @@ std::optional<Party> findParty(sqlite3* db, const QString& inn, const QString& a
     data::Statement st(
         db,
         u"SELECT e.\"ID\", e.\"ShortName\", e.\"Code\" FROM \"Enterprise\" e JOIN \"Account\" a "
-        u"ON a.\"Enterprise\" = e.\"ID\" WHERE e.\"INN\" = ? AND a.\"No\" = ? ORDER BY e.\"ID\" LIMIT 1"_qs,
-        u"Чтение таблицы Enterprise"_qs);
+        u"ON a.\"Enterprise\" = e.\"ID\" WHERE e.\"INN\" = ? AND a.\"No\" = ? ORDER BY e.\"ID\" LIMIT 1"_s,
+        u"Чтение таблицы Enterprise"_s);
     st.bind({inn, account});
     std::optional<Party> out;
     if (st.step())
@@ -393,9 +394,9 @@ bool alreadyStored(sqlite3* db, int no, const QDate& date, const QString& accoun
     data::Statement st(
         db,
         u"SELECT 1 FROM \"PLAT\" WHERE \"No\" = ? AND \"Date\" = ? AND coalesce(\"SrcAcc\", '') = ? "
-        u"AND \"Total\" = ? LIMIT 1"_qs,
-        u"Чтение таблицы PLAT"_qs);
-    st.bind({no, date.toString(u"yyyy-MM-dd"_qs), account, qlonglong(total.raw())});
+        u"AND \"Total\" = ? LIMIT 1"_s,
+        u"Чтение таблицы PLAT"_s);
+    st.bind({no, date.toString(u"yyyy-MM-dd"_s), account, qlonglong(total.raw())});
     const bool found = st.step();
     st.reset();
     return found;
@@ -404,8 +405,8 @@ bool alreadyStored(sqlite3* db, int no, const QDate& date, const QString& accoun
 // The payment kinds by their folded names; the first of a name wins.
 QHash<QString, int> paymentKinds(sqlite3* db)
 {
-    data::Statement st(db, u"SELECT \"PK_ID\", \"PK_Name\" FROM \"PlatKind\" ORDER BY rowid"_qs,
-                       u"Чтение таблицы PlatKind"_qs);
+    data::Statement st(db, u"SELECT \"PK_ID\", \"PK_Name\" FROM \"PlatKind\" ORDER BY rowid"_s,
+                       u"Чтение таблицы PlatKind"_s);
     QHash<QString, int> out;
     while (st.step()) {
         const QString name = foldCase(st.column(1, data::FieldType::String).toString().trimmed());
@@ -419,7 +420,7 @@ QHash<QString, int> paymentKinds(sqlite3* db)
 // "ИНН 1234567894 ООО ..." as older files write the side in one string.
 QString nameWithoutInn(const QString& text)
 {
-    static const QRegularExpression prefix(u"^ИНН\\s+[0-9]+(\\\\[0-9A-Z]*)?\\s+"_qs);
+    static const QRegularExpression prefix(u"^ИНН\\s+[0-9]+(\\\\[0-9A-Z]*)?\\s+"_s);
     return QString(text).remove(prefix).trimmed();
 }
 
@@ -437,7 +438,7 @@ QDate readDate(const ExchangeSection& s, const QString& key, bool zeroIsNone)
         return {};
     const QDate d = QDate::fromString(t, DateFormat);
     if (!d.isValid())
-        throw Skip(u"поле «%1»: «%2» — неверная дата (нужна ДД.ММ.ГГГГ)"_qs.arg(key, t));
+        throw Skip(u"поле «%1»: «%2» — неверная дата (нужна ДД.ММ.ГГГГ)"_s.arg(key, t));
     return d;
 }
 
@@ -456,20 +457,20 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
         for (const auto& f : fields)
             if (f.fieldName() == name)
                 return f;
-        throw Error(u"нет поля PLAT."_qs + name);
+        throw Error(u"нет поля PLAT."_s + name);
     };
 
     ImportReport report;
     data::Transaction tx(db.sql());
     sqlite3* raw = data::rawHandle(db.sql());
     const QHash<QString, int> kinds = paymentKinds(raw);
-    data::SqlWriter writer(raw, u"PLAT"_qs);
+    data::SqlWriter writer(raw, u"PLAT"_s);
     for (const ExchangeSection& s : file.documents) {
-        const QString title = orderTitle(s.value(u"Номер"_qs).trimmed(), s.value(u"Дата"_qs).trimmed()) +
-                              u" (строка %1)"_qs.arg(s.line);
+        const QString title = orderTitle(s.value(u"Номер"_s).trimmed(), s.value(u"Дата"_s).trimmed()) +
+                              u" (строка %1)"_s.arg(s.line);
         if (s.kind != PaymentOrder) {
-            report.lines << u"%1: пропущен — документ вида «%2» не загружается"_qs.arg(
-                u"Документ на строке %1"_qs.arg(s.line), s.kind);
+            report.lines << u"%1: пропущен — документ вида «%2» не загружается"_s.arg(
+                u"Документ на строке %1"_s.arg(s.line), s.kind);
             continue;
         }
         try {
@@ -478,7 +479,7 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                 const data::Field& f = fieldNamed(field);
                 if (f.type() == data::FieldType::String && value.toString().size() > f.size())
                     throw Skip(
-                        u"поле «%1»: значение из %2 знаков не помещается в платежку (не более %3)"_qs.arg(key)
+                        u"поле «%1»: значение из %2 знаков не помещается в платежку (не более %3)"_s.arg(key)
                             .arg(value.toString().size())
                             .arg(f.size()));
                 const int type = value.metaType().id();
@@ -492,98 +493,98 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                 set(field, s.value(key).trimmed(), key);
             };
 
-            const QString noText = s.value(u"Номер"_qs).trimmed();
+            const QString noText = s.value(u"Номер"_s).trimmed();
             bool ok = false;
             const int no = noText.toInt(&ok);
             if (!ok || no <= 0)
-                throw Skip(noText.isEmpty() ? u"не указан номер"_qs
-                                            : u"номер «%1» — не целое положительное число"_qs.arg(noText));
-            const QDate date = readDate(s, u"Дата"_qs, false);
+                throw Skip(noText.isEmpty() ? u"не указан номер"_s
+                                            : u"номер «%1» — не целое положительное число"_s.arg(noText));
+            const QDate date = readDate(s, u"Дата"_s, false);
             if (!date.isValid())
-                throw Skip(u"не указана дата"_qs);
-            const QString sumText = s.value(u"Сумма"_qs).trimmed();
+                throw Skip(u"не указана дата"_s);
+            const QString sumText = s.value(u"Сумма"_s).trimmed();
             Currency total;
             try {
                 total = Currency::parse(sumText, 2);
             } catch (const Error& e) {
-                throw Skip(u"сумма «%1»: %2"_qs.arg(sumText, e.message()));
+                throw Skip(u"сумма «%1»: %2"_s.arg(sumText, e.message()));
             }
             if (total <= Currency())
-                throw Skip(u"сумма «%1» не больше нуля"_qs.arg(sumText));
+                throw Skip(u"сумма «%1» не больше нуля"_s.arg(sumText));
 
-            set(u"No"_qs, no, u"Номер"_qs);
-            set(u"Date"_qs, date, u"Дата"_qs);
-            set(u"Total"_qs, total.toVariant(), u"Сумма"_qs);
+            set(u"No"_s, no, u"Номер"_s);
+            set(u"Date"_s, date, u"Дата"_s);
+            set(u"Total"_s, total.toVariant(), u"Сумма"_s);
             for (const bool payer : {true, false}) {
-                const QString key = payer ? u"Плательщик"_qs : u"Получатель"_qs;
-                const QString p = payer ? u"Src"_qs : u"Dst"_qs;
-                QString account = s.value(key + u"Счет"_qs).trimmed();
+                const QString key = payer ? u"Плательщик"_s : u"Получатель"_s;
+                const QString p = payer ? u"Src"_s : u"Dst"_s;
+                QString account = s.value(key + u"Счет"_s).trimmed();
                 if (account.isEmpty())
-                    account = s.value(key + u"РасчСчет"_qs).trimmed();
-                QString name = s.value(key + u"1"_qs).trimmed();
+                    account = s.value(key + u"РасчСчет"_s).trimmed();
+                QString name = s.value(key + u"1"_s).trimmed();
                 if (name.isEmpty())
                     name = nameWithoutInn(s.value(key));
-                const QString inn = s.value(key + u"ИНН"_qs).trimmed();
-                set(p + u"Acc"_qs, account, key + u"Счет"_qs);
-                set(p + u"Name"_qs, name, key + u"1"_qs);
-                text(p + u"INN"_qs, key + u"ИНН"_qs);
-                set(p + u"Bank"_qs, joinBank(s.value(key + u"Банк1"_qs), s.value(key + u"Банк2"_qs)),
-                    key + u"Банк1"_qs);
-                text(payer ? u"SrcBIK"_qs : u"DstBik"_qs, key + u"БИК"_qs);
-                text(p + u"KorAcc"_qs, key + u"Корсчет"_qs);
-                text(p + u"KPP"_qs, key + u"КПП"_qs);
-                const data::Field& shortField = fieldNamed(p + u"ShortName"_qs);
+                const QString inn = s.value(key + u"ИНН"_s).trimmed();
+                set(p + u"Acc"_s, account, key + u"Счет"_s);
+                set(p + u"Name"_s, name, key + u"1"_s);
+                text(p + u"INN"_s, key + u"ИНН"_s);
+                set(p + u"Bank"_s, joinBank(s.value(key + u"Банк1"_s), s.value(key + u"Банк2"_s)),
+                    key + u"Банк1"_s);
+                text(payer ? u"SrcBIK"_s : u"DstBik"_s, key + u"БИК"_s);
+                text(p + u"KorAcc"_s, key + u"Корсчет"_s);
+                text(p + u"KPP"_s, key + u"КПП"_s);
+                const data::Field& shortField = fieldNamed(p + u"ShortName"_s);
                 if (const auto party = findParty(raw, inn, account)) {
                     set(p, party->id, key);
-                    set(p + u"ShortName"_qs, party->shortName.left(shortField.size()), key);
-                    set(p + u"Code"_qs, party->code.left(fieldNamed(p + u"Code"_qs).size()), key);
+                    set(p + u"ShortName"_s, party->shortName.left(shortField.size()), key);
+                    set(p + u"Code"_s, party->code.left(fieldNamed(p + u"Code"_s).size()), key);
                 } else {
                     // Not in the directory: the box shows the copied short name.
-                    set(p + u"ShortName"_qs, name.left(shortField.size()), key);
+                    set(p + u"ShortName"_s, name.left(shortField.size()), key);
                 }
             }
-            if (s.has(u"ВидПлатежа"_qs)) {
-                const QString kind = s.value(u"ВидПлатежа"_qs).trimmed();
+            if (s.has(u"ВидПлатежа"_s)) {
+                const QString kind = s.value(u"ВидПлатежа"_s).trimmed();
                 if (const auto it = kinds.find(foldCase(kind)); it != kinds.end())
-                    set(u"PlatKind"_qs, it.value(), u"ВидПлатежа"_qs);
+                    set(u"PlatKind"_s, it.value(), u"ВидПлатежа"_s);
                 else if (!kind.isEmpty())
                     report.notes
-                        << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_qs.arg(
+                        << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_s.arg(
                                title, kind);
             }
-            text(u"PlatNazn"_qs, u"КодНазПлатежа"_qs);
-            text(u"OpKind"_qs, u"ВидОплаты"_qs);
-            text(u"PlatOrder"_qs, u"Очередность"_qs);
-            set(u"PlatDate"_qs, readDate(s, u"СрокПлатежа"_qs, false), u"СрокПлатежа"_qs);
-            const auto [rem, vat] = splitPurpose(s.value(u"НазначениеПлатежа"_qs).trimmed());
-            set(u"Rem"_qs, rem, u"НазначениеПлатежа"_qs);
-            set(u"NDSSTR"_qs, vat, u"НазначениеПлатежа"_qs);
-            static const QRegularExpression rate(u"(\\d+(?:[.,]\\d+)?)\\s*%"_qs);
+            text(u"PlatNazn"_s, u"КодНазПлатежа"_s);
+            text(u"OpKind"_s, u"ВидОплаты"_s);
+            text(u"PlatOrder"_s, u"Очередность"_s);
+            set(u"PlatDate"_s, readDate(s, u"СрокПлатежа"_s, false), u"СрокПлатежа"_s);
+            const auto [rem, vat] = splitPurpose(s.value(u"НазначениеПлатежа"_s).trimmed());
+            set(u"Rem"_s, rem, u"НазначениеПлатежа"_s);
+            set(u"NDSSTR"_s, vat, u"НазначениеПлатежа"_s);
+            static const QRegularExpression rate(u"(\\d+(?:[.,]\\d+)?)\\s*%"_s);
             if (const auto m = rate.match(vat); m.hasMatch())
-                set(u"NDS"_qs, m.captured(1).replace(u',', u'.').toDouble(), u"НазначениеПлатежа"_qs);
-            text(u"PayerStatus"_qs, u"СтатусСоставителя"_qs);
-            text(u"KBK"_qs, u"ПоказательКБК"_qs);
-            text(u"OKATO"_qs, u"ОКАТО"_qs);
-            text(u"PayBase"_qs, u"ПоказательОснования"_qs);
-            text(u"TaxPeriod"_qs, u"ПоказательПериода"_qs);
-            text(u"DocNo"_qs, u"ПоказательНомера"_qs);
-            set(u"DocDate"_qs, readDate(s, u"ПоказательДаты"_qs, true), u"ПоказательДаты"_qs);
-            text(u"PayType"_qs, u"ПоказательТипа"_qs);
+                set(u"NDS"_s, m.captured(1).replace(u',', u'.').toDouble(), u"НазначениеПлатежа"_s);
+            text(u"PayerStatus"_s, u"СтатусСоставителя"_s);
+            text(u"KBK"_s, u"ПоказательКБК"_s);
+            text(u"OKATO"_s, u"ОКАТО"_s);
+            text(u"PayBase"_s, u"ПоказательОснования"_s);
+            text(u"TaxPeriod"_s, u"ПоказательПериода"_s);
+            text(u"DocNo"_s, u"ПоказательНомера"_s);
+            set(u"DocDate"_s, readDate(s, u"ПоказательДаты"_s, true), u"ПоказательДаты"_s);
+            text(u"PayType"_s, u"ПоказательТипа"_s);
 
-            const QString srcAcc = s.value(u"ПлательщикСчет"_qs).trimmed().isEmpty()
-                                       ? s.value(u"ПлательщикРасчСчет"_qs).trimmed()
-                                       : s.value(u"ПлательщикСчет"_qs).trimmed();
+            const QString srcAcc = s.value(u"ПлательщикСчет"_s).trimmed().isEmpty()
+                                       ? s.value(u"ПлательщикРасчСчет"_s).trimmed()
+                                       : s.value(u"ПлательщикСчет"_s).trimmed();
             if (alreadyStored(raw, no, date, srcAcc, total))
                 throw Skip(
-                    u"такая платежка уже есть в базе данных (тот же номер, дата, счет плательщика и сумма)"_qs);
-            const QString uin = s.value(u"Код"_qs).trimmed();
+                    u"такая платежка уже есть в базе данных (тот же номер, дата, счет плательщика и сумма)"_s);
+            const QString uin = s.value(u"Код"_s).trimmed();
             if (!uin.isEmpty() && uin != u"0")
-                report.notes << u"%1: УИН «%2» не сохранен — в платежке нет поля для него"_qs.arg(title, uin);
+                report.notes << u"%1: УИН «%2» не сохранен — в платежке нет поля для него"_s.arg(title, uin);
             writer.insert(row);
             ++report.imported;
-            report.lines << title + u": загружена"_qs;
+            report.lines << title + u": загружена"_s;
         } catch (const Skip& skip) {
-            report.lines << title + u": пропущена — "_qs + skip.reason;
+            report.lines << title + u": пропущена — "_s + skip.reason;
         }
     }
     tx.commit();

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::exchange {
 
 namespace {
@@ -41,8 +43,8 @@ QString keyDigits(QStringView account)
 {
     QString a = account.toString();
     if (a.size() == 20) {
-        static const QString latin = u"ABCEHKMPTX"_qs;
-        static const QString cyrillic = u"АВСЕНКМРТХ"_qs;
+        static const QString latin = u"ABCEHKMPTX"_s;
+        static const QString cyrillic = u"АВСЕНКМРТХ"_s;
         qsizetype at = latin.indexOf(a[5]);
         if (at < 0)
             at = cyrillic.indexOf(a[5]);
@@ -63,14 +65,14 @@ QString keyMismatch(QStringView account, QStringView bik, QStringView prefix)
     for (qsizetype i = 0; i < s.size(); ++i)
         sum += digit(s, i) * weights[i % 3] % 10;
     const int key = sum % 10 * 3 % 10;
-    return u"не соответствует БИК %1: не сходится контрольный ключ (9-я цифра должна быть %2)"_qs
+    return u"не соответствует БИК %1: не сходится контрольный ключ (9-я цифра должна быть %2)"_s
         .arg(bik.toString())
         .arg(key);
 }
 
 QString side(bool payer)
 {
-    return payer ? u"плательщика"_qs : u"получателя"_qs;
+    return payer ? u"плательщика"_s : u"получателя"_s;
 }
 
 } // namespace
@@ -92,14 +94,14 @@ QString checkInn(QStringView inn)
     if (inn.isEmpty())
         return {};
     if (!allDigits(inn))
-        return u"может содержать только цифры"_qs;
+        return u"может содержать только цифры"_s;
     if (inn.size() != 10 && inn.size() != 12)
-        return u"должен состоять из 10 цифр (организация) или 12 цифр (физическое лицо), а не из %1"_qs.arg(
+        return u"должен состоять из 10 цифр (организация) или 12 цифр (физическое лицо), а не из %1"_s.arg(
             inn.size());
     if (inn.startsWith(u"00"))
-        return u"не может начинаться с «00»"_qs;
+        return u"не может начинаться с «00»"_s;
     const auto wrong = [](int position, int expected) {
-        return u"неверное контрольное число: %1-я цифра должна быть %2"_qs.arg(position).arg(expected);
+        return u"неверное контрольное число: %1-я цифра должна быть %2"_s.arg(position).arg(expected);
     };
     if (inn.size() == 10) {
         const int c = innCheckDigit(inn, {2, 4, 10, 3, 5, 9, 4, 6, 8});
@@ -116,11 +118,11 @@ QString checkKpp(QStringView kpp)
 {
     if (kpp.isEmpty())
         return {};
-    static const QRegularExpression pattern(u"^[0-9]{4}[0-9A-Z]{2}[0-9]{3}$"_qs);
+    static const QRegularExpression pattern(u"^[0-9]{4}[0-9A-Z]{2}[0-9]{3}$"_s);
     if (!pattern.match(kpp).hasMatch())
-        return u"должен состоять из 9 знаков: 4 цифры, 2 цифры или заглавные латинские буквы, 3 цифры"_qs;
+        return u"должен состоять из 9 знаков: 4 цифры, 2 цифры или заглавные латинские буквы, 3 цифры"_s;
     if (kpp.startsWith(u"00"))
-        return u"не может начинаться с «00»"_qs;
+        return u"не может начинаться с «00»"_s;
     return {};
 }
 
@@ -129,9 +131,9 @@ QString checkBik(QStringView bik)
     if (bik.isEmpty())
         return {};
     if (!allDigits(bik) || bik.size() != 9)
-        return u"должен состоять из 9 цифр"_qs;
+        return u"должен состоять из 9 цифр"_s;
     if (bik[0] != QLatin1Char('0'))
-        return u"должен начинаться с «0»"_qs;
+        return u"должен начинаться с «0»"_s;
     return {};
 }
 
@@ -140,7 +142,7 @@ QString checkAccountFormat(QStringView account)
     if (account.isEmpty())
         return {};
     if (account.size() != 20 || !allDigits(keyDigits(account)))
-        return u"должен состоять из 20 цифр"_qs;
+        return u"должен состоять из 20 цифр"_s;
     return {};
 }
 
@@ -152,7 +154,7 @@ QString checkAccountKey(QStringView account, QStringView bik)
         return {};
     // An account at a Bank of Russia unit is keyed as its correspondent accounts are.
     const bool atBankOfRussia = bik.endsWith(u"000");
-    const QString prefix = atBankOfRussia ? u"0"_qs + bik.mid(4, 2).toString() : bik.mid(6, 3).toString();
+    const QString prefix = atBankOfRussia ? u"0"_s + bik.mid(4, 2).toString() : bik.mid(6, 3).toString();
     if (accountKey(prefix, account) == 0)
         return {};
     return keyMismatch(account, bik, prefix);
@@ -162,11 +164,11 @@ QString checkCorrAccountKey(QStringView account, QStringView bik)
 {
     if (!checkAccountFormat(account).isEmpty() || account.isEmpty() || bik.size() != 9 || !allDigits(bik))
         return {};
-    const QString prefix = u"0"_qs + bik.mid(4, 2).toString();
+    const QString prefix = u"0"_s + bik.mid(4, 2).toString();
     if (accountKey(prefix, account) != 0)
         return keyMismatch(account, bik, prefix);
     if (account.startsWith(u"30101") && !account.endsWith(bik.mid(6, 3)))
-        return u"должен оканчиваться на %1 — последние три цифры БИК"_qs.arg(bik.mid(6, 3));
+        return u"должен оканчиваться на %1 — последние три цифры БИК"_s.arg(bik.mid(6, 3));
     return {};
 }
 
@@ -174,11 +176,11 @@ QString checkKbk(QStringView kbk)
 {
     if (kbk.isEmpty() || kbk == u"0")
         return {};
-    static const QRegularExpression pattern(u"^[0-9a-zA-Zа-яА-ЯёЁ]{20}$"_qs);
+    static const QRegularExpression pattern(u"^[0-9a-zA-Zа-яА-ЯёЁ]{20}$"_s);
     if (!pattern.match(kbk).hasMatch())
-        return u"должен состоять из 20 знаков (цифр или букв) или быть «0», а в нем %1"_qs.arg(kbk.size());
+        return u"должен состоять из 20 знаков (цифр или букв) или быть «0», а в нем %1"_s.arg(kbk.size());
     if (allZeros(kbk))
-        return u"не может состоять из одних нулей"_qs;
+        return u"не может состоять из одних нулей"_s;
     return {};
 }
 
@@ -187,9 +189,9 @@ QString checkOktmo(QStringView oktmo)
     if (oktmo.isEmpty() || oktmo == u"0")
         return {};
     if (!allDigits(oktmo) || (oktmo.size() != 8 && oktmo.size() != 11))
-        return u"должен состоять из 8 или 11 цифр или быть «0»"_qs;
+        return u"должен состоять из 8 или 11 цифр или быть «0»"_s;
     if (allZeros(oktmo))
-        return u"не может состоять из одних нулей"_qs;
+        return u"не может состоять из одних нулей"_s;
     return {};
 }
 
@@ -197,11 +199,11 @@ QString checkUin(QStringView uin)
 {
     if (uin.isEmpty() || uin == u"0")
         return {};
-    static const QRegularExpression pattern(u"^[0-9a-zA-Z]+$"_qs);
+    static const QRegularExpression pattern(u"^[0-9a-zA-Z]+$"_s);
     if ((uin.size() != 20 && uin.size() != 25) || !pattern.match(uin).hasMatch())
-        return u"должен состоять из 20 или 25 цифр или латинских букв или быть «0»"_qs;
+        return u"должен состоять из 20 или 25 цифр или латинских букв или быть «0»"_s;
     if (allZeros(uin))
-        return u"не может состоять из одних нулей"_qs;
+        return u"не может состоять из одних нулей"_s;
     return {};
 }
 
@@ -210,7 +212,7 @@ QString checkPayerStatus(QStringView status)
     if (status.isEmpty())
         return {};
     if (status.size() != 2 || !allDigits(status))
-        return u"должен состоять из двух цифр"_qs;
+        return u"должен состоять из двух цифр"_s;
     return {};
 }
 
@@ -218,9 +220,9 @@ QString checkPayBase(QStringView base)
 {
     if (base.isEmpty() || base == u"0")
         return {};
-    static const QRegularExpression pattern(u"^([А-Я]{2}|00)$"_qs);
+    static const QRegularExpression pattern(u"^([А-Я]{2}|00)$"_s);
     if (!pattern.match(base).hasMatch())
-        return u"должно состоять из двух заглавных русских букв или быть «00» или «0»"_qs;
+        return u"должно состоять из двух заглавных русских букв или быть «00» или «0»"_s;
     return {};
 }
 
@@ -229,16 +231,16 @@ QString checkTaxPeriod(QStringView period)
     if (period.isEmpty() || period == u"0")
         return {};
     static const QRegularExpression typed(
-        u"^(МС\\.(0[1-9]|1[0-2])|КВ\\.0[1-4]|ПЛ\\.0[1-2]|ГД\\.00)\\.[0-9]{4}$"_qs);
-    static const QRegularExpression date(u"^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$"_qs);
+        u"^(МС\\.(0[1-9]|1[0-2])|КВ\\.0[1-4]|ПЛ\\.0[1-2]|ГД\\.00)\\.[0-9]{4}$"_s);
+    static const QRegularExpression date(u"^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$"_s);
     if (typed.match(period).hasMatch())
         return {};
-    if (date.match(period).hasMatch() && QDate::fromString(period.toString(), u"dd.MM.yyyy"_qs).isValid())
+    if (date.match(period).hasMatch() && QDate::fromString(period.toString(), u"dd.MM.yyyy"_s).isValid())
         return {};
     if (period.size() == 8 && allDigits(period))
         return {};
     return u"должен иметь вид МС.01.2025, КВ.01.2025, ПЛ.01.2025, ГД.00.2025, "
-           u"дату ДД.ММ.ГГГГ, код таможенного органа из 8 цифр или «0»"_qs;
+           u"дату ДД.ММ.ГГГГ, код таможенного органа из 8 цифр или «0»"_s;
 }
 
 QString checkPriority(QStringView priority)
@@ -246,7 +248,7 @@ QString checkPriority(QStringView priority)
     if (priority.isEmpty())
         return {};
     if (priority.size() != 1 || priority[0] < QLatin1Char('1') || priority[0] > QLatin1Char('5'))
-        return u"должна быть цифрой от 1 до 5"_qs;
+        return u"должна быть цифрой от 1 до 5"_s;
     return {};
 }
 
@@ -255,36 +257,36 @@ namespace {
 void add(QList<Finding>& out, const QString& field, const QString& label, const QString& reason)
 {
     if (!reason.isEmpty())
-        out.append(Finding{field, label + u": "_qs + reason});
+        out.append(Finding{field, label + u": "_s + reason});
 }
 
 void addMissing(QList<Finding>& out, const QString& field, const QString& label, const QString& reason)
 {
-    out.append(Finding{field, label + u": "_qs + reason, true});
+    out.append(Finding{field, label + u": "_s + reason, true});
 }
 
 void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool budget)
 {
-    const QString p = payer ? u"Src"_qs : u"Dst"_qs;
+    const QString p = payer ? u"Src"_s : u"Dst"_s;
     const QString who = side(payer);
     // In a budget payment a payer without an INN or KPP writes «0».
     const bool zeroAllowed = payer && budget;
     if (!(zeroAllowed && s.inn == u"0"))
-        add(out, p + u"INN"_qs, u"ИНН "_qs + who, checkInn(s.inn));
+        add(out, p + u"INN"_s, u"ИНН "_s + who, checkInn(s.inn));
     if (!(zeroAllowed && s.kpp == u"0"))
-        add(out, p + u"KPP"_qs, u"КПП "_qs + who, checkKpp(s.kpp));
+        add(out, p + u"KPP"_s, u"КПП "_s + who, checkKpp(s.kpp));
     if (budget && !payer && s.inn.isEmpty())
-        add(out, p + u"INN"_qs, u"ИНН "_qs + who, u"в бюджетном платеже обязателен"_qs);
-    const QString bikField = payer ? u"SrcBIK"_qs : u"DstBik"_qs;
+        add(out, p + u"INN"_s, u"ИНН "_s + who, u"в бюджетном платеже обязателен"_s);
+    const QString bikField = payer ? u"SrcBIK"_s : u"DstBik"_s;
     if (s.bik.isEmpty())
-        addMissing(out, bikField, u"БИК банка "_qs + who, u"не указан"_qs);
-    add(out, bikField, u"БИК банка "_qs + who, checkBik(s.bik));
+        addMissing(out, bikField, u"БИК банка "_s + who, u"не указан"_s);
+    add(out, bikField, u"БИК банка "_s + who, checkBik(s.bik));
     if (s.account.isEmpty())
-        addMissing(out, p + u"Acc"_qs, u"Счет "_qs + who, u"не указан"_qs);
-    add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountFormat(s.account));
-    add(out, p + u"Acc"_qs, u"Счет "_qs + who, checkAccountKey(s.account, s.bik));
-    add(out, p + u"KorAcc"_qs, u"Корсчет банка "_qs + who, checkAccountFormat(s.corrAccount));
-    add(out, p + u"KorAcc"_qs, u"Корсчет банка "_qs + who, checkCorrAccountKey(s.corrAccount, s.bik));
+        addMissing(out, p + u"Acc"_s, u"Счет "_s + who, u"не указан"_s);
+    add(out, p + u"Acc"_s, u"Счет "_s + who, checkAccountFormat(s.account));
+    add(out, p + u"Acc"_s, u"Счет "_s + who, checkAccountKey(s.account, s.bik));
+    add(out, p + u"KorAcc"_s, u"Корсчет банка "_s + who, checkAccountFormat(s.corrAccount));
+    add(out, p + u"KorAcc"_s, u"Корсчет банка "_s + who, checkCorrAccountKey(s.corrAccount, s.bik));
 }
 
 } // namespace
@@ -293,19 +295,19 @@ QList<Finding> checkOrder(const OrderRequisites& o)
 {
     QList<Finding> out;
     if (o.total.isZero())
-        addMissing(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
+        addMissing(out, u"Total"_s, u"Сумма"_s, u"должна быть больше нуля"_s);
     else if (o.total < Currency())
-        add(out, u"Total"_qs, u"Сумма"_qs, u"должна быть больше нуля"_qs);
+        add(out, u"Total"_s, u"Сумма"_s, u"должна быть больше нуля"_s);
     if (o.total.significantDecimals() > 2)
-        add(out, u"Total"_qs, u"Сумма"_qs, u"не может содержать долей копейки"_qs);
+        add(out, u"Total"_s, u"Сумма"_s, u"не может содержать долей копейки"_s);
     if (o.priority.isEmpty())
-        addMissing(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, u"не указана"_qs);
-    add(out, u"PlatOrder"_qs, u"Очередность платежа"_qs, checkPriority(o.priority));
+        addMissing(out, u"PlatOrder"_s, u"Очередность платежа"_s, u"не указана"_s);
+    add(out, u"PlatOrder"_s, u"Очередность платежа"_s, checkPriority(o.priority));
     if (o.purpose.trimmed().isEmpty())
-        addMissing(out, u"Rem"_qs, u"Назначение платежа"_qs, u"не заполнено"_qs);
+        addMissing(out, u"Rem"_s, u"Назначение платежа"_s, u"не заполнено"_s);
     else if (o.purpose.size() > 210)
-        add(out, u"Rem"_qs, u"Назначение платежа"_qs,
-            u"длиннее 210 знаков, допустимых в электронном документе (%1)"_qs.arg(o.purpose.size()));
+        add(out, u"Rem"_s, u"Назначение платежа"_s,
+            u"длиннее 210 знаков, допустимых в электронном документе (%1)"_s.arg(o.purpose.size()));
 
     const bool budgetFilled = !o.kbk.isEmpty() || !o.oktmo.isEmpty() || !o.base.isEmpty() ||
                               !o.period.isEmpty() || !o.docNo.isEmpty() || !o.payType.isEmpty() ||
@@ -315,9 +317,9 @@ QList<Finding> checkOrder(const OrderRequisites& o)
     checkSide(out, o.recipient, false, budget);
 
     if (budgetFilled && !budget)
-        add(out, u"PayerStatus"_qs, u"Статус составителя (поле 101)"_qs,
-            u"не заполнен, а бюджетные поля 104–110 заполнены"_qs);
-    add(out, u"PayerStatus"_qs, u"Статус составителя (поле 101)"_qs, checkPayerStatus(o.status));
+        add(out, u"PayerStatus"_s, u"Статус составителя (поле 101)"_s,
+            u"не заполнен, а бюджетные поля 104–110 заполнены"_s);
+    add(out, u"PayerStatus"_s, u"Статус составителя (поле 101)"_s, checkPayerStatus(o.status));
     if (budget) {
         const struct
         {
@@ -332,12 +334,12 @@ QList<Finding> checkOrder(const OrderRequisites& o)
         for (const auto& r : required)
             if (r.value.isEmpty())
                 add(out, QString::fromUtf16(r.field), QString::fromUtf16(r.label),
-                    u"не заполнено: в бюджетном платеже ставится «0», если указать нечего"_qs);
+                    u"не заполнено: в бюджетном платеже ставится «0», если указать нечего"_s);
     }
-    add(out, u"KBK"_qs, u"КБК (поле 104)"_qs, checkKbk(o.kbk));
-    add(out, u"OKATO"_qs, u"ОКТМО (поле 105)"_qs, checkOktmo(o.oktmo));
-    add(out, u"PayBase"_qs, u"Основание платежа (поле 106)"_qs, checkPayBase(o.base));
-    add(out, u"TaxPeriod"_qs, u"Налоговый период (поле 107)"_qs, checkTaxPeriod(o.period));
+    add(out, u"KBK"_s, u"КБК (поле 104)"_s, checkKbk(o.kbk));
+    add(out, u"OKATO"_s, u"ОКТМО (поле 105)"_s, checkOktmo(o.oktmo));
+    add(out, u"PayBase"_s, u"Основание платежа (поле 106)"_s, checkPayBase(o.base));
+    add(out, u"TaxPeriod"_s, u"Налоговый период (поле 107)"_s, checkTaxPeriod(o.period));
     return out;
 }
 
@@ -345,12 +347,12 @@ QList<Finding> checkEnterprise(const QString& inn, const QString& kpp, const QSt
                                const QString& bik, const QStringList& accounts)
 {
     QList<Finding> out;
-    add(out, u"INN"_qs, u"ИНН"_qs, checkInn(inn));
-    add(out, u"KPP"_qs, u"КПП"_qs, checkKpp(kpp));
-    add(out, u"OKATO"_qs, u"ОКАТО (ОКТМО)"_qs, checkOktmo(okato));
+    add(out, u"INN"_s, u"ИНН"_s, checkInn(inn));
+    add(out, u"KPP"_s, u"КПП"_s, checkKpp(kpp));
+    add(out, u"OKATO"_s, u"ОКАТО (ОКТМО)"_s, checkOktmo(okato));
     for (const QString& a : accounts) {
-        add(out, u"No"_qs, u"Счет %1"_qs.arg(a), checkAccountFormat(a));
-        add(out, u"No"_qs, u"Счет %1"_qs.arg(a), checkAccountKey(a, bik));
+        add(out, u"No"_s, u"Счет %1"_s.arg(a), checkAccountFormat(a));
+        add(out, u"No"_s, u"Счет %1"_s.arg(a), checkAccountKey(a, bik));
     }
     return out;
 }
@@ -358,9 +360,9 @@ QList<Finding> checkEnterprise(const QString& inn, const QString& kpp, const QSt
 QList<Finding> checkBank(const QString& bik, const QString& corrAccount)
 {
     QList<Finding> out;
-    add(out, u"BIK"_qs, u"БИК"_qs, checkBik(bik));
-    add(out, u"KorAcc"_qs, u"Корсчет"_qs, checkAccountFormat(corrAccount));
-    add(out, u"KorAcc"_qs, u"Корсчет"_qs, checkCorrAccountKey(corrAccount, bik));
+    add(out, u"BIK"_s, u"БИК"_s, checkBik(bik));
+    add(out, u"KorAcc"_s, u"Корсчет"_s, checkAccountFormat(corrAccount));
+    add(out, u"KorAcc"_s, u"Корсчет"_s, checkCorrAccountKey(corrAccount, bik));
     return out;
 }
 

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel::data {
 
 namespace {
@@ -141,7 +143,7 @@ struct Enterprise
 void generateDatabase(const QString& folder, const GeneratorOptions& o)
 {
     Database::create(folder);
-    Database database(u"kestrel-generate"_qs);
+    Database database(u"kestrel-generate"_s);
     database.setPath(folder);
     database.open();
     const QVariant handle = database.sql().driver()->handle();
@@ -153,18 +155,18 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     // Indexes are built once the rows are in: far quicker than keeping them up to date row by row.
     for (const auto& t : schemaTables())
         for (const auto& i : t.indexes)
-            exec(db, (u"DROP INDEX \""_qs + i.name + u"\""_qs).toUtf8().constData());
+            exec(db, (u"DROP INDEX \""_s + i.name + u"\""_s).toUtf8().constData());
     exec(db, "BEGIN");
     Rng rng(o.seed);
 
     for (const char* k : {"Почтой", "Телеграфом", "Электронно", "Срочно"})
-        Statement(db, u"INSERT INTO PlatKind (PK_Name) VALUES (?)"_qs).text(1, QString::fromUtf8(k)).run();
+        Statement(db, u"INSERT INTO PlatKind (PK_Name) VALUES (?)"_s).text(1, QString::fromUtf8(k)).run();
     const char* statuses[][2] = {{"01", "Налогоплательщик - юридическое лицо"},
                                  {"02", "Налоговый агент"},
                                  {"08", "Плательщик страховых взносов"},
                                  {"09", "Индивидуальный предприниматель"}};
     for (auto& s : statuses)
-        Statement(db, u"INSERT INTO TAuthorStatus (FCode, FDesc) VALUES (?, ?)"_qs)
+        Statement(db, u"INSERT INTO TAuthorStatus (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -173,7 +175,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                               {"ТР", "Погашение по требованию"},
                               {"АП", "Погашение по акту проверки"}};
     for (auto& s : bases)
-        Statement(db, u"INSERT INTO TPayBase (FCode, FDesc) VALUES (?, ?)"_qs)
+        Statement(db, u"INSERT INTO TPayBase (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -182,7 +184,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                               {"ПЦ", "Уплата процентов"},
                               {"ШТ", "Уплата штрафа"}};
     for (auto& s : types)
-        Statement(db, u"INSERT INTO TPayType (FCode, FDesc) VALUES (?, ?)"_qs)
+        Statement(db, u"INSERT INTO TPayType (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -192,24 +194,24 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                                  {"04", "Налоги и сборы"},
                                  {"05", "Возврат займа"}};
     for (auto& s : purposes)
-        Statement(db, u"INSERT INTO PlatNazn (Code, Description) VALUES (?, ?)"_qs)
+        Statement(db, u"INSERT INTO PlatNazn (Code, Description) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
     for (const char* t : {"Оплата по счету", "Предоплата по договору",
                           "Возврат излишне перечисленных средств", "Оплата аренды", "НДС не облагается"})
-        Statement(db, u"INSERT INTO NaznPlat (Descr) VALUES (?)"_qs).text(1, QString::fromUtf8(t)).run();
+        Statement(db, u"INSERT INTO NaznPlat (Descr) VALUES (?)"_s).text(1, QString::fromUtf8(t)).run();
 
     std::vector<Bank> banks;
     banks.reserve(size_t(std::max(o.banks, 1)));
     {
-        Statement ins(db, u"INSERT INTO BANK (Name, BIK, KorAcc) VALUES (?, ?, ?)"_qs);
+        Statement ins(db, u"INSERT INTO BANK (Name, BIK, KorAcc) VALUES (?, ?, ?)"_s);
         for (int i = 0; i < o.banks; ++i) {
-            Bank b{u"%1 банк «%2» %3"_qs.arg(rng.chance(50) ? u"АО"_qs : u"ПАО"_qs, rng.pick(BankWords),
-                                             rng.pick(Cities)) +
-                       (i >= 100 ? u" филиал %1"_qs.arg(i) : QString()),
-                   u"04"_qs + rng.digits(7),
-                   u"30101810"_qs + rng.digits(12),
+            Bank b{u"%1 банк «%2» %3"_s.arg(rng.chance(50) ? u"АО"_s : u"ПАО"_s, rng.pick(BankWords),
+                                            rng.pick(Cities)) +
+                       (i >= 100 ? u" филиал %1"_s.arg(i) : QString()),
+                   u"04"_s + rng.digits(7),
+                   u"30101810"_s + rng.digits(12),
                    {},
                    {},
                    {}};
@@ -226,17 +228,17 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     {
         Statement ins(
             db, u"INSERT INTO Enterprise (Bank, ShortName, INN, Name, IsDst, IsSrc, Code, PlatAIm, KPP, "
-                "OKATO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
-        Statement acc(db, u"INSERT INTO Account (Enterprise, No) VALUES (?, ?)"_qs);
+                "OKATO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        Statement acc(db, u"INSERT INTO Account (Enterprise, No) VALUES (?, ?)"_s);
         constexpr int rootCount = int(std::size(Roots));
         for (int i = 0; i < o.enterprises; ++i) {
             const int k = rng.between(0, int(std::size(Kinds)) - 1);
             // Names repeat their roots with a number, so typing a few letters meets many enterprises.
             const QString root = QString::fromUtf8(Roots[i % rootCount]);
-            const QString shortName = i < rootCount ? root : u"%1-%2"_qs.arg(root).arg(i / rootCount);
+            const QString shortName = i < rootCount ? root : u"%1-%2"_s.arg(root).arg(i / rootCount);
             Enterprise e;
             e.shortName = shortName;
-            e.name = QString::fromUtf8(KindNames[k]) + u" «"_qs + shortName + u"»"_qs;
+            e.name = QString::fromUtf8(KindNames[k]) + u" «"_s + shortName + u"»"_s;
             e.inn = rng.digits(k == 4 ? 12 : 10);
             e.kpp = k == 4 ? QString() : rng.digits(9);
             e.okato = rng.digits(11);
@@ -245,13 +247,13 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.integer(1, e.bank).text(2, e.shortName).text(3, e.inn).text(4, e.name);
             ins.integer(5, rng.chance(85) ? 1 : 0).integer(6, rng.chance(70) ? 1 : 0).text(7, e.code);
             if (rng.chance(30))
-                ins.text(8, u"Оплата по договору с %1"_qs.arg(e.shortName));
+                ins.text(8, u"Оплата по договору с %1"_s.arg(e.shortName));
             else
                 ins.null(8);
             ins.text(9, e.kpp).text(10, e.okato).run();
             const int accounts = rng.between(1, 3);
             for (int a = 0; a < accounts; ++a) {
-                const QString no = u"40702810"_qs + rng.digits(12);
+                const QString no = u"40702810"_s + rng.digits(12);
                 if (a == 0)
                     e.account = no;
                 acc.integer(1, i + 1).text(2, no).run();
@@ -272,7 +274,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                 "SrcShortName, SrcName, SrcINN, SrcBank, SrcBIK, SrcAcc, SrcKorAcc, DstCode, Dst, "
                 "DstShortName, DstName, DstINN, DstBank, DstBik, DstAcc, DstKorAcc, PlatKind, PlatNazn, "
                 "NDS, NDSSTR, SrcKPP, DstKPP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs);
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
         const QDate start(2021, 1, 11);
         const int span = int(start.daysTo(QDate(2026, 12, 18)));
         int number = 0;
@@ -294,8 +296,8 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.integer(1, number)
                 .text(2, date.toString(Qt::ISODate))
                 .integer(3, total.raw())
-                .text(4, u"01"_qs);
-            ins.text(5, date.addDays(rng.between(0, 5)).toString(Qt::ISODate)).text(6, u"5"_qs);
+                .text(4, u"01"_s);
+            ins.text(5, date.addDays(rng.between(0, 5)).toString(Qt::ISODate)).text(6, u"5"_s);
             ins.text(7, QString::fromUtf8(Purposes[i % std::size(Purposes)]).arg(rng.between(1, 999)));
             ins.integer(8, s + 1)
                 .utf8(9, src.u8code)
@@ -307,8 +309,8 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
             ins.utf8(21, dst.u8inn).utf8(22, db2.u8name).utf8(23, db2.u8bik).utf8(24, dst.u8account);
             ins.utf8(25, db2.u8korAcc)
                 .integer(26, rng.between(1, 3))
-                .text(27, u"0%1"_qs.arg(rng.between(1, 5)));
-            ins.real(28, nds).text(29, nds ? u"В т.ч. НДС %1%"_qs.arg(nds) : u"НДС не облагается"_qs);
+                .text(27, u"0%1"_s.arg(rng.between(1, 5)));
+            ins.real(28, nds).text(29, nds ? u"В т.ч. НДС %1%"_s.arg(nds) : u"НДС не облагается"_s);
             ins.utf8(30, src.u8kpp).utf8(31, dst.u8kpp).run();
         }
     }

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -22,7 +24,7 @@ constexpr int BigRows = 100000;
 
 QString nameOf(int row)
 {
-    return u"Предприятие %1"_qs.arg(row + 1, 6, 10, QLatin1Char('0'));
+    return u"Предприятие %1"_s.arg(row + 1, 6, 10, QLatin1Char('0'));
 }
 
 // One database for the suite: filling 100,000 rows takes a while.
@@ -32,15 +34,15 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        data::Database::create(s_dir->path() + u"/DB"_qs);
+        data::Database::create(s_dir->path() + u"/DB"_s);
         s_db = new data::Database;
-        s_db->setPath(s_dir->path() + u"/DB"_qs);
+        s_db->setPath(s_dir->path() + u"/DB"_s);
         s_db->open();
         // Stored in reverse order of names, so that the grid's order is the index's, not storage's.
         data::Query fill;
         fill.setSql(u"WITH RECURSIVE n(x) AS (SELECT %1 UNION ALL SELECT x - 1 FROM n WHERE x > 1) "
                     "INSERT INTO Enterprise (ShortName, Name, IsSrc, IsDst) "
-                    "SELECT 'П' || x, printf('Предприятие %06d', x), 1, 1 FROM n"_qs.arg(BigRows));
+                    "SELECT 'П' || x, printf('Предприятие %06d', x), 1, 1 FROM n"_s.arg(BigRows));
         fill.execSql();
     }
     static void TearDownTestSuite()
@@ -56,12 +58,12 @@ protected:
         grid->setDataSource(table.get());
         grid->show();
         grid->grab(); // paints, as the screen would
-        nameColumn = columnOf(u"Name"_qs);
+        nameColumn = columnOf(u"Name"_s);
     }
     static std::unique_ptr<data::Table> openTable(const QString& filterField = {})
     {
-        auto t = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
-        t->setIndexFieldNames(u"Name"_qs);
+        auto t = std::make_unique<data::Table>(u"Enterprise.DB"_s);
+        t->setIndexFieldNames(u"Name"_s);
         t->setFilterField(filterField);
         t->open();
         return t;
@@ -122,20 +124,20 @@ TEST_F(BigGridTest, ScrollingShowsTheRowsOfThatPosition)
         EXPECT_EQ(cell(row + 1 < BigRows ? row + 1 : row), nameOf(row + 1 < BigRows ? row + 1 : row));
     }
     EXPECT_LE(grid->recordModel()->cachedRows(), 4096) << "values are kept for the rows near the view only";
-    EXPECT_EQ(table->fieldByName(u"Name"_qs).asString(), nameOf(0)) << "reading does not move the data set";
+    EXPECT_EQ(table->fieldByName(u"Name"_s).asString(), nameOf(0)) << "reading does not move the data set";
     EXPECT_TRUE(table->bof());
 }
 
 TEST_F(BigGridTest, TheCurrentRowFollowsTheDataSetAndTheGrid)
 {
-    ASSERT_TRUE(table->locate(u"Name"_qs, nameOf(9), {}));
+    ASSERT_TRUE(table->locate(u"Name"_s, nameOf(9), {}));
     EXPECT_EQ(grid->recordModel()->currentRow(), 9);
     EXPECT_EQ(grid->currentIndex().row(), 9);
     table->moveBy(3);
     EXPECT_EQ(grid->currentIndex().row(), 12);
 
     grid->setCurrentIndex(grid->recordModel()->index(4, nameColumn));
-    EXPECT_EQ(table->fieldByName(u"Name"_qs).asString(), nameOf(4));
+    EXPECT_EQ(table->fieldByName(u"Name"_s).asString(), nameOf(4));
     table->last();
     EXPECT_EQ(grid->currentIndex().row(), BigRows - 1);
 }
@@ -144,7 +146,7 @@ TEST_F(BigGridTest, ALongJumpInAnIndexedOrderLandsOnItsPosition)
 {
     const int target = 70000;
     const qint64 before = grid->recordModel()->rowsRead();
-    ASSERT_TRUE(table->locate(u"Name"_qs, nameOf(target), {}));
+    ASSERT_TRUE(table->locate(u"Name"_s, nameOf(target), {}));
     DBGridModel* model = grid->recordModel();
     EXPECT_TRUE(model->positionsExact()) << "the index counts the rows before it";
     EXPECT_EQ(model->currentRow(), target);
@@ -159,10 +161,10 @@ TEST_F(BigGridTest, ALongJumpInAnIndexedOrderLandsOnItsPosition)
 TEST_F(BigGridTest, ALongJumpIsPlacedByEstimateAndCorrectedAtTheEdge)
 {
     // A range that the index cannot count: where the jump landed is estimated.
-    showTable(openTable(u"IsSrc"_qs));
+    showTable(openTable(u"IsSrc"_s));
     const int target = 70000;
     const qint64 before = grid->recordModel()->rowsRead();
-    ASSERT_TRUE(table->locate(u"Name"_qs, nameOf(target), {}));
+    ASSERT_TRUE(table->locate(u"Name"_s, nameOf(target), {}));
     DBGridModel* model = grid->recordModel();
     EXPECT_LT(model->rowsRead() - before, 6000) << "the way to the first row is not read";
     const int at = model->currentRow();
@@ -188,7 +190,7 @@ TEST_F(BigGridTest, ALongJumpIsPlacedByEstimateAndCorrectedAtTheEdge)
 TEST_F(BigGridTest, AQueryGrowsAsTheGridScrolls)
 {
     data::Query query;
-    query.setSql(u"SELECT * FROM Enterprise ORDER BY Name"_qs);
+    query.setSql(u"SELECT * FROM Enterprise ORDER BY Name"_s);
     query.open();
     grid->setDataSource(&query);
     DBGridModel* model = grid->recordModel();
@@ -209,7 +211,7 @@ TEST_F(BigGridTest, AQueryGrowsAsTheGridScrolls)
 TEST_F(BigGridTest, AGrowingQueryKeepsWhatItHoldsBounded)
 {
     data::Query query;
-    query.setSql(u"SELECT * FROM Enterprise ORDER BY Name"_qs);
+    query.setSql(u"SELECT * FROM Enterprise ORDER BY Name"_s);
     query.open();
     grid->setDataSource(&query);
     DBGridModel* model = grid->recordModel();
@@ -237,12 +239,12 @@ protected:
         LookupFixture::SetUp();
         for (const char* n : {"Альфа", "Бета", "Гамма", "Дельта", "Эпсилон"})
             addEnterprise(QString::fromUtf8(n));
-        table = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
-        table->setIndexFieldNames(u"ShortName"_qs);
+        table = std::make_unique<data::Table>(u"Enterprise.DB"_s);
+        table->setIndexFieldNames(u"ShortName"_s);
         table->open();
         for (const auto& f : table->fields())
-            f->setVisible(f->fieldName() == u"ShortName"_qs || f->fieldName() == u"INN"_qs);
-        table->fieldByName(u"ShortName"_qs).setDisplayLabel(u"Краткое название"_qs);
+            f->setVisible(f->fieldName() == u"ShortName"_s || f->fieldName() == u"INN"_s);
+        table->fieldByName(u"ShortName"_s).setDisplayLabel(u"Краткое название"_s);
         grid = std::make_unique<DBGrid>();
         grid->resize(500, 300);
         grid->setDataSource(table.get());
@@ -264,15 +266,15 @@ TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)
 {
     DBGridModel* model = grid->recordModel();
     ASSERT_EQ(model->columnCount(), 2);
-    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Краткое название"_qs);
-    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"INN"_qs);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Краткое название"_s);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"INN"_s);
     const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     EXPECT_GE(grid->columnWidth(0), 40 * digit) << "ShortName is 40 characters wide";
 
-    table->fieldByName(u"INN"_qs).setDisplayLabel(u"ИНН"_qs);
+    table->fieldByName(u"INN"_s).setDisplayLabel(u"ИНН"_s);
     grid->updateTitles();
-    EXPECT_EQ(grid->horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), u"ИНН"_qs);
-    table->fieldByName(u"INN"_qs).setVisible(false);
+    EXPECT_EQ(grid->horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), u"ИНН"_s);
+    table->fieldByName(u"INN"_s).setVisible(false);
     grid->updateColumns();
     EXPECT_EQ(model->columnCount(), 1);
 
@@ -280,25 +282,25 @@ TEST_F(GridTest, ColumnsAreTheVisibleFieldsWithTheirLabelsAndWidths)
     QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(grid->horizontalHeader()->sectionViewportPosition(0) + 5, 5));
     ASSERT_EQ(clicked.count(), 1);
-    EXPECT_EQ(clicked.first().first().value<data::Field*>(), &table->fieldByName(u"ShortName"_qs));
+    EXPECT_EQ(clicked.first().first().value<data::Field*>(), &table->fieldByName(u"ShortName"_s));
 }
 
 TEST_F(GridTest, EditsInPlaceAndPostsWhenTheRowIsLeft)
 {
     ASSERT_TRUE(grid->recordModel()->setData(at(1, 1),
                                              u"77\t0\x7f"
-                                             u"1"_qs,
+                                             u"1"_s,
                                              Qt::EditRole));
-    EXPECT_EQ(current(), u"Бета"_qs) << "editing a row makes it current";
+    EXPECT_EQ(current(), u"Бета"_s) << "editing a row makes it current";
     EXPECT_EQ(table->state(), data::DataSetState::Edit);
-    EXPECT_EQ(at(1, 1).data().toString(), u"7701"_qs) << "a pasted control character is not stored";
+    EXPECT_EQ(at(1, 1).data().toString(), u"7701"_s) << "a pasted control character is not stored";
     grid->setCurrentIndex(at(3));
     EXPECT_EQ(table->state(), data::DataSetState::Browse);
-    EXPECT_EQ(table->lookup(u"ShortName"_qs, u"Бета"_qs, u"INN"_qs).toString(), u"7701"_qs);
+    EXPECT_EQ(table->lookup(u"ShortName"_s, u"Бета"_s, u"INN"_s).toString(), u"7701"_s);
 
     grid->setReadOnly(true);
     EXPECT_FALSE(grid->recordModel()->flags(at(1, 1)) & Qt::ItemIsEditable);
-    EXPECT_FALSE(grid->recordModel()->setData(at(1, 1), u"1"_qs, Qt::EditRole));
+    EXPECT_FALSE(grid->recordModel()->setData(at(1, 1), u"1"_s, Qt::EditRole));
 }
 
 TEST_F(GridTest, DeletingAsksFirst)
@@ -306,21 +308,21 @@ TEST_F(GridTest, DeletingAsksFirst)
     grid->setCurrentIndex(at(2));
     prompter.answer(QMessageBox::No);
     QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(prompter.asked, QStringList{u"Удалить запись?"_qs});
+    EXPECT_EQ(prompter.asked, QStringList{u"Удалить запись?"_s});
     EXPECT_EQ(table->recordCount(), 5);
 
     prompter.answer(QMessageBox::Yes);
     QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(table->recordCount(), 4);
     EXPECT_EQ(grid->recordModel()->rowCount(), 4);
-    EXPECT_EQ(current(), u"Дельта"_qs);
+    EXPECT_EQ(current(), u"Дельта"_s);
     EXPECT_EQ(grid->currentIndex().row(), 2);
-    EXPECT_EQ(at(2).data().toString(), u"Дельта"_qs);
+    EXPECT_EQ(at(2).data().toString(), u"Дельта"_s);
 
-    grid->setDeleteQuestion(u"Удалить клиента?"_qs);
+    grid->setDeleteQuestion(u"Удалить клиента?"_s);
     prompter.answer(QMessageBox::No);
     grid->deleteCurrent();
-    EXPECT_EQ(prompter.asked.last(), u"Удалить клиента?"_qs);
+    EXPECT_EQ(prompter.asked.last(), u"Удалить клиента?"_s);
 }
 
 TEST_F(GridTest, AppendingShowsANewRowUntilItIsStored)
@@ -336,11 +338,11 @@ TEST_F(GridTest, AppendingShowsANewRowUntilItIsStored)
 
     QTest::keyClick(grid.get(), Qt::Key_Insert);
     ASSERT_EQ(table->state(), data::DataSetState::Insert);
-    ASSERT_TRUE(grid->recordModel()->setData(at(5), u"Бис"_qs, Qt::EditRole));
+    ASSERT_TRUE(grid->recordModel()->setData(at(5), u"Бис"_s, Qt::EditRole));
     table->post();
     EXPECT_EQ(grid->recordModel()->rowCount(), 6);
     EXPECT_EQ(grid->currentIndex().row(), 2) << "the stored row takes its place in the order";
-    EXPECT_EQ(at(2).data().toString(), u"Бис"_qs);
+    EXPECT_EQ(at(2).data().toString(), u"Бис"_s);
 }
 
 TEST_F(GridTest, SeveralRowsAreSelectedWithCtrlAndGivenTopToBottom)
@@ -350,43 +352,43 @@ TEST_F(GridTest, SeveralRowsAreSelectedWithCtrlAndGivenTopToBottom)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(3));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(1));
     EXPECT_EQ(grid->selectedRowCount(), 2);
-    EXPECT_EQ(current(), u"Бета"_qs);
+    EXPECT_EQ(current(), u"Бета"_s);
     QStringList names;
     for (const data::Bookmark& b : grid->selectedBookmarks()) {
         table->gotoBookmark(b);
         names << current();
     }
-    EXPECT_EQ(names, (QStringList{u"Бета"_qs, u"Дельта"_qs}));
+    EXPECT_EQ(names, (QStringList{u"Бета"_s, u"Дельта"_s}));
 
     table->first();
     EXPECT_EQ(grid->selectedRowCount(), 2) << "moving the data set keeps the selection";
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(4));
     EXPECT_EQ(grid->selectedRowCount(), 0) << "a plain click only makes the row current";
-    EXPECT_EQ(current(), u"Эпсилон"_qs);
+    EXPECT_EQ(current(), u"Эпсилон"_s);
 }
 
 TEST_F(GridTest, NavigatorActsOnTheDataSetWithTheCallersHints)
 {
     DBNavigator nav;
     nav.setDataSource(table.get());
-    const QStringList hints{u"Перейти на первый"_qs,
-                            u"Перейти на предыдущий"_qs,
-                            u"Перейти на следующий"_qs,
-                            u"Перейти на последний"_qs,
-                            u"Добавить"_qs,
-                            u"Удалить"_qs,
-                            u"Изменить"_qs,
-                            u"Подвердить изменения"_qs,
-                            u"Отменить изменения"_qs,
-                            u"Обновить содержимое"_qs};
+    const QStringList hints{u"Перейти на первый"_s,
+                            u"Перейти на предыдущий"_s,
+                            u"Перейти на следующий"_s,
+                            u"Перейти на последний"_s,
+                            u"Добавить"_s,
+                            u"Удалить"_s,
+                            u"Изменить"_s,
+                            u"Подвердить изменения"_s,
+                            u"Отменить изменения"_s,
+                            u"Обновить содержимое"_s};
     nav.setHints(hints);
-    EXPECT_EQ(nav.button(DBNavigator::nbRefresh)->toolTip(), u"Обновить содержимое"_qs);
+    EXPECT_EQ(nav.button(DBNavigator::nbRefresh)->toolTip(), u"Обновить содержимое"_s);
     EXPECT_EQ(nav.hints(), hints);
 
     EXPECT_FALSE(nav.button(DBNavigator::nbFirst)->isEnabled()) << "at the beginning";
     EXPECT_FALSE(nav.button(DBNavigator::nbPost)->isEnabled());
     nav.button(DBNavigator::nbNext)->click();
-    EXPECT_EQ(current(), u"Бета"_qs);
+    EXPECT_EQ(current(), u"Бета"_s);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_TRUE(nav.button(DBNavigator::nbFirst)->isEnabled());
     nav.button(DBNavigator::nbLast)->click();
@@ -401,7 +403,7 @@ TEST_F(GridTest, NavigatorActsOnTheDataSetWithTheCallersHints)
 
     prompter.answer(QMessageBox::No);
     nav.button(DBNavigator::nbDelete)->click();
-    EXPECT_EQ(prompter.asked, QStringList{u"Удалить запись?"_qs});
+    EXPECT_EQ(prompter.asked, QStringList{u"Удалить запись?"_s});
     EXPECT_EQ(table->recordCount(), 5);
     prompter.answer(QMessageBox::Yes);
     nav.button(DBNavigator::nbDelete)->click();
@@ -411,27 +413,27 @@ TEST_F(GridTest, NavigatorActsOnTheDataSetWithTheCallersHints)
 
 TEST_F(GridTest, AFilterShowsItsRows)
 {
-    table->setFilterField(u"IsDst"_qs);
-    exec(u"UPDATE Enterprise SET IsDst = 0 WHERE ShortName IN ('Гамма', 'Эпсилон')"_qs);
-    table->setFilterField(u"IsDst"_qs);
+    table->setFilterField(u"IsDst"_s);
+    exec(u"UPDATE Enterprise SET IsDst = 0 WHERE ShortName IN ('Гамма', 'Эпсилон')"_s);
+    table->setFilterField(u"IsDst"_s);
     grid->grab();
     EXPECT_EQ(grid->recordModel()->rowCount(), 3);
-    EXPECT_EQ(at(2).data().toString(), u"Дельта"_qs);
+    EXPECT_EQ(at(2).data().toString(), u"Дельта"_s);
     EXPECT_EQ(grid->currentIndex().row(), 0);
 }
 
 TEST_F(GridTest, ChangesBehindTheGridAreShownAfterARefresh)
 {
-    exec(u"UPDATE Enterprise SET INN = 'новый' WHERE ShortName = 'Гамма'"_qs);
+    exec(u"UPDATE Enterprise SET INN = 'новый' WHERE ShortName = 'Гамма'"_s);
     DBNavigator nav;
     nav.setDataSource(table.get());
     nav.button(DBNavigator::nbRefresh)->click();
     grid->grab();
-    EXPECT_EQ(at(2, 1).data().toString(), u"новый"_qs);
-    exec(u"DELETE FROM Enterprise WHERE ShortName = 'Бета'"_qs);
+    EXPECT_EQ(at(2, 1).data().toString(), u"новый"_s);
+    exec(u"DELETE FROM Enterprise WHERE ShortName = 'Бета'"_s);
     table->first();
     table->next();
-    EXPECT_EQ(current(), u"Гамма"_qs);
+    EXPECT_EQ(current(), u"Гамма"_s);
     EXPECT_EQ(grid->recordModel()->rowCount(), 4) << "the neighbours told the rows changed";
     EXPECT_EQ(grid->currentIndex().row(), 1);
 }

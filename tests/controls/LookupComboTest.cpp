@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -25,21 +27,21 @@ protected:
     void SetUp() override
     {
         LookupFixture::SetUp();
-        vostok = addEnterprise(u"Восток"_qs);
-        voshod = addEnterprise(u"Восход"_qs);
-        alfa = addEnterprise(u"Альфа"_qs);
-        beta = addEnterprise(u"Бета, не плательщик"_qs, {}, false);
+        vostok = addEnterprise(u"Восток"_s);
+        voshod = addEnterprise(u"Восход"_s);
+        alfa = addEnterprise(u"Альфа"_s);
+        beta = addEnterprise(u"Бета, не плательщик"_s, {}, false);
     }
 
     // An order with payer `payer` (0: none) in browse state, the payer box bound to it.
     void open(int payer)
     {
         orderId = addOrder(payer);
-        plat = std::make_unique<data::Table>(u"PLAT.DB"_qs);
+        plat = std::make_unique<data::Table>(u"PLAT.DB"_s);
         plat->open();
-        ASSERT_TRUE(plat->locate(u"ID"_qs, orderId, {}));
-        src = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
-        src->setFilterField(u"IsSrc"_qs);
+        ASSERT_TRUE(plat->locate(u"ID"_s, orderId, {}));
+        src = std::make_unique<data::Table>(u"Enterprise.DB"_s);
+        src->setFilterField(u"IsSrc"_s);
         src->open();
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -48,10 +50,10 @@ protected:
         layout->addWidget(combo);
         layout->addWidget(next);
         combo->setDataSource(plat.get());
-        combo->setDataField(u"Src"_qs);
+        combo->setDataField(u"Src"_s);
         combo->setLookupSource(src.get());
-        combo->setLookupField(u"ID"_qs);
-        combo->setLookupDisplay(u"ShortName"_qs);
+        combo->setLookupField(u"ID"_s);
+        combo->setLookupDisplay(u"ShortName"_s);
         combo->OnFound = [this](TZfDBLookupComboBox* sender) {
             EXPECT_EQ(sender, combo);
             ++found;
@@ -71,7 +73,7 @@ protected:
         typeText(combo, text);
     }
     void leave() { QTest::keyClick(combo, Qt::Key_Tab); }
-    QVariant payer() const { return plat->fieldByName(u"Src"_qs).value(); }
+    QVariant payer() const { return plat->fieldByName(u"Src"_s).value(); }
 
     int vostok = 0, voshod = 0, alfa = 0, beta = 0, orderId = 0;
     int found = 0, notFound = 0;
@@ -84,21 +86,21 @@ protected:
 TEST_F(LookupComboTest, TypingCompletesFromTheRecordReached)
 {
     open(vostok);
-    EXPECT_EQ(combo->text(), u"Восток"_qs) << "the text follows the data field's key";
+    EXPECT_EQ(combo->text(), u"Восток"_s) << "the text follows the data field's key";
 
     combo->clear();
-    typeText(combo, u"В"_qs);
-    EXPECT_EQ(combo->text(), u"Восток"_qs);
-    EXPECT_EQ(combo->selectedText(), u"осток"_qs);
+    typeText(combo, u"В"_s);
+    EXPECT_EQ(combo->text(), u"Восток"_s);
+    EXPECT_EQ(combo->selectedText(), u"осток"_s);
     EXPECT_EQ(combo->cursorPosition(), 1) << "the caret stays after the typed part";
-    typeText(combo, u"ос"_qs);
-    EXPECT_EQ(combo->selectedText(), u"ток"_qs);
-    EXPECT_EQ(shortName(*src), u"Восток"_qs);
+    typeText(combo, u"ос"_s);
+    EXPECT_EQ(combo->selectedText(), u"ток"_s);
+    EXPECT_EQ(shortName(*src), u"Восток"_s);
 
-    typeText(combo, u"х"_qs);
-    EXPECT_EQ(combo->text(), u"Восход"_qs);
-    EXPECT_EQ(combo->selectedText(), u"од"_qs);
-    EXPECT_EQ(shortName(*src), u"Восход"_qs);
+    typeText(combo, u"х"_s);
+    EXPECT_EQ(combo->text(), u"Восход"_s);
+    EXPECT_EQ(combo->selectedText(), u"од"_s);
+    EXPECT_EQ(shortName(*src), u"Восход"_s);
     EXPECT_EQ(payer().toInt(), vostok) << "typing does not write the data field";
     EXPECT_EQ(found + notFound, 0);
 }
@@ -106,23 +108,23 @@ TEST_F(LookupComboTest, TypingCompletesFromTheRecordReached)
 TEST_F(LookupComboTest, LowerCaseLocatesWithoutCompleting)
 {
     open(alfa);
-    retype(u"в"_qs);
-    EXPECT_EQ(shortName(*src), u"Восток"_qs);
-    EXPECT_EQ(combo->text(), u"в"_qs);
+    retype(u"в"_s);
+    EXPECT_EQ(shortName(*src), u"Восток"_s);
+    EXPECT_EQ(combo->text(), u"в"_s);
     EXPECT_FALSE(combo->hasSelectedText());
 }
 
 TEST_F(LookupComboTest, BackspaceTakesTheCompletionAndOneCharacterWithoutSearching)
 {
     open(0);
-    typeText(combo, u"Восх"_qs);
-    ASSERT_EQ(combo->text(), u"Восход"_qs);
+    typeText(combo, u"Восх"_s);
+    ASSERT_EQ(combo->text(), u"Восход"_s);
     QTest::keyClick(combo, Qt::Key_Backspace);
-    EXPECT_EQ(combo->text(), u"Вос"_qs) << "a search would have completed «Вос» again";
-    EXPECT_EQ(shortName(*src), u"Восход"_qs);
+    EXPECT_EQ(combo->text(), u"Вос"_s) << "a search would have completed «Вос» again";
+    EXPECT_EQ(shortName(*src), u"Восход"_s);
 
     combo->clear();
-    typeText(combo, u"В"_qs);
+    typeText(combo, u"В"_s);
     QTest::keyClick(combo, Qt::Key_Backspace);
     EXPECT_EQ(combo->text(), QString());
 }
@@ -130,29 +132,29 @@ TEST_F(LookupComboTest, BackspaceTakesTheCompletionAndOneCharacterWithoutSearchi
 TEST_F(LookupComboTest, LeavingWithTheWholeNameFindsIt)
 {
     open(alfa);
-    retype(u"Восход"_qs);
+    retype(u"Восход"_s);
     leave();
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(found, 1);
     EXPECT_EQ(notFound, 0);
     EXPECT_EQ(payer().toInt(), voshod);
     EXPECT_EQ(plat->state(), data::DataSetState::Edit);
-    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    EXPECT_EQ(combo->text(), u"Восход"_s);
 }
 
 TEST_F(LookupComboTest, APrefixIsNotFoundAndKeepsTheOldKey)
 {
     open(alfa);
-    retype(u"Вос"_qs);
-    ASSERT_EQ(combo->selectedText(), u"ток"_qs);
+    retype(u"Вос"_s);
+    ASSERT_EQ(combo->selectedText(), u"ток"_s);
     QTest::keyClick(combo, Qt::Key_Delete);
-    ASSERT_EQ(combo->text(), u"Вос"_qs);
+    ASSERT_EQ(combo->text(), u"Вос"_s);
     leave();
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(combo->text(), u"Вос"_qs);
+    EXPECT_EQ(combo->text(), u"Вос"_s);
     EXPECT_EQ(payer().toInt(), alfa);
-    EXPECT_EQ(shortName(*src), u"Восток"_qs);
+    EXPECT_EQ(shortName(*src), u"Восток"_s);
     EXPECT_EQ(plat->state(), data::DataSetState::Edit) << "edit state is entered on every check";
 }
 
@@ -181,13 +183,13 @@ TEST_F(LookupComboTest, TextThatIsNoWholeNameIsNotFound)
 TEST_F(LookupComboTest, DeleteDeletesAndNeverTypes)
 {
     open(alfa);
-    retype(u"Вос"_qs);
-    ASSERT_EQ(combo->selectedText(), u"ток"_qs);
+    retype(u"Вос"_s);
+    ASSERT_EQ(combo->selectedText(), u"ток"_s);
     pressDelete(combo);
-    EXPECT_EQ(combo->text(), u"Вос"_qs) << "the selected completion goes, nothing comes instead";
+    EXPECT_EQ(combo->text(), u"Вос"_s) << "the selected completion goes, nothing comes instead";
     combo->setCursorPosition(1);
     pressDelete(combo);
-    EXPECT_EQ(combo->text(), u"Вс"_qs) << "the character after the caret";
+    EXPECT_EQ(combo->text(), u"Вс"_s) << "the character after the caret";
     leave();
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(payer().toInt(), alfa);
@@ -197,9 +199,9 @@ TEST_F(LookupComboTest, APasteBringsNoControlCharacters)
 {
     open(alfa);
     combo->selectAll();
-    QApplication::clipboard()->setText(u"Вос\x7f\tход\n"_qs);
+    QApplication::clipboard()->setText(u"Вос\x7f\tход\n"_s);
     combo->paste();
-    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    EXPECT_EQ(combo->text(), u"Восход"_s);
     leave();
     EXPECT_EQ(found, 1);
     EXPECT_EQ(payer().toInt(), voshod);
@@ -216,7 +218,7 @@ TEST_F(LookupComboTest, PassingThroughChangesNothing)
 
     // A text that was not accepted is judged again on the next leaving.
     combo->setFocus();
-    retype(u"Вос"_qs);
+    retype(u"Вос"_s);
     pressDelete(combo);
     leave();
     combo->setFocus();
@@ -224,7 +226,7 @@ TEST_F(LookupComboTest, PassingThroughChangesNothing)
     EXPECT_EQ(notFound, 2);
     // Typed back to the whole name, it is found and written.
     combo->setFocus();
-    retype(u"Восход"_qs);
+    retype(u"Восход"_s);
     leave();
     EXPECT_EQ(found, 1);
 }
@@ -233,9 +235,9 @@ TEST_F(LookupComboTest, AKeyTheListDoesNotHoldIsNotShownAsAnotherRecord)
 {
     open(beta); // not a payer: the list stands on its first record
     EXPECT_EQ(combo->text(), QString()) << "an ID key is not the display text";
-    combo->UnlistedText = [](TZfDBLookupComboBox*) { return u"Бета"_qs; };
+    combo->UnlistedText = [](TZfDBLookupComboBox*) { return u"Бета"_s; };
     combo->PopupChanged();
-    EXPECT_EQ(combo->text(), u"Бета"_qs);
+    EXPECT_EQ(combo->text(), u"Бета"_s);
     leave();
     EXPECT_EQ(found + notFound, 0);
     EXPECT_EQ(payer().toInt(), beta);
@@ -246,7 +248,7 @@ TEST_F(LookupComboTest, CheckRunByTheHostFindsTextPutInByCode)
 {
     open(0);
     plat->edit();
-    combo->setText(u"Восток"_qs);
+    combo->setText(u"Восток"_s);
     combo->Check();
     EXPECT_EQ(found, 1);
     EXPECT_EQ(payer().toInt(), vostok);
@@ -256,10 +258,10 @@ TEST_F(LookupComboTest, ARecordThatCannotBeEditedRaisesNoEvent)
 {
     open(vostok);
     data::Query readOnly;
-    readOnly.setSql(u"SELECT * FROM PLAT"_qs);
+    readOnly.setSql(u"SELECT * FROM PLAT"_s);
     readOnly.open();
     combo->setDataSource(&readOnly);
-    combo->setText(u"Восход"_qs);
+    combo->setText(u"Восход"_s);
     leave();
     EXPECT_EQ(found + notFound, 0);
     ASSERT_EQ(prompter.informed.size(), 1) << "the engine's refusal reaches the error display";
@@ -280,7 +282,7 @@ TEST_F(LookupComboTest, ChoosingInThePopupWritesAtOnceAndFindsOnLeaving)
     EXPECT_FALSE(combo->listVisible());
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(payer().toInt(), voshod);
-    EXPECT_EQ(combo->text(), u"Восход"_qs);
+    EXPECT_EQ(combo->text(), u"Восход"_s);
     EXPECT_EQ(found + notFound, 0) << "a selection raises no event";
     EXPECT_TRUE(combo->hasFocus());
     leave();
@@ -298,7 +300,7 @@ TEST_F(LookupComboTest, ArrowKeysMoveThePopupSelection)
     ASSERT_TRUE(combo->listVisible()) << "Alt+Down opens the list";
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(payer().toInt(), vostok) << "an empty key: the first record";
-    EXPECT_EQ(combo->text(), u"Восток"_qs);
+    EXPECT_EQ(combo->text(), u"Восток"_s);
     EXPECT_FALSE(combo->listVisible());
 
     combo->ButtonCLick();
@@ -329,7 +331,7 @@ TEST_F(LookupComboTest, PopupWidthRule)
         combo->wrListVisible(false);
     }
     const int m = combo->popupList()->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    EXPECT_EQ(combo->popupList()->GetWIndowWidth(), src->fieldByName(u"ShortName"_qs).displayWidth() * m + 4 +
+    EXPECT_EQ(combo->popupList()->GetWIndowWidth(), src->fieldByName(u"ShortName"_s).displayWidth() * m + 4 +
                                                         combo->popupList()->scrollBar()->sizeHint().width());
 }
 
@@ -339,10 +341,10 @@ TEST_F(LookupComboTest, TheTextFollowsTheEditedRecord)
     open(vostok);
     const int third = addOrder(0);
     plat->refresh();
-    retype(u"Аль"_qs);
-    ASSERT_TRUE(plat->locate(u"ID"_qs, second, {}));
-    EXPECT_EQ(combo->text(), u"Восход"_qs);
-    ASSERT_TRUE(plat->locate(u"ID"_qs, third, {}));
+    retype(u"Аль"_s);
+    ASSERT_TRUE(plat->locate(u"ID"_s, second, {}));
+    EXPECT_EQ(combo->text(), u"Восход"_s);
+    ASSERT_TRUE(plat->locate(u"ID"_s, third, {}));
     EXPECT_EQ(combo->text(), QString()) << "a null key shows an empty text";
 }
 
@@ -351,7 +353,7 @@ TEST_F(LookupComboTest, AFocusRequestForTheFieldFocusesTheCombo)
     open(vostok);
     next->setFocus();
     found = 0;
-    plat->fieldByName(u"Src"_qs).focusControl();
+    plat->fieldByName(u"Src"_s).focusControl();
     EXPECT_TRUE(combo->hasFocus());
 }
 

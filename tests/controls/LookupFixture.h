@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        db = kestrel::test::freshDatabase(m_dir.path() + u"/DB"_qs);
+        db = kestrel::test::freshDatabase(m_dir.path() + QStringLiteral("/DB"));
     }
     void TearDown() override { db.reset(); }
 
@@ -33,27 +33,27 @@ protected:
     // Adds an enterprise; returns its ID.
     static int addEnterprise(const QString& shortName, const QString& name = {}, bool isSrc = true)
     {
-        data::Table t(u"Enterprise.DB"_qs);
+        data::Table t(QStringLiteral("Enterprise.DB"));
         t.open();
         t.append();
-        t.fieldByName(u"ShortName"_qs).setValue(shortName);
-        t.fieldByName(u"Name"_qs).setValue(name.isEmpty() ? shortName : name);
-        t.fieldByName(u"IsSrc"_qs).setValue(isSrc);
-        t.fieldByName(u"IsDst"_qs).setValue(true);
+        t.fieldByName(QStringLiteral("ShortName")).setValue(shortName);
+        t.fieldByName(QStringLiteral("Name")).setValue(name.isEmpty() ? shortName : name);
+        t.fieldByName(QStringLiteral("IsSrc")).setValue(isSrc);
+        t.fieldByName(QStringLiteral("IsDst")).setValue(true);
         t.post();
-        return t.fieldByName(u"ID"_qs).asInteger();
+        return t.fieldByName(QStringLiteral("ID")).asInteger();
     }
     // Stores an order with the given payer (0: none); returns its ID.
     static int addOrder(int src)
     {
-        data::Table t(u"PLAT.DB"_qs);
+        data::Table t(QStringLiteral("PLAT.DB"));
         t.open();
         t.append();
-        t.fieldByName(u"No"_qs).setValue(1);
+        t.fieldByName(QStringLiteral("No")).setValue(1);
         if (src)
-            t.fieldByName(u"Src"_qs).setValue(src);
+            t.fieldByName(QStringLiteral("Src")).setValue(src);
         t.post();
-        return t.fieldByName(u"ID"_qs).asInteger();
+        return t.fieldByName(QStringLiteral("ID")).asInteger();
     }
     // Shows `w` as the active window so that focus moves as for a user.
     static void activate(QWidget& w)
@@ -72,7 +72,7 @@ private:
 
 inline QString shortName(const data::DataSet& ds)
 {
-    return ds.fieldByName(u"ShortName"_qs).asString();
+    return ds.fieldByName(QStringLiteral("ShortName")).asString();
 }
 
 } // namespace kestrel::test

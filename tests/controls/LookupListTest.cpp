@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -20,13 +22,13 @@ protected:
     {
         LookupFixture::SetUp();
         for (int i = 1; i <= 12; ++i)
-            exec(u"INSERT INTO PlatNazn (Code, Description) VALUES ('%1', 'Назначение номер %2')"_qs
+            exec(u"INSERT INTO PlatNazn (Code, Description) VALUES ('%1', 'Назначение номер %2')"_s
                      .arg(i, 2, 10, QLatin1Char('0'))
                      .arg(i));
         addOrder(0);
-        plat = std::make_unique<data::Table>(u"PLAT.DB"_qs);
+        plat = std::make_unique<data::Table>(u"PLAT.DB"_s);
         plat->open();
-        codes = std::make_unique<data::Table>(u"PlatNazn.db"_qs);
+        codes = std::make_unique<data::Table>(u"PlatNazn.db"_s);
         codes->open();
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -34,10 +36,10 @@ protected:
         layout->addWidget(list);
         layout->addStretch();
         list->setDataSource(plat.get());
-        list->setDataField(u"PlatNazn"_qs);
+        list->setDataField(u"PlatNazn"_s);
         list->setLookupSource(codes.get());
-        list->setLookupField(u"Code"_qs);
-        list->setLookupDisplay(u"Code;Description"_qs);
+        list->setLookupField(u"Code"_s);
+        list->setLookupDisplay(u"Code;Description"_s);
         window->resize(400, 300);
         activate(*window);
     }
@@ -45,10 +47,10 @@ protected:
     void setCode(const QString& code)
     {
         plat->edit();
-        plat->fieldByName(u"PlatNazn"_qs).setValue(code);
+        plat->fieldByName(u"PlatNazn"_s).setValue(code);
         plat->post();
     }
-    QString code() const { return plat->fieldByName(u"PlatNazn"_qs).asString(); }
+    QString code() const { return plat->fieldByName(u"PlatNazn"_s).asString(); }
     QPoint rowCentre(int row) const
     {
         return QPoint(10, list->clientRect().top() + row * list->rowHeight() + list->rowHeight() / 2);
@@ -62,24 +64,24 @@ protected:
 
 TEST_F(LookupListTest, DisplayFieldComesFromLookupDisplay)
 {
-    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_qs));
+    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_s));
     EXPECT_EQ(list->listFields().size(), 2);
     list->setLookupDisplayIndex(1);
-    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Description"_qs));
+    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Description"_s));
     list->setLookupDisplayIndex(5);
-    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_qs))
+    EXPECT_EQ(list->displayField(), &codes->fieldByName(u"Code"_s))
         << "an index out of range means the first";
     list->setLookupDisplay(QString());
     EXPECT_EQ(list->listFields(), QList<data::Field*>{list->keyField()});
     EXPECT_EQ(list->displayField(), list->keyField());
-    EXPECT_THROW(list->setLookupDisplay(u"Code;NoSuchField"_qs), DatabaseError);
+    EXPECT_THROW(list->setLookupDisplay(u"Code;NoSuchField"_s), DatabaseError);
 }
 
 TEST_F(LookupListTest, ColumnsAreDrawnSideBySide)
 {
     const QImage image = picture();
     const int m = list->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    const int line = list->clientRect().left() + codes->fieldByName(u"Code"_qs).displayWidth() * m + 4;
+    const int line = list->clientRect().left() + codes->fieldByName(u"Code"_s).displayWidth() * m + 4;
     const int y = rowCentre(3).y();
     const QColor background = list->palette().color(QPalette::Base);
     EXPECT_EQ(image.pixelColor(line, y), list->palette().color(QPalette::Button)) << "the line after Code";
@@ -93,20 +95,20 @@ TEST_F(LookupListTest, ColumnsAreDrawnSideBySide)
 
 TEST_F(LookupListTest, KeysMoveFromTheKeysRecord)
 {
-    setCode(u"03"_qs);
-    EXPECT_EQ(list->keyValue(), u"03"_qs);
+    setCode(u"03"_s);
+    EXPECT_EQ(list->keyValue(), u"03"_s);
     list->KeyDown(Qt::Key_Down, {});
-    EXPECT_EQ(code(), u"04"_qs);
+    EXPECT_EQ(code(), u"04"_s);
     EXPECT_EQ(plat->state(), data::DataSetState::Edit);
     list->KeyDown(Qt::Key_PageDown, {});
-    EXPECT_EQ(code(), u"10"_qs) << "a page is the rows on display less one";
+    EXPECT_EQ(code(), u"10"_s) << "a page is the rows on display less one";
     list->KeyDown(Qt::Key_Home, {});
-    EXPECT_EQ(code(), u"01"_qs);
+    EXPECT_EQ(code(), u"01"_s);
     list->KeyDown(Qt::Key_End, {});
-    EXPECT_EQ(code(), u"12"_qs);
+    EXPECT_EQ(code(), u"12"_s);
     plat->post();
     list->KeyDown(Qt::Key_Down, {});
-    EXPECT_EQ(code(), u"12"_qs) << "nothing past the end: the same record again";
+    EXPECT_EQ(code(), u"12"_s) << "nothing past the end: the same record again";
     EXPECT_EQ(plat->state(), data::DataSetState::Edit) << "and it is written again";
 }
 
@@ -115,27 +117,27 @@ TEST_F(LookupListTest, AnEmptyKeyGoesToTheFirstRecord)
     ASSERT_TRUE(list->keyValue().isEmpty());
     codes->last();
     list->KeyDown(Qt::Key_Down, {});
-    EXPECT_EQ(code(), u"01"_qs);
+    EXPECT_EQ(code(), u"01"_s);
 }
 
 TEST_F(LookupListTest, EmptyRowStandsForNoKey)
 {
-    list->setDisplayEmpty(u"нет"_qs);
+    list->setDisplayEmpty(u"нет"_s);
     EXPECT_EQ(list->recordCount(), list->rowCount() - 1) << "the empty row takes one row of the buffer";
     const QColor highlight = list->palette().color(QPalette::Highlight);
     EXPECT_EQ(picture().pixelColor(list->clientRect().right() - 2, rowCentre(0).y()), highlight);
 
-    setCode(u"01"_qs);
+    setCode(u"01"_s);
     EXPECT_NE(picture().pixelColor(list->clientRect().right() - 2, rowCentre(0).y()), highlight);
     EXPECT_EQ(picture().pixelColor(list->clientRect().right() - 2, rowCentre(1).y()), highlight);
     list->KeyDown(Qt::Key_Up, {});
-    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_qs).isNull())
+    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_s).isNull())
         << "Up from the first record chooses the empty row";
     EXPECT_TRUE(list->keyValue().isEmpty());
     list->KeyDown(Qt::Key_Up, {});
-    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_qs).isNull());
+    EXPECT_TRUE(plat->fieldByName(u"PlatNazn"_s).isNull());
     list->KeyDown(Qt::Key_Down, {});
-    EXPECT_EQ(code(), u"01"_qs);
+    EXPECT_EQ(code(), u"01"_s);
 }
 
 TEST_F(LookupListTest, RowCountIsClampedAndOnlyThoseRowsAreRead)
@@ -162,7 +164,7 @@ TEST_F(LookupListTest, ScrollBarShowsWhereTheRowsAre)
     EXPECT_TRUE(bar->isVisibleTo(list));
     EXPECT_EQ(bar->maximum(), 4);
     EXPECT_EQ(bar->value(), 0);
-    setCode(u"06"_qs);
+    setCode(u"06"_s);
     EXPECT_EQ(bar->value(), 2);
     codes->last();
     EXPECT_EQ(bar->value(), 4);
@@ -171,10 +173,10 @@ TEST_F(LookupListTest, ScrollBarShowsWhereTheRowsAre)
     codes->first();
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(list->recordIndex(), list->rowCount() - 1);
-    EXPECT_EQ(codes->fieldByName(u"Code"_qs).asString(), u"08"_qs) << "one record past the last row";
-    EXPECT_EQ(list->keyValue(), u"06"_qs);
+    EXPECT_EQ(codes->fieldByName(u"Code"_s).asString(), u"08"_s) << "one record past the last row";
+    EXPECT_EQ(list->keyValue(), u"06"_s);
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_EQ(codes->fieldByName(u"Code"_qs).asString(), u"01"_qs);
+    EXPECT_EQ(codes->fieldByName(u"Code"_s).asString(), u"01"_s);
 
     list->SetRowCount(20);
     EXPECT_EQ(bar->maximum(), 0) << "all records on display: no bar";
@@ -185,12 +187,12 @@ TEST_F(LookupListTest, MouseSelectsAndScrollsWhenDraggedOut)
 {
     codes->first();
     QTest::mouseClick(list, Qt::LeftButton, {}, rowCentre(2));
-    EXPECT_EQ(code(), u"03"_qs);
+    EXPECT_EQ(code(), u"03"_s);
 
-    setCode(u"06"_qs);
+    setCode(u"06"_s);
     QTest::mousePress(list, Qt::LeftButton, {}, rowCentre(0));
     const QString first = code();
-    EXPECT_EQ(first, codes->fieldByName(u"Code"_qs).asString());
+    EXPECT_EQ(first, codes->fieldByName(u"Code"_s).asString());
     QTest::mouseMove(list, QPoint(10, list->clientRect().top() - 5));
     EXPECT_EQ(code().toInt(), first.toInt() - 1) << "above the box: one record up";
     EXPECT_EQ(list->autoScrollInterval(), 125);
@@ -206,12 +208,12 @@ TEST_F(LookupListTest, TypedSearchWhenTheListHasTheFocus)
 {
     list->setFocus();
     ASSERT_TRUE(list->hasFocus());
-    typeText(list, u"1"_qs);
-    EXPECT_EQ(code(), u"10"_qs);
-    typeText(list, u"2"_qs);
-    EXPECT_EQ(code(), u"12"_qs);
-    typeText(list, u"5"_qs);
-    EXPECT_EQ(code(), u"12"_qs) << "«125» finds nothing and changes nothing";
+    typeText(list, u"1"_s);
+    EXPECT_EQ(code(), u"10"_s);
+    typeText(list, u"2"_s);
+    EXPECT_EQ(code(), u"12"_s);
+    typeText(list, u"5"_s);
+    EXPECT_EQ(code(), u"12"_s) << "«125» finds nothing and changes nothing";
 }
 
 TEST_F(LookupListTest, CircularLinksAreRefused)

@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -23,10 +25,10 @@ protected:
     void SetUp() override
     {
         LookupFixture::SetUp();
-        voshod = addEnterprise(u"Восход"_qs);
-        alfa = addEnterprise(u"Альфа"_qs);
-        vostok = addEnterprise(u"Восток"_qs);
-        clients = std::make_unique<data::Table>(u"Enterprise.DB"_qs);
+        voshod = addEnterprise(u"Восход"_s);
+        alfa = addEnterprise(u"Альфа"_s);
+        vostok = addEnterprise(u"Восток"_s);
+        clients = std::make_unique<data::Table>(u"Enterprise.DB"_s);
         clients->open();
     }
 
@@ -43,7 +45,7 @@ protected:
             form.hide();
             return result;
         };
-        const bool ok = DBSearch(clients.get(), {}, &clients->fieldByName(u"ShortName"_qs), nullptr, kind);
+        const bool ok = DBSearch(clients.get(), {}, &clients->fieldByName(u"ShortName"_s), nullptr, kind);
         EXPECT_TRUE(shown);
         return ok;
     }
@@ -52,31 +54,31 @@ protected:
         edit->selectAll();
         typeText(edit, text);
     }
-    int id() const { return clients->fieldByName(u"ID"_qs).asInteger(); }
+    int id() const { return clients->fieldByName(u"ID"_s).asInteger(); }
 
     int voshod = 0, alfa = 0, vostok = 0;
     std::unique_ptr<data::Table> clients;
 };
 
-const QStringList Sorted{u"Альфа"_qs, u"Восток"_qs, u"Восход"_qs};
+const QStringList Sorted{u"Альфа"_s, u"Восток"_s, u"Восход"_s};
 
 TEST_F(SearchDialogTest, ExtendedListsTheValuesSortedAndFollowsTheSelection)
 {
     const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
-        EXPECT_EQ(form.windowTitle(), u"Поиск — Kestrel"_qs);
-        EXPECT_EQ(form.cbFields->currentText(), u"ShortName"_qs);
+        EXPECT_EQ(form.windowTitle(), u"Поиск — Kestrel"_s);
+        EXPECT_EQ(form.cbFields->currentText(), u"ShortName"_s);
         EXPECT_EQ(form.values(), Sorted);
-        EXPECT_EQ(form.edTemplate->text(), u"Альфа"_qs);
+        EXPECT_EQ(form.edTemplate->text(), u"Альфа"_s);
         EXPECT_EQ(form.selectedValue(), 0);
         EXPECT_EQ(id(), alfa);
         EXPECT_TRUE(form.btOk->isDefault());
 
-        retype(form.edTemplate, u"Вос"_qs);
+        retype(form.edTemplate, u"Вос"_s);
         EXPECT_EQ(form.selectedValue(), 1);
         EXPECT_EQ(id(), vostok);
-        EXPECT_EQ(form.edTemplate->text(), u"Вос"_qs);
+        EXPECT_EQ(form.edTemplate->text(), u"Вос"_s);
         EXPECT_FALSE(form.btOk->isDefault()) << "the template is no whole value";
-        typeText(form.edTemplate, u"ход"_qs);
+        typeText(form.edTemplate, u"ход"_s);
         EXPECT_EQ(form.selectedValue(), 2);
         EXPECT_EQ(id(), voshod);
         EXPECT_TRUE(form.btOk->isDefault());
@@ -97,9 +99,9 @@ TEST_F(SearchDialogTest, FindValueTakesTheFirstValueNotLess)
         for (const Case c :
              {Case{"Б", 1}, Case{"вос", 1}, Case{"Восх", 2}, Case{"альфа", 0}, Case{"Я", -1}, Case{"", -1}})
             EXPECT_EQ(form.FindValue(QString::fromUtf8(c.text)), c.expected) << c.text;
-        retype(form.edTemplate, u"Б"_qs);
+        retype(form.edTemplate, u"Б"_s);
         EXPECT_EQ(form.selectedValue(), 1) << "the next value, though it does not begin with «Б»";
-        retype(form.edTemplate, u"Я"_qs);
+        retype(form.edTemplate, u"Я"_s);
         EXPECT_EQ(form.selectedValue(), 1) << "beyond the last value the selection stays";
         EXPECT_EQ(id(), vostok);
     });
@@ -111,8 +113,8 @@ TEST_F(SearchDialogTest, ContextNarrowsToValuesContainingTheTemplate)
         EXPECT_TRUE(form.ckContext->isVisible());
         EXPECT_EQ(form.edTemplate->text(), QString());
         EXPECT_EQ(form.values(), Sorted) << "an empty template keeps every value";
-        typeText(form.edTemplate, u"ХОД"_qs);
-        EXPECT_EQ(form.values(), QStringList{u"Восход"_qs}) << "contained anywhere, any letter case";
+        typeText(form.edTemplate, u"ХОД"_s);
+        EXPECT_EQ(form.values(), QStringList{u"Восход"_s}) << "contained anywhere, any letter case";
         EXPECT_EQ(form.selectedValue(), 0);
         EXPECT_EQ(id(), voshod);
         EXPECT_TRUE(form.btOk->isDefault()) << "in context mode a partial template is accepted";
@@ -131,12 +133,12 @@ TEST_F(SearchDialogTest, ContextNarrowsAndWidensAsTheTemplateChanges)
             QStringList shown;
         };
         const Step steps[] = {
-            {"вос", {u"Восток"_qs, u"Восход"_qs}},
-            {"х", {u"Восход"_qs}},
-            {"\b", {u"Восток"_qs, u"Восход"_qs}},
+            {"вос", {u"Восток"_s, u"Восход"_s}},
+            {"х", {u"Восход"_s}},
+            {"\b", {u"Восток"_s, u"Восход"_s}},
             {"\b\b\b", Sorted},
-            {"ЬФ", {u"Альфа"_qs}},
-            {"\b\bо", {u"Восток"_qs, u"Восход"_qs}}, // «о» holds no text filtered before
+            {"ЬФ", {u"Альфа"_s}},
+            {"\b\bо", {u"Восток"_s, u"Восход"_s}}, // «о» holds no text filtered before
         };
         for (const Step& step : steps) {
             for (QChar c : QString::fromUtf8(step.typed)) {
@@ -153,7 +155,7 @@ TEST_F(SearchDialogTest, ContextNarrowsAndWidensAsTheTemplateChanges)
 TEST_F(SearchDialogTest, ValuesAreReadWithoutWalkingTheDataSetThroughEveryRecord)
 {
     for (int i = 0; i < 20; ++i)
-        addEnterprise(u"Звезда-%1"_qs.arg(i));
+        addEnterprise(u"Звезда-%1"_s.arg(i));
     clients->refresh();
     int moves = 0;
     clients->afterScroll = [&](data::DataSet&) { ++moves; };
@@ -168,10 +170,10 @@ TEST_F(SearchDialogTest, ValuesAreReadWithoutWalkingTheDataSetThroughEveryRecord
 
 TEST_F(SearchDialogTest, ValuesAreThoseOfTheDataSetsOwnRows)
 {
-    addEnterprise(u"Берёзка"_qs, {}, false);
+    addEnterprise(u"Берёзка"_s, {}, false);
     clients->close();
-    clients->setFilterField(u"IsSrc"_qs);
-    clients->setIndexFieldNames(u"ShortName"_qs);
+    clients->setFilterField(u"IsSrc"_s);
+    clients->setIndexFieldNames(u"ShortName"_s);
     clients->open();
     run(TSearchKind::skExtended, [&](TSearchForm& form) { EXPECT_EQ(form.values(), Sorted); });
 }
@@ -180,11 +182,11 @@ TEST_F(SearchDialogTest, ValuesAreThoseOfTheDataSetsOwnRows)
 // and whole rows of values.
 TEST_F(SearchDialogTest, EveryPartOfTheDialogShowsWhole)
 {
-    clients->fieldByName(u"Name"_qs).setDisplayLabel(u"Полное наименование предприятия"_qs);
+    clients->fieldByName(u"Name"_s).setDisplayLabel(u"Полное наименование предприятия"_s);
     run(TSearchKind::skContext, [&](TSearchForm& form) {
         QApplication::processEvents();
         const auto inDialog = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
-        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Полное наименование предприятия"_qs));
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Полное наименование предприятия"_s));
         QApplication::processEvents();
         EXPECT_GE(form.cbFields->width(), form.cbFields->sizeHint().width()) << "the longest label whole";
         for (QWidget* w : std::initializer_list<QWidget*>{form.ckExtendedSearch, form.ckContext, form.btOk,
@@ -205,12 +207,12 @@ TEST_F(SearchDialogTest, PlainWantsTheWholeValueInAnyCase)
     const bool ok = run(TSearchKind::skNormal, [&](TSearchForm& form) {
         EXPECT_FALSE(form.lbFindValues->isVisibleTo(&form));
         EXPECT_FALSE(form.ckContext->isVisibleTo(&form));
-        typeText(form.edTemplate, u"Вос"_qs);
+        typeText(form.edTemplate, u"Вос"_s);
         form.btOk->click();
         EXPECT_TRUE(form.isVisible()) << "nothing found: the dialog stays";
-        EXPECT_EQ(prompter.informed, QStringList{u"Record not found"_qs});
-        EXPECT_EQ(form.edTemplate->text(), u"Вос"_qs);
-        retype(form.edTemplate, u"восток"_qs);
+        EXPECT_EQ(prompter.informed, QStringList{u"Record not found"_s});
+        EXPECT_EQ(form.edTemplate->text(), u"Вос"_s);
+        retype(form.edTemplate, u"восток"_s);
         form.btOk->click();
     });
     EXPECT_TRUE(ok);
@@ -219,12 +221,12 @@ TEST_F(SearchDialogTest, PlainWantsTheWholeValueInAnyCase)
 
 TEST_F(SearchDialogTest, CancelGoesBackToTheStartingRecord)
 {
-    ASSERT_TRUE(clients->locate(u"ID"_qs, vostok, {}));
+    ASSERT_TRUE(clients->locate(u"ID"_s, vostok, {}));
     const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
         QTest::keyClick(form.edTemplate, Qt::Key_Down);
         EXPECT_EQ(form.selectedValue(), 1);
-        EXPECT_EQ(form.edTemplate->text(), u"Восток"_qs) << "outside context mode the template follows";
-        EXPECT_EQ(form.edTemplate->selectedText(), u"Восток"_qs);
+        EXPECT_EQ(form.edTemplate->text(), u"Восток"_s) << "outside context mode the template follows";
+        EXPECT_EQ(form.edTemplate->selectedText(), u"Восток"_s);
         QTest::keyClick(form.edTemplate, Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_EQ(form.selectedValue(), 2) << "Ctrl+Page Down: the last value";
         EXPECT_EQ(id(), voshod);
@@ -239,10 +241,10 @@ TEST_F(SearchDialogTest, CancelGoesBackToTheStartingRecord)
 
 TEST_F(SearchDialogTest, EqualValuesAreSeparateEntries)
 {
-    const int secondAlfa = addEnterprise(u"Альфа"_qs);
+    const int secondAlfa = addEnterprise(u"Альфа"_s);
     clients->refresh();
     run(TSearchKind::skExtended, [&](TSearchForm& form) {
-        EXPECT_EQ(form.values(), (QStringList{u"Альфа"_qs, u"Альфа"_qs, u"Восток"_qs, u"Восход"_qs}));
+        EXPECT_EQ(form.values(), (QStringList{u"Альфа"_s, u"Альфа"_s, u"Восток"_s, u"Восход"_s}));
         QSet<int> ids;
         for (int row : {0, 1}) {
             form.selectValue(row);
@@ -260,14 +262,14 @@ TEST_F(SearchDialogTest, ValuesOfAListHeldByRowIdSortAsTheirTexts)
 {
     exec(u"INSERT INTO Plat (No, Date, SrcShortName) VALUES "
          "(10, '2024-03-01', 'ёлка'), (9, '2023-12-31', 'Елка'), (100, NULL, ''), (9, '2024-01-02', 'Ель'),"
-         "(-1, '2024-03-01', 'ель'), (2, '2024-01-02', 'Ёж'), (10, '2023-02-01', 'яблоко')"_qs);
+         "(-1, '2024-03-01', 'ель'), (2, '2024-01-02', 'Ёж'), (10, '2023-02-01', 'яблоко')"_s);
     data::Query orders;
-    orders.setSql(u"SELECT * FROM Plat ORDER BY %ORDER"_qs);
-    orders.setMacro(u"ORDER"_qs, u"\"SrcShortName\" DESC"_qs);
+    orders.setSql(u"SELECT * FROM Plat ORDER BY %ORDER"_s);
+    orders.setMacro(u"ORDER"_s, u"\"SrcShortName\" DESC"_s);
     orders.setLive(true);
     orders.open();
     ASSERT_TRUE(orders.keyed());
-    const auto no = [&] { return orders.fieldByName(u"No"_qs).asInteger(); };
+    const auto no = [&] { return orders.fieldByName(u"No"_s).asInteger(); };
     struct Case
     {
         QString field;
@@ -275,16 +277,14 @@ TEST_F(SearchDialogTest, ValuesOfAListHeldByRowIdSortAsTheirTexts)
         QList<int> numbers; // No of each value's record
     };
     const Case cases[] = {
-        {u"SrcShortName"_qs,
-         {u""_qs, u"Елка"_qs, u"ель"_qs, u"Ель"_qs, u"яблоко"_qs, u"Ёж"_qs, u"ёлка"_qs},
+        {u"SrcShortName"_s,
+         {u""_s, u"Елка"_s, u"ель"_s, u"Ель"_s, u"яблоко"_s, u"Ёж"_s, u"ёлка"_s},
          {100, 9, -1, 9, 10, 2, 10}},
         // The list by name, descending: ёлка 10, яблоко 10, ель -1, Ель 9, Елка 9, Ёж 2, "" 100.
-        {u"No"_qs,
-         {u"-1"_qs, u"10"_qs, u"10"_qs, u"100"_qs, u"2"_qs, u"9"_qs, u"9"_qs},
-         {-1, 10, 10, 100, 2, 9, 9}},
-        {u"Date"_qs,
-         {u""_qs, u"01.02.2023"_qs, u"01.03.2024"_qs, u"01.03.2024"_qs, u"02.01.2024"_qs, u"02.01.2024"_qs,
-          u"31.12.2023"_qs},
+        {u"No"_s, {u"-1"_s, u"10"_s, u"10"_s, u"100"_s, u"2"_s, u"9"_s, u"9"_s}, {-1, 10, 10, 100, 2, 9, 9}},
+        {u"Date"_s,
+         {u""_s, u"01.02.2023"_s, u"01.03.2024"_s, u"01.03.2024"_s, u"02.01.2024"_s, u"02.01.2024"_s,
+          u"31.12.2023"_s},
          {100, 10, 10, -1, 9, 2, 9}},
     };
     prompter.onExec = [&](QDialog& d) {
@@ -306,11 +306,11 @@ TEST_F(SearchDialogTest, ValuesOfAListHeldByRowIdSortAsTheirTexts)
             EXPECT_EQ(records.size(), c.values.size()) << "every value on its own record";
         }
         // Of the two «10», «ёлка» comes first in the list.
-        form.cbFields->setCurrentIndex(form.cbFields->findText(orders.fieldByName(u"No"_qs).displayLabel()));
+        form.cbFields->setCurrentIndex(form.cbFields->findText(orders.fieldByName(u"No"_s).displayLabel()));
         form.selectValue(1);
-        EXPECT_EQ(orders.fieldByName(u"SrcShortName"_qs).asString(), u"ёлка"_qs);
+        EXPECT_EQ(orders.fieldByName(u"SrcShortName"_s).asString(), u"ёлка"_s);
         form.ckExtendedSearch->setChecked(false);
-        typeText(form.edTemplate, u"9"_qs);
+        typeText(form.edTemplate, u"9"_s);
         form.btOk->click();
         EXPECT_FALSE(form.isVisible());
         const int result = form.result();
@@ -318,27 +318,27 @@ TEST_F(SearchDialogTest, ValuesOfAListHeldByRowIdSortAsTheirTexts)
         return result;
     };
     orders.first();
-    EXPECT_TRUE(DBSearch(&orders, {}, &orders.fieldByName(u"No"_qs), nullptr, TSearchKind::skExtended));
-    EXPECT_EQ(orders.fieldByName(u"SrcShortName"_qs).asString(), u"Ель"_qs) << "the first 9 in the list";
+    EXPECT_TRUE(DBSearch(&orders, {}, &orders.fieldByName(u"No"_s), nullptr, TSearchKind::skExtended));
+    EXPECT_EQ(orders.fieldByName(u"SrcShortName"_s).asString(), u"Ель"_s) << "the first 9 in the list";
 }
 
 TEST_F(SearchDialogTest, FieldsWithoutPlainSearchForceExtendedSearch)
 {
     clients->close();
-    clients->addCalculatedField(u"Upper"_qs, data::FieldType::String, 40);
+    clients->addCalculatedField(u"Upper"_s, data::FieldType::String, 40);
     clients->onCalcFields = [](data::DataSet& ds) {
-        ds.fieldByName(u"Upper"_qs).setValue(ds.fieldByName(u"ShortName"_qs).asString().toUpper());
+        ds.fieldByName(u"Upper"_s).setValue(ds.fieldByName(u"ShortName"_s).asString().toUpper());
     };
     clients->open();
     bool shown = false;
     prompter.onExec = [&](QDialog& d) {
         shown = true;
         auto& form = static_cast<TSearchForm&>(d);
-        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Upper"_qs));
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"Upper"_s));
         EXPECT_TRUE(form.ckExtendedSearch->isChecked());
         EXPECT_FALSE(form.ckExtendedSearch->isEnabled());
-        EXPECT_EQ(form.values(), (QStringList{u"АЛЬФА"_qs, u"ВОСТОК"_qs, u"ВОСХОД"_qs}));
-        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ShortName"_qs));
+        EXPECT_EQ(form.values(), (QStringList{u"АЛЬФА"_s, u"ВОСТОК"_s, u"ВОСХОД"_s}));
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ShortName"_s));
         EXPECT_TRUE(form.ckExtendedSearch->isEnabled());
         return int(QDialog::Rejected);
     };
@@ -351,12 +351,12 @@ TEST_F(SearchDialogTest, TemplateTakesOnlyCharactersOfTheFieldsType)
     prompter.onExec = [&](QDialog& d) {
         auto& form = static_cast<TSearchForm&>(d);
         form.show();
-        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ID"_qs));
-        typeText(form.edTemplate, u"1a-"_qs);
-        EXPECT_EQ(form.edTemplate->text(), u"1-"_qs);
+        form.cbFields->setCurrentIndex(form.cbFields->findText(u"ID"_s));
+        typeText(form.edTemplate, u"1a-"_s);
+        EXPECT_EQ(form.edTemplate->text(), u"1-"_s);
         form.edTemplate->setCursorPosition(0);
         pressDelete(form.edTemplate);
-        EXPECT_EQ(form.edTemplate->text(), u"-"_qs) << "Delete is no character to refuse";
+        EXPECT_EQ(form.edTemplate->text(), u"-"_s) << "Delete is no character to refuse";
         form.hide();
         return int(QDialog::Rejected);
     };
@@ -376,51 +376,51 @@ TEST_F(SearchDialogTest, TheComponentOffersItsFieldsAndKeepsItsKind)
     TRaDBSearch searcher;
     searcher.setDataSet(clients.get());
     searcher.setSearchKind(TSearchKind::skExtended);
-    searcher.loadFields({u"Name"_qs, u"NoSuchField"_qs, u"ShortName"_qs});
-    EXPECT_EQ(searcher.storedFields(), (QStringList{u"Name"_qs, u"NoSuchField"_qs, u"ShortName"_qs}));
+    searcher.loadFields({u"Name"_s, u"NoSuchField"_s, u"ShortName"_s});
+    EXPECT_EQ(searcher.storedFields(), (QStringList{u"Name"_s, u"NoSuchField"_s, u"ShortName"_s}));
     prompter.onExec = [&](QDialog& d) {
         auto& form = static_cast<TSearchForm&>(d);
         EXPECT_EQ(form.cbFields->count(), 2);
-        EXPECT_EQ(form.cbFields->currentText(), u"Name"_qs);
+        EXPECT_EQ(form.cbFields->currentText(), u"Name"_s);
         EXPECT_TRUE(form.ckExtendedSearch->isChecked());
         form.ckExtendedSearch->setChecked(false);
         return int(QDialog::Rejected);
     };
-    searcher.Execute(&clients->fieldByName(u"Name"_qs));
+    searcher.Execute(&clients->fieldByName(u"Name"_s));
     EXPECT_EQ(searcher.SearchKind(), TSearchKind::skExtended);
 }
 
 TEST_F(SearchDialogTest, LookupTextComesFromTheLookupDataSet)
 {
-    exec(u"INSERT INTO BANK (Name) VALUES ('Северный банк')"_qs);
-    exec(u"UPDATE Enterprise SET Bank = 1 WHERE ID = %1"_qs.arg(alfa));
-    data::Table banks(u"BANK.DB"_qs);
+    exec(u"INSERT INTO BANK (Name) VALUES ('Северный банк')"_s);
+    exec(u"UPDATE Enterprise SET Bank = 1 WHERE ID = %1"_s.arg(alfa));
+    data::Table banks(u"BANK.DB"_s);
     banks.open();
-    data::Table withBank(u"Enterprise.DB"_qs);
-    withBank.addLookupField(u"BankName"_qs, data::FieldType::String,
-                            data::LookupDef{u"Bank"_qs, &banks, u"ID"_qs, u"Name"_qs}, 100);
+    data::Table withBank(u"Enterprise.DB"_s);
+    withBank.addLookupField(u"BankName"_s, data::FieldType::String,
+                            data::LookupDef{u"Bank"_s, &banks, u"ID"_s, u"Name"_s}, 100);
     withBank.open();
-    ASSERT_TRUE(withBank.locate(u"ID"_qs, alfa, {}));
-    QString text = u"unchanged"_qs;
-    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_qs), text, true);
-    EXPECT_EQ(text, u"Северный банк"_qs);
-    ASSERT_TRUE(withBank.locate(u"ID"_qs, vostok, {}));
-    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_qs), text, true);
+    ASSERT_TRUE(withBank.locate(u"ID"_s, alfa, {}));
+    QString text = u"unchanged"_s;
+    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_s), text, true);
+    EXPECT_EQ(text, u"Северный банк"_s);
+    ASSERT_TRUE(withBank.locate(u"ID"_s, vostok, {}));
+    TSender::GetFieldText(&withBank.fieldByName(u"BankName"_s), text, true);
     EXPECT_EQ(text, QString()) << "no bank: an empty text";
 
     // Plain search on the lookup field goes through the bank's key.
     prompter.onExec = [&](QDialog& d) {
         auto& form = static_cast<TSearchForm&>(d);
         form.show();
-        typeText(form.edTemplate, u"северный БАНК"_qs);
+        typeText(form.edTemplate, u"северный БАНК"_s);
         form.btOk->click();
         const int result = form.result();
         form.hide();
         return result;
     };
     EXPECT_TRUE(
-        DBSearch(&withBank, {}, &withBank.fieldByName(u"BankName"_qs), nullptr, TSearchKind::skNormal));
-    EXPECT_EQ(withBank.fieldByName(u"ID"_qs).asInteger(), alfa);
+        DBSearch(&withBank, {}, &withBank.fieldByName(u"BankName"_s), nullptr, TSearchKind::skNormal));
+    EXPECT_EQ(withBank.fieldByName(u"ID"_s).asInteger(), alfa);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -24,7 +26,7 @@ int check(const QString& folder, QString* errText = nullptr)
 {
     QString o, e;
     QTextStream out(&o), err(&e);
-    const int rc = cli::run({u"check"_qs, folder}, out, err);
+    const int rc = cli::run({u"check"_s, folder}, out, err);
     err.flush();
     if (errText)
         *errText = e;
@@ -33,7 +35,7 @@ int check(const QString& folder, QString* errText = nullptr)
 
 QString openFailure(const QString& folder)
 {
-    Database d(u"probe"_qs);
+    Database d(u"probe"_s);
     d.setPath(folder);
     try {
         d.open();
@@ -48,12 +50,12 @@ class BadMediaTest : public StorageFixture
 protected:
     void addOrders(int n)
     {
-        Table t(u"PLAT.DB"_qs);
+        Table t(u"PLAT.DB"_s);
         t.open();
         for (int i = 0; i < n; ++i) {
             t.append();
-            t.fieldByName(u"No"_qs).setValue(i + 1);
-            t.fieldByName(u"Rem"_qs).setValue(u"Оплата по счету %1 от поставщика"_qs.arg(i));
+            t.fieldByName(u"No"_s).setValue(i + 1);
+            t.fieldByName(u"Rem"_s).setValue(u"Оплата по счету %1 от поставщика"_s.arg(i));
             t.post();
         }
     }
@@ -63,7 +65,7 @@ protected:
 TEST_F(BadMediaTest, CheckFindsValuesTheirFieldsCannotHold)
 {
     addOrders(3);
-    addEnterprise(u"Восток"_qs);
+    addEnterprise(u"Восток"_s);
     db->close();
     ASSERT_EQ(check(folder), 0);
     const struct
@@ -92,8 +94,8 @@ TEST_F(BadMediaTest, CheckFindsValuesTheirFieldsCannotHold)
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.report))) << c.damage << "\n" << err.toStdString();
         // Mended for the next case; the emptied key is computed again by the program.
         db->open();
-        exec(u"UPDATE PLAT SET No = ID, Date = NULL, Total = NULL, Rem = NULL"_qs);
-        exec(u"UPDATE Enterprise SET IsSrc = 1, ShortName_fold = NULL"_qs);
+        exec(u"UPDATE PLAT SET No = ID, Date = NULL, Total = NULL, Rem = NULL"_s);
+        exec(u"UPDATE Enterprise SET IsSrc = 1, ShortName_fold = NULL"_s);
         db->close();
         ASSERT_EQ(check(folder, &err), 0) << err.toStdString();
     }
@@ -117,7 +119,7 @@ TEST_F(BadMediaTest, CheckFailsOnAFileWithEveryFifthPageOverwritten)
     f.close();
     QString err;
     EXPECT_EQ(check(folder, &err), 1);
-    EXPECT_TRUE(err.contains(u"integrity"_qs) || err.contains(u"поврежден"_qs)) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"integrity"_s) || err.contains(u"поврежден"_s)) << err.toStdString();
 }
 
 TEST_F(BadMediaTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
@@ -137,12 +139,12 @@ TEST_F(BadMediaTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
         kestrel::test::writeFile(file(), c.bytes);
         const QString msg = openFailure(folder);
         EXPECT_TRUE(msg.contains(file())) << msg.toStdString();
-        EXPECT_TRUE(msg.contains(u"не является базой данных"_qs) || msg.contains(u"поврежден"_qs))
+        EXPECT_TRUE(msg.contains(u"не является базой данных"_s) || msg.contains(u"поврежден"_s))
             << msg.toStdString();
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.why))) << msg.toStdString();
         QString err;
         EXPECT_EQ(check(folder, &err), 1);
-        EXPECT_TRUE(err.contains(u"не является базой данных"_qs) || err.contains(u"поврежден"_qs))
+        EXPECT_TRUE(err.contains(u"не является базой данных"_s) || err.contains(u"поврежден"_s))
             << err.toStdString();
         EXPECT_EQ(kestrel::test::readFile(file()), c.bytes) << "the file is not turned into a database";
     }
@@ -155,9 +157,9 @@ TEST(InitTest, AKilledInitLeavesNoDatabaseAndCanBeRunAgain)
     ASSERT_TRUE(QFileInfo::exists(cli));
     int killedBeforeTheEnd = 0;
     for (int round = 0; round < 25; ++round) {
-        const QString folder = dir.path() + u"/db%1"_qs.arg(round);
+        const QString folder = dir.path() + u"/db%1"_s.arg(round);
         QProcess p;
-        p.start(cli, {u"init"_qs, folder});
+        p.start(cli, {u"init"_s, folder});
         ASSERT_TRUE(p.waitForStarted());
         QThread::usleep(QRandomGenerator::global()->bounded(2000, 40000));
         ::kill(pid_t(p.processId()), SIGKILL);
@@ -167,17 +169,17 @@ TEST(InitTest, AKilledInitLeavesNoDatabaseAndCanBeRunAgain)
             ++killedBeforeTheEnd;
             QString o, e;
             QTextStream out(&o), err(&e);
-            ASSERT_EQ(cli::run({u"init"_qs, folder}, out, err), 0) << e.toStdString();
+            ASSERT_EQ(cli::run({u"init"_s, folder}, out, err), 0) << e.toStdString();
         }
         EXPECT_EQ(check(folder), 0) << "round " << round;
-        EXPECT_FALSE(QFileInfo::exists(file + u".new"_qs));
+        EXPECT_FALSE(QFileInfo::exists(file + u".new"_s));
     }
     EXPECT_GT(killedBeforeTheEnd, 0) << "no kill came early enough to test anything";
 }
 
 TEST(OpenFailureTest, MessagesNameTheFileAndTheCause)
 {
-    const QString file = u"/media/cd/DB/kestrel.sqlite"_qs;
+    const QString file = u"/media/cd/DB/kestrel.sqlite"_s;
     const struct
     {
         int code, systemErrno;
@@ -203,15 +205,15 @@ TEST(OpenFailureTest, MessagesNameTheFileAndTheCause)
 
 TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
 {
-    addEnterprise(u"Альфа"_qs);
-    addEnterprise(u"Восток"_qs);
+    addEnterprise(u"Альфа"_s);
+    addEnterprise(u"Восток"_s);
     addOrders(2);
     db->close();
     // The folder, the file, and the shared-memory file as a reader of a read-only file leaves it.
-    for (const QString& target : {folder, file(), file() + u"-shm"_qs}) {
+    for (const QString& target : {folder, file(), file() + u"-shm"_s}) {
         SCOPED_TRACE(target.toStdString());
-        if (target.endsWith(u"-shm"_qs)) {
-            kestrel::test::writeFile(file() + u"-wal"_qs, {});
+        if (target.endsWith(u"-shm"_s)) {
+            kestrel::test::writeFile(file() + u"-wal"_s, {});
             kestrel::test::writeFile(target, {});
         }
         Unwritable lock(target);
@@ -220,21 +222,21 @@ TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
         ASSERT_NO_THROW(db->open());
         EXPECT_TRUE(db->readOnly());
         {
-            Table plat(u"PLAT.DB"_qs);
+            Table plat(u"PLAT.DB"_s);
             plat.open();
             plat.last();
-            EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
-            EXPECT_FALSE(plat.fieldByName(u"No"_qs).canModify());
-            Table ent(u"Enterprise.DB"_qs);
+            EXPECT_EQ(plat.fieldByName(u"No"_s).asInteger(), 2);
+            EXPECT_FALSE(plat.fieldByName(u"No"_s).canModify());
+            Table ent(u"Enterprise.DB"_s);
             ent.open();
-            EXPECT_TRUE(ent.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
+            EXPECT_TRUE(ent.locate(u"ShortName"_s, u"вос"_s, LocateOptions{true, true, true}));
 
             const auto refused = [&](const std::function<void()>& write) {
                 try {
                     write();
                 } catch (const Error& e) {
                     EXPECT_TRUE(e.message().contains(file())) << e.message().toStdString();
-                    EXPECT_TRUE(e.message().contains(u"только для чтения"_qs)) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(u"только для чтения"_s)) << e.message().toStdString();
                     return;
                 }
                 ADD_FAILURE() << "the write was not refused";
@@ -242,18 +244,18 @@ TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
             refused([&] { plat.append(); });
             refused([&] { plat.edit(); });
             refused([&] { plat.deleteRecord(); });
-            refused([&] { exec(u"UPDATE PLAT SET No = 5"_qs); });
+            refused([&] { exec(u"UPDATE PLAT SET No = 5"_s); });
             EXPECT_FALSE(plat.inEditState());
         } // the tables close before the connection does
         db->close();
-        if (!target.endsWith(u"-shm"_qs)) {
-            EXPECT_FALSE(QFileInfo::exists(file() + u"-shm"_qs))
+        if (!target.endsWith(u"-shm"_s)) {
+            EXPECT_FALSE(QFileInfo::exists(file() + u"-shm"_s))
                 << "a reader leaves no files a writer cannot use";
         }
     }
     db->open();
     EXPECT_FALSE(db->readOnly());
-    Table plat(u"PLAT.DB"_qs);
+    Table plat(u"PLAT.DB"_s);
     plat.open();
     plat.append();
     plat.post();

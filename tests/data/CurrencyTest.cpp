@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -102,8 +104,8 @@ TEST(CurrencyTest, AmountsBeyondTheRangeFailAsInvalidOperations)
             Currency::parse(QString::fromUtf16(text));
             ADD_FAILURE() << "accepted";
         } catch (const InvalidOperationError& e) {
-            EXPECT_TRUE(e.message().startsWith(u"Сумма '"_qs + QString::fromUtf16(text).remove(u'-') +
-                                               u"' выходит за пределы"_qs) ||
+            EXPECT_TRUE(e.message().startsWith(u"Сумма '"_s + QString::fromUtf16(text).remove(u'-') +
+                                               u"' выходит за пределы"_s) ||
                         e.message().contains(QString::fromUtf16(text)))
                 << e.message().toStdString();
         }
@@ -125,9 +127,9 @@ TEST(CurrencyTest, WritesTextRoundingHalfAwayFromZero)
     EXPECT_EQ(Currency::fromRaw(10467107000).toString(2), u"1046710.70");
 
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    EXPECT_EQ(Currency::min().toString(2, ru), u"-922"_qs + ru.groupSeparator() + u"337"_qs +
-                                                   ru.groupSeparator() + u"203"_qs + ru.groupSeparator() +
-                                                   u"685"_qs + ru.groupSeparator() + u"477,58"_qs);
+    EXPECT_EQ(Currency::min().toString(2, ru), u"-922"_s + ru.groupSeparator() + u"337"_s +
+                                                   ru.groupSeparator() + u"203"_s + ru.groupSeparator() +
+                                                   u"685"_s + ru.groupSeparator() + u"477,58"_s);
     EXPECT_EQ(Currency::fromRaw(12345600).toString(2, ru, false), u"1234,56");
     EXPECT_EQ(Currency::fromRaw(1234).toString(2, QLocale::c()), u"0.12");
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 
 namespace {
@@ -25,8 +27,8 @@ struct Acknowledged
 QString integrityCheck(data::Database& db)
 {
     QSqlQuery q(db.sql());
-    if (!q.exec(u"PRAGMA integrity_check"_qs))
-        return u"integrity_check did not run"_qs;
+    if (!q.exec(u"PRAGMA integrity_check"_s))
+        return u"integrity_check did not run"_s;
     QStringList lines;
     while (q.next())
         lines << q.value(0).toString();
@@ -36,15 +38,15 @@ QString integrityCheck(data::Database& db)
 // Every acknowledged order, read back through the storage engine; returns the first difference.
 QString missingOrders(const std::map<qint64, Acknowledged>& acked)
 {
-    data::Table plat(u"PLAT.DB"_qs);
+    data::Table plat(u"PLAT.DB"_s);
     plat.open();
     for (const auto& [id, ack] : acked) {
         if (!plat.findKey(id))
-            return u"order %1 is gone"_qs.arg(id);
-        const int no = plat.fieldByName(u"No"_qs).asInteger();
-        const qsizetype rem = plat.fieldByName(u"Rem"_qs).asString().size();
+            return u"order %1 is gone"_s.arg(id);
+        const int no = plat.fieldByName(u"No"_s).asInteger();
+        const qsizetype rem = plat.fieldByName(u"Rem"_s).asString().size();
         if (no != ack.no || rem != ack.remLength)
-            return u"order %1 reads No %2, remark of %3 characters; acknowledged No %4, %5 characters"_qs
+            return u"order %1 reads No %2, remark of %3 characters; acknowledged No %4, %5 characters"_s
                 .arg(id)
                 .arg(no)
                 .arg(rem)
@@ -59,12 +61,12 @@ QString missingOrders(const std::map<qint64, Acknowledged>& acked)
 QString partialBatch(data::Database& db)
 {
     QSqlQuery q(db.sql());
-    if (!q.exec(u"SELECT SrcName, count(*) FROM PLAT WHERE SrcName LIKE 'Пакет %' GROUP BY SrcName"_qs))
-        return u"the batches could not be read"_qs;
+    if (!q.exec(u"SELECT SrcName, count(*) FROM PLAT WHERE SrcName LIKE 'Пакет %' GROUP BY SrcName"_s))
+        return u"the batches could not be read"_s;
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (name.section(u' ', -1).toInt() != q.value(1).toInt())
-            return u"%1: %2 orders stored"_qs.arg(name).arg(q.value(1).toInt());
+            return u"%1: %2 orders stored"_s.arg(name).arg(q.value(1).toInt());
     }
     return {};
 }
@@ -75,7 +77,7 @@ TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path() + u"/DB"_qs;
+    const QString folder = dir.path() + u"/DB"_s;
     data::Database::create(folder);
 
     constexpr int Runs = 300;
@@ -91,7 +93,7 @@ TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
         // Every other run writes its orders in write batches: a batch is stored whole or not at all.
         QStringList args{folder, QString::number(random.generate())};
         if (run % 2 == 1) {
-            args << u"batch"_qs;
+            args << u"batch"_s;
             ++batchedRuns;
         }
         writer.start(QString::fromUtf8(KESTREL_DURABILITY_WRITER), args);
@@ -123,7 +125,7 @@ TEST(Durability, KilledWriterLosesNoAcknowledgedOrder)
             data::Database db;
             db.setPath(folder);
             db.open();
-            ASSERT_EQ(integrityCheck(db), u"ok"_qs) << "after run " << run;
+            ASSERT_EQ(integrityCheck(db), u"ok"_s) << "after run " << run;
             ASSERT_EQ(missingOrders(acked), QString()) << "after run " << run;
             ASSERT_EQ(partialBatch(db), QString()) << "after run " << run;
         }

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel::data;
 
 namespace {
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
         db.open();
         const bool batched = argc == 4;
         QRandomGenerator random(QByteArray(argv[2]).toUInt());
-        Table plat(u"PLAT.DB"_qs);
+        Table plat(u"PLAT.DB"_s);
         plat.open();
         struct Written
         {
@@ -54,7 +56,7 @@ int main(int argc, char** argv)
         for (int batchNo = 1;; ++batchNo) {
             const int size = batched ? 1 + int(random.bounded(8)) : 1;
             const QString payer =
-                u"Пакет %1-%2 из %3"_qs.arg(QString::fromLatin1(argv[2])).arg(batchNo).arg(size);
+                u"Пакет %1-%2 из %3"_s.arg(QString::fromLatin1(argv[2])).arg(batchNo).arg(size);
             std::optional<WriteBatch> batch;
             if (batched)
                 batch.emplace();
@@ -64,15 +66,15 @@ int main(int argc, char** argv)
                 // Long remarks spill into overflow pages, so a kill can land in the middle of one.
                 QString rem(qsizetype(random.bounded(6000)), QChar(u'А' + no % 32));
                 plat.append();
-                plat.fieldByName(u"No"_qs).setValue(no);
-                plat.fieldByName(u"SrcName"_qs).setValue(batched ? payer : u"Плательщик %1"_qs.arg(no));
-                plat.fieldByName(u"Rem"_qs).setValue(rem);
+                plat.fieldByName(u"No"_s).setValue(no);
+                plat.fieldByName(u"SrcName"_s).setValue(batched ? payer : u"Плательщик %1"_s.arg(no));
+                plat.fieldByName(u"Rem"_s).setValue(rem);
                 plat.post();
-                const qint64 id = plat.fieldByName(u"ID"_qs).value().toLongLong();
+                const qint64 id = plat.fieldByName(u"ID"_s).value().toLongLong();
                 if (no % 3 == 0) {
                     rem.append(QString(qsizetype(random.bounded(3000)), u'я'));
                     plat.edit();
-                    plat.fieldByName(u"Rem"_qs).setValue(rem);
+                    plat.fieldByName(u"Rem"_s).setValue(rem);
                     plat.post();
                 }
                 written.push_back({id, no, rem.size()});

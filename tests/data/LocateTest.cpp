@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -20,7 +22,7 @@ protected:
     {
         StorageFixture::SetUp();
         // Stored (ID) order differs from name order on purpose.
-        for (const QString& n : {u"Восход"_qs, u"Альфа"_qs, u"Восток"_qs, u"восточный"_qs})
+        for (const QString& n : {u"Восход"_s, u"Альфа"_s, u"Восток"_s, u"восточный"_s})
             addEnterprise(n);
     }
 };
@@ -48,15 +50,15 @@ TEST_F(LocateTest, Rule)
         {"Восток", "Бета", true, true, true, nullptr},     // no match: the cursor returns
         {"Альфа", "", true, true, true, "Альфа"},          // an empty prefix matches the current record
     };
-    Table t(u"Enterprise"_qs);
+    Table t(u"Enterprise"_s);
     t.open();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.partial ? " partial" : " whole"));
-        ASSERT_TRUE(t.locate(u"ShortName"_qs, QString::fromUtf8(c.start), {}));
-        const bool found = t.locate(u"ShortName"_qs, QString::fromUtf8(c.text),
+        ASSERT_TRUE(t.locate(u"ShortName"_s, QString::fromUtf8(c.start), {}));
+        const bool found = t.locate(u"ShortName"_s, QString::fromUtf8(c.text),
                                     LocateOptions{c.caseInsensitive, c.partial, c.indexSwitch});
         EXPECT_EQ(found, c.expected != nullptr);
-        EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(),
+        EXPECT_EQ(t.fieldByName(u"ShortName"_s).asString(),
                   QString::fromUtf8(c.expected ? c.expected : c.start));
     }
 }
@@ -72,20 +74,20 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
         {nullptr, "Вега"},   {"Вост", ""},        {"ВОСХОД", "Бета"}, {"Ёж", "Яхонт"},  {"вост", "Альфа"},
     };
     {
-        Table t(u"Enterprise"_qs);
+        Table t(u"Enterprise"_s);
         t.open();
         for (const auto& [shortName, name] : rows) {
             t.append();
             if (shortName)
-                t.fieldByName(u"ShortName"_qs).setValue(QString::fromUtf8(shortName));
+                t.fieldByName(u"ShortName"_s).setValue(QString::fromUtf8(shortName));
             if (name)
-                t.fieldByName(u"Name"_qs).setValue(QString::fromUtf8(name));
+                t.fieldByName(u"Name"_s).setValue(QString::fromUtf8(name));
             t.post();
         }
     }
     const auto byName = [](bool filtered) {
-        auto t = std::make_unique<Table>(u"Enterprise"_qs);
-        t->setIndexFieldNames(u"Name"_qs);
+        auto t = std::make_unique<Table>(u"Enterprise"_s);
+        t->setIndexFieldNames(u"Name"_s);
         if (filtered)
             t->setFilter([](DataSet&) { return true; });
         t->open();
@@ -100,8 +102,7 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
     {
         auto t = byName(false);
         for (t->first(); !t->eof(); t->next())
-            order.push_back(
-                {t->fieldByName(u"ID"_qs).asInteger(), t->fieldByName(u"ShortName"_qs).asString()});
+            order.push_back({t->fieldByName(u"ID"_s).asInteger(), t->fieldByName(u"ShortName"_s).asString()});
     }
     ASSERT_EQ(order.size(), 14u);
 
@@ -123,16 +124,16 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
                     if (matches(order[i]))
                         expected = order[i].id;
                 for (Table* t : {fast.get(), full.get()}) {
-                    ASSERT_TRUE(t->locate(u"ID"_qs, order[start].id, {}));
+                    ASSERT_TRUE(t->locate(u"ID"_s, order[start].id, {}));
                     EXPECT_EQ(t->rowsBeforeCurrent(),
                               t == fast.get() ? std::optional<int>(int(start)) : std::nullopt);
                     LocateOptions o{true, true, false};
                     o.fromCurrent = fromCurrent;
-                    EXPECT_EQ(t->locate(u"ShortName"_qs, typed, o), expected.has_value());
-                    EXPECT_EQ(t->fieldByName(u"ID"_qs).asInteger(), expected.value_or(order[start].id))
+                    EXPECT_EQ(t->locate(u"ShortName"_s, typed, o), expected.has_value());
+                    EXPECT_EQ(t->fieldByName(u"ID"_s).asInteger(), expected.value_or(order[start].id))
                         << (t == full.get() ? "filtered" : "unfiltered");
                     if (t == fast.get()) {
-                        const qint64 at = t->fieldByName(u"ID"_qs).asInteger();
+                        const qint64 at = t->fieldByName(u"ID"_s).asInteger();
                         const auto seen = std::find_if(order.begin(), order.end(),
                                                        [&](const Seen& r) { return r.id == at; });
                         EXPECT_EQ(t->rowsBeforeCurrent(), int(seen - order.begin()));
@@ -143,29 +144,29 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
 
 TEST_F(LocateTest, FiltersAndNonTextFields)
 {
-    Table t(u"Enterprise"_qs);
-    t.setFilter([](DataSet& d) { return d.fieldByName(u"ShortName"_qs).asString() != u"Восток"_qs; });
+    Table t(u"Enterprise"_s);
+    t.setFilter([](DataSet& d) { return d.fieldByName(u"ShortName"_s).asString() != u"Восток"_s; });
     t.open();
-    EXPECT_TRUE(t.locate(u"ShortName"_qs, u"вост"_qs, LocateOptions{true, true, true}));
-    EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(), u"восточный"_qs) << "filtered rows are skipped";
+    EXPECT_TRUE(t.locate(u"ShortName"_s, u"вост"_s, LocateOptions{true, true, true}));
+    EXPECT_EQ(t.fieldByName(u"ShortName"_s).asString(), u"восточный"_s) << "filtered rows are skipped";
 
-    EXPECT_TRUE(t.locate(u"ID"_qs, 2, {}));
-    EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(), u"Альфа"_qs);
-    EXPECT_FALSE(t.locate(u"ID"_qs, u"abc"_qs, {})) << "a text that is no number finds nothing";
-    EXPECT_THROW(t.locate(u"NoField"_qs, u"x"_qs, {}), DatabaseError);
+    EXPECT_TRUE(t.locate(u"ID"_s, 2, {}));
+    EXPECT_EQ(t.fieldByName(u"ShortName"_s).asString(), u"Альфа"_s);
+    EXPECT_FALSE(t.locate(u"ID"_s, u"abc"_s, {})) << "a text that is no number finds nothing";
+    EXPECT_THROW(t.locate(u"NoField"_s, u"x"_s, {}), DatabaseError);
 }
 
 TEST_F(LocateTest, PendingEditIsPostedFirst)
 {
-    Table t(u"Enterprise"_qs);
+    Table t(u"Enterprise"_s);
     t.open();
     t.edit();
-    t.fieldByName(u"ShortName"_qs).setValue(u"Омега"_qs);
-    EXPECT_TRUE(t.locate(u"ShortName"_qs, u"ом"_qs, LocateOptions{true, true, true}));
+    t.fieldByName(u"ShortName"_s).setValue(u"Омега"_s);
+    EXPECT_TRUE(t.locate(u"ShortName"_s, u"ом"_s, LocateOptions{true, true, true}));
     EXPECT_EQ(t.state(), DataSetState::Browse);
-    Table check(u"Enterprise"_qs);
+    Table check(u"Enterprise"_s);
     check.open();
-    EXPECT_EQ(check.fieldByName(u"ShortName"_qs).asString(), u"Омега"_qs);
+    EXPECT_EQ(check.fieldByName(u"ShortName"_s).asString(), u"Омега"_s);
 }
 
 } // namespace

@@ -12,19 +12,21 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
 
 namespace {
 
-const QString StockSqlite = u"/usr/bin/sqlite3"_qs;
+const QString StockSqlite = u"/usr/bin/sqlite3"_s;
 
 // Runs the stock sqlite3 on the file; returns its standard output, fails the test on an error.
 QString stockSqlite(const QString& file, const QString& sql)
 {
     QProcess p;
-    p.start(StockSqlite, {u"-bail"_qs, file, sql});
+    p.start(StockSqlite, {u"-bail"_s, file, sql});
     EXPECT_TRUE(p.waitForFinished(30000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
@@ -37,18 +39,18 @@ VACUUM;
 INSERT INTO Enterprise (ShortName, IsSrc, IsDst) VALUES ('Ёлочка', 1, 1);
 UPDATE Enterprise SET ShortName = 'Альфа-Новая' WHERE ShortName = 'Бета';
 ALTER TABLE Enterprise ADD COLUMN Note TEXT;
-PRAGMA integrity_check;)"_qs;
+PRAGMA integrity_check;)"_s;
 
 bool locateName(const QString& prefix, QString* found = nullptr)
 {
-    Table t(u"Enterprise.DB"_qs);
+    Table t(u"Enterprise.DB"_s);
     t.open();
     // Start on a row that does not answer by itself, so that the storage has to search.
-    while (!t.eof() && foldCase(t.fieldByName(u"ShortName"_qs).asString()).startsWith(foldCase(prefix)))
+    while (!t.eof() && foldCase(t.fieldByName(u"ShortName"_s).asString()).startsWith(foldCase(prefix)))
         t.next();
-    const bool ok = t.locate(u"ShortName"_qs, prefix, LocateOptions{true, true, true});
+    const bool ok = t.locate(u"ShortName"_s, prefix, LocateOptions{true, true, true});
     if (ok && found)
-        *found = t.fieldByName(u"ShortName"_qs).asString();
+        *found = t.fieldByName(u"ShortName"_s).asString();
     return ok;
 }
 
@@ -110,68 +112,68 @@ protected:
 
 TEST_F(PlainFileTest, StockToolWorksOnTheProgramsFileAndTheProgramMendsItsRows)
 {
-    addEnterprise(u"Бета"_qs);
-    addEnterprise(u"восток"_qs);
-    exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_qs);
+    addEnterprise(u"Бета"_s);
+    addEnterprise(u"восток"_s);
+    exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_s);
     {
-        Table t(u"Enterprise.DB"_qs);
+        Table t(u"Enterprise.DB"_s);
         t.open();
-        EXPECT_EQ(t.findField(u"ShortName_fold"_qs), nullptr) << "the key is no field";
+        EXPECT_EQ(t.findField(u"ShortName_fold"_s), nullptr) << "the key is no field";
         t.last();
         t.edit();
-        t.fieldByName(u"ShortName"_qs).setValue(u"Восток-2"_qs);
+        t.fieldByName(u"ShortName"_s).setValue(u"Восток-2"_s);
         t.post();
     }
     db->close();
 
-    EXPECT_EQ(stockSqlite(Database::fileIn(folder), ToolWork), u"ok\nok\n"_qs);
+    EXPECT_EQ(stockSqlite(Database::fileIn(folder), ToolWork), u"ok\nok\n"_s);
 
     db->open();
     QString found;
-    EXPECT_TRUE(locateName(u"ёло"_qs, &found));
-    EXPECT_EQ(found, u"Ёлочка"_qs);
-    EXPECT_TRUE(locateName(u"АЛЬФА-н"_qs, &found));
-    EXPECT_EQ(found, u"Альфа-Новая"_qs);
-    EXPECT_FALSE(locateName(u"бет"_qs)) << "the old name is gone from the index";
-    EXPECT_TRUE(locateName(u"ВОСТОК-"_qs));
-    Table bank(u"BANK.DB"_qs);
+    EXPECT_TRUE(locateName(u"ёло"_s, &found));
+    EXPECT_EQ(found, u"Ёлочка"_s);
+    EXPECT_TRUE(locateName(u"АЛЬФА-н"_s, &found));
+    EXPECT_EQ(found, u"Альфа-Новая"_s);
+    EXPECT_FALSE(locateName(u"бет"_s)) << "the old name is gone from the index";
+    EXPECT_TRUE(locateName(u"ВОСТОК-"_s));
+    Table bank(u"BANK.DB"_s);
     bank.open();
-    EXPECT_TRUE(bank.locate(u"Name"_qs, u"СБЕРБАНК"_qs, LocateOptions{true, false, true}));
+    EXPECT_TRUE(bank.locate(u"Name"_s, u"СБЕРБАНК"_s, LocateOptions{true, false, true}));
     db->close();
 
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    EXPECT_EQ(cli::run({u"check"_qs, folder}, out, err), 0) << errText.toStdString();
-    EXPECT_TRUE(stockSqlite(Database::fileIn(folder), u"PRAGMA integrity_check"_qs).startsWith(u"ok"_qs));
+    EXPECT_EQ(cli::run({u"check"_s, folder}, out, err), 0) << errText.toStdString();
+    EXPECT_TRUE(stockSqlite(Database::fileIn(folder), u"PRAGMA integrity_check"_s).startsWith(u"ok"_s));
 }
 
 TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
 {
     db->close();
-    const QString old = m_old.path() + u"/DB"_qs;
+    const QString old = m_old.path() + u"/DB"_s;
     sqlite3* writer = firstVersionDatabase(old);
 
-    Database upgraded(u"upgraded"_qs);
+    Database upgraded(u"upgraded"_s);
     upgraded.setPath(old);
     upgraded.open();
     sqlite3_close(writer);
     EXPECT_EQ(storedSchemaVersion(upgraded.sql()), schemaVersion());
     EXPECT_TRUE(missingSchemaItems(upgraded.sql()).isEmpty())
-        << missingSchemaItems(upgraded.sql()).join(u"\n"_qs).toStdString();
+        << missingSchemaItems(upgraded.sql()).join(u"\n"_s).toStdString();
     const QString backup = upgraded.upgradeBackup();
-    EXPECT_TRUE(QRegularExpression(u"/kestrel\\.sqlite\\.bak-\\d{8}-\\d{6}$"_qs).match(backup).hasMatch())
+    EXPECT_TRUE(QRegularExpression(u"/kestrel\\.sqlite\\.bak-\\d{8}-\\d{6}$"_s).match(backup).hasMatch())
         << backup.toStdString();
     {
-        Table t(u"Enterprise.DB"_qs, u"upgraded"_qs);
-        t.setIndexFieldNames(u"ShortName"_qs);
+        Table t(u"Enterprise.DB"_s, u"upgraded"_s);
+        t.setIndexFieldNames(u"ShortName"_s);
         t.open();
         QStringList names;
         for (; !t.eof(); t.next())
-            names << t.fieldByName(u"ShortName"_qs).asString();
-        EXPECT_EQ(names, (QStringList{u"АЛЬФА"_qs, u"бета"_qs, u"Восток"_qs}));
+            names << t.fieldByName(u"ShortName"_s).asString();
+        EXPECT_EQ(names, (QStringList{u"АЛЬФА"_s, u"бета"_s, u"Восток"_s}));
         t.first();
-        EXPECT_TRUE(t.locate(u"ShortName"_qs, u"вос"_qs, LocateOptions{true, true, true}));
-        EXPECT_EQ(t.fieldByName(u"ShortName"_qs).asString(), u"Восток"_qs);
+        EXPECT_TRUE(t.locate(u"ShortName"_s, u"вос"_s, LocateOptions{true, true, true}));
+        EXPECT_EQ(t.fieldByName(u"ShortName"_s).asString(), u"Восток"_s);
     }
     upgraded.close();
 
@@ -183,7 +185,7 @@ TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
     {
         Statement st(copy,
                      u"SELECT (SELECT count(*) FROM Enterprise), (SELECT count(*) FROM PLAT), "
-                     "(SELECT count(*) FROM pragma_table_info('Enterprise') WHERE name LIKE '%fold')"_qs);
+                     "(SELECT count(*) FROM pragma_table_info('Enterprise') WHERE name LIKE '%fold')"_s);
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.columnInt(0), 3);
         EXPECT_EQ(st.columnInt(1), 1);
@@ -191,70 +193,70 @@ TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
     }
     sqlite3_close(copy);
 
-    EXPECT_EQ(stockSqlite(Database::fileIn(old), ToolWork), u"ok\nok\n"_qs);
+    EXPECT_EQ(stockSqlite(Database::fileIn(old), ToolWork), u"ok\nok\n"_s);
     upgraded.open();
     EXPECT_TRUE(upgraded.upgradeBackup().isEmpty()) << "an upgraded file is not copied again";
-    Table t(u"Enterprise.DB"_qs, u"upgraded"_qs);
+    Table t(u"Enterprise.DB"_s, u"upgraded"_s);
     t.open();
-    EXPECT_TRUE(t.locate(u"ShortName"_qs, u"ЁЛОЧ"_qs, LocateOptions{true, true, true}));
+    EXPECT_TRUE(t.locate(u"ShortName"_s, u"ЁЛОЧ"_s, LocateOptions{true, true, true}));
 }
 
 TEST_F(PlainFileTest, FirstVersionFileThatMayNotBeWrittenIsReadAsItIs)
 {
     db->close();
-    const QString old = m_old.path() + u"/DB"_qs;
+    const QString old = m_old.path() + u"/DB"_s;
     sqlite3_close(firstVersionDatabase(old));
 
-    Database reader(u"reader"_qs);
+    Database reader(u"reader"_s);
     reader.setPath(old);
     reader.setReadOnlyRequested(true);
     reader.open();
     EXPECT_TRUE(reader.readOnly());
     EXPECT_EQ(storedSchemaVersion(reader.sql()), 0);
-    Table t(u"Enterprise.DB"_qs, u"reader"_qs);
-    t.setIndexFieldNames(u"ShortName"_qs);
+    Table t(u"Enterprise.DB"_s, u"reader"_s);
+    t.setIndexFieldNames(u"ShortName"_s);
     t.open();
     QStringList names;
     for (; !t.eof(); t.next())
-        names << t.fieldByName(u"ShortName"_qs).asString();
-    EXPECT_EQ(names, (QStringList{u"АЛЬФА"_qs, u"бета"_qs, u"Восток"_qs}));
-    EXPECT_TRUE(t.locate(u"ShortName"_qs, u"БЕТ"_qs, LocateOptions{true, true, true}));
-    EXPECT_EQ(QDir(old).entryList({u"*.bak-*"_qs}), QStringList());
+        names << t.fieldByName(u"ShortName"_s).asString();
+    EXPECT_EQ(names, (QStringList{u"АЛЬФА"_s, u"бета"_s, u"Восток"_s}));
+    EXPECT_TRUE(t.locate(u"ShortName"_s, u"БЕТ"_s, LocateOptions{true, true, true}));
+    EXPECT_EQ(QDir(old).entryList({u"*.bak-*"_s}), QStringList());
 }
 
 TEST_F(StorageFixture, KeysFollowEveryWriterAndStayOutOfTheFields)
 {
-    addEnterprise(u"Гамма"_qs);
-    exec(u"INSERT INTO Enterprise (ShortName, IsSrc) VALUES ('Дельта', 1)"_qs);
+    addEnterprise(u"Гамма"_s);
+    exec(u"INSERT INTO Enterprise (ShortName, IsSrc) VALUES ('Дельта', 1)"_s);
     Query q;
-    q.setSql(u"SELECT * FROM Enterprise"_qs);
+    q.setSql(u"SELECT * FROM Enterprise"_s);
     q.setLive(true);
     q.open();
-    EXPECT_EQ(q.findField(u"ShortName_fold"_qs), nullptr);
-    EXPECT_EQ(q.fieldCount(), findTable(u"Enterprise"_qs)->fields.size());
+    EXPECT_EQ(q.findField(u"ShortName_fold"_s), nullptr);
+    EXPECT_EQ(q.fieldCount(), findTable(u"Enterprise"_s)->fields.size());
     q.edit();
-    q.fieldByName(u"ShortName"_qs).setValue(u"Гамма-Плюс"_qs);
+    q.fieldByName(u"ShortName"_s).setValue(u"Гамма-Плюс"_s);
     q.post();
-    EXPECT_TRUE(locateName(u"дельт"_qs));
-    EXPECT_TRUE(locateName(u"ГАММА-П"_qs));
+    EXPECT_TRUE(locateName(u"дельт"_s));
+    EXPECT_TRUE(locateName(u"ГАММА-П"_s));
 
     // The bank window's way: cached changes written by statements of its own.
-    exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_qs);
+    exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_s);
     Query banks;
-    banks.setSql(u"SELECT * FROM Bank"_qs);
+    banks.setSql(u"SELECT * FROM Bank"_s);
     banks.setCachedUpdates(true);
-    banks.setUpdateSql(u"insert into Bank (Name, BIK) values (:Name, :BIK)"_qs,
-                       u"update Bank set Name = :Name where ID = :OLD_ID"_qs,
-                       u"delete from Bank where ID = :OLD_ID"_qs);
+    banks.setUpdateSql(u"insert into Bank (Name, BIK) values (:Name, :BIK)"_s,
+                       u"update Bank set Name = :Name where ID = :OLD_ID"_s,
+                       u"delete from Bank where ID = :OLD_ID"_s);
     banks.open();
     banks.append();
-    banks.fieldByName(u"Name"_qs).setValue(u"Альфа-Банк"_qs);
+    banks.fieldByName(u"Name"_s).setValue(u"Альфа-Банк"_s);
     banks.post();
     banks.applyUpdates();
-    Table b(u"BANK.DB"_qs);
+    Table b(u"BANK.DB"_s);
     b.open();
-    ASSERT_EQ(b.fieldByName(u"Name"_qs).asString(), u"Сбербанк"_qs);
-    EXPECT_TRUE(b.locate(u"Name"_qs, u"альфа-б"_qs, LocateOptions{true, true, true}));
+    ASSERT_EQ(b.fieldByName(u"Name"_s).asString(), u"Сбербанк"_s);
+    EXPECT_TRUE(b.locate(u"Name"_s, u"альфа-б"_s, LocateOptions{true, true, true}));
     EXPECT_EQ(staleFoldedKeys(db->sql()), QStringList());
 }
 

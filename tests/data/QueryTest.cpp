@@ -2,6 +2,8 @@
 
 #include "StorageFixture.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -13,198 +15,198 @@ class QueryTest : public StorageFixture
 protected:
     int addBank(const QString& name, const QString& bik)
     {
-        Table t(u"BANK.DB"_qs);
+        Table t(u"BANK.DB"_s);
         t.open();
         t.append();
-        t.fieldByName(u"Name"_qs).setValue(name);
-        t.fieldByName(u"BIK"_qs).setValue(bik);
+        t.fieldByName(u"Name"_s).setValue(name);
+        t.fieldByName(u"BIK"_s).setValue(bik);
         t.post();
-        return t.fieldByName(u"ID"_qs).asInteger();
+        return t.fieldByName(u"ID"_s).asInteger();
     }
     QStringList bankNames()
     {
         Query q;
-        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-        q.setMacro(u"ORDER"_qs, u"Name"_qs);
+        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+        q.setMacro(u"ORDER"_s, u"Name"_s);
         q.open();
         QStringList out;
         for (; !q.eof(); q.next())
-            out << q.fieldByName(u"Name"_qs).asString();
+            out << q.fieldByName(u"Name"_s).asString();
         return out;
     }
 };
 
 TEST_F(QueryTest, ParametersMacrosAndJoinNames)
 {
-    const int bank = addBank(u"Северный банк"_qs, u"044525225"_qs);
-    const int client = addEnterprise(u"Альфа"_qs, true, true, bank);
-    Table ent(u"Enterprise"_qs);
+    const int bank = addBank(u"Северный банк"_s, u"044525225"_s);
+    const int client = addEnterprise(u"Альфа"_s, true, true, bank);
+    Table ent(u"Enterprise"_s);
     ent.open();
     ent.edit();
-    ent.fieldByName(u"Name"_qs).setValue(u"ООО «Альфа»"_qs);
+    ent.fieldByName(u"Name"_s).setValue(u"ООО «Альфа»"_s);
     ent.post();
 
     Query q;
-    q.setSql(QStringList{u"SELECT *"_qs, u"FROM Enterprise, BANK"_qs,
-                         u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_qs});
-    q.setParam(u"Client"_qs, client);
+    q.setSql(QStringList{u"SELECT *"_s, u"FROM Enterprise, BANK"_s,
+                         u"WHERE ( Enterprise.Bank=BANK.ID ) AND (Enterprise.ID=:Client)"_s});
+    q.setParam(u"Client"_s, client);
     q.open();
     ASSERT_FALSE(q.isEmpty());
-    EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), u"ООО «Альфа»"_qs);
-    EXPECT_EQ(q.fieldByName(u"Name_1"_qs).asString(), u"Северный банк"_qs);
-    EXPECT_EQ(q.fieldByName(u"ID_1"_qs).asInteger(), bank);
-    EXPECT_EQ(q.fieldByName(u"BIK"_qs).asString(), u"044525225"_qs);
-    EXPECT_TRUE(q.fieldByName(u"IsSrc"_qs).asBoolean()) << "types come from the schema";
+    EXPECT_EQ(q.fieldByName(u"Name"_s).asString(), u"ООО «Альфа»"_s);
+    EXPECT_EQ(q.fieldByName(u"Name_1"_s).asString(), u"Северный банк"_s);
+    EXPECT_EQ(q.fieldByName(u"ID_1"_s).asInteger(), bank);
+    EXPECT_EQ(q.fieldByName(u"BIK"_s).asString(), u"044525225"_s);
+    EXPECT_TRUE(q.fieldByName(u"IsSrc"_s).asBoolean()) << "types come from the schema";
     EXPECT_THROW(q.edit(), DatabaseError) << "a join is not live";
 
     Query m;
-    m.setSql(u"SELECT * FROM Plat WHERE ID in (%LIST) ORDER BY %ORDER"_qs);
-    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (0) ORDER BY \"ID\""_qs) << "macro defaults";
-    m.setMacro(u"LIST"_qs, u"1,2"_qs);
-    m.setMacro(u"order"_qs, u"No DESC"_qs);
-    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (1,2) ORDER BY \"No\" DESC"_qs)
+    m.setSql(u"SELECT * FROM Plat WHERE ID in (%LIST) ORDER BY %ORDER"_s);
+    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (0) ORDER BY \"ID\""_s) << "macro defaults";
+    m.setMacro(u"LIST"_s, u"1,2"_s);
+    m.setMacro(u"order"_s, u"No DESC"_s);
+    EXPECT_EQ(m.expandedSql(), u"SELECT * FROM Plat WHERE ID in (1,2) ORDER BY \"No\" DESC"_s)
         << "the sort column is quoted";
 
     // A parameter's value is data, never SQL.
     Query p;
-    p.setSql(u"SELECT * FROM Enterprise WHERE ShortName = :Name"_qs);
-    p.setParam(u"Name"_qs, u"x' OR '1'='1"_qs);
+    p.setSql(u"SELECT * FROM Enterprise WHERE ShortName = :Name"_s);
+    p.setParam(u"Name"_s, u"x' OR '1'='1"_s);
     p.open();
     EXPECT_TRUE(p.isEmpty());
     Query colon;
-    colon.setSql(u"SELECT ':Client' AS t"_qs);
+    colon.setSql(u"SELECT ':Client' AS t"_s);
     colon.open();
-    EXPECT_EQ(colon.fieldByName(u"t"_qs).asString(), u":Client"_qs) << "a colon inside a string is text";
+    EXPECT_EQ(colon.fieldByName(u"t"_s).asString(), u":Client"_s) << "a colon inside a string is text";
 }
 
 TEST_F(QueryTest, BadSqlCarriesTheEnginesMessage)
 {
     Query q;
-    q.setSql(u"SELEC * FROM Plat"_qs);
+    q.setSql(u"SELEC * FROM Plat"_s);
     try {
         q.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(u"syntax error"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"syntax error"_s)) << e.message().toStdString();
     }
     EXPECT_FALSE(q.active());
-    q.setSql(u"SELECT * FROM NoTable"_qs);
+    q.setSql(u"SELECT * FROM NoTable"_s);
     try {
         q.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(u"NoTable"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"NoTable"_s)) << e.message().toStdString();
     }
 }
 
 TEST_F(QueryTest, LiveQueryEditsReachTheTable)
 {
-    addBank(u"Б"_qs, u"1"_qs);
-    addBank(u"А"_qs, u"2"_qs);
+    addBank(u"Б"_s, u"1"_s);
+    addBank(u"А"_s, u"2"_s);
     Query q;
-    q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-    q.setMacro(u"ORDER"_qs, u"Name"_qs);
+    q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+    q.setMacro(u"ORDER"_s, u"Name"_s);
     q.setLive(true);
     q.open();
-    EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), u"А"_qs);
-    EXPECT_EQ(q.updateTable(), u"BANK"_qs);
+    EXPECT_EQ(q.fieldByName(u"Name"_s).asString(), u"А"_s);
+    EXPECT_EQ(q.updateTable(), u"BANK"_s);
     q.edit();
-    q.fieldByName(u"KorAcc"_qs).setValue(u"30101810400000000225"_qs);
+    q.fieldByName(u"KorAcc"_s).setValue(u"30101810400000000225"_s);
     q.post();
     q.append();
-    q.fieldByName(u"Name"_qs).setValue(u"В"_qs);
+    q.fieldByName(u"Name"_s).setValue(u"В"_s);
     q.post();
-    EXPECT_GT(q.fieldByName(u"ID"_qs).asInteger(), 0) << "the stored row is re-read";
+    EXPECT_GT(q.fieldByName(u"ID"_s).asInteger(), 0) << "the stored row is re-read";
     q.first();
     q.next();
     q.deleteRecord();
-    EXPECT_EQ(bankNames(), (QStringList{u"А"_qs, u"В"_qs}));
-    Table t(u"Bank"_qs);
+    EXPECT_EQ(bankNames(), (QStringList{u"А"_s, u"В"_s}));
+    Table t(u"Bank"_s);
     t.open();
-    EXPECT_EQ(t.lookup(u"Name"_qs, u"А"_qs, u"KorAcc"_qs).toString(), u"30101810400000000225"_qs);
+    EXPECT_EQ(t.lookup(u"Name"_s, u"А"_s, u"KorAcc"_s).toString(), u"30101810400000000225"_s);
 }
 
 TEST_F(QueryTest, CachedUpdatesAppliedOrDropped)
 {
-    addBank(u"Первый"_qs, u"1"_qs);
-    addBank(u"Второй"_qs, u"2"_qs);
+    addBank(u"Первый"_s, u"1"_s);
+    addBank(u"Второй"_s, u"2"_s);
     auto open = [](Query& q) {
-        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-        q.setMacro(u"ORDER"_qs, u"Name"_qs);
+        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+        q.setMacro(u"ORDER"_s, u"Name"_s);
         q.setCachedUpdates(true);
-        q.setUpdateSql(u"insert into Bank (Name, BIK, KorAcc) values (:Name, :BIK, :KorAcc)"_qs,
-                       u"update Bank set Name = :Name, BIK = :BIK, KorAcc = :KorAcc where ID = :OLD_ID"_qs,
-                       u"delete from Bank where ID = :OLD_ID"_qs);
+        q.setUpdateSql(u"insert into Bank (Name, BIK, KorAcc) values (:Name, :BIK, :KorAcc)"_s,
+                       u"update Bank set Name = :Name, BIK = :BIK, KorAcc = :KorAcc where ID = :OLD_ID"_s,
+                       u"delete from Bank where ID = :OLD_ID"_s);
         q.open();
     };
     {
         Query q;
         open(q);
         q.edit(); // "Второй" sorts first
-        q.fieldByName(u"Name"_qs).setValue(u"Второй банк"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Второй банк"_s);
         q.post();
         q.next();
         q.deleteRecord();
         q.append();
-        q.fieldByName(u"Name"_qs).setValue(u"Третий"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Третий"_s);
         q.post();
         EXPECT_TRUE(q.updatesPending());
-        EXPECT_EQ(bankNames(), (QStringList{u"Второй"_qs, u"Первый"_qs})) << "nothing written before apply";
+        EXPECT_EQ(bankNames(), (QStringList{u"Второй"_s, u"Первый"_s})) << "nothing written before apply";
         q.cancelUpdates();
         EXPECT_FALSE(q.updatesPending());
         EXPECT_EQ(q.recordCount(), 2);
         q.first();
-        EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), u"Второй"_qs);
+        EXPECT_EQ(q.fieldByName(u"Name"_s).asString(), u"Второй"_s);
     }
-    EXPECT_EQ(bankNames(), (QStringList{u"Второй"_qs, u"Первый"_qs}));
+    EXPECT_EQ(bankNames(), (QStringList{u"Второй"_s, u"Первый"_s}));
     {
         Query q;
         open(q);
         q.edit();
-        q.fieldByName(u"Name"_qs).setValue(u"Второй банк"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Второй банк"_s);
         q.post();
         q.next();
         q.deleteRecord();
         q.append();
-        q.fieldByName(u"Name"_qs).setValue(u"Третий"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Третий"_s);
         q.post();
         q.applyUpdates();
         EXPECT_FALSE(q.updatesPending());
     }
-    EXPECT_EQ(bankNames(), (QStringList{u"Второй банк"_qs, u"Третий"_qs}));
+    EXPECT_EQ(bankNames(), (QStringList{u"Второй банк"_s, u"Третий"_s}));
     {
         // A failing statement writes nothing and keeps the cache.
         Query q;
         open(q);
-        q.setUpdateSql(u"insert into NoTable values (:Name)"_qs,
-                       u"update Bank set Name = :Name where ID = :OLD_ID"_qs, {});
+        q.setUpdateSql(u"insert into NoTable values (:Name)"_s,
+                       u"update Bank set Name = :Name where ID = :OLD_ID"_s, {});
         q.edit();
-        q.fieldByName(u"Name"_qs).setValue(u"Изменён"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Изменён"_s);
         q.post();
         q.append();
-        q.fieldByName(u"Name"_qs).setValue(u"Новый"_qs);
+        q.fieldByName(u"Name"_s).setValue(u"Новый"_s);
         q.post();
         EXPECT_THROW(q.applyUpdates(), DatabaseError);
         EXPECT_TRUE(q.updatesPending());
     }
-    EXPECT_EQ(bankNames(), (QStringList{u"Второй банк"_qs, u"Третий"_qs}));
+    EXPECT_EQ(bankNames(), (QStringList{u"Второй банк"_s, u"Третий"_s}));
 }
 
 TEST_F(QueryTest, ReadsRowsAsTheCursorMoves)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-         "INSERT INTO Plat (No) SELECT i FROM n"_qs);
+         "INSERT INTO Plat (No) SELECT i FROM n"_s);
     Query q;
-    q.setSql(u"SELECT * FROM Plat WHERE Src IS NULL"_qs);
+    q.setSql(u"SELECT * FROM Plat WHERE Src IS NULL"_s);
     q.open();
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 1);
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 1);
     q.last();
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 5000);
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 5000);
     q.prior();
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 4999);
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 4999);
     EXPECT_EQ(q.recordCount(), 5000);
-    EXPECT_TRUE(q.locate(u"No"_qs, 77));
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), 77);
+    EXPECT_TRUE(q.locate(u"No"_s, 77));
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), 77);
 }
 
 } // namespace

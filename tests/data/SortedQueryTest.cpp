@@ -5,6 +5,8 @@
 #include "StorageFixture.h"
 #include "data/Table.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -18,8 +20,8 @@ protected:
     QList<qint64> storageOrder(const QString& order, const QString& where = {})
     {
         Query q;
-        q.setSql(u"SELECT ID FROM Plat "_qs + where + u" ORDER BY "_qs + order + u", rowid"_qs);
-        q.setParam(u"Low"_qs, 3);
+        q.setSql(u"SELECT ID FROM Plat "_s + where + u" ORDER BY "_s + order + u", rowid"_s);
+        q.setParam(u"Low"_s, 3);
         q.open();
         QList<qint64> out;
         for (; !q.eof(); q.next())
@@ -30,14 +32,14 @@ protected:
     {
         QList<qint64> out;
         for (q.first(); !q.eof(); q.next())
-            out << q.fieldByName(u"ID"_qs).asInteger();
+            out << q.fieldByName(u"ID"_s).asInteger();
         return out;
     }
     static void openSorted(Query& q, const QString& order, const QString& where = {})
     {
-        q.setSql(u"SELECT * FROM Plat "_qs + where + u" ORDER BY %ORDER"_qs);
-        q.setMacro(u"ORDER"_qs, order);
-        q.setParam(u"Low"_qs, 3);
+        q.setSql(u"SELECT * FROM Plat "_s + where + u" ORDER BY %ORDER"_s);
+        q.setMacro(u"ORDER"_s, order);
+        q.setParam(u"Low"_s, 3);
         q.setLive(true);
         q.open();
     }
@@ -59,14 +61,14 @@ TEST_F(SortedQueryTest, RowsComeInTheStoragesOrderWithTiesByRowId)
          "(4, 3, 'Ёж', 2.75, 2, '7701', '2024-02-29'),"
          "(6, 2, '', -0.25, 3, NULL, '2024-01-01'),"
          "(10, 922337203685477, 'жук', 1e300, 2, '9', '2025-01-01'),"
-         "(11, 10000, 'Б', NULL, 1, X'00', '2024-03-01')"_qs);
-    const QString columns[] = {u"Total"_qs, u"SrcShortName"_qs, u"NDS"_qs,  u"No"_qs,
-                               u"Src"_qs,   u"DstINN"_qs,       u"Date"_qs, u"ID"_qs};
-    for (const QString& where : {QString(), u"WHERE No >= :Low"_qs})
+         "(11, 10000, 'Б', NULL, 1, X'00', '2024-03-01')"_s);
+    const QString columns[] = {u"Total"_s, u"SrcShortName"_s, u"NDS"_s,  u"No"_s,
+                               u"Src"_s,   u"DstINN"_s,       u"Date"_s, u"ID"_s};
+    for (const QString& where : {QString(), u"WHERE No >= :Low"_s})
         for (const QString& c : columns)
             for (const char* direction : {"", " DESC"}) {
-                const QString order = u"\""_qs + c + u"\""_qs + QString::fromLatin1(direction);
-                SCOPED_TRACE((order + u" "_qs + where).toStdString());
+                const QString order = u"\""_s + c + u"\""_s + QString::fromLatin1(direction);
+                SCOPED_TRACE((order + u" "_s + where).toStdString());
                 Query q;
                 openSorted(q, order, where);
                 EXPECT_TRUE(q.keyed());
@@ -78,10 +80,10 @@ TEST_F(SortedQueryTest, RowsComeInTheStoragesOrderWithTiesByRowId)
 TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-         "INSERT INTO Plat (No, Total, SrcShortName) SELECT i, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_qs);
-    const QList<qint64> order = storageOrder(u"\"Total\""_qs);
+         "INSERT INTO Plat (No, Total, SrcShortName) SELECT i, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_s);
+    const QList<qint64> order = storageOrder(u"\"Total\""_s);
     Query q;
-    openSorted(q, u"\"Total\""_qs);
+    openSorted(q, u"\"Total\""_s);
     ASSERT_TRUE(q.keyed());
     EXPECT_EQ(ids(q), order);
     EXPECT_LE(q.heldValues(), size_t(1024)) << "reading every row keeps a bounded window of values";
@@ -89,49 +91,49 @@ TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
     // A long move passes the rows by position and lands where stepping would.
     q.first();
     EXPECT_EQ(q.moveBy(1500), 1500);
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[1500]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[1500]);
     EXPECT_EQ(q.moveBy(-1400), -1400);
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[100]);
     const Bookmark mark = q.bookmark();
-    EXPECT_TRUE(q.locate(u"No"_qs, 1234));
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 1234);
+    EXPECT_TRUE(q.locate(u"No"_s, 1234));
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 1234);
     q.gotoBookmark(mark);
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[100]);
 
     // An edited row stays in its place until the list is read again, with its stored values.
     q.edit();
-    q.fieldByName(u"Total"_qs).setValue(99999);
+    q.fieldByName(u"Total"_s).setValue(99999);
     q.post();
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[100]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[100]);
     q.next();
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[101]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[101]);
     q.prior();
-    EXPECT_EQ(q.fieldByName(u"Total"_qs).asString(), u"99999.00"_qs);
-    Table plat(u"PLAT.DB"_qs);
+    EXPECT_EQ(q.fieldByName(u"Total"_s).asString(), u"99999.00"_s);
+    Table plat(u"PLAT.DB"_s);
     plat.open();
-    EXPECT_EQ(plat.lookup(u"ID"_qs, order[100], u"Total"_qs).toString(), u"99999.00"_qs);
+    EXPECT_EQ(plat.lookup(u"ID"_s, order[100], u"Total"_s).toString(), u"99999.00"_s);
 
     // A deleted row goes, and the moves and counts pass over it.
     q.next();
     q.deleteRecord();
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[102]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[102]);
     EXPECT_EQ(q.recordCount(), 2999);
     q.first();
     EXPECT_EQ(q.moveBy(101), 101);
-    EXPECT_EQ(q.fieldByName(u"ID"_qs).asInteger(), order[102]);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), order[102]);
 
     // An appended row comes last.
     q.append();
-    q.fieldByName(u"No"_qs).setValue(5000);
+    q.fieldByName(u"No"_s).setValue(5000);
     q.post();
     q.last();
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 5000);
-    const qint64 added = q.fieldByName(u"ID"_qs).asInteger();
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 5000);
+    const qint64 added = q.fieldByName(u"ID"_s).asInteger();
 
     // One read of a column gives the rows' values in the list's order.
     QList<qint64> shown = ids(q);
     QList<qint64> read;
-    for (const ColumnValue& v : q.columnValues(q.fieldByName(u"No"_qs)))
+    for (const ColumnValue& v : q.columnValues(q.fieldByName(u"No"_s)))
         read << v.rowid;
     EXPECT_EQ(read, shown);
     EXPECT_EQ(shown.size(), 3000);
@@ -140,7 +142,7 @@ TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
     // Read again, the edited row takes its sorted place.
     q.close();
     q.open();
-    EXPECT_EQ(ids(q), storageOrder(u"\"Total\""_qs));
+    EXPECT_EQ(ids(q), storageOrder(u"\"Total\""_s));
 }
 
 // A locate reads the searched column once, not every row by its id, and finds what stepping through
@@ -149,15 +151,15 @@ TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEve
 {
     exec(
         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO Plat (No, Total, SrcShortName) SELECT i % 500, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_qs);
+        "INSERT INTO Plat (No, Total, SrcShortName) SELECT i % 500, (i * 7919) % 1000, 'П' || (i % 37) FROM n"_s);
     Query q;
-    openSorted(q, u"\"Total\" DESC"_qs);
+    openSorted(q, u"\"Total\" DESC"_s);
     ASSERT_TRUE(q.keyed());
     // What stepping finds: the positions of the rows whose name is «п5», any letter case.
     QList<int> matches;
     int pos = 0;
     for (q.first(); !q.eof(); q.next(), ++pos)
-        if (q.fieldByName(u"SrcShortName"_qs).asString() == u"П5"_qs)
+        if (q.fieldByName(u"SrcShortName"_s).asString() == u"П5"_s)
             matches << pos;
     ASSERT_GT(matches.size(), 2);
     q.close();
@@ -165,26 +167,26 @@ TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEve
     const size_t held = q.heldValues();
     LocateOptions options;
     options.caseInsensitive = true;
-    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    ASSERT_TRUE(q.locate(u"SrcShortName"_s, u"п5"_s, options));
     EXPECT_EQ(q.bookmark().row.pos, matches[0]);
     EXPECT_LE(q.heldValues(), held + 1) << "the rows on the way were not read";
     q.next();
     options.fromCurrent = true;
-    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    ASSERT_TRUE(q.locate(u"SrcShortName"_s, u"п5"_s, options));
     EXPECT_EQ(q.bookmark().row.pos, matches[1]);
-    EXPECT_FALSE(q.locate(u"SrcShortName"_qs, u"п50"_qs, {}));
+    EXPECT_FALSE(q.locate(u"SrcShortName"_s, u"п50"_s, {}));
     EXPECT_EQ(q.bookmark().row.pos, matches[1]) << "nothing found: the row stays";
 
     // A deleted row is passed over; a number is matched by value.
     options.fromCurrent = false;
     q.first();
-    ASSERT_TRUE(q.locate(u"SrcShortName"_qs, u"П5"_qs, {}));
+    ASSERT_TRUE(q.locate(u"SrcShortName"_s, u"П5"_s, {}));
     ASSERT_EQ(q.bookmark().row.pos, matches[0]);
     q.deleteRecord();
-    EXPECT_TRUE(q.locate(u"SrcShortName"_qs, u"п5"_qs, options));
+    EXPECT_TRUE(q.locate(u"SrcShortName"_s, u"п5"_s, options));
     EXPECT_EQ(q.bookmark().row.pos, matches[1]);
-    EXPECT_TRUE(q.locate(u"No"_qs, 499));
-    EXPECT_EQ(q.fieldByName(u"No"_qs).asInteger(), 499);
+    EXPECT_TRUE(q.locate(u"No"_s, 499));
+    EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 499);
 }
 
 // A key read that is not finished lets go of its snapshot before a write and reads on after it:
@@ -192,20 +194,20 @@ TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEve
 TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-         "INSERT INTO Plat (No) SELECT i FROM n"_qs);
+         "INSERT INTO Plat (No) SELECT i FROM n"_s);
     Query q;
-    openSorted(q, u"\"ID\""_qs);
+    openSorted(q, u"\"ID\""_s);
     ASSERT_TRUE(q.keyed());
     for (int i = 0; i < 10; ++i)
         q.next();
-    Table plat(u"PLAT.DB"_qs);
+    Table plat(u"PLAT.DB"_s);
     plat.open();
     plat.append();
-    plat.fieldByName(u"No"_qs).setValue(2001);
+    plat.fieldByName(u"No"_s).setValue(2001);
     plat.post();
     QList<qint64> seen;
     for (; !q.eof(); q.next())
-        seen << q.fieldByName(u"No"_qs).asInteger();
+        seen << q.fieldByName(u"No"_s).asInteger();
     EXPECT_EQ(seen.size(), 2001 - 10);
     EXPECT_EQ(seen.front(), 11);
     EXPECT_EQ(seen.back(), 2001);

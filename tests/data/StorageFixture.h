@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        folder = m_dir.path() + u"/DB"_qs;
+        folder = m_dir.path() + QStringLiteral("/DB");
         db = kestrel::test::freshDatabase(folder);
     }
     void TearDown() override { db.reset(); }
@@ -30,16 +30,16 @@ protected:
     // Adds an enterprise and returns its ID.
     int addEnterprise(const QString& shortName, bool isSrc = true, bool isDst = true, int bank = 0)
     {
-        data::Table t(u"Enterprise.DB"_qs);
+        data::Table t(QStringLiteral("Enterprise.DB"));
         t.open();
         t.append();
-        t.fieldByName(u"ShortName"_qs).setValue(shortName);
-        t.fieldByName(u"IsSrc"_qs).setValue(isSrc);
-        t.fieldByName(u"IsDst"_qs).setValue(isDst);
+        t.fieldByName(QStringLiteral("ShortName")).setValue(shortName);
+        t.fieldByName(QStringLiteral("IsSrc")).setValue(isSrc);
+        t.fieldByName(QStringLiteral("IsDst")).setValue(isDst);
         if (bank)
-            t.fieldByName(u"Bank"_qs).setValue(bank);
+            t.fieldByName(QStringLiteral("Bank")).setValue(bank);
         t.post();
-        return t.fieldByName(u"ID"_qs).asInteger();
+        return t.fieldByName(QStringLiteral("ID")).asInteger();
     }
 
     QString folder;

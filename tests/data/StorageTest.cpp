@@ -2,6 +2,8 @@
 
 #include "StorageFixture.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -12,12 +14,12 @@ class Recorder : public DataLink
 {
 public:
     QStringList events;
-    void activeChanged() override { events << u"active"_qs; }
-    void recordChanged(Field* f) override { events << u"field:"_qs + (f ? f->fieldName() : u"-"_qs); }
-    void dataSetChanged() override { events << u"changed"_qs; }
-    void dataSetScrolled(int d) override { events << u"scrolled:"_qs + QString::number(d); }
-    void editingChanged() override { events << u"editing"_qs; }
-    void focusControl(Field* f) override { events << u"focus:"_qs + f->fieldName(); }
+    void activeChanged() override { events << u"active"_s; }
+    void recordChanged(Field* f) override { events << u"field:"_s + (f ? f->fieldName() : u"-"_s); }
+    void dataSetChanged() override { events << u"changed"_s; }
+    void dataSetScrolled(int d) override { events << u"scrolled:"_s + QString::number(d); }
+    void editingChanged() override { events << u"editing"_s; }
+    void focusControl(Field* f) override { events << u"focus:"_s + f->fieldName(); }
 };
 
 class TableTest : public StorageFixture
@@ -26,14 +28,14 @@ protected:
     // Stores orders with the given numbers; returns their IDs.
     QList<int> storeOrders(std::initializer_list<int> numbers)
     {
-        Table t(u"PLAT"_qs);
+        Table t(u"PLAT"_s);
         t.open();
         QList<int> ids;
         for (int n : numbers) {
             t.append();
-            t.fieldByName(u"No"_qs).setValue(n);
+            t.fieldByName(u"No"_s).setValue(n);
             t.post();
-            ids << t.fieldByName(u"ID"_qs).asInteger();
+            ids << t.fieldByName(u"ID"_s).asInteger();
         }
         return ids;
     }
@@ -42,27 +44,27 @@ protected:
 TEST_F(TableTest, StatesModifiedAndHooks)
 {
     storeOrders({41});
-    Table plat(u"Plat.DB"_qs);
+    Table plat(u"Plat.DB"_s);
     QStringList hooks;
     plat.afterInsert = [&](DataSet& d) {
-        hooks << u"afterInsert"_qs;
+        hooks << u"afterInsert"_s;
         EXPECT_FALSE(d.modified()); // the engine clears the flag before the hook
-        d.fieldByName(u"Date"_qs).setValue(QDate(2024, 3, 1));
+        d.fieldByName(u"Date"_s).setValue(QDate(2024, 3, 1));
     };
-    plat.afterPost = [&](DataSet&) { hooks << u"afterPost"_qs; };
-    plat.afterCancel = [&](DataSet&) { hooks << u"afterCancel"_qs; };
+    plat.afterPost = [&](DataSet&) { hooks << u"afterPost"_s; };
+    plat.afterCancel = [&](DataSet&) { hooks << u"afterCancel"_s; };
     plat.open();
     EXPECT_EQ(plat.state(), DataSetState::Browse);
 
     plat.append();
     EXPECT_EQ(plat.state(), DataSetState::Insert);
     EXPECT_TRUE(plat.modified()); // assigned by the hook
-    EXPECT_TRUE(plat.fieldByName(u"ID"_qs).isNull());
+    EXPECT_TRUE(plat.fieldByName(u"ID"_s).isNull());
     plat.post();
     EXPECT_EQ(plat.state(), DataSetState::Browse);
     EXPECT_FALSE(plat.modified());
-    EXPECT_EQ(plat.fieldByName(u"id"_qs).asInteger(), 2) << "autoincrement assigned on post";
-    EXPECT_EQ(plat.fieldByName(u"DATE"_qs).asDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(plat.fieldByName(u"id"_s).asInteger(), 2) << "autoincrement assigned on post";
+    EXPECT_EQ(plat.fieldByName(u"DATE"_s).asDate(), QDate(2024, 3, 1));
 
     // Edit state without a change: moving away drops it; with a change: moving away stores it.
     plat.edit();
@@ -71,96 +73,96 @@ TEST_F(TableTest, StatesModifiedAndHooks)
     plat.first();
     EXPECT_EQ(plat.state(), DataSetState::Browse);
     plat.edit();
-    plat.fieldByName(u"No"_qs).setValue(7);
+    plat.fieldByName(u"No"_s).setValue(7);
     plat.next();
-    EXPECT_EQ(hooks, (QStringList{u"afterInsert"_qs, u"afterPost"_qs, u"afterCancel"_qs, u"afterPost"_qs}));
-    Table check(u"plat"_qs);
+    EXPECT_EQ(hooks, (QStringList{u"afterInsert"_s, u"afterPost"_s, u"afterCancel"_s, u"afterPost"_s}));
+    Table check(u"plat"_s);
     check.open();
-    EXPECT_EQ(check.fieldByName(u"No"_qs).asInteger(), 7);
+    EXPECT_EQ(check.fieldByName(u"No"_s).asInteger(), 7);
 
     // Appending while an unmodified row is edited drops that edit; a modified one is stored first.
     plat.edit();
     plat.append();
-    EXPECT_EQ(hooks.last(), u"afterInsert"_qs);
-    EXPECT_EQ(hooks.at(hooks.size() - 2), u"afterCancel"_qs);
+    EXPECT_EQ(hooks.last(), u"afterInsert"_s);
+    EXPECT_EQ(hooks.at(hooks.size() - 2), u"afterCancel"_s);
 }
 
 TEST_F(TableTest, WritingRules)
 {
-    Table plat(u"PLAT"_qs);
+    Table plat(u"PLAT"_s);
     plat.open();
-    EXPECT_TRUE(plat.fieldByName(u"No"_qs).isNull()) << "a field of an empty cursor reads as null";
-    EXPECT_THROW(plat.fieldByName(u"No"_qs).setValue(1), DatabaseError) << "browse state";
-    EXPECT_EQ(plat.findField(u"NoSuchField"_qs), nullptr);
-    EXPECT_THROW(plat.fieldByName(u"NoSuchField"_qs), DatabaseError);
-    EXPECT_EQ(plat.fieldByNumber(0).fieldName(), u"ID"_qs);
+    EXPECT_TRUE(plat.fieldByName(u"No"_s).isNull()) << "a field of an empty cursor reads as null";
+    EXPECT_THROW(plat.fieldByName(u"No"_s).setValue(1), DatabaseError) << "browse state";
+    EXPECT_EQ(plat.findField(u"NoSuchField"_s), nullptr);
+    EXPECT_THROW(plat.fieldByName(u"NoSuchField"_s), DatabaseError);
+    EXPECT_EQ(plat.fieldByNumber(0).fieldName(), u"ID"_s);
 
     plat.append();
-    plat.fieldByName(u"SrcAcc"_qs).setValue(u"123456789012345678901234567890"_qs);
-    EXPECT_EQ(plat.fieldByName(u"SrcAcc"_qs).asString(), u"1234567890123456789012"_qs) << "cut to 22";
-    EXPECT_THROW(plat.fieldByName(u"ID"_qs).setValue(5), DatabaseError) << "the engine assigns IDs";
-    EXPECT_THROW(plat.fieldByName(u"No"_qs).setValue(u"abc"_qs), ConvertError);
-    plat.fieldByName(u"No"_qs).setValue(u"12"_qs);
-    plat.fieldByName(u"Total"_qs).setValue(1234.5);
-    EXPECT_EQ(plat.fieldByName(u"No"_qs).value(), QVariant(12));
-    EXPECT_EQ(plat.fieldByName(u"Total"_qs).displayText(), QLocale().toString(1234.5, 'f', 2));
+    plat.fieldByName(u"SrcAcc"_s).setValue(u"123456789012345678901234567890"_s);
+    EXPECT_EQ(plat.fieldByName(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s) << "cut to 22";
+    EXPECT_THROW(plat.fieldByName(u"ID"_s).setValue(5), DatabaseError) << "the engine assigns IDs";
+    EXPECT_THROW(plat.fieldByName(u"No"_s).setValue(u"abc"_s), ConvertError);
+    plat.fieldByName(u"No"_s).setValue(u"12"_s);
+    plat.fieldByName(u"Total"_s).setValue(1234.5);
+    EXPECT_EQ(plat.fieldByName(u"No"_s).value(), QVariant(12));
+    EXPECT_EQ(plat.fieldByName(u"Total"_s).displayText(), QLocale().toString(1234.5, 'f', 2));
     plat.post();
     plat.refresh();
-    EXPECT_EQ(plat.fieldByName(u"SrcAcc"_qs).asString().size(), 22);
-    EXPECT_EQ(plat.fieldByName(u"Total"_qs).asFloat(), 1234.5);
+    EXPECT_EQ(plat.fieldByName(u"SrcAcc"_s).asString().size(), 22);
+    EXPECT_EQ(plat.fieldByName(u"Total"_s).asFloat(), 1234.5);
 
     // Null plus anything is null.
-    EXPECT_FALSE(variantAdd(plat.fieldByName(u"NDS"_qs).value(), 1).isValid());
-    EXPECT_EQ(variantAdd(plat.fieldByName(u"No"_qs).value(), 1).toInt(), 13);
+    EXPECT_FALSE(variantAdd(plat.fieldByName(u"NDS"_s).value(), 1).isValid());
+    EXPECT_EQ(variantAdd(plat.fieldByName(u"No"_s).value(), 1).toInt(), 13);
 }
 
 TEST_F(TableTest, NavigationFlags)
 {
     const QList<int> ids = storeOrders({1, 2, 3});
-    Table plat(u"PLAT"_qs);
+    Table plat(u"PLAT"_s);
     plat.open();
     EXPECT_TRUE(plat.bof());
     EXPECT_FALSE(plat.eof());
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[0]);
     plat.prior();
     EXPECT_TRUE(plat.bof());
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[0]);
     plat.next();
     EXPECT_FALSE(plat.bof());
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[1]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[1]);
     plat.last();
     EXPECT_TRUE(plat.eof());
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]);
     plat.next();
     EXPECT_TRUE(plat.eof());
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "Next at the last row does not move";
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]) << "Next at the last row does not move";
     EXPECT_EQ(plat.moveBy(-5), -2);
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[0]);
     EXPECT_EQ(plat.recordCount(), 3);
 
     const Bookmark b = plat.bookmark();
     plat.last();
     plat.gotoBookmark(b);
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[0]);
     EXPECT_TRUE(plat.findKey(ids[1]));
-    EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2);
+    EXPECT_EQ(plat.fieldByName(u"No"_s).asInteger(), 2);
     EXPECT_FALSE(plat.findKey(999));
-    EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 2) << "a failed find does not move";
+    EXPECT_EQ(plat.fieldByName(u"No"_s).asInteger(), 2) << "a failed find does not move";
 
     const auto rows = plat.rowsFrom(5);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(DataSet::rowValue(rows[1], plat.fieldByName(u"No"_qs).index()).toInt(), 3);
+    EXPECT_EQ(DataSet::rowValue(rows[1], plat.fieldByName(u"No"_s).index()).toInt(), 3);
 }
 
 TEST_F(TableTest, CancelAndDelete)
 {
     const QList<int> ids = storeOrders({1, 2, 3});
-    Table plat(u"PLAT"_qs);
+    Table plat(u"PLAT"_s);
     plat.open();
     plat.first();
     plat.append();
     plat.cancel();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2])
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2])
         << "cancelled append goes to the last stored row";
 
     plat.first();
@@ -168,22 +170,22 @@ TEST_F(TableTest, CancelAndDelete)
     plat.deleteRecord(); // on an unsaved row: acts as Cancel
     EXPECT_EQ(plat.state(), DataSetState::Browse);
     EXPECT_EQ(plat.recordCount(), 3);
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]);
 
     plat.first();
     plat.next();
     plat.deleteRecord();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "delete moves to the next row";
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]) << "delete moves to the next row";
     plat.prior();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[0]) << "the deleted row is gone from the cursor";
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[0]) << "the deleted row is gone from the cursor";
     storeOrders({2});
     plat.refresh();
     plat.first();
     plat.deleteRecord();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]);
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]);
     plat.last();
     plat.deleteRecord();
-    EXPECT_EQ(plat.fieldByName(u"ID"_qs).asInteger(), ids[2]) << "at the end, to the previous one";
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), ids[2]) << "at the end, to the previous one";
     plat.deleteRecord();
     EXPECT_TRUE(plat.isEmpty());
     EXPECT_THROW(plat.deleteRecord(), DatabaseError);
@@ -192,98 +194,98 @@ TEST_F(TableTest, CancelAndDelete)
     storeOrders({5});
     plat.refresh();
     plat.edit();
-    plat.fieldByName(u"No"_qs).setValue(6);
+    plat.fieldByName(u"No"_s).setValue(6);
     plat.cancel();
-    EXPECT_EQ(plat.fieldByName(u"No"_qs).asInteger(), 5);
+    EXPECT_EQ(plat.fieldByName(u"No"_s).asInteger(), 5);
 }
 
 TEST_F(TableTest, MasterDetailAndFilters)
 {
-    const int a = addEnterprise(u"Альфа"_qs, true, false);
-    const int b = addEnterprise(u"Бета"_qs, false, true);
-    Table ent(u"Enterprise.DB"_qs), acc(u"ACCOUNT.db"_qs);
-    acc.setIndexName(u"indEnterprise"_qs);
-    acc.setMasterSource(&ent, u"ID"_qs);
+    const int a = addEnterprise(u"Альфа"_s, true, false);
+    const int b = addEnterprise(u"Бета"_s, false, true);
+    Table ent(u"Enterprise.DB"_s), acc(u"ACCOUNT.db"_s);
+    acc.setIndexName(u"indEnterprise"_s);
+    acc.setMasterSource(&ent, u"ID"_s);
     ent.open();
     acc.open();
     EXPECT_TRUE(acc.isEmpty());
     acc.append();
-    EXPECT_EQ(acc.fieldByName(u"Enterprise"_qs).asInteger(), a) << "detail row gets the master's value";
-    acc.fieldByName(u"No"_qs).setValue(u"40702810000000000001"_qs);
+    EXPECT_EQ(acc.fieldByName(u"Enterprise"_s).asInteger(), a) << "detail row gets the master's value";
+    acc.fieldByName(u"No"_s).setValue(u"40702810000000000001"_s);
     acc.post();
     ent.next();
-    EXPECT_EQ(ent.fieldByName(u"ID"_qs).asInteger(), b);
+    EXPECT_EQ(ent.fieldByName(u"ID"_s).asInteger(), b);
     EXPECT_TRUE(acc.isEmpty()) << "detail follows the master's row";
     ent.first();
     EXPECT_EQ(acc.recordCount(), 1);
-    EXPECT_EQ(acc.fieldByName(u"No"_qs).asString(), u"40702810000000000001"_qs);
+    EXPECT_EQ(acc.fieldByName(u"No"_s).asString(), u"40702810000000000001"_s);
 
-    Table src(u"Enterprise"_qs);
-    src.setFilterField(u"IsSrc"_qs);
+    Table src(u"Enterprise"_s);
+    src.setFilterField(u"IsSrc"_s);
     src.open();
     EXPECT_EQ(src.recordCount(), 1);
-    EXPECT_EQ(src.fieldByName(u"ShortName"_qs).asString(), u"Альфа"_qs);
+    EXPECT_EQ(src.fieldByName(u"ShortName"_s).asString(), u"Альфа"_s);
 
-    Table all(u"Enterprise"_qs);
-    all.setFilter([](DataSet& d) { return d.fieldByName(u"ShortName"_qs).asString().startsWith(u"Б"_qs); });
+    Table all(u"Enterprise"_s);
+    all.setFilter([](DataSet& d) { return d.fieldByName(u"ShortName"_s).asString().startsWith(u"Б"_s); });
     all.open();
     EXPECT_EQ(all.recordCount(), 1);
-    EXPECT_EQ(all.fieldByName(u"ID"_qs).asInteger(), b);
+    EXPECT_EQ(all.fieldByName(u"ID"_s).asInteger(), b);
     all.next();
     EXPECT_TRUE(all.eof());
 }
 
 TEST_F(TableTest, OrderingByIndex)
 {
-    addEnterprise(u"восток"_qs);
-    addEnterprise(u"Альфа"_qs);
-    addEnterprise(u"Восход"_qs);
+    addEnterprise(u"восток"_s);
+    addEnterprise(u"Альфа"_s);
+    addEnterprise(u"Восход"_s);
     addEnterprise(QString());
-    Table t(u"Enterprise"_qs);
-    t.setIndexFieldNames(u"ShortName"_qs);
+    Table t(u"Enterprise"_s);
+    t.setIndexFieldNames(u"ShortName"_s);
     t.open();
     QStringList seen;
     for (t.first(); !t.eof(); t.next())
-        seen << t.fieldByName(u"ShortName"_qs).asString();
-    EXPECT_EQ(seen, (QStringList{QString(), u"Альфа"_qs, u"восток"_qs, u"Восход"_qs}));
+        seen << t.fieldByName(u"ShortName"_s).asString();
+    EXPECT_EQ(seen, (QStringList{QString(), u"Альфа"_s, u"восток"_s, u"Восход"_s}));
     QStringList back;
     for (t.last(); !t.bof(); t.prior())
-        back << t.fieldByName(u"ShortName"_qs).asString();
-    EXPECT_EQ(back, (QStringList{u"Восход"_qs, u"восток"_qs, u"Альфа"_qs, QString()}));
-    EXPECT_THROW(t.setIndexName(u"noSuchIndex"_qs), DatabaseError);
+        back << t.fieldByName(u"ShortName"_s).asString();
+    EXPECT_EQ(back, (QStringList{u"Восход"_s, u"восток"_s, u"Альфа"_s, QString()}));
+    EXPECT_THROW(t.setIndexName(u"noSuchIndex"_s), DatabaseError);
 }
 
 TEST_F(TableTest, LinksCalculatedAndLookupFields)
 {
-    const int a = addEnterprise(u"Альфа"_qs);
-    Table kinds(u"PlatKind"_qs);
+    const int a = addEnterprise(u"Альфа"_s);
+    Table kinds(u"PlatKind"_s);
     kinds.open();
     kinds.append();
-    kinds.fieldByName(u"PK_Name"_qs).setValue(u"Почтой"_qs);
+    kinds.fieldByName(u"PK_Name"_s).setValue(u"Почтой"_s);
     kinds.post();
 
-    Table plat(u"PLAT"_qs);
-    plat.addCalculatedField(u"Twice"_qs, FieldType::Integer);
-    plat.addLookupField(u"KindName"_qs, FieldType::String,
-                        LookupDef{u"PlatKind"_qs, &kinds, u"PK_ID"_qs, u"PK_Name"_qs}, 40);
+    Table plat(u"PLAT"_s);
+    plat.addCalculatedField(u"Twice"_s, FieldType::Integer);
+    plat.addLookupField(u"KindName"_s, FieldType::String,
+                        LookupDef{u"PlatKind"_s, &kinds, u"PK_ID"_s, u"PK_Name"_s}, 40);
     plat.onCalcFields = [](DataSet& d) {
-        d.fieldByName(u"Twice"_qs)
-            .setValue(variantAdd(d.fieldByName(u"No"_qs).value(), d.fieldByName(u"No"_qs).value()));
+        d.fieldByName(u"Twice"_s)
+            .setValue(variantAdd(d.fieldByName(u"No"_s).value(), d.fieldByName(u"No"_s).value()));
     };
     plat.open();
     Recorder rec;
     plat.attach(&rec);
     plat.append();
-    plat.fieldByName(u"No"_qs).setValue(21);
-    plat.fieldByName(u"PlatKind"_qs).setValue(kinds.fieldByName(u"PK_ID"_qs).value());
-    plat.fieldByName(u"Src"_qs).setValue(a);
-    EXPECT_EQ(plat.fieldByName(u"Twice"_qs).asInteger(), 42);
-    EXPECT_EQ(plat.fieldByName(u"KindName"_qs).asString(), u"Почтой"_qs);
-    EXPECT_EQ(plat.fieldByName(u"KindName"_qs).kind(), FieldKind::Lookup);
-    plat.fieldByName(u"Rem"_qs).focusControl();
+    plat.fieldByName(u"No"_s).setValue(21);
+    plat.fieldByName(u"PlatKind"_s).setValue(kinds.fieldByName(u"PK_ID"_s).value());
+    plat.fieldByName(u"Src"_s).setValue(a);
+    EXPECT_EQ(plat.fieldByName(u"Twice"_s).asInteger(), 42);
+    EXPECT_EQ(plat.fieldByName(u"KindName"_s).asString(), u"Почтой"_s);
+    EXPECT_EQ(plat.fieldByName(u"KindName"_s).kind(), FieldKind::Lookup);
+    plat.fieldByName(u"Rem"_s).focusControl();
     plat.post();
-    EXPECT_EQ(rec.events, (QStringList{u"editing"_qs, u"changed"_qs, u"field:No"_qs, u"field:PlatKind"_qs,
-                                       u"field:Src"_qs, u"focus:Rem"_qs, u"editing"_qs, u"changed"_qs}));
+    EXPECT_EQ(rec.events, (QStringList{u"editing"_s, u"changed"_s, u"field:No"_s, u"field:PlatKind"_s,
+                                       u"field:Src"_s, u"focus:Rem"_s, u"editing"_s, u"changed"_s}));
 
     rec.events.clear();
     plat.disableControls();
@@ -291,31 +293,31 @@ TEST_F(TableTest, LinksCalculatedAndLookupFields)
     plat.last();
     EXPECT_TRUE(rec.events.isEmpty()) << "frozen controls hear nothing";
     plat.enableControls();
-    EXPECT_EQ(rec.events, QStringList{u"changed"_qs});
-    EXPECT_EQ(plat.lookup(u"No"_qs, 21, u"Src"_qs).toInt(), a);
+    EXPECT_EQ(rec.events, QStringList{u"changed"_s});
+    EXPECT_EQ(plat.lookup(u"No"_s, 21, u"Src"_s).toInt(), a);
     plat.close();
-    EXPECT_EQ(rec.events.last(), u"active"_qs);
+    EXPECT_EQ(rec.events.last(), u"active"_s);
 }
 
 TEST_F(TableTest, FailuresNameWhatIsMissing)
 {
-    Table missing(u"NoSuchTable.DB"_qs);
+    Table missing(u"NoSuchTable.DB"_s);
     try {
         missing.open();
         FAIL() << "opened a missing table";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(u"NoSuchTable.DB"_qs)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"NoSuchTable.DB"_s)) << e.message().toStdString();
     }
-    Database other(u"other"_qs);
-    other.setPath(folder + u"/nowhere"_qs);
+    Database other(u"other"_s);
+    other.setPath(folder + u"/nowhere"_s);
     try {
         other.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(u"nowhere"_qs));
+        EXPECT_TRUE(e.message().contains(u"nowhere"_s));
     }
     QTemporaryDir empty;
-    Database none(u"none"_qs);
+    Database none(u"none"_s);
     none.setPath(empty.path());
     EXPECT_THROW(none.open(), DatabaseError);
     EXPECT_FALSE(QFile::exists(Database::fileIn(empty.path()))) << "opening never creates a database";
@@ -326,35 +328,35 @@ TEST_F(TableTest, DurableAcrossConnections)
 {
     storeOrders({1});
     // A second connection to the same file sees the row as soon as Post returned.
-    Database second(u"second"_qs);
+    Database second(u"second"_s);
     second.setPath(folder);
     second.open();
-    Table t(u"PLAT"_qs, u"second"_qs);
+    Table t(u"PLAT"_s, u"second"_s);
     t.open();
     EXPECT_EQ(t.recordCount(), 1);
     t.edit();
-    t.fieldByName(u"No"_qs).setValue(2);
+    t.fieldByName(u"No"_s).setValue(2);
     t.post();
-    Table mine(u"PLAT"_qs);
+    Table mine(u"PLAT"_s);
     mine.open();
-    EXPECT_EQ(mine.fieldByName(u"No"_qs).asInteger(), 2);
+    EXPECT_EQ(mine.fieldByName(u"No"_s).asInteger(), 2);
 }
 
 TEST_F(TableTest, LongMovesLandWhereSteppingWould)
 {
     // Names with repeats and empty ones, so the order has ties and a null block at its start.
     for (int i = 0; i < 120; ++i)
-        addEnterprise(i % 7 == 0 ? QString() : u"Фирма %1"_qs.arg(i % 23, 2, 10, QLatin1Char('0')));
-    for (const QString& order : {QString(), u"ShortName"_qs}) {
+        addEnterprise(i % 7 == 0 ? QString() : u"Фирма %1"_s.arg(i % 23, 2, 10, QLatin1Char('0')));
+    for (const QString& order : {QString(), u"ShortName"_s}) {
         SCOPED_TRACE(order.toStdString());
-        Table stepped(u"Enterprise"_qs), skipped(u"Enterprise"_qs);
+        Table stepped(u"Enterprise"_s), skipped(u"Enterprise"_s);
         for (Table* t : {&stepped, &skipped}) {
             t->setIndexFieldNames(order);
             t->open();
         }
         QList<qint64> walk; // row ids in order
         for (stepped.first(); !stepped.eof(); stepped.next())
-            walk << stepped.fieldByName(u"ID"_qs).asInteger();
+            walk << stepped.fieldByName(u"ID"_s).asInteger();
         ASSERT_EQ(walk.size(), 120);
         struct Move
         {
@@ -367,12 +369,12 @@ TEST_F(TableTest, LongMovesLandWhereSteppingWould)
             const int moved = skipped.moveBy(m.by);
             const int landed = std::clamp(m.from + m.by, 0, 119);
             EXPECT_EQ(moved, landed - m.from) << m.from << " by " << m.by;
-            EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed]) << m.from << " by " << m.by;
+            EXPECT_EQ(skipped.fieldByName(u"ID"_s).asInteger(), walk[landed]) << m.from << " by " << m.by;
             EXPECT_EQ(skipped.eof(), m.from + m.by > 119);
             EXPECT_EQ(skipped.bof(), m.from + m.by < 0);
             skipped.next();
             if (landed < 119) {
-                EXPECT_EQ(skipped.fieldByName(u"ID"_qs).asInteger(), walk[landed + 1])
+                EXPECT_EQ(skipped.fieldByName(u"ID"_s).asInteger(), walk[landed + 1])
                     << "reading on after a skip";
             }
         }
@@ -382,32 +384,32 @@ TEST_F(TableTest, LongMovesLandWhereSteppingWould)
 TEST_F(TableTest, ABusyDatabaseFailsWithAPlainMessageAndKeepsTheRow)
 {
     storeOrders({1});
-    Database other(u"other"_qs);
+    Database other(u"other"_s);
     other.setPath(folder);
     other.open();
-    Query lock(u"other"_qs);
-    lock.setSql(u"BEGIN IMMEDIATE"_qs); // another copy of the program in the middle of a write
+    Query lock(u"other"_s);
+    lock.setSql(u"BEGIN IMMEDIATE"_s); // another copy of the program in the middle of a write
     lock.execSql();
 
-    Database mine(u"mine"_qs);
+    Database mine(u"mine"_s);
     mine.setPath(folder);
     mine.setBusyTimeout(100);
     mine.open();
-    Table t(u"PLAT"_qs, u"mine"_qs);
+    Table t(u"PLAT"_s, u"mine"_s);
     t.open();
     t.edit();
-    t.fieldByName(u"No"_qs).setValue(2);
+    t.fieldByName(u"No"_s).setValue(2);
     try {
         t.post();
         FAIL() << "posted into a locked database";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(u"База данных занята другой копией программы"_qs)) << e.what();
+        EXPECT_TRUE(e.message().startsWith(u"База данных занята другой копией программы"_s)) << e.what();
     }
     EXPECT_EQ(t.state(), DataSetState::Edit) << "the row stays in edit state, nothing is lost";
-    lock.setSql(u"COMMIT"_qs);
+    lock.setSql(u"COMMIT"_s);
     lock.execSql();
     t.post();
-    EXPECT_EQ(t.fieldByName(u"No"_qs).asInteger(), 2);
+    EXPECT_EQ(t.fieldByName(u"No"_s).asInteger(), 2);
 }
 
 } // namespace

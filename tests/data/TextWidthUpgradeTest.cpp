@@ -8,12 +8,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 
 namespace {
 
-const QString Kbk20 = u"18210102010011000110"_qs;
+const QString Kbk20 = u"18210102010011000110"_s;
 
 class TextWidthUpgradeTest : public kestrel::test::StorageFixture
 {
@@ -33,20 +35,20 @@ protected:
     // file says it has had the two steps before this one.
     void makeNarrowKbk()
     {
-        sql(u"DROP TABLE PLAT"_qs);
-        for (QString statement : createStatements(*findTable(u"PLAT"_qs))) {
-            statement.replace(u"\"KBK\" VARCHAR(20)"_qs, u"\"KBK\" VARCHAR(10)"_qs);
+        sql(u"DROP TABLE PLAT"_s);
+        for (QString statement : createStatements(*findTable(u"PLAT"_s))) {
+            statement.replace(u"\"KBK\" VARCHAR(20)"_s, u"\"KBK\" VARCHAR(10)"_s);
             sql(statement);
         }
-        sql(u"INSERT INTO PLAT (ID, No, Total, KBK, OKATO) VALUES (4, 7, 12345600, '1821010201', '45397000')"_qs);
-        sql(u"PRAGMA user_version = 2"_qs);
+        sql(u"INSERT INTO PLAT (ID, No, Total, KBK, OKATO) VALUES (4, 7, 12345600, '1821010201', '45397000')"_s);
+        sql(u"PRAGMA user_version = 2"_s);
     }
     QString kbkOf(int id)
     {
-        Table plat(u"PLAT.DB"_qs);
+        Table plat(u"PLAT.DB"_s);
         plat.open();
-        EXPECT_TRUE(plat.locate(u"ID"_qs, id));
-        return plat.fieldByName(u"KBK"_qs).asString();
+        EXPECT_TRUE(plat.locate(u"ID"_s, id));
+        return plat.fieldByName(u"KBK"_s).asString();
     }
 };
 
@@ -54,16 +56,16 @@ protected:
 
 TEST_F(TextWidthUpgradeTest, KbkTakesTwentyDigits)
 {
-    const FieldDef* kbk = findTable(u"PLAT"_qs)->field(u"KBK"_qs);
+    const FieldDef* kbk = findTable(u"PLAT"_s)->field(u"KBK"_s);
     ASSERT_TRUE(kbk);
     EXPECT_EQ(kbk->size, 20);
     EXPECT_FALSE(needsWiderTextColumns(db->sql())) << "a new database has the width already";
-    Table plat(u"PLAT.DB"_qs);
+    Table plat(u"PLAT.DB"_s);
     plat.open();
     plat.append();
-    plat.fieldByName(u"KBK"_qs).setValue(Kbk20);
+    plat.fieldByName(u"KBK"_s).setValue(Kbk20);
     plat.post();
-    EXPECT_EQ(kbkOf(plat.fieldByName(u"ID"_qs).asInteger()), Kbk20);
+    EXPECT_EQ(kbkOf(plat.fieldByName(u"ID"_s).asInteger()), Kbk20);
 }
 
 TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsRows)
@@ -71,30 +73,30 @@ TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsR
     makeNarrowKbk();
     EXPECT_TRUE(needsWiderTextColumns(db->sql()));
     EXPECT_TRUE(missingSchemaItems(db->sql()).contains(
-        u"field PLAT.DB.KBK of type VARCHAR(20) (found VARCHAR(10))"_qs))
-        << missingSchemaItems(db->sql()).join(u"\n"_qs).toStdString();
+        u"field PLAT.DB.KBK of type VARCHAR(20) (found VARCHAR(10))"_s))
+        << missingSchemaItems(db->sql()).join(u"\n"_s).toStdString();
     db->close();
     db->open();
 
     EXPECT_FALSE(db->upgradeBackup().isEmpty()) << "a copy is made before the change";
     EXPECT_EQ(storedSchemaVersion(db->sql()), schemaVersion());
-    EXPECT_EQ(scalar(u"SELECT type FROM pragma_table_info('PLAT') WHERE name = 'KBK'"_qs).toString(),
-              u"VARCHAR(20)"_qs);
+    EXPECT_EQ(scalar(u"SELECT type FROM pragma_table_info('PLAT') WHERE name = 'KBK'"_s).toString(),
+              u"VARCHAR(20)"_s);
     EXPECT_EQ(missingSchemaItems(db->sql()), QStringList()) << "check agrees with the schema";
-    EXPECT_EQ(scalar(u"PRAGMA integrity_check"_qs).toString(), u"ok"_qs);
-    EXPECT_EQ(scalar(u"SELECT KBK || ' ' || OKATO || ' ' || Total || ' ' || No FROM PLAT WHERE ID = 4"_qs)
+    EXPECT_EQ(scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    EXPECT_EQ(scalar(u"SELECT KBK || ' ' || OKATO || ' ' || Total || ' ' || No FROM PLAT WHERE ID = 4"_s)
                   .toString(),
-              u"1821010201 45397000 12345600 7"_qs);
-    EXPECT_EQ(scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'PLAT'"_qs).toInt(), 4);
+              u"1821010201 45397000 12345600 7"_s);
+    EXPECT_EQ(scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'PLAT'"_s).toInt(), 4);
     EXPECT_EQ(
-        scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'PLAT' AND type = 'index'"_qs).toInt(),
+        scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'PLAT' AND type = 'index'"_s).toInt(),
         2);
 
-    Table plat(u"PLAT.DB"_qs);
+    Table plat(u"PLAT.DB"_s);
     plat.open();
-    ASSERT_TRUE(plat.locate(u"ID"_qs, 4));
+    ASSERT_TRUE(plat.locate(u"ID"_s, 4));
     plat.edit();
-    plat.fieldByName(u"KBK"_qs).setValue(Kbk20);
+    plat.fieldByName(u"KBK"_s).setValue(Kbk20);
     plat.post();
     EXPECT_EQ(kbkOf(4), Kbk20);
     EXPECT_FALSE(needsWiderTextColumns(db->sql()));

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -32,7 +34,7 @@ protected:
     static QStringList ownBanks()
     {
         Query q;
-        q.setSql(u"SELECT Name FROM Bank ORDER BY ID"_qs);
+        q.setSql(u"SELECT Name FROM Bank ORDER BY ID"_s);
         q.open();
         QStringList names;
         for (; !q.eof(); q.next())
@@ -42,149 +44,146 @@ protected:
     static void post(Table& banks, const QString& name)
     {
         banks.append();
-        banks.fieldByName(u"Name"_qs).setValue(name);
+        banks.fieldByName(u"Name"_s).setValue(name);
         banks.post();
     }
 };
 
 TEST_F(WriteBatchTest, WritesAreStoredTogetherAtTheEndAndReadBackBeforeIt)
 {
-    exec(u"INSERT INTO Bank (Name) VALUES ('Банк 1'), ('Банк 2'), ('Банк 3')"_qs);
+    exec(u"INSERT INTO Bank (Name) VALUES ('Банк 1'), ('Банк 2'), ('Банк 3')"_s);
     Query list; // opened before the batch and read only in part
-    list.setSql(u"SELECT Name FROM Bank ORDER BY ID"_qs);
+    list.setSql(u"SELECT Name FROM Bank ORDER BY ID"_s);
     list.open();
     list.next();
-    Table banks(u"Bank"_qs);
+    Table banks(u"Bank"_s);
     banks.open();
     {
         WriteBatch batch;
-        exec(u"UPDATE Bank SET Name = 'Первый' WHERE Name = 'Банк 1'"_qs); // the first write: a statement
-        post(banks, u"Альфа"_qs);
-        post(banks, u"Бета"_qs);
+        exec(u"UPDATE Bank SET Name = 'Первый' WHERE Name = 'Банк 1'"_s); // the first write: a statement
+        post(banks, u"Альфа"_s);
+        post(banks, u"Бета"_s);
         banks.edit();
-        banks.fieldByName(u"BIK"_qs).setValue(u"044525225"_qs);
+        banks.fieldByName(u"BIK"_s).setValue(u"044525225"_s);
         banks.post();
-        EXPECT_EQ(storedBanks(), (QStringList{u"Банк 1"_qs, u"Банк 2"_qs, u"Банк 3"_qs}))
+        EXPECT_EQ(storedBanks(), (QStringList{u"Банк 1"_s, u"Банк 2"_s, u"Банк 3"_s}))
             << "nothing is stored before the end";
         // The connection reads its own writes: the prepared statements and the queries alike.
-        EXPECT_EQ(ownBanks(),
-                  (QStringList{u"Первый"_qs, u"Банк 2"_qs, u"Банк 3"_qs, u"Альфа"_qs, u"Бета"_qs}));
-        EXPECT_TRUE(banks.locate(u"Name"_qs, u"Альфа"_qs));
-        EXPECT_EQ(banks.fieldByName(u"BIK"_qs).asString(), QString()) << "the edit went to Бета";
+        EXPECT_EQ(ownBanks(), (QStringList{u"Первый"_s, u"Банк 2"_s, u"Банк 3"_s, u"Альфа"_s, u"Бета"_s}));
+        EXPECT_TRUE(banks.locate(u"Name"_s, u"Альфа"_s));
+        EXPECT_EQ(banks.fieldByName(u"BIK"_s).asString(), QString()) << "the edit went to Бета";
         QStringList rest;
         for (list.next(); !list.eof(); list.next())
             rest << list.fieldByNumber(0).asString();
-        EXPECT_EQ(rest, (QStringList{u"Банк 3"_qs, u"Альфа"_qs, u"Бета"_qs}))
-            << "the half-read list reads on";
+        EXPECT_EQ(rest, (QStringList{u"Банк 3"_s, u"Альфа"_s, u"Бета"_s})) << "the half-read list reads on";
         batch.commit();
     }
-    EXPECT_EQ(storedBanks(),
-              (QStringList{u"Первый"_qs, u"Банк 2"_qs, u"Банк 3"_qs, u"Альфа"_qs, u"Бета"_qs}));
-    banks.locate(u"Name"_qs, u"Бета"_qs);
-    EXPECT_EQ(banks.fieldByName(u"BIK"_qs).asString(), u"044525225"_qs);
+    EXPECT_EQ(storedBanks(), (QStringList{u"Первый"_s, u"Банк 2"_s, u"Банк 3"_s, u"Альфа"_s, u"Бета"_s}));
+    banks.locate(u"Name"_s, u"Бета"_s);
+    EXPECT_EQ(banks.fieldByName(u"BIK"_s).asString(), u"044525225"_s);
 }
 
 TEST_F(WriteBatchTest, AFailingWriteUndoesOnlyItselfAndTheOthersAreStored)
 {
-    exec(u"INSERT INTO Bank (Name) VALUES ('Старый')"_qs);
-    Table banks(u"Bank"_qs);
+    exec(u"INSERT INTO Bank (Name) VALUES ('Старый')"_s);
+    Table banks(u"Bank"_s);
     banks.open();
     Query cached; // applying it is two statements, the second failing
-    cached.setSql(u"SELECT * FROM Bank"_qs);
+    cached.setSql(u"SELECT * FROM Bank"_s);
     cached.setCachedUpdates(true);
-    cached.setUpdateSql(u"insert into NoTable values (:Name)"_qs,
-                        u"update Bank set Name = :Name where ID = :OLD_ID"_qs, {});
+    cached.setUpdateSql(u"insert into NoTable values (:Name)"_s,
+                        u"update Bank set Name = :Name where ID = :OLD_ID"_s, {});
     cached.open();
     cached.edit();
-    cached.fieldByName(u"Name"_qs).setValue(u"Изменён"_qs);
+    cached.fieldByName(u"Name"_s).setValue(u"Изменён"_s);
     cached.post();
     cached.append();
-    cached.fieldByName(u"Name"_qs).setValue(u"Новый"_qs);
+    cached.fieldByName(u"Name"_s).setValue(u"Новый"_s);
     cached.post();
     {
         WriteBatch batch;
-        post(banks, u"До"_qs);
+        post(banks, u"До"_s);
         EXPECT_THROW(cached.applyUpdates(), DatabaseError);
         EXPECT_TRUE(cached.updatesPending());
-        EXPECT_EQ(ownBanks(), (QStringList{u"Старый"_qs, u"До"_qs})) << "its first statement is undone too";
-        post(banks, u"После"_qs);
+        EXPECT_EQ(ownBanks(), (QStringList{u"Старый"_s, u"До"_s})) << "its first statement is undone too";
+        post(banks, u"После"_s);
         batch.commit();
     }
-    EXPECT_EQ(storedBanks(), (QStringList{u"Старый"_qs, u"До"_qs, u"После"_qs}));
+    EXPECT_EQ(storedBanks(), (QStringList{u"Старый"_s, u"До"_s, u"После"_s}));
 }
 
 TEST_F(WriteBatchTest, ARunStoppedByAFailureKeepsWhatItWroteBefore)
 {
-    Table banks(u"Bank"_qs);
+    Table banks(u"Bank"_s);
     banks.open();
     try {
         WriteBatch batch;
-        post(banks, u"Первый"_qs);
-        post(banks, u"Второй"_qs);
-        throw Error(u"стоп"_qs);
+        post(banks, u"Первый"_s);
+        post(banks, u"Второй"_s);
+        throw Error(u"стоп"_s);
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), u"стоп"_qs);
+        EXPECT_EQ(e.message(), u"стоп"_s);
     }
-    EXPECT_EQ(storedBanks(), (QStringList{u"Первый"_qs, u"Второй"_qs}));
+    EXPECT_EQ(storedBanks(), (QStringList{u"Первый"_s, u"Второй"_s}));
 
     // Closing the connection in the middle of a batch stores it as well.
     WriteBatch batch;
-    post(banks, u"Третий"_qs);
+    post(banks, u"Третий"_s);
     banks.close();
     db->close();
-    EXPECT_EQ(storedBanks(), (QStringList{u"Первый"_qs, u"Второй"_qs, u"Третий"_qs}));
+    EXPECT_EQ(storedBanks(), (QStringList{u"Первый"_s, u"Второй"_s, u"Третий"_s}));
     EXPECT_NO_THROW(batch.commit());
 }
 
 TEST_F(WriteBatchTest, NestedBatchesFoldIntoTheOutermost)
 {
-    Table banks(u"Bank"_qs);
+    Table banks(u"Bank"_s);
     banks.open();
     {
         WriteBatch outer;
         {
             WriteBatch inner;
-            post(banks, u"Внутри"_qs);
+            post(banks, u"Внутри"_s);
             inner.commit();
         }
         {
             WriteBatch left; // left without commit(): still the outer one's
-            post(banks, u"Оставлен"_qs);
+            post(banks, u"Оставлен"_s);
         }
         EXPECT_EQ(storedBanks(), QStringList()) << "an inner end stores nothing";
-        post(banks, u"Снаружи"_qs);
+        post(banks, u"Снаружи"_s);
         outer.commit();
-        EXPECT_EQ(storedBanks(), (QStringList{u"Внутри"_qs, u"Оставлен"_qs, u"Снаружи"_qs}));
+        EXPECT_EQ(storedBanks(), (QStringList{u"Внутри"_s, u"Оставлен"_s, u"Снаружи"_s}));
     }
     // After the end each post is its own write again.
-    post(banks, u"Один"_qs);
+    post(banks, u"Один"_s);
     EXPECT_EQ(storedBanks().size(), 4);
 }
 
 TEST_F(WriteBatchTest, ABatchHoldsTheWriteLockFromItsFirstWriteToItsEnd)
 {
-    Database other(u"other"_qs);
+    Database other(u"other"_s);
     other.setPath(folder);
     other.setBusyTimeout(100);
     other.open();
-    Table theirs(u"Bank"_qs, u"other"_qs);
+    Table theirs(u"Bank"_s, u"other"_s);
     theirs.open();
-    Table banks(u"Bank"_qs);
+    Table banks(u"Bank"_s);
     banks.open();
     {
         WriteBatch batch;
-        EXPECT_NO_THROW(post(theirs, u"Чужой 1"_qs)) << "no lock before the first write";
-        post(banks, u"Свой"_qs);
+        EXPECT_NO_THROW(post(theirs, u"Чужой 1"_s)) << "no lock before the first write";
+        post(banks, u"Свой"_s);
         try {
-            post(theirs, u"Чужой 2"_qs);
+            post(theirs, u"Чужой 2"_s);
             ADD_FAILURE() << "the other copy wrote while the batch was open";
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith(u"База данных занята другой копией программы"_qs)) << e.what();
+            EXPECT_TRUE(e.message().startsWith(u"База данных занята другой копией программы"_s)) << e.what();
         }
         batch.commit();
     }
     EXPECT_NO_THROW(theirs.post()) << "the other copy's kept change is stored after the end";
-    EXPECT_EQ(storedBanks(), (QStringList{u"Чужой 1"_qs, u"Свой"_qs, u"Чужой 2"_qs}));
+    EXPECT_EQ(storedBanks(), (QStringList{u"Чужой 1"_s, u"Свой"_s, u"Чужой 2"_s}));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::data;
 using kestrel::test::StorageFixture;
@@ -50,7 +52,7 @@ protected:
     void storeBanks(int count)
     {
         exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-             "INSERT INTO BANK (Name) SELECT printf('Банк %03d', i) FROM n"_qs.arg(count));
+             "INSERT INTO BANK (Name) SELECT printf('Банк %03d', i) FROM n"_s.arg(count));
     }
     std::unique_ptr<Database> connect(const QString& name, int busyMs = 5000)
     {
@@ -63,8 +65,8 @@ protected:
     // The bank window's list: opened and read only in part.
     static void openPartly(Query& list, int rows)
     {
-        list.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-        list.setMacro(u"ORDER"_qs, u"Name"_qs);
+        list.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+        list.setMacro(u"ORDER"_s, u"Name"_s);
         list.open();
         for (int i = 0; i < rows; ++i)
             list.next();
@@ -81,35 +83,35 @@ protected:
 TEST_F(WriterTest, AnUnreadQueryDoesNotRefuseWritesAfterAnotherCopyWrote)
 {
     storeBanks(200);
-    auto mine = connect(u"mine"_qs);
-    auto other = connect(u"other"_qs);
-    Query list(u"mine"_qs);
+    auto mine = connect(u"mine"_s);
+    auto other = connect(u"other"_s);
+    Query list(u"mine"_s);
     openPartly(list, 3);
-    EXPECT_EQ(list.fieldByName(u"Name"_qs).asString(), u"Банк 004"_qs);
+    EXPECT_EQ(list.fieldByName(u"Name"_s).asString(), u"Банк 004"_s);
 
-    Table theirs(u"BANK"_qs, u"other"_qs);
+    Table theirs(u"BANK"_s, u"other"_s);
     theirs.open();
     theirs.append();
-    theirs.fieldByName(u"Name"_qs).setValue(u"Юг-банк"_qs);
+    theirs.fieldByName(u"Name"_s).setValue(u"Юг-банк"_s);
     theirs.post();
 
-    Table ours(u"BANK"_qs, u"mine"_qs);
+    Table ours(u"BANK"_s, u"mine"_s);
     ours.open();
     ours.edit();
-    ours.fieldByName(u"BIK"_qs).setValue(u"044525225"_qs);
+    ours.fieldByName(u"BIK"_s).setValue(u"044525225"_s);
     ours.post(); // refused at once while the list kept its old snapshot
     ours.append();
-    ours.fieldByName(u"Name"_qs).setValue(u"Яблоко-банк"_qs);
+    ours.fieldByName(u"Name"_s).setValue(u"Яблоко-банк"_s);
     ours.post();
 
     // The list reads on from where it stood, in the database as it is now.
     QStringList rest;
     for (list.next(); !list.eof(); list.next())
-        rest << list.fieldByName(u"Name"_qs).asString();
+        rest << list.fieldByName(u"Name"_s).asString();
     ASSERT_FALSE(rest.isEmpty());
-    EXPECT_EQ(rest.first(), u"Банк 005"_qs);
+    EXPECT_EQ(rest.first(), u"Банк 005"_s);
     EXPECT_EQ(rest.size(), 196 + 2) << "the rows after the fourth, and both new banks";
-    EXPECT_EQ(rest.mid(rest.size() - 2), (QStringList{u"Юг-банк"_qs, u"Яблоко-банк"_qs}));
+    EXPECT_EQ(rest.mid(rest.size() - 2), (QStringList{u"Юг-банк"_s, u"Яблоко-банк"_s}));
 }
 
 TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
@@ -122,14 +124,14 @@ TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
         bool waits;
     };
     for (const Case c : {Case{5000, 300, true}, Case{150, 1000, false}}) {
-        const QString name = u"mine%1"_qs.arg(c.busyMs);
+        const QString name = u"mine%1"_s.arg(c.busyMs);
         auto mine = connect(name, c.busyMs);
         Query list(name);
         openPartly(list, 2);
-        Table ours(u"BANK"_qs, name);
+        Table ours(u"BANK"_s, name);
         ours.open();
         ours.edit();
-        ours.fieldByName(u"BIK"_qs).setValue(QString::number(c.busyMs));
+        ours.fieldByName(u"BIK"_s).setValue(QString::number(c.busyMs));
         {
             OtherCopyWriting other(file, c.holdMs);
             if (c.waits) {
@@ -140,16 +142,16 @@ TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
                     ADD_FAILURE() << "posted while another copy held the database longer than the wait";
                 } catch (const DatabaseError& e) {
                     EXPECT_TRUE(e.message().startsWith(
-                        u"База данных занята другой копией программы. Повторите действие позже"_qs))
+                        u"База данных занята другой копией программы. Повторите действие позже"_s))
                         << e.what();
                     EXPECT_EQ(ours.state(), DataSetState::Edit) << "the change is kept";
                 }
             }
         }
         ours.post();
-        EXPECT_EQ(scalar(u"SELECT BIK FROM Bank WHERE ID = 1"_qs, name), QString::number(c.busyMs));
+        EXPECT_EQ(scalar(u"SELECT BIK FROM Bank WHERE ID = 1"_s, name), QString::number(c.busyMs));
         list.next();
-        EXPECT_EQ(list.fieldByName(u"Name"_qs).asString(), u"Банк 004"_qs) << c.busyMs;
+        EXPECT_EQ(list.fieldByName(u"Name"_s).asString(), u"Банк 004"_s) << c.busyMs;
     }
 }
 
@@ -157,20 +159,20 @@ TEST_F(WriterTest, ALiveQueryReadsOnAfterItsOwnWritesWithoutLosingARow)
 {
     storeBanks(40);
     Query live;
-    live.setSql(u"SELECT * FROM Bank ORDER BY ID"_qs);
+    live.setSql(u"SELECT * FROM Bank ORDER BY ID"_s);
     live.setLive(true);
     live.open();
     live.moveBy(4);
     live.moveBy(-2);
-    ASSERT_EQ(live.fieldByName(u"Name"_qs).asString(), u"Банк 003"_qs);
+    ASSERT_EQ(live.fieldByName(u"Name"_s).asString(), u"Банк 003"_s);
     live.deleteRecord();
     QStringList names;
     for (; !live.eof(); live.next())
-        names << live.fieldByName(u"Name"_qs).asString();
-    ASSERT_EQ(names.size(), 37) << names.join(u","_qs).toStdString();
-    EXPECT_EQ(names.first(), u"Банк 004"_qs);
-    EXPECT_EQ(names[3], u"Банк 007"_qs) << "the first row read after the write";
-    EXPECT_EQ(names.last(), u"Банк 040"_qs);
+        names << live.fieldByName(u"Name"_s).asString();
+    ASSERT_EQ(names.size(), 37) << names.join(u","_s).toStdString();
+    EXPECT_EQ(names.first(), u"Банк 004"_s);
+    EXPECT_EQ(names[3], u"Банк 007"_s) << "the first row read after the write";
+    EXPECT_EQ(names.last(), u"Банк 040"_s);
 }
 
 // A row that a hand edit or an import left with values its fields cannot hold.
@@ -180,28 +182,28 @@ protected:
     void SetUp() override
     {
         WriterTest::SetUp();
-        Table t(u"PLAT"_qs);
+        Table t(u"PLAT"_s);
         t.open();
         for (int n : {1, 2}) {
             t.append();
-            t.fieldByName(u"No"_qs).setValue(n);
+            t.fieldByName(u"No"_s).setValue(n);
             t.post();
         }
         exec(u"UPDATE PLAT SET No = 4294967297, Total = 'много', Date = '2024-02-30', Rem = X'00FF10' "
-             "WHERE ID = 1"_qs);
+             "WHERE ID = 1"_s);
     }
     // The stored values of the bad row, as SQLite holds them.
     QString storedRow()
     {
         return scalar(
             u"SELECT typeof(No) || ':' || No || '|' || typeof(Total) || ':' || Total || '|' || Date "
-            "|| '|' || hex(Rem) || '|' || ifnull(PlatOrder, '') FROM PLAT WHERE ID = 1"_qs);
+            "|| '|' || hex(Rem) || '|' || ifnull(PlatOrder, '') FROM PLAT WHERE ID = 1"_s);
     }
 };
 
 TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
 {
-    Table t(u"PLAT"_qs);
+    Table t(u"PLAT"_s);
     t.open();
     struct Case
     {
@@ -209,10 +211,10 @@ TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
         QString message;
     };
     const Case cases[] = {
-        {"No", u"Таблица PLAT, запись ID=1, поле No: значение 4294967297 вне допустимого диапазона"_qs},
-        {"Total", u"Таблица PLAT, запись ID=1, поле Total: значение «много» не является числом"_qs},
-        {"Date", u"Таблица PLAT, запись ID=1, поле Date: значение «2024-02-30» не является датой"_qs},
-        {"Rem", u"Таблица PLAT, запись ID=1, поле Rem: двоичные данные (3 байт) вместо текста"_qs},
+        {"No", u"Таблица PLAT, запись ID=1, поле No: значение 4294967297 вне допустимого диапазона"_s},
+        {"Total", u"Таблица PLAT, запись ID=1, поле Total: значение «много» не является числом"_s},
+        {"Date", u"Таблица PLAT, запись ID=1, поле Date: значение «2024-02-30» не является датой"_s},
+        {"Rem", u"Таблица PLAT, запись ID=1, поле Rem: двоичные данные (3 байт) вместо текста"_s},
     };
     for (const Case& c : cases) {
         Field& f = t.fieldByName(QString::fromLatin1(c.field));
@@ -230,47 +232,47 @@ TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
     // The rest of the table stays usable.
     const auto rows = t.rowsFrom(5);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(t.fieldByName(u"No"_qs).textOf(DataSet::rowValue(rows[1], t.fieldByName(u"No"_qs).index())),
-              u"2"_qs);
-    EXPECT_TRUE(t.locate(u"No"_qs, 2));
-    EXPECT_EQ(t.fieldByName(u"ID"_qs).asInteger(), 2);
+    EXPECT_EQ(t.fieldByName(u"No"_s).textOf(DataSet::rowValue(rows[1], t.fieldByName(u"No"_s).index())),
+              u"2"_s);
+    EXPECT_TRUE(t.locate(u"No"_s, 2));
+    EXPECT_EQ(t.fieldByName(u"ID"_s).asInteger(), 2);
     t.first();
-    EXPECT_EQ(t.fieldByName(u"ID"_qs).asInteger(), 1);
-    EXPECT_FALSE(t.locate(u"No"_qs, 4294967297.0 - 4294967296.0)) << "a bad value is no other value";
+    EXPECT_EQ(t.fieldByName(u"ID"_s).asInteger(), 1);
+    EXPECT_FALSE(t.locate(u"No"_s, 4294967297.0 - 4294967296.0)) << "a bad value is no other value";
 }
 
 TEST_F(BadRowTest, APostStoresOnlyTheFieldsThatChanged)
 {
     const QString before = storedRow();
-    EXPECT_EQ(before, u"integer:4294967297|text:много|2024-02-30|00FF10|"_qs);
+    EXPECT_EQ(before, u"integer:4294967297|text:много|2024-02-30|00FF10|"_s);
     auto changeOrder = [&](DataSet& ds, const QString& order) {
         ds.open();
         ds.edit();
-        ds.fieldByName(u"PlatOrder"_qs).setValue(order);
-        ds.fieldByName(u"SrcShortName"_qs).setValue(u"Восток"_qs);
-        ds.fieldByName(u"SrcShortName"_qs).setValue(QVariant());
+        ds.fieldByName(u"PlatOrder"_s).setValue(order);
+        ds.fieldByName(u"SrcShortName"_s).setValue(u"Восток"_s);
+        ds.fieldByName(u"SrcShortName"_s).setValue(QVariant());
         ds.post();
-        EXPECT_EQ(ds.fieldByName(u"PlatOrder"_qs).asString(), order);
-        EXPECT_TRUE(ds.fieldByName(u"No"_qs).isBad()) << "re-read as stored";
+        EXPECT_EQ(ds.fieldByName(u"PlatOrder"_s).asString(), order);
+        EXPECT_TRUE(ds.fieldByName(u"No"_s).isBad()) << "re-read as stored";
     };
-    Table table(u"PLAT"_qs);
-    changeOrder(table, u"5"_qs);
-    EXPECT_EQ(storedRow(), before + u"5"_qs) << "a table post";
+    Table table(u"PLAT"_s);
+    changeOrder(table, u"5"_s);
+    EXPECT_EQ(storedRow(), before + u"5"_s) << "a table post";
     Query live;
-    live.setSql(u"SELECT * FROM Plat ORDER BY ID"_qs);
+    live.setSql(u"SELECT * FROM Plat ORDER BY ID"_s);
     live.setLive(true);
-    changeOrder(live, u"3"_qs);
-    EXPECT_EQ(storedRow(), before + u"3"_qs) << "a live query post";
-    EXPECT_EQ(scalar(u"SELECT typeof(SrcShortName) FROM PLAT WHERE ID = 1"_qs), u"null"_qs);
+    changeOrder(live, u"3"_s);
+    EXPECT_EQ(storedRow(), before + u"3"_s) << "a live query post";
+    EXPECT_EQ(scalar(u"SELECT typeof(SrcShortName) FROM PLAT WHERE ID = 1"_s), u"null"_s);
 
     // Writing a field replaces its bad value; reading a bad value into another field is refused.
     table.edit();
-    EXPECT_THROW(table.fieldByName(u"SrcShortName"_qs).setValue(table.fieldByName(u"Date"_qs).value()),
+    EXPECT_THROW(table.fieldByName(u"SrcShortName"_s).setValue(table.fieldByName(u"Date"_s).value()),
                  DatabaseError);
-    table.fieldByName(u"No"_qs).setValue(7);
+    table.fieldByName(u"No"_s).setValue(7);
     table.post();
-    EXPECT_EQ(table.fieldByName(u"No"_qs).asInteger(), 7);
-    EXPECT_TRUE(table.fieldByName(u"Total"_qs).isBad());
+    EXPECT_EQ(table.fieldByName(u"No"_s).asInteger(), 7);
+    EXPECT_TRUE(table.fieldByName(u"Total"_s).isBad());
 }
 
 TEST_F(WriterTest, TheSortMacroTakesOnlyAColumnOfTheResult)
@@ -282,39 +284,39 @@ TEST_F(WriterTest, TheSortMacroTakesOnlyAColumnOfTheResult)
         QString first; // empty: refused
     };
     const Case cases[] = {
-        {u"Name"_qs, u"Банк 001"_qs},
-        {u"Name DESC"_qs, u"Банк 003"_qs},
-        {u"name desc"_qs, u"Банк 003"_qs},
-        {u"\"Name\""_qs, u"Банк 001"_qs},
-        {u"NoSuch"_qs, {}},
-        {u"'Name'"_qs, {}},
-        {u"Name; DROP TABLE Bank"_qs, {}},
-        {u"Name DESC, (SELECT 1)"_qs, {}},
-        {u"\"Na\"\"me\""_qs, {}},
+        {u"Name"_s, u"Банк 001"_s},
+        {u"Name DESC"_s, u"Банк 003"_s},
+        {u"name desc"_s, u"Банк 003"_s},
+        {u"\"Name\""_s, u"Банк 001"_s},
+        {u"NoSuch"_s, {}},
+        {u"'Name'"_s, {}},
+        {u"Name; DROP TABLE Bank"_s, {}},
+        {u"Name DESC, (SELECT 1)"_s, {}},
+        {u"\"Na\"\"me\""_s, {}},
     };
     for (const Case& c : cases) {
         Query q;
-        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-        q.setMacro(u"ORDER"_qs, c.clause);
+        q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+        q.setMacro(u"ORDER"_s, c.clause);
         if (c.first.isEmpty()) {
             EXPECT_THROW(q.open(), DatabaseError) << c.clause.toStdString();
             EXPECT_FALSE(q.active());
         } else {
             q.open();
-            EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), c.first) << c.clause.toStdString();
+            EXPECT_EQ(q.fieldByName(u"Name"_s).asString(), c.first) << c.clause.toStdString();
         }
     }
-    EXPECT_EQ(scalar(u"SELECT count(*) FROM Bank"_qs), u"3"_qs);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM Bank"_s), u"3"_s);
     Query q;
-    q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_qs);
-    q.setMacro(u"ORDER"_qs, u"BIC"_qs);
+    q.setSql(u"SELECT * FROM Bank ORDER BY %ORDER"_s);
+    q.setMacro(u"ORDER"_s, u"BIC"_s);
     try {
         q.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Нельзя упорядочить по полю «BIC»: в запросе нет такого поля"_qs);
+        EXPECT_EQ(e.message(), u"Нельзя упорядочить по полю «BIC»: в запросе нет такого поля"_s);
     }
-    EXPECT_EQ(quoteIdentifier(u"Na\"me"_qs), u"\"Na\"\"me\""_qs);
+    EXPECT_EQ(quoteIdentifier(u"Na\"me"_s), u"\"Na\"\"me\""_s);
 }
 
 TEST_F(WriterTest, FailuresSayWhatFailedInRussianAndKeepSQLitesText)
@@ -324,55 +326,55 @@ TEST_F(WriterTest, FailuresSayWhatFailedInRussianAndKeepSQLitesText)
         QString engine, user;
     };
     const Case cases[] = {
-        {u"database is locked Unable to fetch row"_qs,
-         u"База данных занята другой копией программы. Повторите действие позже — database is locked"_qs},
-        {u"UNIQUE constraint failed: PLAT.ID Unable to execute statement"_qs,
-         u"Нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_qs},
-        {u"attempt to write a readonly database Unable to commit transaction"_qs,
-         u"База данных доступна только для чтения — attempt to write a readonly database"_qs},
-        {u"database or disk is full"_qs, u"Диск переполнен — database or disk is full"_qs},
+        {u"database is locked Unable to fetch row"_s,
+         u"База данных занята другой копией программы. Повторите действие позже — database is locked"_s},
+        {u"UNIQUE constraint failed: PLAT.ID Unable to execute statement"_s,
+         u"Нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_s},
+        {u"attempt to write a readonly database Unable to commit transaction"_s,
+         u"База данных доступна только для чтения — attempt to write a readonly database"_s},
+        {u"database or disk is full"_s, u"Диск переполнен — database or disk is full"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DatabaseError::fromSql(c.engine).message(), c.user);
 
-    exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 1)"_qs);
+    exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 1)"_s);
     try {
-        exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 2)"_qs);
+        exec(u"INSERT INTO PLAT (ID, No) VALUES (5, 2)"_s);
         FAIL();
     } catch (const DatabaseError& e) {
         EXPECT_EQ(
             e.message(),
-            u"Выполнение запроса: нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_qs);
+            u"Выполнение запроса: нарушено ограничение целостности данных — UNIQUE constraint failed: PLAT.ID"_s);
     }
-    EXPECT_THROW(exec(u"UPDATE PLAT SET No = 3; DELETE FROM PLAT"_qs), DatabaseError)
+    EXPECT_THROW(exec(u"UPDATE PLAT SET No = 3; DELETE FROM PLAT"_s), DatabaseError)
         << "a second statement is refused, not dropped";
-    EXPECT_EQ(scalar(u"SELECT count(*) FROM PLAT"_qs), u"1"_qs);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM PLAT"_s), u"1"_s);
 
     // A statement that cannot be prepared says what it was for.
-    Table banks(u"BANK"_qs);
+    Table banks(u"BANK"_s);
     banks.open();
-    exec(u"DROP TABLE BANK"_qs);
+    exec(u"DROP TABLE BANK"_s);
     try {
         banks.recordCount();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Чтение таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_qs);
+        EXPECT_EQ(e.message(), u"Чтение таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_s);
     }
     banks.append();
-    banks.fieldByName(u"Name"_qs).setValue(u"Новый"_qs);
+    banks.fieldByName(u"Name"_s).setValue(u"Новый"_s);
     try {
         banks.post();
         FAIL();
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.message(),
-                  u"Запись новой строки таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_qs);
+                  u"Запись новой строки таблицы BANK: ошибка в SQL-запросе — no such table: BANK"_s);
     }
 }
 
 TEST_F(WriterTest, ClosingTheDatabaseClosesItsDataSets)
 {
     storeBanks(50);
-    Table t(u"BANK"_qs);
+    Table t(u"BANK"_s);
     t.open();
     t.next();
     Query q;
@@ -380,12 +382,12 @@ TEST_F(WriterTest, ClosingTheDatabaseClosesItsDataSets)
     db->close();
     EXPECT_FALSE(t.active());
     EXPECT_FALSE(q.active());
-    EXPECT_THROW(Database::byName(u"aKestrel"_qs), DatabaseError);
+    EXPECT_THROW(Database::byName(u"aKestrel"_s), DatabaseError);
     db->open();
     t.open();
     q.open();
     EXPECT_EQ(t.recordCount(), 50);
-    EXPECT_EQ(q.fieldByName(u"Name"_qs).asString(), u"Банк 001"_qs);
+    EXPECT_EQ(q.fieldByName(u"Name"_s).asString(), u"Банк 001"_s);
 }
 
 } // namespace

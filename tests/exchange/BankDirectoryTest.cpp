@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::exchange;
 
@@ -23,7 +25,7 @@ QByteArray ed807(const QString& entries, const char* infoType = "FIRR")
     const QString xml =
         u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
         u"<ED807 xmlns=\"urn:cbr-ru:ed:v2.0\" EDNo=\"1\" EDDate=\"2025-01-15\" InfoTypeCode=\"%1\">\n"
-        u"%2</ED807>\n"_qs.arg(QString::fromLatin1(infoType), entries);
+        u"%2</ED807>\n"_s.arg(QString::fromLatin1(infoType), entries);
     QStringEncoder e("windows-1251");
     return e(xml);
 }
@@ -32,7 +34,7 @@ QString entry(const char* bik, const char* name, const char* town, const QString
               const char* extra = "", const char* ptType = "20")
 {
     return u"<BICDirectoryEntry BIC=\"%1\"><ParticipantInfo NameP=\"%2\" Tnp=\"г\" Nnp=\"%3\" PtType=\"%4\" "
-           u"ParticipantStatus=\"PSAC\" %5/>%6</BICDirectoryEntry>\n"_qs.arg(
+           u"ParticipantStatus=\"PSAC\" %5/>%6</BICDirectoryEntry>\n"_s.arg(
                QString::fromUtf8(bik), QString::fromUtf8(name).toHtmlEscaped(), QString::fromUtf8(town),
                QString::fromUtf8(ptType), QString::fromUtf8(extra), accounts);
 }
@@ -41,7 +43,7 @@ QString account(const char* number, const char* type = "CRSA", const char* statu
                 const QString& inner = {})
 {
     return u"<Accounts Account=\"%1\" RegulationAccountType=\"%2\" CK=\"00\" AccountCBRBIC=\"044525000\" "
-           u"DateIn=\"2000-01-01\" AccountStatus=\"%3\">%4</Accounts>"_qs.arg(
+           u"DateIn=\"2000-01-01\" AccountStatus=\"%3\">%4</Accounts>"_s.arg(
                QString::fromUtf8(number), QString::fromUtf8(type), QString::fromUtf8(status), inner);
 }
 
@@ -127,7 +129,7 @@ struct BankRow
 
 QList<BankRow> banks(data::Database& db)
 {
-    data::Statement st(data::rawHandle(db.sql()), u"SELECT ID, Name, BIK, KorAcc FROM BANK ORDER BY ID"_qs);
+    data::Statement st(data::rawHandle(db.sql()), u"SELECT ID, Name, BIK, KorAcc FROM BANK ORDER BY ID"_s);
     QList<BankRow> out;
     while (st.step())
         out.append(BankRow{int(st.columnInt(0)), st.column(1, data::FieldType::String).toString(),
@@ -147,7 +149,7 @@ QByteArray sampleDirectory()
             "049999002", "АО \"ТЕСТБАНК-2\"", "Энск",
             account(
                 "30101810200000000002", "CRSA", "ACDL",
-                u"<AccRstrList AccRstr=\"CLRS\" AccRstrDate=\"2024-12-01\" SuccessorBIC=\"049999001\"/>"_qs)) +
+                u"<AccRstrList AccRstr=\"CLRS\" AccRstrDate=\"2024-12-01\" SuccessorBIC=\"049999001\"/>"_s)) +
         entry("017003983", "ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области", "Тула",
               account("03100643000000018500", "TRSA") + account("40102810445370000059", "UTRA"), "", "52") +
         entry("049999003", "АО \"ЗАКРЫТЫЙ\"", "Энск", account("30101810500000000003"),
@@ -159,14 +161,14 @@ class BankDirectoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = test::freshDatabase(dir.path() + u"/db"_qs);
-        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"ПАО СБЕРБАНК г. Москва"_qs},
-                                  {u"BIK"_qs, u"044525225"_qs},
-                                  {u"KorAcc"_qs, u"30101810400000000225"_qs}});
-        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"АО \"ТЕСТБАНК\" г. Энск"_qs},
-                                  {u"BIK"_qs, u"049999001"_qs},
-                                  {u"KorAcc"_qs, u"30101810900000000001"_qs}});
-        test::addRow(u"BANK"_qs, {{u"Name"_qs, u"Старый банк"_qs}, {u"BIK"_qs, u"049999777"_qs}});
+        db = test::freshDatabase(dir.path() + u"/db"_s);
+        test::addRow(u"BANK"_s, {{u"Name"_s, u"ПАО СБЕРБАНК г. Москва"_s},
+                                 {u"BIK"_s, u"044525225"_s},
+                                 {u"KorAcc"_s, u"30101810400000000225"_s}});
+        test::addRow(u"BANK"_s, {{u"Name"_s, u"АО \"ТЕСТБАНК\" г. Энск"_s},
+                                 {u"BIK"_s, u"049999001"_s},
+                                 {u"KorAcc"_s, u"30101810900000000001"_s}});
+        test::addRow(u"BANK"_s, {{u"Name"_s, u"Старый банк"_s}, {u"BIK"_s, u"049999777"_s}});
     }
     QTemporaryDir dir;
     std::unique_ptr<data::Database> db;
@@ -180,7 +182,7 @@ TEST_F(BankDirectoryTest, ChangedAddedAndClosedBanks)
          {sampleDirectory(), zipOf(sampleDirectory(), false), zipOf(sampleDirectory(), true)}) {
         const BankDirectory d = parseBankDirectory(file, QDate(2025, 1, 15));
         ASSERT_EQ(d.banks.size(), 5);
-        EXPECT_EQ(d.banks[3].corrAccount, u"40102810445370000059"_qs)
+        EXPECT_EQ(d.banks[3].corrAccount, u"40102810445370000059"_s)
             << "a Treasury unit's single treasury account";
         EXPECT_EQ(d.banks[2].corrAccount, QString()) << "a closed account is not taken";
     }
@@ -197,17 +199,17 @@ TEST_F(BankDirectoryTest, ChangedAddedAndClosedBanks)
         EXPECT_EQ(r.closed,
                   QStringList(
                       {u"БИК 049999002 «АО \"ТЕСТБАНК-2\" г. Энск»: корсчет закрыт (CLRS), правопреемник БИК "
-                       u"049999001"_qs,
-                       u"БИК 049999003 «АО \"ЗАКРЫТЫЙ\" г. Энск»: исключен из справочника с 01.06.2024"_qs,
-                       u"БИК 049999777 «Старый банк»: нет в справочнике"_qs}));
+                       u"049999001"_s,
+                       u"БИК 049999003 «АО \"ЗАКРЫТЫЙ\" г. Энск»: исключен из справочника с 01.06.2024"_s,
+                       u"БИК 049999777 «Старый банк»: нет в справочнике"_s}));
     }
     EXPECT_EQ(progress.back(), std::make_pair(5, 5));
     EXPECT_EQ(banks(*db),
-              QList<BankRow>({{1, u"ПАО Сбербанк г. Москва"_qs, u"044525225"_qs, u"30101810400000000225"_qs},
-                              {2, u"АО \"ТЕСТБАНК\" г. Энск"_qs, u"049999001"_qs, u"30101810900000000001"_qs},
-                              {3, u"Старый банк"_qs, u"049999777"_qs, QString()},
-                              {4, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_qs,
-                               u"017003983"_qs, u"40102810445370000059"_qs}}))
+              QList<BankRow>({{1, u"ПАО Сбербанк г. Москва"_s, u"044525225"_s, u"30101810400000000225"_s},
+                              {2, u"АО \"ТЕСТБАНК\" г. Энск"_s, u"049999001"_s, u"30101810900000000001"_s},
+                              {3, u"Старый банк"_s, u"049999777"_s, QString()},
+                              {4, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_s,
+                               u"017003983"_s, u"40102810445370000059"_s}}))
         << "rows keep their IDs, nothing is deleted, closed banks are not added";
 }
 
@@ -217,13 +219,13 @@ TEST_F(BankDirectoryTest, ChangesOnlyFileClosesNothingElse)
         ed807(entry("049999001", "АО \"ТЕСТБАНК\"", "Энск", account("30101810900000000001")) +
                   u"<BICDirectoryEntry BIC=\"044525225\" ChangeType=\"DLTD\"><ParticipantInfo NameP=\"ПАО "
                   u"Сбербанк\"/>"
-                  u"</BICDirectoryEntry>\n"_qs,
+                  u"</BICDirectoryEntry>\n"_s,
               "SIRR");
     data::Transaction tx(db->sql());
     const BankLoadReport r =
         loadBankDirectory(data::rawHandle(db->sql()), parseBankDirectory(changes, QDate(2025, 1, 15)));
     tx.commit();
-    EXPECT_EQ(r.closed, QStringList(u"БИК 044525225 «ПАО СБЕРБАНК г. Москва»: исключен из справочника"_qs));
+    EXPECT_EQ(r.closed, QStringList(u"БИК 044525225 «ПАО СБЕРБАНК г. Москва»: исключен из справочника"_s));
     EXPECT_EQ(banks(*db).size(), 3);
 }
 
@@ -231,17 +233,17 @@ TEST_F(BankDirectoryTest, LongNamesKeepTheTownAndBrokenFilesAreNamed)
 {
     DirectoryBank b;
     b.name = QString(120, u'Б');
-    b.town = u"г. Энск"_qs;
+    b.town = u"г. Энск"_s;
     const QString name = bankRowName(b, 100);
     EXPECT_EQ(name.size(), 100);
-    EXPECT_TRUE(name.endsWith(u" г. Энск"_qs));
+    EXPECT_TRUE(name.endsWith(u" г. Энск"_s));
 
     const struct
     {
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {ed807(u"<BICDirectoryEntry BIC=\"1\">"_qs), "Справочник БИК поврежден: строка 3: "},
+        {ed807(u"<BICDirectoryEntry BIC=\"1\">"_s), "Справочник БИК поврежден: строка 3: "},
         {"<?xml version=\"1.0\"?><ED999/>", "Это не справочник БИК: корневой элемент «ED999», а не ED807"},
         {"PK\x03\x04garbage", "Архив справочника БИК поврежден: нет оглавления"},
     };
@@ -257,13 +259,13 @@ TEST_F(BankDirectoryTest, LongNamesKeepTheTownAndBrokenFilesAreNamed)
 
 TEST_F(BankDirectoryTest, CommandLine)
 {
-    const QString file = dir.path() + u"/bik.zip"_qs;
+    const QString file = dir.path() + u"/bik.zip"_s;
     test::writeFile(file, zipOf(sampleDirectory(), true));
     db.reset();
     QString o, e;
     QTextStream out(&o), err(&e);
     test::ScopedToday day(QDate(2025, 1, 15));
-    ASSERT_EQ(cli::run({u"import-banks"_qs, dir.path() + u"/db"_qs, file}, out, err), 0) << e.toStdString();
-    EXPECT_TRUE(o.contains(u"banks: 1 added, 1 changed, 1 unchanged, 3 out of operation (5 entries"_qs))
+    ASSERT_EQ(cli::run({u"import-banks"_s, dir.path() + u"/db"_s, file}, out, err), 0) << e.toStdString();
+    EXPECT_TRUE(o.contains(u"banks: 1 added, 1 changed, 1 unchanged, 3 out of operation (5 entries"_s))
         << o.toStdString();
 }

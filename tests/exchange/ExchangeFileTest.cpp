@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::exchange;
 
@@ -29,11 +31,11 @@ ExchangeFile sample(CodePage page)
 {
     ExchangeFile f;
     f.codePage = page;
-    f.header = {{u"ВерсияФормата"_qs, u"1.03"_qs},
-                {u"Кодировка"_qs, page == CodePage::Dos ? u"DOS"_qs : u"Windows"_qs}};
+    f.header = {{u"ВерсияФормата"_s, u"1.03"_s},
+                {u"Кодировка"_s, page == CodePage::Dos ? u"DOS"_s : u"Windows"_s}};
     f.documents.append(
-        ExchangeSection{u"Платежное поручение"_qs,
-                        {{u"Номер"_qs, u"17"_qs}, {u"НазначениеПлатежа"_qs, u"Оплата\tпо счету\r\n№ 5"_qs}},
+        ExchangeSection{u"Платежное поручение"_s,
+                        {{u"Номер"_s, u"17"_s}, {u"НазначениеПлатежа"_s, u"Оплата\tпо счету\r\n№ 5"_s}},
                         0});
     return f;
 }
@@ -49,8 +51,8 @@ TEST(ExchangeFileTest, WrittenInEitherCodePageAndReadBack)
         const ExchangeFile back = parseExchange(bytes);
         EXPECT_EQ(back.codePage, page);
         ASSERT_EQ(back.documents.size(), 1);
-        EXPECT_EQ(back.documents[0].kind, u"Платежное поручение"_qs);
-        EXPECT_EQ(back.documents[0].value(u"НазначениеПлатежа"_qs), u"Оплата по счету  № 5"_qs)
+        EXPECT_EQ(back.documents[0].kind, u"Платежное поручение"_s);
+        EXPECT_EQ(back.documents[0].value(u"НазначениеПлатежа"_s), u"Оплата по счету  № 5"_s)
             << "line breaks and tabs are written as blanks";
         EXPECT_EQ(back.documents[0].line, 4);
     }
@@ -68,17 +70,17 @@ TEST(ExchangeFileTest, LfAloneAndUtf8AreRead)
     for (const QByteArray& bytes : {cp1251(text), text.toUtf8()}) {
         const ExchangeFile f = parseExchange(bytes);
         ASSERT_EQ(f.documents.size(), 1);
-        EXPECT_EQ(f.documents[0].value(u"Плательщик1"_qs), u"ООО \"Ромашка\""_qs);
+        EXPECT_EQ(f.documents[0].value(u"Плательщик1"_s), u"ООО \"Ромашка\""_s);
     }
 }
 
 TEST(ExchangeFileTest, UnencodableCharacterIsFound)
 {
-    EXPECT_EQ(unencodable(u"Оплата № 5"_qs, CodePage::Windows), QChar());
-    EXPECT_EQ(unencodable(u"Оплата № 5"_qs, CodePage::Dos), QChar());
-    EXPECT_EQ(unencodable(u"Оплата 中"_qs, CodePage::Windows), QChar(u'中'));
-    EXPECT_EQ(unencodable(u"Цена €"_qs, CodePage::Windows), QChar()) << "windows-1251 has the euro sign";
-    EXPECT_EQ(unencodable(u"Цена €"_qs, CodePage::Dos), QChar(u'€'));
+    EXPECT_EQ(unencodable(u"Оплата № 5"_s, CodePage::Windows), QChar());
+    EXPECT_EQ(unencodable(u"Оплата № 5"_s, CodePage::Dos), QChar());
+    EXPECT_EQ(unencodable(u"Оплата 中"_s, CodePage::Windows), QChar(u'中'));
+    EXPECT_EQ(unencodable(u"Цена €"_s, CodePage::Windows), QChar()) << "windows-1251 has the euro sign";
+    EXPECT_EQ(unencodable(u"Цена €"_s, CodePage::Dos), QChar(u'€'));
 }
 
 TEST(ExchangeFileTest, MalformedFilesAreRefusedWithTheLine)

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::exchange;
 
@@ -30,81 +32,81 @@ QDateTime created()
 // The directory the orders refer to: payment kinds and the payer with its account.
 int fillDirectory()
 {
-    test::addRow(u"PlatKind"_qs, {{u"PK_Name"_qs, QString()}});
-    test::addRow(u"PlatKind"_qs, {{u"PK_Name"_qs, u"Электронно"_qs}});
-    const int payer = test::addRow(u"Enterprise"_qs, {{u"ShortName"_qs, u"Образец"_qs},
-                                                      {u"Name"_qs, u"ООО \"Образец\""_qs},
-                                                      {u"INN"_qs, u"1234567894"_qs},
-                                                      {u"Code"_qs, u"OBR"_qs},
-                                                      {u"IsSrc"_qs, true}});
-    test::addRow(u"Account"_qs, {{u"Enterprise"_qs, payer}, {u"No"_qs, u"40702810500000000123"_qs}});
+    test::addRow(u"PlatKind"_s, {{u"PK_Name"_s, QString()}});
+    test::addRow(u"PlatKind"_s, {{u"PK_Name"_s, u"Электронно"_s}});
+    const int payer = test::addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Образец"_s},
+                                                     {u"Name"_s, u"ООО \"Образец\""_s},
+                                                     {u"INN"_s, u"1234567894"_s},
+                                                     {u"Code"_s, u"OBR"_s},
+                                                     {u"IsSrc"_s, true}});
+    test::addRow(u"Account"_s, {{u"Enterprise"_s, payer}, {u"No"_s, u"40702810500000000123"_s}});
     return payer;
 }
 
 QVariantMap payerFields()
 {
-    return {{u"SrcName"_qs, u"ООО \"Образец\""_qs},
-            {u"SrcShortName"_qs, u"Образец"_qs},
-            {u"SrcCode"_qs, u"OBR"_qs},
-            {u"SrcINN"_qs, u"1234567894"_qs},
-            {u"SrcKPP"_qs, u"123401001"_qs},
-            {u"SrcBank"_qs, u"АО \"ТЕСТБАНК\" г. Энск"_qs},
-            {u"SrcBIK"_qs, u"049999001"_qs},
-            {u"SrcAcc"_qs, u"40702810500000000123"_qs},
-            {u"SrcKorAcc"_qs, u"30101810900000000001"_qs}};
+    return {{u"SrcName"_s, u"ООО \"Образец\""_s},
+            {u"SrcShortName"_s, u"Образец"_s},
+            {u"SrcCode"_s, u"OBR"_s},
+            {u"SrcINN"_s, u"1234567894"_s},
+            {u"SrcKPP"_s, u"123401001"_s},
+            {u"SrcBank"_s, u"АО \"ТЕСТБАНК\" г. Энск"_s},
+            {u"SrcBIK"_s, u"049999001"_s},
+            {u"SrcAcc"_s, u"40702810500000000123"_s},
+            {u"SrcKorAcc"_s, u"30101810900000000001"_s}};
 }
 
 // Two orders with every field the file carries: an ordinary one and a budget payment.
 void addOrders(int payer, int emptyKind, int kind)
 {
     QVariantMap a = payerFields();
-    a.insert({{u"No"_qs, 17},
-              {u"Date"_qs, QDate(2025, 1, 15)},
-              {u"Total"_qs, Currency::parse(u"1234.50").toVariant()},
-              {u"Src"_qs, payer},
-              {u"DstName"_qs, u"ООО \"Пример\""_qs},
-              {u"DstShortName"_qs, u"Пример"_qs},
-              {u"DstINN"_qs, u"9876543210"_qs},
-              {u"DstKPP"_qs, u"987601001"_qs},
-              {u"DstBank"_qs, u"АО \"ТЕСТБАНК-2\" г. Энск"_qs},
-              {u"DstBik"_qs, u"049999002"_qs},
-              {u"DstAcc"_qs, u"40702810300000000456"_qs},
-              {u"DstKorAcc"_qs, u"30101810200000000002"_qs},
-              {u"PlatKind"_qs, kind},
-              {u"PlatNazn"_qs, u"1"_qs},
-              {u"OpKind"_qs, u"01"_qs},
-              {u"PlatOrder"_qs, u"5"_qs},
-              {u"PlatDate"_qs, QDate(2025, 1, 17)},
-              {u"Rem"_qs, u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги."_qs},
-              {u"NDSSTR"_qs, u"В т.ч. НДС (20%) 205-75"_qs},
-              {u"NDS"_qs, 20.0}});
-    test::addRow(u"PLAT"_qs, a);
+    a.insert({{u"No"_s, 17},
+              {u"Date"_s, QDate(2025, 1, 15)},
+              {u"Total"_s, Currency::parse(u"1234.50").toVariant()},
+              {u"Src"_s, payer},
+              {u"DstName"_s, u"ООО \"Пример\""_s},
+              {u"DstShortName"_s, u"Пример"_s},
+              {u"DstINN"_s, u"9876543210"_s},
+              {u"DstKPP"_s, u"987601001"_s},
+              {u"DstBank"_s, u"АО \"ТЕСТБАНК-2\" г. Энск"_s},
+              {u"DstBik"_s, u"049999002"_s},
+              {u"DstAcc"_s, u"40702810300000000456"_s},
+              {u"DstKorAcc"_s, u"30101810200000000002"_s},
+              {u"PlatKind"_s, kind},
+              {u"PlatNazn"_s, u"1"_s},
+              {u"OpKind"_s, u"01"_s},
+              {u"PlatOrder"_s, u"5"_s},
+              {u"PlatDate"_s, QDate(2025, 1, 17)},
+              {u"Rem"_s, u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги."_s},
+              {u"NDSSTR"_s, u"В т.ч. НДС (20%) 205-75"_s},
+              {u"NDS"_s, 20.0}});
+    test::addRow(u"PLAT"_s, a);
     QVariantMap b = payerFields();
-    b.insert({{u"No"_qs, 18},
-              {u"Date"_qs, QDate(2025, 1, 16)},
-              {u"Total"_qs, Currency::parse(u"70000").toVariant()},
-              {u"Src"_qs, payer},
-              {u"DstName"_qs, u"Казначейство России (ФНС России)"_qs},
-              {u"DstShortName"_qs, u"Казначейство"_qs},
-              {u"DstINN"_qs, u"7727406020"_qs},
-              {u"DstKPP"_qs, u"770801001"_qs},
-              {u"DstBank"_qs, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_qs},
-              {u"DstBik"_qs, u"017003983"_qs},
-              {u"DstAcc"_qs, u"03100643000000018500"_qs},
-              {u"DstKorAcc"_qs, u"40102810445370000059"_qs},
-              {u"PlatKind"_qs, emptyKind},
-              {u"OpKind"_qs, u"01"_qs},
-              {u"PlatOrder"_qs, u"5"_qs},
-              {u"Rem"_qs, u"Единый налоговый платеж"_qs},
-              {u"PayerStatus"_qs, u"01"_qs},
-              {u"KBK"_qs, u"1820106120"_qs},
-              {u"OKATO"_qs, u"45378000"_qs},
-              {u"PayBase"_qs, u"ТП"_qs},
-              {u"TaxPeriod"_qs, u"МС.01.2025"_qs},
-              {u"DocNo"_qs, u"0"_qs},
-              {u"DocDate"_qs, QDate(2025, 1, 10)},
-              {u"PayType"_qs, u"0"_qs}});
-    test::addRow(u"PLAT"_qs, b);
+    b.insert({{u"No"_s, 18},
+              {u"Date"_s, QDate(2025, 1, 16)},
+              {u"Total"_s, Currency::parse(u"70000").toVariant()},
+              {u"Src"_s, payer},
+              {u"DstName"_s, u"Казначейство России (ФНС России)"_s},
+              {u"DstShortName"_s, u"Казначейство"_s},
+              {u"DstINN"_s, u"7727406020"_s},
+              {u"DstKPP"_s, u"770801001"_s},
+              {u"DstBank"_s, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_s},
+              {u"DstBik"_s, u"017003983"_s},
+              {u"DstAcc"_s, u"03100643000000018500"_s},
+              {u"DstKorAcc"_s, u"40102810445370000059"_s},
+              {u"PlatKind"_s, emptyKind},
+              {u"OpKind"_s, u"01"_s},
+              {u"PlatOrder"_s, u"5"_s},
+              {u"Rem"_s, u"Единый налоговый платеж"_s},
+              {u"PayerStatus"_s, u"01"_s},
+              {u"KBK"_s, u"1820106120"_s},
+              {u"OKATO"_s, u"45378000"_s},
+              {u"PayBase"_s, u"ТП"_s},
+              {u"TaxPeriod"_s, u"МС.01.2025"_s},
+              {u"DocNo"_s, u"0"_s},
+              {u"DocDate"_s, QDate(2025, 1, 10)},
+              {u"PayType"_s, u"0"_s}});
+    test::addRow(u"PLAT"_s, b);
 }
 
 // What the amount parser says about a text it refuses.
@@ -128,7 +130,7 @@ ExportOptions fixedOptions(CodePage page = CodePage::Windows)
 
 int orderCount(data::Database& db)
 {
-    data::Statement st(data::rawHandle(db.sql()), u"SELECT count(*) FROM PLAT"_qs);
+    data::Statement st(data::rawHandle(db.sql()), u"SELECT count(*) FROM PLAT"_s);
     st.step();
     const int n = int(st.columnInt(0));
     st.reset();
@@ -140,7 +142,7 @@ class OrderExchangeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = test::freshDatabase(dir.path() + u"/db"_qs);
+        db = test::freshDatabase(dir.path() + u"/db"_s);
         payer = fillDirectory();
         addOrders(payer, 1, 2);
     }
@@ -153,7 +155,7 @@ protected:
     void reopenEmpty()
     {
         db.reset();
-        db = test::freshDatabase(dir.path() + u"/db2"_qs);
+        db = test::freshDatabase(dir.path() + u"/db2"_s);
         fillDirectory();
     }
     QTemporaryDir dir;
@@ -168,7 +170,7 @@ TEST_F(OrderExchangeTest, ExportMatchesTheFixtureByteForByte)
     const QByteArray bytes = exportAll();
     const QByteArray expected = test::readFile(Fixture);
     if (bytes != expected) {
-        test::writeFile(dir.path() + u"/actual.txt"_qs, bytes);
+        test::writeFile(dir.path() + u"/actual.txt"_s, bytes);
         dir.setAutoRemove(false);
         FAIL() << "differs from " << Fixture.toStdString() << "; written: " << dir.path().toStdString()
                << "/actual.txt";
@@ -181,23 +183,23 @@ TEST_F(OrderExchangeTest, ImportBringsBackEveryFieldAndExportsTheSameBytes)
     reopenEmpty();
     const ImportReport r = importOrders(*db, test::readFile(Fixture));
     EXPECT_EQ(r.imported, 2);
-    EXPECT_EQ(r.lines, QStringList({u"Платежка № 17 от 15.01.2025 (строка 12): загружена"_qs,
-                                    u"Платежка № 18 от 16.01.2025 (строка 44): загружена"_qs}));
+    EXPECT_EQ(r.lines, QStringList({u"Платежка № 17 от 15.01.2025 (строка 12): загружена"_s,
+                                    u"Платежка № 18 от 16.01.2025 (строка 44): загружена"_s}));
     EXPECT_EQ(r.notes, QStringList());
     const QList<StoredOrder> after = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
     ASSERT_EQ(after.size(), 2);
     for (int i = 0; i < 2; ++i)
         for (auto it = before[i].values.begin(); it != before[i].values.end(); ++it) {
-            if (it.key() == u"ID"_qs)
+            if (it.key() == u"ID"_s)
                 continue;
             // the recipients are not in the directory: no link, the copied name shows as short name
-            if (it.key() == u"Dst"_qs || it.key() == u"DstShortName"_qs)
+            if (it.key() == u"Dst"_s || it.key() == u"DstShortName"_s)
                 continue;
             EXPECT_EQ(after[i].values.value(it.key()), it.value())
                 << "order " << i << " field " << it.key().toStdString();
         }
-    EXPECT_TRUE(after[0].values.value(u"Dst"_qs).isNull());
-    EXPECT_EQ(after[0].text(u"DstShortName"_qs), u"ООО \"Пример\""_qs);
+    EXPECT_TRUE(after[0].values.value(u"Dst"_s).isNull());
+    EXPECT_EQ(after[0].text(u"DstShortName"_s), u"ООО \"Пример\""_s);
     EXPECT_EQ(exportOrders(after, fixedOptions()), test::readFile(Fixture));
 }
 
@@ -206,9 +208,9 @@ TEST_F(OrderExchangeTest, DosCodePageRoundTrip)
     const QByteArray dos = exportAll(CodePage::Dos);
     QStringDecoder d("IBM866");
     QString text = d(dos);
-    EXPECT_TRUE(text.contains(u"Кодировка=DOS\r\n"_qs));
+    EXPECT_TRUE(text.contains(u"Кодировка=DOS\r\n"_s));
     QStringDecoder w("windows-1251");
-    EXPECT_EQ(text.replace(u"Кодировка=DOS"_qs, u"Кодировка=Windows"_qs), QString(w(test::readFile(Fixture))))
+    EXPECT_EQ(text.replace(u"Кодировка=DOS"_s, u"Кодировка=Windows"_s), QString(w(test::readFile(Fixture))))
         << "the same text in the other code page";
     reopenEmpty();
     EXPECT_EQ(importOrders(*db, dos).imported, 2);
@@ -219,15 +221,15 @@ TEST_F(OrderExchangeTest, UnwritableValuesAreReportedAndNoFileIsLeft)
 {
     {
         data::Statement st(data::rawHandle(db->sql()),
-                           u"UPDATE PLAT SET Rem = ?, NDSSTR = NULL WHERE No = 17"_qs);
-        st.bind({u"Оплата 中 "_qs + QString(205, u'ы')});
+                           u"UPDATE PLAT SET Rem = ?, NDSSTR = NULL WHERE No = 17"_s);
+        st.bind({u"Оплата 中 "_s + QString(205, u'ы')});
         st.exec();
-        data::Statement name(data::rawHandle(db->sql()), u"UPDATE PLAT SET DstName = ? WHERE No = 18"_qs);
-        name.bind({u"Получатель €"_qs});
+        data::Statement name(data::rawHandle(db->sql()), u"UPDATE PLAT SET DstName = ? WHERE No = 18"_s);
+        name.bind({u"Получатель €"_s});
         name.exec();
     }
     const QList<StoredOrder> orders = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
-    const QString out = dir.path() + u"/out.txt"_qs;
+    const QString out = dir.path() + u"/out.txt"_s;
     try {
         exportOrdersToFile(orders, fixedOptions(), out);
         ADD_FAILURE() << "exported";
@@ -235,9 +237,9 @@ TEST_F(OrderExchangeTest, UnwritableValuesAreReportedAndNoFileIsLeft)
         EXPECT_EQ(e.problems(),
                   QStringList(
                       {u"Платежка № 17 от 15.01.2025, поле «НазначениеПлатежа»: знак «中» нельзя записать в "
-                       u"кодировке Windows (1251)"_qs,
+                       u"кодировке Windows (1251)"_s,
                        u"Платежка № 17 от 15.01.2025, поле «НазначениеПлатежа»: значение длиннее 210 знаков "
-                       u"(214)"_qs}));
+                       u"(214)"_s}));
     }
     EXPECT_FALSE(QFile::exists(out));
 
@@ -251,9 +253,9 @@ TEST_F(OrderExchangeTest, UnwritableValuesAreReportedAndNoFileIsLeft)
             e.problems(),
             QStringList(
                 {u"Платежка № 18 от 16.01.2025, поле «Получатель»: знак «€» нельзя записать в кодировке "
-                 u"DOS (866)"_qs,
+                 u"DOS (866)"_s,
                  u"Платежка № 18 от 16.01.2025, поле «Получатель1»: знак «€» нельзя записать в "
-                 u"кодировке DOS (866)"_qs}));
+                 u"кодировке DOS (866)"_s}));
     }
     EXPECT_EQ(test::readFile(out), QByteArray("earlier"));
     exportOrdersToFile(orders.mid(1), fixedOptions(), out);
@@ -265,8 +267,8 @@ TEST_F(OrderExchangeTest, SkippedDocumentsAreReportedWhy)
     QStringDecoder w("windows-1251");
     QString text = w(test::readFile(Fixture));
     // the second order with a KBK longer than the order's field, then three more documents
-    text.replace(u"ПоказательКБК=1820106120"_qs, u"ПоказательКБК=1820106120101000051012345"_qs);
-    text.replace(u"КонецФайла\r\n"_qs,
+    text.replace(u"ПоказательКБК=1820106120"_s, u"ПоказательКБК=1820106120101000051012345"_s);
+    text.replace(u"КонецФайла\r\n"_s,
                  u"СекцияДокумент=Платежное требование\r\nНомер=3\r\nКонецДокумента\r\n"
                  u"СекцияДокумент=Платежное "
                  u"поручение\r\nНомер=20\r\nДата=31.02.2025\r\nСумма=5.00\r\nКонецДокумента\r\n"
@@ -275,7 +277,7 @@ TEST_F(OrderExchangeTest, SkippedDocumentsAreReportedWhy)
                  u"СекцияДокумент=Платежное "
                  u"поручение\r\nНомер=22\r\nДата=20.01.2025\r\nСумма=7.00\r\nКод=18209965194320187310\r\n"
                  u"ВидПлатежа=Срочно\r\nКонецДокумента\r\n"
-                 u"КонецФайла\r\n"_qs);
+                 u"КонецФайла\r\n"_s);
     QStringEncoder e("windows-1251");
     const ImportReport r = importOrders(*db, e(text));
     EXPECT_EQ(r.imported, 1);
@@ -284,22 +286,22 @@ TEST_F(OrderExchangeTest, SkippedDocumentsAreReportedWhy)
         QStringList(
             {u"Платежка № 17 от 15.01.2025 (строка 12): пропущена — такая платежка уже есть в базе данных "
              u"(тот же "
-             u"номер, дата, счет плательщика и сумма)"_qs,
+             u"номер, дата, счет плательщика и сумма)"_s,
              u"Платежка № 18 от 16.01.2025 (строка 44): пропущена — поле «ПоказательКБК»: значение из 25 "
-             u"знаков не помещается в платежку (не более 20)"_qs,
-             u"Документ на строке 82: пропущен — документ вида «Платежное требование» не загружается"_qs,
+             u"знаков не помещается в платежку (не более 20)"_s,
+             u"Документ на строке 82: пропущен — документ вида «Платежное требование» не загружается"_s,
              u"Платежка № 20 от 31.02.2025 (строка 85): пропущена — поле «Дата»: «31.02.2025» — неверная "
              u"дата "
-             u"(нужна ДД.ММ.ГГГГ)"_qs,
-             u"Платежка № 21 от 20.01.2025 (строка 90): пропущена — сумма «5,001»: "_qs +
-                 parseFailure(u"5,001"_qs),
-             u"Платежка № 22 от 20.01.2025 (строка 95): загружена"_qs}));
+             u"(нужна ДД.ММ.ГГГГ)"_s,
+             u"Платежка № 21 от 20.01.2025 (строка 90): пропущена — сумма «5,001»: "_s +
+                 parseFailure(u"5,001"_s),
+             u"Платежка № 22 от 20.01.2025 (строка 95): загружена"_s}));
     EXPECT_EQ(r.notes,
               QStringList(
                   {u"Платежка № 22 от 20.01.2025 (строка 95): вида платежа «Срочно» нет в справочнике, поле "
-                   u"«Вид пл.» оставлено пустым"_qs,
+                   u"«Вид пл.» оставлено пустым"_s,
                    u"Платежка № 22 от 20.01.2025 (строка 95): УИН «18209965194320187310» не сохранен — в "
-                   u"платежке нет поля для него"_qs}));
+                   u"платежке нет поля для него"_s}));
     EXPECT_EQ(orderCount(*db), 3);
 }
 
@@ -308,54 +310,55 @@ TEST_F(OrderExchangeTest, NothingIsStoredFromAFileThatFails)
     reopenEmpty();
     QStringEncoder e("windows-1251");
     QByteArray bytes = test::readFile(Fixture);
-    const QByteArray end = e(u"КонецФайла\r\n"_qs);
-    const QByteArray cut = e(u"СекцияДокумент=Платежное поручение\r\nНомер=30\r\nКонецФайла\r\n"_qs);
+    const QByteArray end = e(u"КонецФайла\r\n"_s);
+    const QByteArray cut = e(u"СекцияДокумент=Платежное поручение\r\nНомер=30\r\nКонецФайла\r\n"_s);
     bytes.replace(end, cut);
     try {
         importOrders(*db, bytes);
         ADD_FAILURE() << "imported";
     } catch (const FormatError& err) {
-        EXPECT_EQ(err.message(), u"строка 84: секция со строки 82 не закрыта"_qs);
+        EXPECT_EQ(err.message(), u"строка 84: секция со строки 82 не закрыта"_s);
     }
     EXPECT_EQ(orderCount(*db), 0) << "the two good orders before the fault are not stored either";
 }
 
 TEST_F(OrderExchangeTest, CommandLine)
 {
-    const QString folder = dir.path() + u"/db"_qs;
-    const QString file = dir.path() + u"/dos.txt"_qs;
+    const QString folder = dir.path() + u"/db"_s;
+    const QString file = dir.path() + u"/dos.txt"_s;
     db.reset();
     QString o, e;
     QTextStream out(&o), err(&e);
-    ASSERT_EQ(
-        cli::run({u"export"_qs, folder, u"--ids"_qs, u"2,1"_qs, u"--out"_qs, file, u"--dos"_qs}, out, err), 0)
+    ASSERT_EQ(cli::run({u"export"_s, folder, u"--ids"_s, u"2,1"_s, u"--out"_s, file, u"--dos"_s}, out, err),
+              0)
         << e.toStdString();
-    EXPECT_TRUE(o.contains(u"exported 2 orders"_qs));
+    EXPECT_TRUE(o.contains(u"exported 2 orders"_s));
     // Warnings only: the export is written all the same.
     EXPECT_EQ(
         e, u"warning: Платежка № 18 от 16.01.2025 (ID=2): КБК (поле 104): должен состоять из 20 знаков (цифр "
-           u"или букв) или быть «0», а в нем 10\n"_qs);
+           u"или букв) или быть «0», а в нем 10\n"_s);
     QStringDecoder d("IBM866");
     const QString text = d(test::readFile(file));
-    EXPECT_LT(text.indexOf(u"Номер=18"_qs), text.indexOf(u"Номер=17"_qs)) << "in the order of --ids";
+    EXPECT_LT(text.indexOf(u"Номер=18"_s), text.indexOf(u"Номер=17"_s)) << "in the order of --ids";
 
-    const QString other = dir.path() + u"/other"_qs;
-    ASSERT_EQ(cli::run({u"init"_qs, other}, out, err), 0);
+    const QString other = dir.path() + u"/other"_s;
+    ASSERT_EQ(cli::run({u"init"_s, other}, out, err), 0);
     o.clear();
-    ASSERT_EQ(cli::run({u"import"_qs, other, file}, out, err), 0) << e.toStdString();
-    EXPECT_TRUE(o.endsWith(u"imported 2 of 2 documents\n"_qs)) << o.toStdString();
+    ASSERT_EQ(cli::run({u"import"_s, other, file}, out, err), 0) << e.toStdString();
+    EXPECT_TRUE(o.endsWith(u"imported 2 of 2 documents\n"_s)) << o.toStdString();
 
-    test::writeFile(dir.path() + u"/bad.txt"_qs, "1CClientBankExchange\r\nX\r\n");
+    test::writeFile(dir.path() + u"/bad.txt"_s, "1CClientBankExchange\r\nX\r\n");
     e.clear();
-    EXPECT_EQ(cli::run({u"import"_qs, other, dir.path() + u"/bad.txt"_qs}, out, err), 1);
+    EXPECT_EQ(cli::run({u"import"_s, other, dir.path() + u"/bad.txt"_s}, out, err), 1);
     EXPECT_EQ(
-        e, u"kestrel-cli: Файл \"%1\" не загружен: строка 2: ожидалась строка вида «Ключ=Значение»: «X»\n"_qs
-               .arg(dir.path() + u"/bad.txt"_qs));
+        e,
+        u"kestrel-cli: Файл \"%1\" не загружен: строка 2: ожидалась строка вида «Ключ=Значение»: «X»\n"_s.arg(
+            dir.path() + u"/bad.txt"_s));
 
     o.clear();
-    EXPECT_EQ(cli::run({u"check-orders"_qs, other}, out, err), 1);
+    EXPECT_EQ(cli::run({u"check-orders"_s, other}, out, err), 1);
     // imported in the order of the file: the budget payment first
     EXPECT_EQ(
         o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
-           u"букв) или быть «0», а в нем 10\n1 of 2 orders fail a check\n"_qs);
+           u"букв) или быть «0», а в нем 10\n1 of 2 orders fail a check\n"_s);
 }

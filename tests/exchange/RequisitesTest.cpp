@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrel;
 using namespace kestrel::exchange;
 
@@ -137,7 +139,7 @@ TEST(RequisitesTest, AccountKeyAgainstBik)
         EXPECT_EQ(checkCorrAccountKey(QString::fromUtf8(c.account), QString::fromUtf8(c.bik)).toStdString(),
                   c.reason)
             << c.account;
-    EXPECT_EQ(checkAccountFormat(u"4070281050000000012"_qs), u"должен состоять из 20 цифр"_qs);
+    EXPECT_EQ(checkAccountFormat(u"4070281050000000012"_s), u"должен состоять из 20 цифр"_s);
 }
 
 namespace {
@@ -146,12 +148,12 @@ OrderRequisites sampleOrder()
 {
     OrderRequisites o;
     o.total = Currency::parse(u"1234.50");
-    o.priority = u"5"_qs;
-    o.purpose = u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги. В т.ч. НДС (20%) 205-75"_qs;
-    o.payer = {u"1234567894"_qs, u"123401001"_qs, u"049999001"_qs, u"40702810500000000123"_qs,
-               u"30101810900000000001"_qs};
-    o.recipient = {u"7830002293"_qs, u"987601001"_qs, u"049999002"_qs, u"40702810300000000456"_qs,
-                   u"30101810200000000002"_qs};
+    o.priority = u"5"_s;
+    o.purpose = u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги. В т.ч. НДС (20%) 205-75"_s;
+    o.payer = {u"1234567894"_s, u"123401001"_s, u"049999001"_s, u"40702810500000000123"_s,
+               u"30101810900000000001"_s};
+    o.recipient = {u"7830002293"_s, u"987601001"_s, u"049999002"_s, u"40702810300000000456"_s,
+                   u"30101810200000000002"_s};
     return o;
 }
 
@@ -159,7 +161,7 @@ QStringList messages(const QList<Finding>& findings)
 {
     QStringList out;
     for (const auto& f : findings)
-        out << f.field + u" "_qs + f.message;
+        out << f.field + u" "_s + f.message;
     return out;
 }
 
@@ -172,14 +174,14 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
     OrderRequisites o = sampleOrder();
     o.total = Currency();
     o.priority.clear();
-    o.payer.inn = u"1234567895"_qs;
-    o.recipient.account = u"40702810300000000457"_qs;
+    o.payer.inn = u"1234567895"_s;
+    o.recipient.account = u"40702810300000000457"_s;
     o.recipient.bik.clear();
     EXPECT_EQ(messages(checkOrder(o)),
-              QStringList({u"Total Сумма: должна быть больше нуля"_qs,
-                           u"PlatOrder Очередность платежа: не указана"_qs,
-                           u"SrcINN ИНН плательщика: неверное контрольное число: 10-я цифра должна быть 4"_qs,
-                           u"DstBik БИК банка получателя: не указан"_qs}))
+              QStringList({u"Total Сумма: должна быть больше нуля"_s,
+                           u"PlatOrder Очередность платежа: не указана"_s,
+                           u"SrcINN ИНН плательщика: неверное контрольное число: 10-я цифра должна быть 4"_s,
+                           u"DstBik БИК банка получателя: не указан"_s}))
         << "without a BIK the account's key is not checked";
     const QList<Finding> found = checkOrder(o);
     EXPECT_EQ((QList<bool>{found[0].missing, found[1].missing, found[2].missing, found[3].missing}),
@@ -187,52 +189,52 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
         << "an empty value is missing, a wrong one is not";
 
     o = sampleOrder();
-    o.recipient.account = u"40702810300000000457"_qs;
+    o.recipient.account = u"40702810300000000457"_s;
     o.purpose = QString(211, u'я');
     EXPECT_EQ(messages(checkOrder(o)),
               QStringList(
-                  {u"Rem Назначение платежа: длиннее 210 знаков, допустимых в электронном документе (211)"_qs,
+                  {u"Rem Назначение платежа: длиннее 210 знаков, допустимых в электронном документе (211)"_s,
                    u"DstAcc Счет получателя: не соответствует БИК 049999002: не сходится контрольный ключ "
-                   u"(9-я цифра должна быть 6)"_qs}));
+                   u"(9-я цифра должна быть 6)"_s}));
 }
 
 TEST(RequisitesTest, BudgetFields)
 {
     OrderRequisites o = sampleOrder();
-    o.kbk = u"18201061201010000510"_qs;
+    o.kbk = u"18201061201010000510"_s;
     EXPECT_EQ(
         messages(checkOrder(o)),
         QStringList(
-            {u"PayerStatus Статус составителя (поле 101): не заполнен, а бюджетные поля 104–110 заполнены"_qs}));
+            {u"PayerStatus Статус составителя (поле 101): не заполнен, а бюджетные поля 104–110 заполнены"_s}));
 
-    o.status = u"01"_qs;
-    o.oktmo = u"45378000"_qs;
-    o.base = u"0"_qs;
-    o.period = u"0"_qs;
+    o.status = u"01"_s;
+    o.oktmo = u"45378000"_s;
+    o.base = u"0"_s;
+    o.period = u"0"_s;
     EXPECT_EQ(
         messages(checkOrder(o)),
         QStringList(
-            {u"DocNo Поле 108 (номер документа): не заполнено: в бюджетном платеже ставится «0», если указать нечего"_qs}));
-    o.docNo = u"0"_qs;
+            {u"DocNo Поле 108 (номер документа): не заполнено: в бюджетном платеже ставится «0», если указать нечего"_s}));
+    o.docNo = u"0"_s;
     EXPECT_EQ(messages(checkOrder(o)), QStringList());
 
     // a payer without INN or KPP writes «0» in a budget payment, and the recipient's INN is required
-    o.payer.inn = u"0"_qs;
-    o.payer.kpp = u"0"_qs;
+    o.payer.inn = u"0"_s;
+    o.payer.kpp = u"0"_s;
     o.recipient.inn.clear();
     EXPECT_EQ(messages(checkOrder(o)),
-              QStringList({u"DstINN ИНН получателя: в бюджетном платеже обязателен"_qs}));
+              QStringList({u"DstINN ИНН получателя: в бюджетном платеже обязателен"_s}));
 }
 
 TEST(RequisitesTest, EnterpriseAndBankRows)
 {
     EXPECT_EQ(
-        messages(checkEnterprise(u"1234567894"_qs, u"123401001"_qs, u"45378000"_qs, u"049999001"_qs,
-                                 {u"40702810500000000123"_qs, u"40702810500000000124"_qs})),
+        messages(checkEnterprise(u"1234567894"_s, u"123401001"_s, u"45378000"_s, u"049999001"_s,
+                                 {u"40702810500000000123"_s, u"40702810500000000124"_s})),
         QStringList({u"No Счет 40702810500000000124: не соответствует БИК 049999001: не сходится контрольный "
-                     u"ключ (9-я цифра должна быть 8)"_qs}));
-    EXPECT_EQ(messages(checkBank(u"044525225"_qs, u"30101810400000000225"_qs)), QStringList());
-    EXPECT_EQ(messages(checkBank(u"04452522"_qs, u"3010181040000000022"_qs)),
-              QStringList({u"BIK БИК: должен состоять из 9 цифр"_qs,
-                           u"KorAcc Корсчет: должен состоять из 20 цифр"_qs}));
+                     u"ключ (9-я цифра должна быть 8)"_s}));
+    EXPECT_EQ(messages(checkBank(u"044525225"_s, u"30101810400000000225"_s)), QStringList());
+    EXPECT_EQ(messages(checkBank(u"04452522"_s, u"3010181040000000022"_s)),
+              QStringList({u"BIK БИК: должен состоять из 9 цифр"_s,
+                           u"KorAcc Корсчет: должен состоять из 20 цифр"_s}));
 }

@@ -3,6 +3,8 @@
 #include "data/DataSet.h"
 #include "data/Query.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -33,8 +35,8 @@ void SetPlatClient(data::DataSet& table, data::DataSet& query, const QString& pr
     for (const CopyItem& item : CopyMap)
         if (data::Field* f = table.findField(prefix + QString::fromLatin1(item.suffix)))
             f->setValue(sourceValue(query, item.source));
-    if (prefix.compare(u"Dst"_qs, Qt::CaseInsensitive) == 0) {
-        data::Field& rem = table.fieldByName(u"REM"_qs);
+    if (prefix.compare(u"Dst"_s, Qt::CaseInsensitive) == 0) {
+        data::Field& rem = table.fieldByName(u"REM"_s);
         if (rem.asString().isEmpty())
             rem.setValue(sourceValue(query, "PlatAIM"));
     }
@@ -45,8 +47,8 @@ std::optional<QString> enterpriseColumn(const QVariant& id, const QString& colum
     if (id.isNull())
         return std::nullopt;
     data::Query q;
-    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_qs);
-    q.setParam(u"Client"_qs, id);
+    q.setSql(u"SELECT * FROM Enterprise WHERE ID=:Client"_s);
+    q.setParam(u"Client"_s, id);
     q.open();
     if (q.isEmpty())
         return std::nullopt;
@@ -55,7 +57,7 @@ std::optional<QString> enterpriseColumn(const QVariant& id, const QString& colum
 
 bool IsBlankPlat(data::DataSet& table)
 {
-    return table.fieldByName(u"DstName"_qs).asString().isEmpty();
+    return table.fieldByName(u"DstName"_s).asString().isEmpty();
 }
 
 } // namespace kestrel
