@@ -8,7 +8,7 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/kestrel bin/kestrel-cli lib/kestrel/kestrel lib/kestrel/kestrel-cli lib/kestrel/Numb.ini \
-    lib/kestrel/Readme.txt lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1 \
+    lib/kestrel/Readme.txt lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz \
     share/applications/ru.kestrel.Kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.Kestrel.svg \
     share/metainfo/ru.kestrel.Kestrel.metainfo.xml; do
     [ -e "$prefix/$f" ] || fail "$f is not installed"
