@@ -142,7 +142,7 @@ TClientForm::TClientForm(QWidget* parent)
     const int grid = columnsWidth(*Grid, 3);
     Splitter->setSizes({grid, Splitter->width() - Splitter->handleWidth() - grid});
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         const QWidget* page = AccGrid->parentWidget();
         if (from && page->isAncestorOf(from) && !(to && page->isAncestorOf(to)))
             guarded([this] { storeAccount(); }, this);
@@ -159,6 +159,9 @@ TClientForm::TClientForm(QWidget* parent)
 
 TClientForm::~TClientForm()
 {
+    // Hiding the dialog, which its base does after this, moves the focus: nothing of this window may
+    // answer then.
+    disconnect(m_focusWatch);
     ClientTab.detach(m_clientLink.get());
     // Edits still pending were not confirmed: they are dropped with the window.
     for (data::Table* t : {&Accounts, &ClientTab})

@@ -97,6 +97,7 @@ private:
 
     BankChoice m_bank;
     std::unique_ptr<ClientLink> m_clientLink;
+    QMetaObject::Connection m_focusWatch; // storing an account when the focus leaves its page
     bool m_syncingDefault = false;
 };
 

@@ -134,6 +134,13 @@ DesignerWindow::DesignerWindow(report::ReportTemplate t, QString fileName, QStri
     resize(1250, 900);
 }
 
+DesignerWindow::~DesignerWindow()
+{
+    // The undo stack, going with the document after the members below it, tells it is clean again:
+    // the title must not be made from members already gone.
+    m_doc.undoStack().disconnect(this);
+}
+
 void DesignerWindow::updateTitle()
 {
     const QString name = m_fileName.isEmpty() ? u"новая форма"_s : QFileInfo(m_fileName).fileName();

@@ -26,6 +26,7 @@ class DesignerWindow : public QDialog
 public:
     DesignerWindow(report::ReportTemplate t, QString fileName, QString dataSet, QStringList fields,
                    QWidget* parent = nullptr);
+    ~DesignerWindow() override;
 
     DesignDocument& document() { return m_doc; }
     DesignCanvas& canvas() { return *m_canvas; }
