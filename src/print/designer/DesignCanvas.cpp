@@ -114,13 +114,10 @@ void DesignCanvas::rebuildItems()
         auto& items = m_items.emplace_back();
         const QPointF origin(m_doc.page().margins.left.mm(), m_doc.bandTop(b));
         for (const ReportObject& ob : m_doc.band(b).objects) {
-            DrawItem d;
-            d.kind = ob.kind;
-            d.objectName = ob.name;
-            d.rectMm = QRectF(origin + QPointF(ob.x.mm(), ob.y.mm()), QSizeF(ob.width.mm(), ob.height.mm()));
-            d.frame = ob.frame;
-            d.fill = ob.fill;
-            d.line = ob.line;
+            DrawItem d = report::drawnShape(ob);
+            d.rectMm.translate(origin);
+            d.fromMm += origin;
+            d.toMm += origin;
             switch (ob.kind) {
             case ObjectKind::Text: {
                 const double pad = ob.padding.mm();
@@ -149,21 +146,11 @@ void DesignCanvas::rebuildItems()
                 break;
             }
             case ObjectKind::Line:
-                d.fromMm = d.rectMm.topLeft();
-                d.toMm = d.rectMm.topLeft() + QPointF(ob.width.mm(), ob.height.mm());
-                d.rectMm = QRectF(d.fromMm, d.toMm).normalized();
-                break;
             case ObjectKind::Rectangle:
-                d.cornerRadius = ob.cornerRadius;
-                break;
             case ObjectKind::Picture:
-                d.pictureFormat = ob.pictureFormat;
-                d.pictureData = ob.pictureData;
-                d.keepAspect = ob.keepAspect;
                 break;
             case ObjectKind::CheckBox:
                 d.checked = true;
-                d.mark = ob.mark;
                 break;
             default: {
                 // A kind this designer does not draw itself: a dashed box with the kind's name.

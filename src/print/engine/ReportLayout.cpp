@@ -9,6 +9,38 @@
 
 namespace kestrel::report {
 
+DrawItem drawnShape(const ReportObject& ob)
+{
+    DrawItem d;
+    d.kind = ob.kind;
+    d.objectName = ob.name;
+    d.rectMm = QRectF(ob.x.mm(), ob.y.mm(), ob.width.mm(), ob.height.mm());
+    d.frame = ob.frame;
+    d.fill = ob.fill;
+    d.line = ob.line;
+    switch (ob.kind) {
+    case ObjectKind::Line:
+        d.fromMm = d.rectMm.topLeft();
+        d.toMm = d.rectMm.topLeft() + QPointF(ob.width.mm(), ob.height.mm());
+        d.rectMm = QRectF(d.fromMm, d.toMm).normalized();
+        break;
+    case ObjectKind::Rectangle:
+        d.cornerRadius = ob.cornerRadius;
+        break;
+    case ObjectKind::Picture:
+        d.pictureFormat = ob.pictureFormat;
+        d.pictureData = ob.pictureData;
+        d.keepAspect = ob.keepAspect;
+        break;
+    case ObjectKind::CheckBox:
+        d.mark = ob.mark;
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,33 +231,17 @@ private:
 
     DrawItem draw(const ReportObject& ob, const BoundText& text, bool bandGrows, std::vector<QString>& cuts)
     {
-        DrawItem d;
-        d.kind = ob.kind;
-        d.objectName = ob.name;
-        d.rectMm = QRectF(ob.x.mm(), ob.y.mm(), ob.width.mm(), ob.height.mm());
-        d.frame = ob.frame;
-        d.fill = ob.fill;
-        d.line = ob.line;
+        DrawItem d = drawnShape(ob);
         switch (ob.kind) {
         case ObjectKind::Text:
             fit(d, ob, text, bandGrows && ob.growBand, cuts);
             break;
         case ObjectKind::Line:
-            d.fromMm = d.rectMm.topLeft();
-            d.toMm = d.rectMm.topLeft() + QPointF(ob.width.mm(), ob.height.mm());
-            d.rectMm = QRectF(d.fromMm, d.toMm).normalized();
-            break;
         case ObjectKind::Rectangle:
-            d.cornerRadius = ob.cornerRadius;
-            break;
         case ObjectKind::Picture:
-            d.pictureFormat = ob.pictureFormat;
-            d.pictureData = ob.pictureData;
-            d.keepAspect = ob.keepAspect;
             break;
         case ObjectKind::CheckBox:
             d.checked = isTrue(text.evaluate());
-            d.mark = ob.mark;
             break;
         case ObjectKind::RichText:
             fitRich(d, ob, text, bandGrows && ob.growBand, cuts);

@@ -67,6 +67,11 @@ struct DrawItem
     QString text() const;
 };
 
+// What an object draws whatever the data: its place within its band, frame, fill and line, and the
+// whole of a line, rectangle or picture and a check box's mark. Texts, a check box's state and a
+// barcode's data are the binding's part.
+DrawItem drawnShape(const ReportObject& ob);
+
 struct LaidPage
 {
     QSizeF sizeMm;
