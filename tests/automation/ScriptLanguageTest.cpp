@@ -265,6 +265,10 @@ TEST(ScriptLanguage, Arrays)
          "Sub S(x)\nErase a : ReDim a(0) : x = 9\nEnd Sub\na = Array(1, 2)\nS a(1)\n"
          "WScript.Echo UBound(a), IsEmpty(a(0))",
          "0 True"},
+        {"an array put into its own element by reference gets a copy of it",
+         "Sub Put(x, y) : x = y : End Sub\nDim m(1) : m(0) = 5\nPut m(1), m\nm(0) = 6\n"
+         "WScript.Echo m(0), UBound(m(1)), m(1)(0), IsEmpty(m(1)(1))",
+         "6 1 5 True"},
         {"arrays are passed ByRef", "Sub S(x)\nx(0) = 5\nEnd Sub\na = Array(1)\nS a\nWScript.Echo a(0)", "5"},
         {"Erase clears a fixed array", "Dim a(2)\na(0) = 5\nErase a\nWScript.Echo UBound(a), IsEmpty(a(0))",
          "2 True"},

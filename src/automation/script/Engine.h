@@ -155,6 +155,7 @@ private:
     quint32 m_generation = 1;
     qint64 m_steps = 0;
     int m_depth = 0;
+    int m_elementRefCalls = 0; // calls under way that pass array elements by reference
     int m_running = 0;
     Frame m_globalFrame;
     Frame* m_frame = &m_globalFrame;

@@ -1023,8 +1023,27 @@ Variant Engine::callProcedure(const Procedure& p, const std::vector<ExprPtr>& ar
         temps[i] = eval(*a, f);
         refs[i] = &temps[i];
     }
+    if (held.empty())
+        return runProcedure(p, refs.data(), n, me);
+    struct ElementRefs
+    {
+        int& calls;
+        explicit ElementRefs(int& c) : calls(c) { ++calls; }
+        ~ElementRefs() { --calls; }
+    } during(m_elementRefCalls);
     return runProcedure(p, refs.data(), n, me);
 }
+
+namespace {
+// A copy of an array that shares no storage with any other, nested arrays included.
+void detachArrays(Variant& v)
+{
+    if (!v.isArray())
+        return;
+    for (Variant& item : v.mutableArray().items)
+        detachArrays(item);
+}
+} // namespace
 
 Variant Engine::runProcedure(const Procedure& p, Variant* const* args, size_t argc, ClassInstance* me)
 {
@@ -1118,6 +1137,10 @@ void Engine::assign(const Expr& target, Variant value, bool isSet, Frame& f)
     } else if (value.isObject()) {
         value = valueOf(value);
     }
+    // An element passed by reference is written in place inside its array: an array assigned to
+    // it (the array itself, say) must be a copy of its own, or the array would hold itself.
+    if (m_elementRefCalls > 0 && value.isArray())
+        detachArrays(value);
     switch (target.kind) {
     case ExprKind::Name: {
         if (target.binding == Binding::Local) {
