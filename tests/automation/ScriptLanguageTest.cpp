@@ -97,6 +97,7 @@ TEST(ScriptLanguage, VariablesAndConstants)
         {"invalid character", "x = 1 $ 2", 1032, 1},
         {"missing End If", "If True Then\nx = 1\n", 1014, 3},
         {"expected expression", "x = (1 + )", 1023, 1},
+        {"a parameter named twice", "x = 1\nSub S(a, ByVal A)\nEnd Sub", 1041, 2},
         {"a string that doubles without end runs out of memory",
          "s = \"x\"\nFor i = 1 To 40\ns = s & s\nNext", 7, 3},
         {"a huge array runs out of memory", "ReDim a(100000, 100000)", 7, 1},

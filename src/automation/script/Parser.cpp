@@ -394,6 +394,9 @@ private:
                         next();
                     }
                     p.name = identifier();
+                    for (const Param& earlier : proc->params)
+                        if (earlier.name.compare(p.name, Qt::CaseInsensitive) == 0)
+                            fail(err::NameRedefined);
                     if (isOp("(")) {
                         next();
                         expectOp(")", err::ExpectedRParen);
