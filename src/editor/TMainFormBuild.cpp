@@ -92,8 +92,7 @@ TZfDBLookupComboBox* combo(data::DataSet& dataSet, const QString& fieldName, dat
     box->setLookupSource(&list);
     box->setLookupField(key);
     box->setLookupDisplay(display);
-    box->setDataSource(&dataSet);
-    box->setDataField(fieldName);
+    bindField(box, dataSet, fieldName);
     if (!hint.isEmpty())
         setHint(box, hint);
     return box;
@@ -108,8 +107,7 @@ DBLookupBox* lookup(data::DataSet& dataSet, const QString& fieldName, data::Data
     box->setLookupField(key);
     box->setLookupDisplay(display);
     box->setLookupSource(&list);
-    box->setDataSet(&dataSet);
-    box->setDataField(fieldName);
+    bindField(box, dataSet, fieldName);
     if (!hint.isEmpty())
         setHint(box, hint);
     return box;
