@@ -133,28 +133,34 @@ QString svgCheckBox(const DrawItem& d)
            svgLine({in.left() + in.width() * 0.4, in.bottom()}, in.topRight(), mark);
 }
 
-QString htmlText(const DrawItem& d)
+// The alignment and font of a text item as CSS declarations: "text-align:…;font-family:…".
+QString htmlTextStyle(const DrawItem& d)
 {
-    QString out;
     const QString align = d.hAlign == HAlign::Center  ? u"center"_s
                           : d.hAlign == HAlign::Right ? u"right"_s
                                                       : u"left"_s;
-    QString font =
-        u"font-family:'%1';font-size:%2pt"_s.arg(escaped(d.font.family), QString::number(d.font.sizePt));
+    QString style = u"text-align:%1;font-family:'%2';font-size:%3pt"_s.arg(align, escaped(d.font.family),
+                                                                           QString::number(d.font.sizePt));
     if (d.font.bold)
-        font += u";font-weight:bold"_s;
+        style += u";font-weight:bold"_s;
     if (d.font.italic)
-        font += u";font-style:italic"_s;
+        style += u";font-style:italic"_s;
     if (d.font.underline)
-        font += u";text-decoration:underline"_s;
+        style += u";text-decoration:underline"_s;
     if (d.textColor != Qt::black)
-        font += u";color:"_s + colorText(d.textColor);
+        style += u";color:"_s + colorText(d.textColor);
+    return style;
+}
+
+QString htmlText(const DrawItem& d)
+{
+    QString out;
+    const QString style = htmlTextStyle(d);
     for (size_t i = 0; i < d.lines.size(); ++i) {
         const double top = d.textRectMm.top() + double(i) * d.lineHeightMm;
         out += u"<div class=\"t\" style=\"left:%1mm;top:%2mm;width:%3mm;height:%4mm;line-height:%4mm;"
-               "text-align:%5;%6\">%7</div>\n"_s.arg(num(d.textRectMm.left()), num(top),
-                                                     num(d.textRectMm.width()), num(d.lineHeightMm), align,
-                                                     font, escaped(d.lines[i]));
+               "%5\">%6</div>\n"_s.arg(num(d.textRectMm.left()), num(top), num(d.textRectMm.width()),
+                                       num(d.lineHeightMm), style, escaped(d.lines[i]));
     }
     return out;
 }
@@ -164,22 +170,9 @@ QString htmlRichText(const DrawItem& d)
 {
     if (d.richHtml.isEmpty())
         return {};
-    const QString align = d.hAlign == HAlign::Center  ? u"center"_s
-                          : d.hAlign == HAlign::Right ? u"right"_s
-                                                      : u"left"_s;
-    QString font =
-        u"font-family:'%1';font-size:%2pt"_s.arg(escaped(d.font.family), QString::number(d.font.sizePt));
-    if (d.font.bold)
-        font += u";font-weight:bold"_s;
-    if (d.font.italic)
-        font += u";font-style:italic"_s;
-    if (d.font.underline)
-        font += u";text-decoration:underline"_s;
-    if (d.textColor != Qt::black)
-        font += u";color:"_s + colorText(d.textColor);
-    return u"<div class=\"r\" style=\"left:%1mm;top:%2mm;width:%3mm;height:%4mm;text-align:%5;%6\">%7</div>\n"_s
-        .arg(num(d.textRectMm.left()), num(d.textRectMm.top()), num(d.textRectMm.width()),
-             num(d.textRectMm.height()), align, font, d.richHtml);
+    return u"<div class=\"r\" style=\"left:%1mm;top:%2mm;width:%3mm;height:%4mm;%5\">%6</div>\n"_s.arg(
+        num(d.textRectMm.left()), num(d.textRectMm.top()), num(d.textRectMm.width()),
+        num(d.textRectMm.height()), htmlTextStyle(d), d.richHtml);
 }
 
 QString htmlPicture(const DrawItem& d)
