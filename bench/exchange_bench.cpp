@@ -3,6 +3,7 @@
 // and exporting 1,000 stored orders to the exchange file, against reading the same rows. Ratios in
 // the "x_baseline" counter.
 
+#include "BenchTiming.h"
 #include "data/Database.h"
 #include "data/Statement.h"
 #include "exchange/BankDirectory.h"
@@ -22,28 +23,11 @@ using namespace kestrel;
 
 namespace {
 
+using bench::reportRatio;
+using bench::Stopwatch;
+
 constexpr int Banks = 10000, ExportedOrders = 1000;
 double g_insertBaselineNs = 0, g_readBaselineNs = 0;
-
-class Stopwatch
-{
-public:
-    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
-    double perIteration(const benchmark::State& state) const
-    {
-        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start);
-        return ns.count() / double(state.iterations());
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-};
-
-void reportRatio(benchmark::State& state, double ns, double baseline)
-{
-    if (baseline > 0)
-        state.counters["x_baseline"] = benchmark::Counter(ns / baseline);
-}
 
 // A database of 2,000 orders, generated once, connected as the program's database.
 data::Database& database()

@@ -3,6 +3,7 @@
 // additions. The baseline is the same work written in C++, measured in the same run; each case
 // reports its time per run and its ratio to the baseline.
 
+#include "BenchTiming.h"
 #include "automation/script/Interpreter.h"
 #include "automation/script/ScriptHost.h"
 
@@ -17,33 +18,15 @@ using namespace kestrel::script;
 
 namespace {
 
+using kestrel::bench::reportRatio;
+using kestrel::bench::Stopwatch;
+
 const QString VB = u"VBScript"_s;
 const QStringList VatExpression = {
     u"\"В т.ч. НДС \" & NDS & \"% - \" & FormatNumber(Round(Total * NDS / (100 + NDS), 2), 2) & \" руб.\""_s};
 
 double g_vatBaselineNs = 0;
 double g_loopBaselineNs = 0;
-
-// Wall time of the timed loop, per iteration, in nanoseconds.
-class Stopwatch
-{
-public:
-    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
-    double perIteration(const benchmark::State& state) const
-    {
-        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start);
-        return ns.count() / double(state.iterations());
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-};
-
-void reportRatio(benchmark::State& state, double ns, double baseline)
-{
-    if (baseline > 0)
-        state.counters["x_baseline"] = benchmark::Counter(ns / baseline);
-}
 
 // The same line built in C++.
 void VatLineBaseline(benchmark::State& state)
