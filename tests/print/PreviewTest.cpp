@@ -330,16 +330,7 @@ protected:
         setMonthes(nullptr);
         m_db.reset();
     }
-    int addOrder(int no)
-    {
-        data::Table t(u"PLAT"_s);
-        t.open();
-        t.append();
-        t.fieldByName(u"No"_s).setValue(no);
-        t.fieldByName(u"Total"_s).setValue(100.0);
-        t.post();
-        return t.fieldByName(u"ID"_s).asInteger();
-    }
+    static int addOrder(int no) { return addRow(u"PLAT"_s, {{u"No"_s, no}, {u"Total"_s, 100.0}}); }
 
     QString m_form;
 
