@@ -16,6 +16,7 @@
 #endif
 #include "cli/ExchangeCommands.h"
 #include "cli/PrintCommand.h"
+#include "cli/QrCommand.h"
 
 #if __has_include("cli/ScriptCommand.h")
 #include "cli/ScriptCommand.h"
@@ -47,7 +48,8 @@ const char Usage[] =
     "  kestrel-cli import FOLDER FILE\n"
     "  kestrel-cli check-orders FOLDER\n"
     "  kestrel-cli import-banks FOLDER FILE\n"
-    "  kestrel-cli seed-classifiers FOLDER\n";
+    "  kestrel-cli seed-classifiers FOLDER\n"
+    "  kestrel-cli from-qr FOLDER FILE [--store]\n";
 
 const char Help[] =
     "kestrel-cli: the command-line tool of Kestrel, the editor of payment orders\n"
@@ -58,6 +60,10 @@ const char Help[] =
     "  spell AMOUNT...  amounts in words, with the stored settings\n"
     "  print FOLDER     the listed orders laid out by the print form, as PDF or PNG\n"
     "  script FILE      runs a VBScript file on the program's script host\n"
+    "  from-qr FOLDER FILE [--store]\n"
+    "                   the payment QR codes of an invoice (PDF or picture): their fields, and with\n"
+    "                   --store one new order each, paid to the recipient the directory has with the\n"
+    "                   code's INN and account (exit 4 when it has none; 1 when no payment code reads)\n"
     "  --help, -h       this text\n"
     "  --version, -V    the version\n"
     "\n"
@@ -297,6 +303,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return seedClassifiersCommand(rest, out, err);
         if (cmd == u"check"_s)
             return checkCommand(rest, out, err);
+        if (cmd == u"from-qr"_s)
+            return fromQrCommand(rest, out, err);
         if (cmd == u"generate"_s)
             return generateCommand(rest, out, err);
 #ifdef KESTREL_HAS_SPELL

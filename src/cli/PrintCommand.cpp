@@ -133,7 +133,7 @@ QList<qint64> missingIds(print::TReportForm& form, const QList<qint64>& ids)
 
 std::unique_ptr<QCoreApplication> makeApplication(const char* command, int& argc, char** argv)
 {
-    if (qstrcmp(command, "print") != 0)
+    if (qstrcmp(command, "print") != 0 && qstrcmp(command, "from-qr") != 0)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -62,11 +62,13 @@ void TAddBankForm::OKBtnClick()
         accept();
 }
 
-int AddBank(const QString& text, QWidget* parent)
+int AddBank(const QString& text, QWidget* parent, const FieldValues& more)
 {
     TAddBankForm form(parent);
     form.Banks.append();
     form.Banks.fieldByName(u"Name"_s).setValue(text);
+    for (const auto& [name, value] : more)
+        form.Banks.fieldByName(name).setValue(value);
     if (Prompter::instance().exec(form) != QDialog::Accepted)
         return -1;
     if (form.Banks.inEditState())

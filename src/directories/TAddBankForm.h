@@ -4,6 +4,9 @@
 #include "data/Table.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 
 class QLabel;
 class QPushButton;
@@ -33,8 +36,11 @@ public:
     void OKBtnClick();
 };
 
-// Opens the add-bank window with a new bank named `text`; the new bank's ID, or -1 when the user
-// cancelled (nothing is stored then).
-int AddBank(const QString& text, QWidget* parent = nullptr);
+// Field values a new row of an add window starts with, by field name.
+using FieldValues = QList<QPair<QString, QVariant>>;
+
+// Opens the add-bank window with a new bank named `text` (and the values `more`, such as its BIK);
+// the new bank's ID, or -1 when the user cancelled (nothing is stored then).
+int AddBank(const QString& text, QWidget* parent = nullptr, const FieldValues& more = {});
 
 } // namespace kestrel

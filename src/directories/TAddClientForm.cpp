@@ -98,7 +98,7 @@ void TAddClientForm::OKBtnClick()
         accept();
 }
 
-int AddCLient(const QString& text, QWidget* parent, const QString& role)
+int AddCLient(const QString& text, QWidget* parent, const QString& role, const FieldValues& more)
 {
     TAddClientForm form(parent);
     form.Clients.append();
@@ -106,6 +106,8 @@ int AddCLient(const QString& text, QWidget* parent, const QString& role)
     form.Clients.fieldByName(u"Name"_s).setValue(text);
     if (!role.isEmpty())
         form.Clients.fieldByName(role).setValue(true);
+    for (const auto& [name, value] : more)
+        form.Clients.fieldByName(name).setValue(value);
     if (Prompter::instance().exec(form) != QDialog::Accepted)
         return -1;
     if (form.Clients.inEditState())

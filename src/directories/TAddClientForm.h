@@ -4,6 +4,7 @@
 
 #include "data/Table.h"
 #include "directories/BankChoice.h"
+#include "directories/TAddBankForm.h"
 
 #include <QDialog>
 
@@ -51,7 +52,9 @@ private:
 
 // Opens the add-enterprise window with a new enterprise whose short and full names are `text`;
 // the stored enterprise's ID, or -1 when the user cancelled (nothing is stored then). `role`, when
-// given, is the flag field ("IsSrc", "IsDst") that starts checked: the role the name was typed for.
-int AddCLient(const QString& text, QWidget* parent = nullptr, const QString& role = {});
+// given, is the flag field ("IsSrc", "IsDst") that starts checked: the role the name was typed for;
+// `more`, values the new row starts with (its full name, INN, bank ...).
+int AddCLient(const QString& text, QWidget* parent = nullptr, const QString& role = {},
+              const FieldValues& more = {});
 
 } // namespace kestrel

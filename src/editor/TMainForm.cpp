@@ -83,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
     connectLookups();
     connectCommands();
     new RequisiteMarks(Plat, *this); // the checks as the user types; owned by the window
+    installInvoiceDrop();
     openTables();
     if (m_editor.readOnly())
         setWindowTitle(windowTitle() + u" (только чтение)"_s);
@@ -143,6 +144,7 @@ void TMainForm::connectCommands()
                 [this, handler] { command([this, handler] { (this->*handler)(); }); });
     };
     on(NewPlat, &TMainForm::NewPlatClick);
+    on(FromInvoiceQrItm, &TMainForm::FromInvoiceQrClick);
     on(N6, &TMainForm::N6Click);
     for (QAction* a : {PostBut, PostItm})
         on(a, &TMainForm::PostButClick);

@@ -22,6 +22,7 @@
 
 class QAction;
 class QFrame;
+class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -38,6 +39,10 @@ class DBNumberEdit;
 class PlatActionList;
 class TEditTemplatesForm;
 class TSpeedBar;
+namespace exchange {
+struct CodeOrder;
+struct FoundCode;
+} // namespace exchange
 
 class TMainForm : public QMainWindow
 {
@@ -138,6 +143,7 @@ public:
     QAction *N6, *PlatListItm, *CopyItm, *PostItm, *DelItm, *NewNoItm, *RefreshContrsItm, *FirstItm, *PrevItm,
         *NextItm, *LastItm, *SelectSrcItm, *SelectDstItm;
     QMenu* FromTemplateItem;
+    QAction* FromInvoiceQrItm; // "Из QR-кода счета..."
     QAction *CalcItm, *ArcItm, *QueryItm;
     QAction *ShowReadMeItm, *N11, *MailMeItm;
 
@@ -197,6 +203,14 @@ public:
     // Lets the templates window follow this window: new templates point to the order shown, and
     // every change of the templates rebuilds the template menus (built once here).
     void attachTemplates(TEditTemplatesForm& window);
+
+    // --- an invoice's payment QR code
+    // "Из QR-кода счета...": an invoice (PDF or picture) chosen in a file dialog.
+    void FromInvoiceQrClick();
+    // A new order from the first payment code of the invoice; its recipient is found in the
+    // directory by INN and account, or added there through the add windows, prefilled. Not stored.
+    void fillFromInvoiceFile(const QString& path);
+    void fillFromInvoiceImage(const QImage& image);
 
     // --- directory windows
     void ClientsClick();
@@ -304,6 +318,10 @@ private:
     void chooseSide(bool payer);
     void accountNotFound(bool payer);
     void useScriptDialogs();
+
+    void fillFromInvoiceCodes(const QList<exchange::FoundCode>& found, const QString& source);
+    int addRecipientFromCode(const exchange::CodeOrder& code);
+    void installInvoiceDrop();
 
     bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;

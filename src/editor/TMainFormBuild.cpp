@@ -562,6 +562,10 @@ void TMainForm::buildMenus()
     FromTemplateItem = PlatMenu->addMenu(u"Из шаблона"_s);
     FromTemplateItem->setObjectName(u"FromTemplateItem"_s);
     FromTemplateItem->menuAction()->setStatusTip(u"|Создание новой платежки из шаблона"_s);
+    FromInvoiceQrItm =
+        item(PlatMenu, "FromInvoiceQrItm", u"Из QR-кода счета..."_s, none,
+             u"|Новая платежка по платежному QR-коду счета (PDF или рисунок); счет можно и перетащить на "
+             u"окно или вставить рисунком из буфера обмена (Ctrl+V)"_s);
     PlatListItm =
         item(PlatMenu, "PlatListItm", u"&Просмотр всех"_s, Qt::Key_F7, u"|Выбор платежки из списка"_s);
     CopyItm = item(PlatMenu, "CopyItm", u"Копировать из списка"_s, none,

@@ -15,6 +15,9 @@
 
 namespace kestrel {
 
+namespace exchange {
+struct CodeOrder;
+}
 class Currency;
 class Questions;
 class Settings;
@@ -96,6 +99,22 @@ public:
     // A typed account number that the order's enterprise of that side lacks: asks, adds it to the
     // enterprise and puts it into the order. An empty number is no account.
     void addAccount(bool payer, const QString& number);
+
+    // --- an invoice's payment code
+    // The recipient a code names, in the directory: the enterprise with the code's INN that has the
+    // code's account, else the first with that INN (`hasAccount` false), or without an INN in the
+    // code the owner of the account; id 0 when there is none.
+    struct CodeRecipient
+    {
+        int id = 0;
+        bool hasAccount = false;
+    };
+    CodeRecipient findCodeRecipient(const exchange::CodeOrder& code) const;
+    // A new order paying the code to the enterprise `recipient`: the defaults of any new order (the
+    // default payer among them), the recipient's details from the directory, then the account,
+    // amount, purpose and budget fields of the code. A bank other than the enterprise's is taken
+    // from the bank directory by the code's BIK, or from the code. Not stored.
+    void newOrderFromCode(const exchange::CodeOrder& code, int recipient);
 
     data::Field& field(const char* name) const;
 
