@@ -71,7 +71,7 @@ protected:
             type != QEvent::KeyPress)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != &m_window || !m_window.isActiveWindow())
+        if (!widget || widget->window() != &m_window)
             return false;
         if (type == QEvent::KeyPress) {
             if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))

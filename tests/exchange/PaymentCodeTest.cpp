@@ -4,6 +4,7 @@
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "exchange/scan/InvoiceScan.h"
+#include "QrEncode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -152,21 +153,6 @@ TEST(PaymentCode, ABadCodeIsRefusedNamingWhatIsWrong)
 
 namespace {
 
-// A code drawn by an independent generator: qrencode, given the bytes as they are.
-QImage qrencoded(const QByteArray& bytes, int moduleSize)
-{
-    QTemporaryDir dir;
-    const QString png = dir.filePath(u"code.png"_s);
-    QProcess p;
-    p.start(u"qrencode"_s, {u"-8"_s, u"-l"_s, u"M"_s, u"-s"_s, QString::number(moduleSize), u"-o"_s, png});
-    EXPECT_TRUE(p.waitForStarted()) << "qrencode is installed by scripts/install-deps";
-    p.write(bytes);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished());
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QImage(png);
-}
-
 // An A4 page at `dpi` with `code` placed `sideMm` wide at (xMm, yMm), turned by `degrees`.
 QImage pageWith(const QImage& code, int dpi, double sideMm, double xMm, double yMm, double degrees = 0)
 {
@@ -232,7 +218,7 @@ TEST(InvoiceScan, CodesOfAnIndependentGeneratorReadFromScans)
     const QByteArray codes[] = {"ST00011" + encoded(text, "windows-1251"), "ST00012" + text.toUtf8(),
                                 "ST00013" + encoded(QString(text).replace(u"№"_s, u"N"_s), "KOI8-R")};
     for (const QByteArray& bytes : codes) {
-        const QImage code = qrencoded(bytes, 4);
+        const QImage code = kestrel::test::qrEncoded(bytes, 4);
         ASSERT_FALSE(code.isNull());
         // A 30 mm code on a page of 150 to 300 dpi, as scanners give it.
         const struct
@@ -260,12 +246,12 @@ TEST(InvoiceScan, CodesOfAnIndependentGeneratorReadFromScans)
 TEST(InvoiceScan, EveryCodeOfAPageIsFoundAndFilesAreCheckedBeforeReading)
 {
     const QByteArray first = utf8Code(u"|Sum=100"_s), second = utf8Code(u"|Sum=200"_s);
-    QImage page = pageWith(qrencoded(first, 4), 200, 30, 20, 20);
+    QImage page = pageWith(kestrel::test::qrEncoded(first, 4), 200, 30, 20, 20);
     {
         QPainter p(&page);
         const double px = 200 / 25.4;
-        p.drawImage(QRectF(120 * px, 200 * px, 30 * px, 30 * px), qrencoded(second, 4));
-        p.drawImage(QRectF(120 * px, 20 * px, 20 * px, 20 * px), qrencoded("https://example.org/", 4));
+        p.drawImage(QRectF(120 * px, 200 * px, 30 * px, 30 * px), kestrel::test::qrEncoded(second, 4));
+        p.drawImage(QRectF(120 * px, 20 * px, 20 * px, 20 * px), kestrel::test::qrEncoded("https://example.org/", 4));
     }
     QList<QByteArray> read;
     for (const FoundCode& f : readCodes(page))
