@@ -18,13 +18,14 @@ using namespace kestrel::test;
 
 namespace {
 
-const QByteArray BudgetCode = QStringLiteral("ST00012|Name=УФК по г. Москве (ИФНС России № 27)|"
-                                             "PersonalAcc=03100643000000017300|BankName=ГУ Банка России по ЦФО|"
-                                             "BIC=004525988|CorrespAcc=40102810545370000003|PayeeINN=7727406020|"
-                                             "KPP=772701001|Sum=1500000|Purpose=Налог на прибыль за ноябрь 2026|"
-                                             "PayerStatus=01|CBC=18210101011011000110|OKTMO=45382000|"
-                                             "PaytReason=ТП|TaxPeriod=МС.11.2026|DocNo=0|DocDate=0")
-                                  .toUtf8();
+const QByteArray BudgetCode =
+    QStringLiteral("ST00012|Name=УФК по г. Москве (ИФНС России № 27)|"
+                   "PersonalAcc=03100643000000017300|BankName=ГУ Банка России по ЦФО|"
+                   "BIC=004525988|CorrespAcc=40102810545370000003|PayeeINN=7727406020|"
+                   "KPP=772701001|Sum=1500000|Purpose=Налог на прибыль за ноябрь 2026|"
+                   "PayerStatus=01|CBC=18210101011011000110|OKTMO=45382000|"
+                   "PaytReason=ТП|TaxPeriod=МС.11.2026|DocNo=0|DocDate=0")
+        .toUtf8();
 
 class InvoiceCodeTest : public EditorFixture
 {
@@ -48,7 +49,8 @@ TEST_F(InvoiceCodeTest, TheCodeFillsANewOrderToTheRecipientOfTheDirectoryAndStor
     // The enterprise's bank in the directory is an older one: the code's account belongs to the BIK
     // of the code, whose bank the directory has too.
     const int oldBank = addBank(u"Старый банк"_s, u"044525225"_s, u"30101810400000000225"_s);
-    addBank(u"ГУ Банка России по ЦФО//УФК по г. Москве г. Москва"_s, u"004525988"_s, u"40102810545370000003"_s);
+    addBank(u"ГУ Банка России по ЦФО//УФК по г. Москве г. Москва"_s, u"004525988"_s,
+            u"40102810545370000003"_s);
     const int payee = addRow(u"Enterprise"_s, {{u"ShortName"_s, u"ИФНС 27"_s},
                                                {u"Name"_s, u"УФК по г. Москве (ИФНС России № 27)"_s},
                                                {u"INN"_s, u"7727406020"_s},
@@ -100,8 +102,10 @@ TEST_F(InvoiceCodeTest, AnUnknownRecipientIsAddedThroughTheAddWindowsPrefilled)
             EXPECT_EQ(bank->Banks.fieldByName(u"KorAcc"_s).asString(), u"40102810545370000003"_s);
             bank->OKBtnClick();
         } else if (auto* client = qobject_cast<TAddClientForm*>(&d)) {
-            EXPECT_EQ(client->Clients.fieldByName(u"Name"_s).asString(), u"УФК по г. Москве (ИФНС России № 27)"_s);
-            EXPECT_EQ(client->Clients.fieldByName(u"ShortName"_s).asString(), u"УФК по г. Москве (ИФНС России № 27)"_s);
+            EXPECT_EQ(client->Clients.fieldByName(u"Name"_s).asString(),
+                      u"УФК по г. Москве (ИФНС России № 27)"_s);
+            EXPECT_EQ(client->Clients.fieldByName(u"ShortName"_s).asString(),
+                      u"УФК по г. Москве (ИФНС России № 27)"_s);
             EXPECT_EQ(client->Clients.fieldByName(u"INN"_s).asString(), u"7727406020"_s);
             EXPECT_EQ(client->Clients.fieldByName(u"KPP"_s).asString(), u"772701001"_s);
             EXPECT_TRUE(client->Clients.fieldByName(u"IsDst"_s).asBoolean());
@@ -137,8 +141,8 @@ TEST_F(InvoiceCodeTest, AnUnknownRecipientIsAddedThroughTheAddWindowsPrefilled)
 TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACodeSaysSo)
 {
     const int bank = addBank(u"ГУ Банка России по ЦФО"_s, u"004525988"_s, u"40102810545370000003"_s);
-    const int payee = addRow(u"Enterprise"_s,
-                             {{u"ShortName"_s, u"ИФНС 27"_s}, {u"INN"_s, u"7727406020"_s}, {u"Bank"_s, bank}});
+    const int payee = addRow(
+        u"Enterprise"_s, {{u"ShortName"_s, u"ИФНС 27"_s}, {u"INN"_s, u"7727406020"_s}, {u"Bank"_s, bank}});
     addRow(u"Account"_s, {{u"Enterprise"_s, payee}, {u"No"_s, u"03100643000000017300"_s}});
     TMainForm& w = openForm();
     const QString png = folder + u"/../invoice.png"_s;
@@ -161,6 +165,7 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
         w.fillFromInvoiceFile(other);
         ADD_FAILURE() << "a code that is no payment code fills nothing";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), u"В файле «link.png» нет платежного QR-кода: найденные QR-коды — не платежные."_s);
+        EXPECT_EQ(e.message(),
+                  u"В файле «link.png» нет платежного QR-кода: найденные QR-коды — не платежные."_s);
     }
 }

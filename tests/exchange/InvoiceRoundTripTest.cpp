@@ -24,7 +24,8 @@ CliRun cli(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral(KESTREL_BIN_DIR "/kestrel-cli"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 // The shipped form with its payment QR code switched on, as the users' read-me tells.
@@ -95,7 +96,8 @@ TEST(InvoiceRoundTrip, APrintedCodeReadsBackFromPdfAndPictureAndStoresTheSameOrd
         for (const QString& line : {u"  DstName=ООО «Кедр»"_s, u"  DstAcc=40702810938000012345"_s,
                                     u"  DstBik=044525225"_s, u"  DstINN=7707083893"_s, u"  Total=15300.40"_s,
                                     u"  Rem="_s + purpose + u" В т.ч. НДС 20% 2550,07"_s})
-            EXPECT_TRUE(read.out.contains(line + u'\n')) << line.toStdString() << "\n" << read.out.toStdString();
+            EXPECT_TRUE(read.out.contains(line + u'\n')) << line.toStdString() << "\n"
+                                                         << read.out.toStdString();
     }
 
     const CliRun stored = cli({u"from-qr"_s, folder, pdf, u"--store"_s});

@@ -1,10 +1,10 @@
 // The payment code of an invoice: reading its text, and finding it on pictures of an invoice.
 #include "exchange/PaymentCode.h"
 
+#include "QrEncode.h"
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "exchange/scan/InvoiceScan.h"
-#include "QrEncode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -251,7 +251,8 @@ TEST(InvoiceScan, EveryCodeOfAPageIsFoundAndFilesAreCheckedBeforeReading)
         QPainter p(&page);
         const double px = 200 / 25.4;
         p.drawImage(QRectF(120 * px, 200 * px, 30 * px, 30 * px), kestrel::test::qrEncoded(second, 4));
-        p.drawImage(QRectF(120 * px, 20 * px, 20 * px, 20 * px), kestrel::test::qrEncoded("https://example.org/", 4));
+        p.drawImage(QRectF(120 * px, 20 * px, 20 * px, 20 * px),
+                    kestrel::test::qrEncoded("https://example.org/", 4));
     }
     QList<QByteArray> read;
     for (const FoundCode& f : readCodes(page))

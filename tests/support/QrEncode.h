@@ -15,8 +15,9 @@ inline QImage qrEncoded(const QByteArray& bytes, int moduleSize = 4)
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("code.png"));
     QProcess p;
-    p.start(QStringLiteral("qrencode"), {QStringLiteral("-8"), QStringLiteral("-l"), QStringLiteral("M"),
-                                         QStringLiteral("-s"), QString::number(moduleSize), QStringLiteral("-o"), png});
+    p.start(QStringLiteral("qrencode"),
+            {QStringLiteral("-8"), QStringLiteral("-l"), QStringLiteral("M"), QStringLiteral("-s"),
+             QString::number(moduleSize), QStringLiteral("-o"), png});
     EXPECT_TRUE(p.waitForStarted()) << "qrencode is installed by scripts/install-deps";
     p.write(bytes);
     p.closeWriteChannel();
