@@ -6,6 +6,7 @@
 #include "data/Currency.h"
 #include "directories/TAddBankForm.h"
 #include "directories/TAddClientForm.h"
+#include "editor/RequisiteMarks.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -146,7 +147,10 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
     addRow(u"Account"_s, {{u"Enterprise"_s, payee}, {u"No"_s, u"03100643000000017300"_s}});
     TMainForm& w = openForm();
     const QString png = folder + u"/../invoice.png"_s;
-    ASSERT_TRUE(qrEncoded(BudgetCode).save(png));
+    // Seven digits are no OKTMO: the order is filled all the same, and the box is marked.
+    QByteArray code = BudgetCode;
+    code.replace("OKTMO=45382000", "OKTMO=4538200");
+    ASSERT_TRUE(qrEncoded(code).save(png));
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(png)});
@@ -158,6 +162,11 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(order(u"Dst"_s).asInteger(), payee);
     EXPECT_EQ(order(u"Rem"_s).asString(), u"Налог на прибыль за ноябрь 2026"_s) << "not the file's name";
+    QCoreApplication::processEvents();
+    auto* marks = w.findChild<RequisiteMarks*>();
+    ASSERT_TRUE(marks);
+    EXPECT_TRUE(marks->isMarked(w.Lower.OKATOEd));
+    EXPECT_FALSE(marks->isMarked(w.Lower.KBKEd));
 
     const QString other = folder + u"/../link.png"_s;
     ASSERT_TRUE(qrEncoded("https://example.org/invoice/5").save(other));
