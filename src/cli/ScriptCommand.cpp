@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <cstdio>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -48,10 +49,13 @@ private:
 };
 
 // Raised inside the script run, so that a value Echo cannot show is an error of the script's line.
+// A Boolean is written as its number, as the scripting host writes it (-1 for True).
 QString echoText(const Variant& v)
 {
     if (v.isNull())
         return u"Null"_s;
+    if (v.type() == VarType::Boolean)
+        return v.rawInt() ? u"-1"_s : u"0"_s;
     if (v.isArray())
         raise(err::TypeMismatch);
     return toStr(v);
@@ -102,6 +106,9 @@ QString readScript(const QString& path)
     return ansi.decode(bytes);
 }
 
+const char Usage[] = "usage: kestrel-cli script FILE [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n"
+                     "       kestrel-cli script --eval EXPR [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n";
+
 } // namespace
 
 int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -109,6 +116,8 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QString file, expression;
     bool isEval = false;
     QList<std::pair<QString, QString>> settings;
+    qint64 maxSteps = Interpreter::DefaultStepBudget;
+    bool stepsGiven = false, noLimit = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == u"--eval" && i + 1 < args.size()) {
@@ -122,19 +131,29 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                 return 2;
             }
             settings.append({pair.left(eq), pair.mid(eq + 1)});
+        } else if (a == u"--max-steps" && i + 1 < args.size()) {
+            bool ok = false;
+            maxSteps = args[++i].toLongLong(&ok);
+            if (!ok || maxSteps <= 0) {
+                err << "kestrel-cli script: --max-steps needs a positive whole number\n";
+                return 2;
+            }
+            stepsGiven = true;
+        } else if (a == u"--no-limit") {
+            noLimit = true;
         } else if (file.isEmpty() && !a.startsWith(u"--")) {
             file = a;
         } else {
-            err << "usage: kestrel-cli script FILE [--set NAME=VALUE ...] | --eval EXPR [--set NAME=VALUE "
-                   "...]\n";
+            err << Usage;
             return 2;
         }
     }
-    if (isEval == !file.isEmpty()) {
-        err << "usage: kestrel-cli script FILE [--set NAME=VALUE ...] | --eval EXPR [--set NAME=VALUE ...]\n";
+    if (isEval == !file.isEmpty() || (stepsGiven && noLimit)) {
+        err << Usage;
         return 2;
     }
     Interpreter vbs;
+    vbs.setStepBudget(noLimit ? std::numeric_limits<qint64>::max() : maxSteps);
     ConsoleUi ui(out);
     vbs.setUi(&ui);
     vbs.setAllowUi(true);
@@ -154,6 +173,9 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         const QString where = isEval ? u"--eval"_s : file;
         err << where << "(" << e.line << ", " << e.column << ") " << e.source << ": " << e.description
             << "\n";
+        if (e.number == err::StepBudget)
+            err << "kestrel-cli script: the script ran " << maxSteps
+                << " steps; --max-steps N allows more, --no-limit lifts the limit\n";
         return 1;
     } catch (const kestrel::Error& e) {
         out.flush();

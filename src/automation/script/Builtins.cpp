@@ -187,15 +187,14 @@ Variant fSgn(Engine&, Args a)
 {
     const Variant x = numericArg(a[0]);
     if (x.isNull())
-        return x;
+        raise(err::InvalidNull);
     const double d = toDouble(x);
     return Variant::integer(d > 0 ? 1 : d < 0 ? -1 : 0);
 }
 
+// Unlike Abs, Int and Fix, these take a number only: Null is "Invalid use of Null".
 Variant mathFn(const Variant& v, double (*f)(double), bool positive = false, bool nonNegative = false)
 {
-    if (v.isNull())
-        return v;
     const double d = toDouble(v);
     if ((positive && d <= 0) || (nonNegative && d < 0))
         raise(err::InvalidCall);
@@ -442,7 +441,7 @@ Variant fInStrRev(Engine&, Args a)
 Variant fReplace(Engine&, Args a)
 {
     if (a[0].isNull() || a[1].isNull() || a[2].isNull())
-        return Variant::null();
+        raise(err::InvalidNull);
     QString s = toStr(a[0]);
     const QString find = toStr(a[1]), with = toStr(a[2]);
     const int start = intArg(a, 3, 1);
@@ -481,6 +480,8 @@ Variant fSpace(Engine&, Args a)
 
 Variant fString(Engine&, Args a)
 {
+    if (a[0].isNull())
+        return a[0];
     const int n = toLong(a[0]);
     if (n < 0)
         raise(err::InvalidCall);

@@ -118,6 +118,13 @@ private:
     void execConst(const ConstStmt& s, Frame& f);
     void execCall(const Expr& call, Frame& f);
     void assign(const Expr& target, Variant value, bool isSet, Frame& f);
+    bool appendInPlace(const AssignStmt& a, Frame& f);
+    struct Place
+    {
+        Variant* ref = nullptr;
+        Variant value;
+    };
+    Place place(const Expr& e, Frame& f);
 
     Variant eval(const Expr& e, Frame& f);
     Variant binary(const Expr& e, Frame& f);
@@ -145,6 +152,9 @@ private:
     Variant* variableRef(const Expr& e, Frame& f, bool create);
     void bindGlobal(const Expr& e);
     bool condition(const Expr& e, Frame& f);
+    bool resumeAfter(ScriptError& e, const Expr& at, Frame& f);
+    bool conditionOrResume(const Expr& e, Frame& f);
+    bool caseMatches(const CaseItem& item, const Variant& subject, bool subjectLiteral, Frame& f);
     [[noreturn]] void undefinedName(const Expr& e, int number);
 
     std::deque<Variant> m_globals;

@@ -441,11 +441,40 @@ bool Engine::condition(const Expr& e, Frame& f)
     return !v.isNull() && toBool(v);
 }
 
+// Under On Error Resume Next an error in the head of a compound statement (a condition, a Case, a
+// bound of For) resumes at the statement after that head: the first one of the block it opens.
+// Records the error and says whether to go on so.
+bool Engine::resumeAfter(ScriptError& e, const Expr& at, Frame& f)
+{
+    if (e.fatal || !f.resumeNext)
+        return false;
+    if (e.line == 0) {
+        e.line = at.line;
+        e.column = at.column;
+    }
+    m_err->set(e);
+    return true;
+}
+
+// The condition's value; true after an error that resumes into the block.
+bool Engine::conditionOrResume(const Expr& e, Frame& f)
+{
+    try {
+        return condition(e, f);
+    } catch (ScriptError& error) {
+        if (!resumeAfter(error, e, f))
+            throw;
+        return true;
+    }
+}
+
 Flow Engine::exec(const Stmt& s, Frame& f)
 {
     switch (s.kind) {
     case StmtKind::Assign: {
         const auto& a = static_cast<const AssignStmt&>(s);
+        if (!a.isSet && appendInPlace(a, f))
+            return Flow::Normal;
         assign(*a.target, eval(*a.value, f), a.isSet, f);
         return Flow::Normal;
     }
@@ -464,7 +493,7 @@ Flow Engine::exec(const Stmt& s, Frame& f)
     case StmtKind::If: {
         const auto& i = static_cast<const IfStmt&>(s);
         for (const auto& [cond, body] : i.branches)
-            if (condition(*cond, f))
+            if (conditionOrResume(*cond, f))
                 return execBlock(body, f);
         return execBlock(i.elseBlock, f);
     }
@@ -525,43 +554,26 @@ Flow Engine::exec(const Stmt& s, Frame& f)
 
 void Engine::execSelect(const SelectStmt& s, Frame& f, Flow& flow)
 {
-    const Variant subject = eval(*s.subject, f);
+    Variant subject;
+    try {
+        subject = eval(*s.subject, f);
+    } catch (ScriptError& error) {
+        if (!resumeAfter(error, *s.subject, f))
+            throw;
+        // The statement after "Select Case" is the first one of the first Case.
+        flow = execBlock(s.cases.empty() ? s.elseBlock : s.cases.front().second, f);
+        return;
+    }
     const bool subjectLiteral = isLiteral(*s.subject);
     for (const auto& [items, body] : s.cases) {
         for (const CaseItem& item : items) {
-            const Variant first = eval(*item.first, f);
             bool match = false;
-            if (item.kind == CaseItem::Value) {
-                match = op::compare(subject, first, subjectLiteral, isLiteral(*item.first)) == 0;
-            } else if (item.kind == CaseItem::Range) {
-                const Variant second = eval(*item.second, f);
-                const int lo = op::compare(subject, first, subjectLiteral, isLiteral(*item.first));
-                const int hi = op::compare(subject, second, subjectLiteral, isLiteral(*item.second));
-                match = lo != 2 && hi != 2 && lo >= 0 && hi <= 0;
-            } else {
-                const int c = op::compare(subject, first, subjectLiteral, isLiteral(*item.first));
-                switch (item.op) {
-                case BinOp::Eq:
-                    match = c == 0;
-                    break;
-                case BinOp::Ne:
-                    match = c == 1 || c == -1;
-                    break;
-                case BinOp::Lt:
-                    match = c == -1;
-                    break;
-                case BinOp::Gt:
-                    match = c == 1;
-                    break;
-                case BinOp::Le:
-                    match = c == -1 || c == 0;
-                    break;
-                case BinOp::Ge:
-                    match = c == 1 || c == 0;
-                    break;
-                default:
-                    break;
-                }
+            try {
+                match = caseMatches(item, subject, subjectLiteral, f);
+            } catch (ScriptError& error) {
+                if (!resumeAfter(error, *item.first, f))
+                    throw;
+                match = true;
             }
             if (match) {
                 flow = execBlock(body, f);
@@ -573,17 +585,65 @@ void Engine::execSelect(const SelectStmt& s, Frame& f, Flow& flow)
         flow = execBlock(s.elseBlock, f);
 }
 
+bool Engine::caseMatches(const CaseItem& item, const Variant& subject, bool subjectLiteral, Frame& f)
+{
+    const Variant first = eval(*item.first, f);
+    const int c = op::compare(subject, first, subjectLiteral, isLiteral(*item.first));
+    switch (item.kind) {
+    case CaseItem::Value:
+        return c == 0;
+    case CaseItem::Range: {
+        const Variant second = eval(*item.second, f);
+        const int hi = op::compare(subject, second, subjectLiteral, isLiteral(*item.second));
+        return c != 2 && hi != 2 && c >= 0 && hi <= 0;
+    }
+    case CaseItem::Is:
+        switch (item.op) {
+        case BinOp::Eq:
+            return c == 0;
+        case BinOp::Ne:
+            return c == 1 || c == -1;
+        case BinOp::Lt:
+            return c == -1;
+        case BinOp::Gt:
+            return c == 1;
+        case BinOp::Le:
+            return c == -1 || c == 0;
+        case BinOp::Ge:
+            return c == 1 || c == 0;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 Flow Engine::execFor(const ForStmt& s, Frame& f)
 {
     Variant* counter = variableRef(*s.counter, f, true);
     if (!counter)
         raise(err::InvalidForVariable);
-    const Variant from = valueOf(eval(*s.from, f));
-    const Variant to = valueOf(eval(*s.to, f));
-    const Variant step = s.step ? valueOf(eval(*s.step, f)) : Variant::integer(1);
-    const double stepValue = toDouble(step);
-    toDouble(from);
-    toDouble(to);
+    Variant from, to, step;
+    double stepValue = 1;
+    const Expr* at = s.from.get();
+    try {
+        from = valueOf(eval(*s.from, f));
+        toDouble(from);
+        at = s.to.get();
+        to = valueOf(eval(*s.to, f));
+        toDouble(to);
+        at = s.step ? s.step.get() : s.to.get();
+        step = s.step ? valueOf(eval(*s.step, f)) : Variant::integer(1);
+        stepValue = toDouble(step);
+    } catch (ScriptError& error) {
+        if (!resumeAfter(error, *at, f))
+            throw;
+        // Resumed at the first statement of the body; without its bounds the loop ends at Next.
+        if (at != s.from.get())
+            *counter = from;
+        const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitFor);
+        return end ? *end : Flow::Normal;
+    }
     *counter = from;
     for (;;) {
         const int c = op::compare(*counter, to);
@@ -631,12 +691,32 @@ Flow Engine::execForEach(const ForEachStmt& s, Frame& f)
 Flow Engine::execDo(const DoStmt& s, Frame& f)
 {
     for (;;) {
-        if (s.preCondition && condition(*s.preCondition, f) == s.preUntil)
-            break;
+        // An error in "Do While" resumes into the body, so the loop goes on (until its own Exit or
+        // the step budget, as the language has it); one in "Loop While" resumes after the loop.
+        if (s.preCondition) {
+            bool go = true;
+            try {
+                go = condition(*s.preCondition, f) != s.preUntil;
+            } catch (ScriptError& error) {
+                if (!resumeAfter(error, *s.preCondition, f))
+                    throw;
+            }
+            if (!go)
+                break;
+        }
         if (const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitDo))
             return *end;
-        if (s.postCondition && condition(*s.postCondition, f) == s.postUntil)
-            break;
+        if (s.postCondition) {
+            bool stop = true;
+            try {
+                stop = condition(*s.postCondition, f) == s.postUntil;
+            } catch (ScriptError& error) {
+                if (!resumeAfter(error, *s.postCondition, f))
+                    throw;
+            }
+            if (stop)
+                break;
+        }
     }
     return Flow::Normal;
 }
@@ -722,6 +802,48 @@ void Engine::execCall(const Expr& call, Frame& f)
         eval(call, f);
         return;
     }
+}
+
+// "t = t & x & y" where t holds a String: the pieces go onto the end of the variable's own text
+// instead of into a copy of it, so that a string built by appends takes linear time. False when
+// the statement is not such an append; it then runs as any assignment.
+bool Engine::appendInPlace(const AssignStmt& a, Frame& f)
+{
+    const Expr& target = *a.target;
+    const Expr* value = a.value.get();
+    if (target.kind != ExprKind::Name || value->kind != ExprKind::Binary || value->op != BinOp::Concat)
+        return false;
+    std::vector<const Expr*> pieces; // the right operands along the left spine, last first
+    const Expr* first = value;
+    while (first->kind == ExprKind::Binary && first->op == BinOp::Concat) {
+        pieces.push_back(first->right.get());
+        first = first->left.get();
+    }
+    if (first->kind != ExprKind::Name || first->name != target.name)
+        return false;
+    Variant* var = variableRef(target, f, false);
+    if (!var || !var->isString() || variableRef(*first, f, false) != var)
+        return false;
+    if (target.binding == Binding::Global && var == target.target && m_constants[size_t(target.slot)])
+        return false;
+    Variant before = *var; // the value the expression reads first
+    QString tail;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        const Variant piece = valueOf(eval(**it, f));
+        if (piece.isArray())
+            raise(err::TypeMismatch);
+        if (!piece.isNull())
+            tail += toStr(piece);
+        checkLength(qint64(before.rawString().size()) + tail.size());
+    }
+    if (!var->isString() || !var->rawString().isSharedWith(before.rawString())) {
+        // A piece changed the variable: the result is still the text it had at first.
+        assign(target, Variant(before.rawString() + tail), false, f);
+        return true;
+    }
+    before = Variant();
+    var->mutableString() += tail;
+    return true;
 }
 
 // ---- names
@@ -1199,6 +1321,25 @@ void Engine::assign(const Expr& target, Variant value, bool isSet, Frame& f)
             obj.rawObject()->invoke(callee.spelling, kind, args);
             return;
         }
+        if (callee.kind == ExprKind::Call) {
+            // A chain: outer("in")("y") = 2 goes to the default member of what outer("in") gives,
+            // a(1)(0) = 2 into the array held by the element a(1).
+            Place p = place(callee, f);
+            Variant& holder = p.ref ? *p.ref : p.value;
+            if (holder.isArray()) {
+                element(holder.mutableArray(), std::span<const Variant>(args).first(args.size() - 1)) =
+                    std::move(args.back());
+                return;
+            }
+            if (holder.isObject()) {
+                if (!holder.rawObject())
+                    raise(err::ObjectNotSet);
+                const ObjectRef obj = holder.rawObject();
+                obj->invoke(QString(), kind, args);
+                return;
+            }
+            raise(err::TypeMismatch);
+        }
         raise(err::IllegalAssignment);
     }
     case ExprKind::Member: {
@@ -1210,6 +1351,44 @@ void Engine::assign(const Expr& target, Variant value, bool isSet, Frame& f)
     default:
         raise(err::IllegalAssignment);
     }
+}
+
+// What a chain of calls and indices on the left of an assignment names: a variable or an element
+// of an array held by one, which the assignment writes in place; otherwise the value the chain
+// gives (an object, whose default member then takes the assignment).
+Engine::Place Engine::place(const Expr& e, Frame& f)
+{
+    if (e.kind == ExprKind::Name) {
+        if (Variant* ref = variableRef(e, f, false))
+            return {ref, {}};
+        return {nullptr, eval(e, f)};
+    }
+    if (e.kind != ExprKind::Call || (e.left->kind != ExprKind::Name && e.left->kind != ExprKind::Call))
+        return {nullptr, eval(e, f)};
+    Place base;
+    if (e.left->kind == ExprKind::Name) {
+        Variant* ref = variableRef(*e.left, f, false);
+        if (!ref || !ref->isArray())
+            return {nullptr, eval(e, f)}; // a procedure, a built-in or an object's default member
+        base.ref = ref;
+    } else {
+        base = place(*e.left, f);
+    }
+    std::vector<Variant> args = evalArgs(e.args, f);
+    Variant& v = base.ref ? *base.ref : base.value;
+    if (v.isArray()) {
+        Variant& item = element(v.mutableArray(), args);
+        if (base.ref)
+            return {&item, {}};
+        return {nullptr, item};
+    }
+    if (v.isObject()) {
+        if (!v.rawObject())
+            raise(err::ObjectNotSet);
+        const ObjectRef obj = v.rawObject();
+        return {nullptr, obj->invoke(QString(), Invoke::Get, args)};
+    }
+    raise(err::TypeMismatch);
 }
 
 // ---- expressions

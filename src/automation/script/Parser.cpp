@@ -652,14 +652,12 @@ private:
             c->call = std::move(target);
             return c;
         }
-        // Arguments without parentheses: "Foo a, b" or "Foo (a), b".
+        // Arguments without parentheses: "Foo a, b". When the statement goes on after "Foo (a)",
+        // the parenthesis opened the first argument: "Foo (a), b", "Foo (a + 1) * 2".
         auto call = makeExpr(ExprKind::Call, t);
-        if (target->kind == ExprKind::Call && target->args.size() == 1 && isOp(",")) {
-            auto paren = makeExpr(ExprKind::Paren, t);
-            paren->left = std::move(target->args[0]);
+        if (target->kind == ExprKind::Call && m_lastCall.first == target.get()) {
+            m_pos = m_lastCall.second;
             call->left = std::move(target->left);
-            call->args.push_back(std::move(paren));
-            next();
         } else {
             call->left = std::move(target);
         }
@@ -1173,9 +1171,11 @@ private:
         for (;;) {
             if (isOp("(")) {
                 const Token& t = peek();
+                const size_t paren = m_pos;
                 auto c = makeExpr(ExprKind::Call, t);
                 c->left = std::move(e);
                 c->args = argumentList();
+                m_lastCall = {c.get(), paren};
                 e = std::move(c);
             } else if (isOp(".") && !peek().spaceBefore) {
                 const Token& t = next();
@@ -1268,6 +1268,7 @@ private:
     int m_depth = 0;
     bool m_singleLine = false;
     bool m_inProcedure = false;
+    std::pair<const Expr*, size_t> m_lastCall{nullptr, 0}; // the call postfix made last, at its "("
     ProcKind m_procedureKind = ProcKind::Sub;
     Program* m_program = nullptr;
 };

@@ -209,6 +209,82 @@ double roundHalfEven(double d)
     return std::nearbyint(d); // the default rounding mode rounds half to even
 }
 
+namespace {
+bool isSpaceLike(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// The locale's number text as VBScript reads it: group separators in the whole part ("28,745",
+// "1 234,5"), the currency symbol before or after, a sign before or after, or parentheses for a
+// negative one, so that what FormatNumber and FormatCurrency write reads back.
+bool parseDecimal(QStringView t, double& out)
+{
+    const QLocale locale = scriptLocale();
+    const QChar decimal = locale.decimalPoint().at(0);
+    const QChar group = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
+    const bool spaceGroup = isSpaceLike(group);
+    const QString symbol = locale.currencySymbol();
+    const auto stripSymbol = [&] {
+        if (symbol.isEmpty())
+            return;
+        if (t.startsWith(symbol))
+            t = t.mid(symbol.size()).trimmed();
+        else if (t.endsWith(symbol))
+            t = t.chopped(symbol.size()).trimmed();
+    };
+    bool negative = false;
+    const bool parens = t.size() > 2 && t.front() == u'(' && t.back() == u')';
+    if (parens) {
+        negative = true;
+        t = t.mid(1, t.size() - 2).trimmed();
+    }
+    stripSymbol();
+    if (!t.isEmpty() && !parens && (t.front() == u'-' || t.front() == u'+')) {
+        negative = t.front() == u'-';
+        t = t.mid(1);
+        if (t.startsWith(symbol) && !symbol.isEmpty()) // "-$1,234.50"
+            stripSymbol();
+    } else if (!t.isEmpty() && !parens && (t.back() == u'-' || t.back() == u'+')) {
+        negative = t.back() == u'-';
+        t = t.chopped(1).trimmed();
+        stripSymbol();
+    }
+    QByteArray ascii;
+    ascii.reserve(t.size() + 1);
+    if (negative)
+        ascii.append('-');
+    enum { Whole, Fraction, Exponent } part = Whole;
+    bool digitBefore = false, anyDigit = false, exponentDigit = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            ascii.append(char(c.unicode()));
+            digitBefore = true;
+            (part == Exponent ? exponentDigit : anyDigit) = true;
+        } else if (part == Whole && digitBefore && !group.isNull() &&
+                   (c == group || (spaceGroup && isSpaceLike(c)))) {
+            continue; // a group separator inside the whole part
+        } else if (part == Whole && (c == decimal || (c == u'.' && group != u'.'))) {
+            ascii.append('.');
+            part = Fraction;
+        } else if (part != Exponent && anyDigit && (c == u'e' || c == u'E')) {
+            ascii.append('e');
+            part = Exponent;
+            if (i + 1 < t.size() && (t[i + 1] == u'+' || t[i + 1] == u'-'))
+                ascii.append(char(t[++i].unicode()));
+        } else {
+            return false;
+        }
+    }
+    if (!anyDigit || (part == Exponent && !exponentDigit))
+        return false;
+    bool ok = false;
+    out = ascii.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+} // namespace
+
 bool parseNumber(const QString& text, double& out)
 {
     const QString t = text.trimmed();
@@ -228,20 +304,7 @@ bool parseNumber(const QString& text, double& out)
             out = double(qint16(quint16(u)));
         return true;
     }
-    const QChar decimal = scriptLocale().decimalPoint().at(0);
-    QByteArray ascii;
-    ascii.reserve(t.size());
-    for (QChar c : t) {
-        if (c == decimal || c == u'.')
-            ascii.append('.');
-        else if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E')
-            ascii.append(char(c.unicode()));
-        else
-            return false;
-    }
-    bool ok = false;
-    out = ascii.toDouble(&ok);
-    return ok && std::isfinite(out);
+    return parseDecimal(t, out);
 }
 
 QString doubleToString(double d, int precision)

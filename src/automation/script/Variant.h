@@ -77,6 +77,8 @@ public:
     const std::shared_ptr<ArrayData>& rawArray() const { return m_array; }
     // The array for writing: copied first when another variant shares it.
     ArrayData& mutableArray();
+    // The text of a String for appending in place (it detaches when shared).
+    QString& mutableString() { return m_string; }
 
 private:
     // A variant of `type` holding one number of the union.
