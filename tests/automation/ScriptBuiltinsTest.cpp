@@ -266,3 +266,96 @@ TEST(ScriptBuiltins, FormattingFollowsTheLocale)
     EXPECT_EQ(toStr(vbs.eval(u"CStr(1.5)"_s)).toStdString(), "1,5");
     QLocale::setDefault(saved);
 }
+
+TEST(ScriptBuiltins, NumberTextsWithGroupSeparatorsReadBack)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // LCID 1033
+    checkEval({
+        {"CDbl(\"28,745\")", "28745", "Double"},
+        {"IsNumeric(\"1,000\") And IsNumeric(\"1,000.5\")", "True", ""},
+        {"CLng(\"1,234,567\") + 1", "1234568", "Long"},
+        {"\"1,000\" + 1", "1001", ""},
+        {"CDbl(FormatNumber(-1234567.891))", "-1234567.89", ""},
+        {"CDbl(FormatNumber(-28745.5, 2, , -1))", "-28745.5", ""},
+        {"CCur(FormatCurrency(1234.5))", "1234.5", "Currency"},
+        {"CCur(FormatCurrency(-1234.5, 2, , -1))", "-1234.5", ""},
+        {"CDbl(\"$1,234.50\") + CDbl(\"1,234-\")", "0.5", ""},
+        {"CDbl(\" +1,5e3 \")", "15000", ""},
+        {"IsNumeric(\",5\")", "False", ""},
+        {"IsNumeric(\"1.5,0\")", "False", ""},
+        {"IsNumeric(\"1e3,0\")", "False", ""},
+        {"IsNumeric(\"1 000\")", "False", ""},
+        {"IsNumeric(\"(-5)\")", "False", ""},
+        {"IsNumeric(\"-\") Or IsNumeric(\"$\") Or IsNumeric(\"1e\")", "False", ""},
+        {"CDbl(\"1\" & Chr(160) & \"000\")", "error 13", ""}, // a group separator of 1049 only
+    });
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // LCID 1049
+    checkEval({
+        {"CDbl(\"1\u00a0234,5\")", "1234,5", "Double"},
+        {"CDbl(\"1 234 567\")", "1234567", ""},
+        {"IsNumeric(\"1 000,25\")", "True", ""},
+        {"CDbl(FormatNumber(28745.5)) * 2", "57491", ""},
+        {"CDbl(FormatNumber(-28745.5, 2, , -1))", "-28745,5", ""},
+        {"CCur(FormatCurrency(-1234.5))", "-1234,5", "Currency"},
+        {"CDbl(\"2.5\")", "2,5", ""},
+        {"IsNumeric(\"1,000,5\")", "False", ""},
+    });
+    QLocale::setDefault(saved);
+}
+
+// What each built-in does with Null, as VBScript's reference says: Null back, or error 94.
+TEST(ScriptBuiltins, NullArguments)
+{
+    checkEval({
+        {"Sgn(Null)", "error 94", ""},
+        {"Sqr(Null)", "error 94", ""},
+        {"Atn(Null)", "error 94", ""},
+        {"Cos(Null)", "error 94", ""},
+        {"Sin(Null)", "error 94", ""},
+        {"Tan(Null)", "error 94", ""},
+        {"Exp(Null)", "error 94", ""},
+        {"Log(Null)", "error 94", ""},
+        {"Replace(Null, \"a\", \"b\")", "error 94", ""},
+        {"Replace(\"abc\", Null, \"b\")", "error 94", ""},
+        {"String(Null, \"x\")", "Null", ""},
+        {"String(3, Null)", "Null", ""},
+        {"Abs(Null)", "Null", ""},
+        {"Int(Null)", "Null", ""},
+        {"Fix(Null)", "Null", ""},
+        {"Round(Null)", "Null", ""},
+        {"Hex(Null)", "Null", ""},
+        {"Oct(Null)", "Null", ""},
+        {"Len(Null)", "Null", ""},
+        {"Left(Null, 1)", "Null", ""},
+        {"Left(\"a\", Null)", "error 94", ""},
+        {"Right(Null, 1)", "Null", ""},
+        {"Mid(Null, 1)", "Null", ""},
+        {"Mid(\"abc\", Null)", "error 94", ""},
+        {"LCase(Null)", "Null", ""},
+        {"UCase(Null)", "Null", ""},
+        {"Trim(Null)", "Null", ""},
+        {"LTrim(Null)", "Null", ""},
+        {"RTrim(Null)", "Null", ""},
+        {"InStr(Null, \"a\")", "Null", ""},
+        {"InStr(\"a\", Null)", "Null", ""},
+        {"InStr(Null, \"a\", \"a\")", "error 94", ""},
+        {"InStrRev(Null, \"a\")", "Null", ""},
+        {"StrComp(Null, \"a\")", "Null", ""},
+        {"StrReverse(Null)", "error 94", ""},
+        {"Space(Null)", "error 94", ""},
+        {"Asc(Null)", "error 94", ""},
+        {"Chr(Null)", "error 94", ""},
+        {"Split(Null)", "error 94", ""},
+        {"CStr(Null)", "error 94", ""},
+        {"CBool(Null)", "error 94", ""},
+        {"CDate(Null)", "error 94", ""},
+        {"Year(Null)", "Null", ""},
+        {"Weekday(Null)", "Null", ""},
+        {"TimeValue(Null)", "Null", ""},
+        {"DateSerial(Null, 1, 1)", "error 94", ""},
+        {"MonthName(Null)", "error 94", ""},
+        {"IsNumeric(Null) Or IsDate(Null) Or IsEmpty(Null)", "False", ""},
+        {"VarType(Null) & TypeName(Null)", "1Null", ""},
+    });
+}

@@ -81,3 +81,32 @@ TEST(ScriptCommand, EvalPrintsOneValueAndQuitSetsTheExitCode)
     EXPECT_EQ(runScript({}).code, 2);
     EXPECT_EQ(runScript({u"--set"_s, u"novalue"_s}).code, 2);
 }
+
+TEST(ScriptCommand, EchoWritesBooleansAsTheHostDoes)
+{
+    QTemporaryDir dir;
+    const Result r = runScript({writeScript(dir, "WScript.Echo True, False, 1 < 2, CStr(True)\n")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "-1 0 -1 True\n");
+    EXPECT_EQ(runScript({u"--eval"_s, u"1 = 1"_s}).out.toStdString(), "-1\n");
+}
+
+TEST(ScriptCommand, TheStepLimitIsSetOrLifted)
+{
+    QTemporaryDir dir;
+    const QString loop = writeScript(dir, "For i = 1 To 1000 : n = n + 1 : Next\nWScript.Echo n\n");
+    Result r = runScript({loop, u"--max-steps"_s, u"500"_s});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.toStdString(), "");
+    EXPECT_NE(r.err.indexOf(u"--max-steps N"_s), -1) << r.err.toStdString();
+    r = runScript({loop, u"--max-steps"_s, u"5000"_s});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "1000\n");
+    r = runScript({loop, u"--no-limit"_s});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "1000\n");
+
+    for (const QStringList& bad : {QStringList{loop, u"--max-steps"_s, u"0"_s}, {loop, u"--max-steps"_s, u"x"_s},
+                                   {loop, u"--max-steps"_s}, {loop, u"--max-steps"_s, u"9"_s, u"--no-limit"_s}})
+        EXPECT_EQ(runScript(bad).code, 2) << bad.join(u' ').toStdString();
+}

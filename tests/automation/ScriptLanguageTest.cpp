@@ -409,3 +409,133 @@ TEST(ScriptLanguage, LimitsEndRunawayScripts)
         EXPECT_EQ(e.number, err::OutOfStack);
     }
 }
+
+TEST(ScriptLanguage, AnErrorInTheHeadOfABlockResumesIntoTheBlock)
+{
+    // "The statement immediately following the one that failed" is the first statement of the
+    // block that the failing condition, Case or bound opens.
+    checkCases({
+        {"If condition", "On Error Resume Next\nIf 1 / 0 Then\nWScript.Echo \"then\"\nElse\n"
+                         "WScript.Echo \"else\"\nEnd If\nWScript.Echo Err.Number",
+         "then|11"},
+        {"ElseIf condition", "On Error Resume Next\nIf False Then\nWScript.Echo 1\nElseIf CInt(\"x\") Then\n"
+                             "WScript.Echo 2\nElse\nWScript.Echo 3\nEnd If\nWScript.Echo Err.Number",
+         "2|13"},
+        {"single-line If", "On Error Resume Next\nIf Sqr(-1) Then WScript.Echo \"then\" Else WScript.Echo \"else\"",
+         "then"},
+        {"Select Case subject",
+         "On Error Resume Next\nSelect Case 1 / 0\nCase 5\nWScript.Echo \"first\"\nCase Else\n"
+         "WScript.Echo \"else\"\nEnd Select\nWScript.Echo \"after\"",
+         "first|after"},
+        {"a Case item runs its own Case",
+         "On Error Resume Next\nSelect Case 2\nCase 1 / 0\nWScript.Echo \"faulty\"\nCase 2\n"
+         "WScript.Echo \"two\"\nEnd Select",
+         "faulty"},
+        {"Do While goes on into the body",
+         "On Error Resume Next\nDo While 1 / 0\nn = n + 1\nIf n = 3 Then Exit Do\nLoop\nWScript.Echo n", "3"},
+        {"Do Until too", "On Error Resume Next\nDo Until CLng(\"x\")\nn = n + 1\nIf n = 2 Then Exit Do\nLoop\n"
+                         "WScript.Echo n",
+         "2"},
+        {"While Wend too",
+         "Dim k\nFunction Check() : k = k + 1 : If k < 3 Then Check = 1 / 0 Else Check = False\nEnd Function\n"
+         "On Error Resume Next\nWhile Check()\nn = n + 1\nWend\nWScript.Echo n",
+         "2"},
+        {"Loop While leaves the loop",
+         "On Error Resume Next\nDo\nn = n + 1\nLoop While 1 / 0\nWScript.Echo n, Err.Number", "1 11"},
+        {"a For bound runs the body once",
+         "On Error Resume Next\nFor i = 1 To 1 / 0\nn = n + 1\nNext\nWScript.Echo n, i, Err.Number", "1 1 11"},
+        {"a For start leaves the counter",
+         "On Error Resume Next\ni = 7\nFor i = CInt(\"x\") To 3 Step 1\nn = n + 1\nNext\nWScript.Echo n, i", "1 7"},
+        {"an error of a function called in the condition",
+         "Function F() : F = 1 / 0 : End Function\nOn Error Resume Next\nIf F() Then WScript.Echo \"then\"\n"
+         "WScript.Echo Err.Number",
+         "then|11"},
+    });
+    checkErrors({
+        {"without On Error the If fails on its line", "x = 1\nIf 1 / 0 Then\nx = 2\nEnd If", 11, 2},
+        {"a Case item fails on its line", "Select Case 1\nCase 1 / 0\nEnd Select", 11, 2},
+        {"a For bound fails on its line", "x = 1\nFor i = 1 To CInt(\"x\")\nNext", 13, 2},
+        {"an ElseIf fails on its line", "If False Then\nElseIf 1 / 0 Then\nEnd If", 11, 2},
+        {"a Loop While fails on its line", "Do\nx = 1\nLoop While 1 / 0", 11, 3},
+    });
+}
+
+TEST(ScriptLanguage, ACallStatementWhoseFirstArgumentOpensWithAParenthesis)
+{
+    checkCases({
+        {"an expression after the parenthesis", "x = 5 : WScript.Echo (x) & \"!\"", "5!"},
+        {"the parenthesis as an operand",
+         "Sub F(n) : WScript.Echo n : End Sub\nF (1 + 2) * 3\nF (2) - 1\nF(4) / 2", "9|1|2"},
+        {"more arguments after it", "WScript.Echo (1) + 1, 3, (4)", "2 3 4"},
+        {"a method of an object", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add (\"a\") & \"b\", 1\n"
+                                  "WScript.Echo d.Exists(\"ab\")",
+         "True"},
+        {"the first argument goes by value",
+         "Sub Inc(n) : n = n + 1 : End Sub\nx = 1 : Inc (x) + 0 : Inc (x) : WScript.Echo x", "1"},
+    });
+    checkErrors({
+        {"two arguments in the parenthesis", "Sub F(a) : End Sub\nF (1, 2) * 3", 1006, 2},
+        {"a name after the parenthesis", "Sub F(a) : End Sub\nF (1) x", 1025, 2},
+    });
+}
+
+TEST(ScriptLanguage, AssignmentThroughAChainOfDefaultMembersAndIndices)
+{
+    checkCases({
+        {"a dictionary in a dictionary",
+         "Set outer = CreateObject(\"Scripting.Dictionary\")\nSet outer(\"in\") = "
+         "CreateObject(\"Scripting.Dictionary\")\nouter(\"in\")(\"y\") = 2\nouter(\"in\")(\"y\") = "
+         "outer(\"in\")(\"y\") * 5\nWScript.Echo outer(\"in\")(\"y\"), outer(\"in\").Count",
+         "10 1"},
+        {"an array in an array element",
+         "Dim a(1)\na(0) = Array(1, 2)\na(0)(1) = 9\nb = a\nb(0)(0) = 7\nWScript.Echo a(0)(0), a(0)(1), b(0)(0)",
+         "1 9 7"},
+        {"three levels", "a = Array(Array(Array(0)))\na(0)(0)(0) = \"deep\"\nWScript.Echo a(0)(0)(0)", "deep"},
+        {"a default property of a class",
+         "Class Row\nPrivate m\nPublic Default Property Get Cell(i) : Cell = m : End Property\n"
+         "Public Property Let Cell(i, v) : m = i & \"=\" & v : End Property\nEnd Class\n"
+         "Class Table\nPrivate r\nPrivate Sub Class_Initialize : Set r = New Row : End Sub\n"
+         "Public Default Function Item(k) : Set Item = r : End Function\nEnd Class\n"
+         "Set t = New Table\nt(\"a\")(3) = \"x\"\nWScript.Echo t(\"a\")(0)",
+         "3=x"},
+        {"Set through a chain",
+         "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", CreateObject(\"Scripting.Dictionary\")\n"
+         "Set d(\"k\")(\"self\") = d\nWScript.Echo d(\"k\")(\"self\") Is d",
+         "True"},
+        {"a chain starting at a function",
+         "Set g = CreateObject(\"Scripting.Dictionary\")\nFunction D(x) : Set D = g : End Function\n"
+         "D(1)(\"z\") = 4\nWScript.Echo g(\"z\")",
+         "4"},
+    });
+    checkErrors({
+        {"a number in the chain", "a = Array(1)\na(0)(0) = 2", 13, 2},
+        {"Nothing in the chain", "Dim a(0)\nSet a(0) = Nothing\na(0)(1) = 2", 91, 3},
+        {"an index out of range", "a = Array(Array(1))\na(0)(5) = 2", 9, 2},
+    });
+}
+
+TEST(ScriptLanguage, AppendingToAStringVariable)
+{
+    // Appends are made in place; what a script sees must stay as if a new string were made.
+    checkCases({
+        {"a loop of appends", "For i = 1 To 5 : t = t & i & \",\" : Next : WScript.Echo t", "1,2,3,4,5,"},
+        {"a copy keeps its text", "t = \"ab\" : u = t : t = t & \"c\" : WScript.Echo u, t", "ab abc"},
+        {"Null, numbers, dates and objects as pieces",
+         "Class V : Public Default Property Get Value : Value = \"v\" : End Property : End Class\n"
+         "t = \"a\" : t = t & Null & 1.5 & True & New V : WScript.Echo t",
+         "a1.5Truev"},
+        {"a piece that changes the variable",
+         "Function G() : t = \"zz\" : G = \"!\" : End Function\nt = \"a\" : t = t & G() : WScript.Echo t", "a!"},
+        {"through a by-reference parameter",
+         "Sub Add(s, x) : s = s & x : End Sub\nt = \"a\" : Add t, \"b\" : Add t, \"c\" : WScript.Echo t", "abc"},
+        {"in a method, to a field",
+         "Class B\nPublic s\nSub Add(x) : s = s & x : End Sub\nEnd Class\nSet b = New B\nb.s = \"1\"\n"
+         "b.Add 2 : b.Add 3 : WScript.Echo b.s",
+         "123"},
+        {"an array piece fails and leaves the text",
+         "On Error Resume Next\nt = \"a\" : t = t & Array(1)\nWScript.Echo t, Err.Number", "a 13"},
+    });
+    checkErrors({
+        {"a constant", "Const C = \"a\"\nC = C & \"b\"", 501, 2},
+    });
+}

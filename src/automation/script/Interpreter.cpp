@@ -443,15 +443,15 @@ bool Engine::condition(const Expr& e, Frame& f)
 
 // Under On Error Resume Next an error in the head of a compound statement (a condition, a Case, a
 // bound of For) resumes at the statement after that head: the first one of the block it opens.
-// Records the error and says whether to go on so.
+// Records the error and says whether to go on so; otherwise the error is one of the head's line.
 bool Engine::resumeAfter(ScriptError& e, const Expr& at, Frame& f)
 {
-    if (e.fatal || !f.resumeNext)
-        return false;
     if (e.line == 0) {
         e.line = at.line;
         e.column = at.column;
     }
+    if (e.fatal || !f.resumeNext)
+        return false;
     m_err->set(e);
     return true;
 }
