@@ -1,7 +1,8 @@
 // The script interpreter: the VAT line by a typical expression on the shared host (after the
-// first run, as the editor runs it on every change of the VAT box), and a loop of ten million
-// additions. The baseline is the same work written in C++, measured in the same run; each case
-// reports its time per run and its ratio to the baseline.
+// first run, as the editor runs it on every change of the VAT box), a loop of ten million
+// additions, and a string built by 100,000 and by 1,000,000 appends (t = t & "x"), whose times
+// grow tenfold when appending is linear. The baseline is the same work written in C++, measured in
+// the same run; each case reports its time per run and its ratio to the baseline.
 
 #include "BenchTiming.h"
 #include "automation/script/Interpreter.h"
@@ -27,6 +28,8 @@ const QStringList VatExpression = {
 
 double g_vatBaselineNs = 0;
 double g_loopBaselineNs = 0;
+double g_appendBaselineNs[2] = {0, 0};
+double g_appendNs[2] = {0, 0};
 
 // The same line built in C++.
 void VatLineBaseline(benchmark::State& state)
@@ -96,6 +99,48 @@ void TenMillionAdditions(benchmark::State& state)
         state.SkipWithError("wrong sum");
 }
 
+int appendsOf(const benchmark::State& state)
+{
+    return int(state.range(0));
+}
+
+int appendSlot(int appends)
+{
+    return appends >= 1'000'000 ? 1 : 0;
+}
+
+void AppendsBaseline(benchmark::State& state)
+{
+    const int n = appendsOf(state);
+    Stopwatch watch;
+    for (auto _ : state) {
+        QString t;
+        for (int i = 1; i <= n; ++i)
+            t += u'x';
+        benchmark::DoNotOptimize(t);
+    }
+    g_appendBaselineNs[appendSlot(n)] = watch.perIteration(state);
+}
+
+void StringAppends(benchmark::State& state)
+{
+    const int n = appendsOf(state);
+    Interpreter vbs;
+    const QString script = u"t = \"\"\nFor i = 1 To %1\nt = t & \"x\"\nNext"_s.arg(n);
+    Stopwatch watch;
+    for (auto _ : state) {
+        vbs.execute(script);
+        benchmark::DoNotOptimize(vbs.global(u"t"_s));
+    }
+    const double ns = watch.perIteration(state);
+    reportRatio(state, ns, g_appendBaselineNs[appendSlot(n)]);
+    g_appendNs[appendSlot(n)] = ns;
+    if (g_appendNs[0] > 0 && appendSlot(n) == 1)
+        state.counters["x_100k"] = benchmark::Counter(ns / g_appendNs[0]); // 10 when linear
+    if (toStr(*vbs.global(u"t"_s)).size() != n)
+        state.SkipWithError("wrong length");
+}
+
 } // namespace
 
 BENCHMARK(VatLineBaseline);
@@ -103,5 +148,7 @@ BENCHMARK(VatLineByExpression);
 BENCHMARK(EvalOnly);
 BENCHMARK(AdditionsBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenMillionAdditions)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AppendsBaseline)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StringAppends)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -106,8 +106,9 @@ QString readScript(const QString& path)
     return ansi.decode(bytes);
 }
 
-const char Usage[] = "usage: kestrel-cli script FILE [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n"
-                     "       kestrel-cli script --eval EXPR [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n";
+const char Usage[] =
+    "usage: kestrel-cli script FILE [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n"
+    "       kestrel-cli script --eval EXPR [--set NAME=VALUE ...] [--max-steps N | --no-limit]\n";
 
 } // namespace
 
@@ -174,8 +175,9 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << where << "(" << e.line << ", " << e.column << ") " << e.source << ": " << e.description
             << "\n";
         if (e.number == err::StepBudget)
-            err << "kestrel-cli script: the script ran " << maxSteps
-                << " steps; --max-steps N allows more, --no-limit lifts the limit\n";
+            err << "kestrel-cli script: stopped after " << maxSteps
+                << " steps (statements and loop turns); --max-steps N allows more, --no-limit lifts "
+                   "the limit\n";
         return 1;
     } catch (const kestrel::Error& e) {
         out.flush();

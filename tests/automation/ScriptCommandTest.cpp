@@ -106,7 +106,9 @@ TEST(ScriptCommand, TheStepLimitIsSetOrLifted)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(), "1000\n");
 
-    for (const QStringList& bad : {QStringList{loop, u"--max-steps"_s, u"0"_s}, {loop, u"--max-steps"_s, u"x"_s},
-                                   {loop, u"--max-steps"_s}, {loop, u"--max-steps"_s, u"9"_s, u"--no-limit"_s}})
+    for (const QStringList& bad : {QStringList{loop, u"--max-steps"_s, u"0"_s},
+                                   {loop, u"--max-steps"_s, u"x"_s},
+                                   {loop, u"--max-steps"_s},
+                                   {loop, u"--max-steps"_s, u"9"_s, u"--no-limit"_s}})
         EXPECT_EQ(runScript(bad).code, 2) << bad.join(u' ').toStdString();
 }

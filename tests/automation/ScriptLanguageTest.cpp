@@ -415,14 +415,16 @@ TEST(ScriptLanguage, AnErrorInTheHeadOfABlockResumesIntoTheBlock)
     // "The statement immediately following the one that failed" is the first statement of the
     // block that the failing condition, Case or bound opens.
     checkCases({
-        {"If condition", "On Error Resume Next\nIf 1 / 0 Then\nWScript.Echo \"then\"\nElse\n"
-                         "WScript.Echo \"else\"\nEnd If\nWScript.Echo Err.Number",
+        {"If condition",
+         "On Error Resume Next\nIf 1 / 0 Then\nWScript.Echo \"then\"\nElse\n"
+         "WScript.Echo \"else\"\nEnd If\nWScript.Echo Err.Number",
          "then|11"},
-        {"ElseIf condition", "On Error Resume Next\nIf False Then\nWScript.Echo 1\nElseIf CInt(\"x\") Then\n"
-                             "WScript.Echo 2\nElse\nWScript.Echo 3\nEnd If\nWScript.Echo Err.Number",
+        {"ElseIf condition",
+         "On Error Resume Next\nIf False Then\nWScript.Echo 1\nElseIf CInt(\"x\") Then\n"
+         "WScript.Echo 2\nElse\nWScript.Echo 3\nEnd If\nWScript.Echo Err.Number",
          "2|13"},
-        {"single-line If", "On Error Resume Next\nIf Sqr(-1) Then WScript.Echo \"then\" Else WScript.Echo \"else\"",
-         "then"},
+        {"single-line If",
+         "On Error Resume Next\nIf Sqr(-1) Then WScript.Echo \"then\" Else WScript.Echo \"else\"", "then"},
         {"Select Case subject",
          "On Error Resume Next\nSelect Case 1 / 0\nCase 5\nWScript.Echo \"first\"\nCase Else\n"
          "WScript.Echo \"else\"\nEnd Select\nWScript.Echo \"after\"",
@@ -433,19 +435,23 @@ TEST(ScriptLanguage, AnErrorInTheHeadOfABlockResumesIntoTheBlock)
          "faulty"},
         {"Do While goes on into the body",
          "On Error Resume Next\nDo While 1 / 0\nn = n + 1\nIf n = 3 Then Exit Do\nLoop\nWScript.Echo n", "3"},
-        {"Do Until too", "On Error Resume Next\nDo Until CLng(\"x\")\nn = n + 1\nIf n = 2 Then Exit Do\nLoop\n"
-                         "WScript.Echo n",
+        {"Do Until too",
+         "On Error Resume Next\nDo Until CLng(\"x\")\nn = n + 1\nIf n = 2 Then Exit Do\nLoop\n"
+         "WScript.Echo n",
          "2"},
         {"While Wend too",
-         "Dim k\nFunction Check() : k = k + 1 : If k < 3 Then Check = 1 / 0 Else Check = False\nEnd Function\n"
+         "Dim k\nFunction Check() : k = k + 1 : If k < 3 Then Check = 1 / 0 Else Check = False\nEnd "
+         "Function\n"
          "On Error Resume Next\nWhile Check()\nn = n + 1\nWend\nWScript.Echo n",
          "2"},
         {"Loop While leaves the loop",
          "On Error Resume Next\nDo\nn = n + 1\nLoop While 1 / 0\nWScript.Echo n, Err.Number", "1 11"},
         {"a For bound runs the body once",
-         "On Error Resume Next\nFor i = 1 To 1 / 0\nn = n + 1\nNext\nWScript.Echo n, i, Err.Number", "1 1 11"},
+         "On Error Resume Next\nFor i = 1 To 1 / 0\nn = n + 1\nNext\nWScript.Echo n, i, Err.Number",
+         "1 1 11"},
         {"a For start leaves the counter",
-         "On Error Resume Next\ni = 7\nFor i = CInt(\"x\") To 3 Step 1\nn = n + 1\nNext\nWScript.Echo n, i", "1 7"},
+         "On Error Resume Next\ni = 7\nFor i = CInt(\"x\") To 3 Step 1\nn = n + 1\nNext\nWScript.Echo n, i",
+         "1 7"},
         {"an error of a function called in the condition",
          "Function F() : F = 1 / 0 : End Function\nOn Error Resume Next\nIf F() Then WScript.Echo \"then\"\n"
          "WScript.Echo Err.Number",
@@ -467,8 +473,9 @@ TEST(ScriptLanguage, ACallStatementWhoseFirstArgumentOpensWithAParenthesis)
         {"the parenthesis as an operand",
          "Sub F(n) : WScript.Echo n : End Sub\nF (1 + 2) * 3\nF (2) - 1\nF(4) / 2", "9|1|2"},
         {"more arguments after it", "WScript.Echo (1) + 1, 3, (4)", "2 3 4"},
-        {"a method of an object", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add (\"a\") & \"b\", 1\n"
-                                  "WScript.Echo d.Exists(\"ab\")",
+        {"a method of an object",
+         "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add (\"a\") & \"b\", 1\n"
+         "WScript.Echo d.Exists(\"ab\")",
          "True"},
         {"the first argument goes by value",
          "Sub Inc(n) : n = n + 1 : End Sub\nx = 1 : Inc (x) + 0 : Inc (x) : WScript.Echo x", "1"},
@@ -488,9 +495,11 @@ TEST(ScriptLanguage, AssignmentThroughAChainOfDefaultMembersAndIndices)
          "outer(\"in\")(\"y\") * 5\nWScript.Echo outer(\"in\")(\"y\"), outer(\"in\").Count",
          "10 1"},
         {"an array in an array element",
-         "Dim a(1)\na(0) = Array(1, 2)\na(0)(1) = 9\nb = a\nb(0)(0) = 7\nWScript.Echo a(0)(0), a(0)(1), b(0)(0)",
+         "Dim a(1)\na(0) = Array(1, 2)\na(0)(1) = 9\nb = a\nb(0)(0) = 7\nWScript.Echo a(0)(0), a(0)(1), "
+         "b(0)(0)",
          "1 9 7"},
-        {"three levels", "a = Array(Array(Array(0)))\na(0)(0)(0) = \"deep\"\nWScript.Echo a(0)(0)(0)", "deep"},
+        {"three levels", "a = Array(Array(Array(0)))\na(0)(0)(0) = \"deep\"\nWScript.Echo a(0)(0)(0)",
+         "deep"},
         {"a default property of a class",
          "Class Row\nPrivate m\nPublic Default Property Get Cell(i) : Cell = m : End Property\n"
          "Public Property Let Cell(i, v) : m = i & \"=\" & v : End Property\nEnd Class\n"
@@ -499,7 +508,8 @@ TEST(ScriptLanguage, AssignmentThroughAChainOfDefaultMembersAndIndices)
          "Set t = New Table\nt(\"a\")(3) = \"x\"\nWScript.Echo t(\"a\")(0)",
          "3=x"},
         {"Set through a chain",
-         "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", CreateObject(\"Scripting.Dictionary\")\n"
+         "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", "
+         "CreateObject(\"Scripting.Dictionary\")\n"
          "Set d(\"k\")(\"self\") = d\nWScript.Echo d(\"k\")(\"self\") Is d",
          "True"},
         {"a chain starting at a function",
@@ -525,9 +535,11 @@ TEST(ScriptLanguage, AppendingToAStringVariable)
          "t = \"a\" : t = t & Null & 1.5 & True & New V : WScript.Echo t",
          "a1.5Truev"},
         {"a piece that changes the variable",
-         "Function G() : t = \"zz\" : G = \"!\" : End Function\nt = \"a\" : t = t & G() : WScript.Echo t", "a!"},
+         "Function G() : t = \"zz\" : G = \"!\" : End Function\nt = \"a\" : t = t & G() : WScript.Echo t",
+         "a!"},
         {"through a by-reference parameter",
-         "Sub Add(s, x) : s = s & x : End Sub\nt = \"a\" : Add t, \"b\" : Add t, \"c\" : WScript.Echo t", "abc"},
+         "Sub Add(s, x) : s = s & x : End Sub\nt = \"a\" : Add t, \"b\" : Add t, \"c\" : WScript.Echo t",
+         "abc"},
         {"in a method, to a field",
          "Class B\nPublic s\nSub Add(x) : s = s & x : End Sub\nEnd Class\nSet b = New B\nb.s = \"1\"\n"
          "b.Add 2 : b.Add 3 : WScript.Echo b.s",

@@ -645,7 +645,7 @@ int tristate(Args a, size_t i, int fallback)
 Variant fFormatNumber(Engine&, Args a)
 {
     if (a[0].isNull())
-        return a[0];
+        raise(err::InvalidNull);
     const double d = toDouble(a[0]);
     int digits = intArg(a, 1, -1);
     if (digits == -1)
@@ -658,7 +658,7 @@ Variant fFormatNumber(Engine&, Args a)
 Variant fFormatPercent(Engine&, Args a)
 {
     if (a[0].isNull())
-        return a[0];
+        raise(err::InvalidNull);
     int digits = intArg(a, 1, -1);
     if (digits == -1)
         digits = 2;
@@ -672,7 +672,7 @@ Variant fFormatPercent(Engine&, Args a)
 Variant fFormatCurrency(Engine&, Args a)
 {
     if (a[0].isNull())
-        return a[0];
+        raise(err::InvalidNull);
     int digits = intArg(a, 1, -1);
     if (digits == -1)
         digits = 2;
@@ -691,7 +691,7 @@ Variant fFormatCurrency(Engine&, Args a)
 Variant fFormatDateTime(Engine&, Args a)
 {
     if (a[0].isNull())
-        return a[0];
+        raise(err::InvalidNull);
     const double d = toDate(a[0]);
     const int format = intArg(a, 1, 0);
     int y, m, dd, hh, mm, ss;

@@ -9,9 +9,9 @@
 //
 // Not built: the Decimal subtype; the byte functions LenB, LeftB, MidB, RightB and InStrB (AscB
 // and ChrB work as Asc and Chr); For Each over a collection changed while it runs walks a
-// snapshot; an element of an array held in an array (a(1)(0) = x) cannot be assigned; array
-// elements go by value to methods of objects (by reference to procedures); dates and long dates
-// are written in the locale's patterns as Qt knows them, which may differ from the desktop's.
+// snapshot; array elements go by value to methods of objects (by reference to procedures); dates
+// and long dates are written in the locale's patterns as Qt knows them, which may differ from the
+// desktop's.
 
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"
