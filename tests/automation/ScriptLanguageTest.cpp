@@ -452,6 +452,14 @@ TEST(ScriptLanguage, AnErrorInTheHeadOfABlockResumesIntoTheBlock)
         {"a For start leaves the counter",
          "On Error Resume Next\ni = 7\nFor i = CInt(\"x\") To 3 Step 1\nn = n + 1\nNext\nWScript.Echo n, i",
          "1 7"},
+        {"a For Each group runs the body once",
+         "On Error Resume Next\nFor Each x In 1 / 0\nn = n + 1\nNext\nFor Each x In 5\nn = n + 1\nNext\n"
+         "WScript.Echo n, Err.Number",
+         "2 451"},
+        {"a With object runs the body, whose uses of it fail",
+         "On Error Resume Next\nWith CreateObject(\"No.Such\")\nWScript.Echo \"in\", Err.Number\nErr.Clear\n"
+         ".Go\nWScript.Echo Err.Number\nEnd With",
+         "in 429|424"},
         {"an error of a function called in the condition",
          "Function F() : F = 1 / 0 : End Function\nOn Error Resume Next\nIf F() Then WScript.Echo \"then\"\n"
          "WScript.Echo Err.Number",

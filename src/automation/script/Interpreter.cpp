@@ -523,7 +523,15 @@ Flow Engine::exec(const Stmt& s, Frame& f)
         return Flow::Normal;
     case StmtKind::With: {
         const auto& w = static_cast<const WithStmt&>(s);
-        f.with.push_back(eval(*w.object, f));
+        Variant object;
+        try {
+            object = eval(*w.object, f);
+        } catch (ScriptError& error) {
+            if (!resumeAfter(error, *w.object, f))
+                throw;
+            // Resumed into the body, where each use of the missing object fails in turn.
+        }
+        f.with.push_back(std::move(object));
         struct Pop
         {
             std::vector<Variant>& v;
@@ -672,14 +680,22 @@ std::optional<Flow> Engine::loopPass(const Block& body, Frame& f, Flow ownExit)
 
 Flow Engine::execForEach(const ForEachStmt& s, Frame& f)
 {
-    const Variant group = eval(*s.group, f);
     std::vector<Variant> items;
-    if (group.isArray())
-        items = group.rawArray()->items;
-    else if (group.isObject() && group.rawObject())
-        items = group.rawObject()->items();
-    else
-        raise(group.isObject() ? err::ObjectNotSet : err::NotCollection);
+    try {
+        const Variant group = eval(*s.group, f);
+        if (group.isArray())
+            items = group.rawArray()->items;
+        else if (group.isObject() && group.rawObject())
+            items = group.rawObject()->items();
+        else
+            raise(group.isObject() ? err::ObjectNotSet : err::NotCollection);
+    } catch (ScriptError& error) {
+        if (!resumeAfter(error, *s.group, f))
+            throw;
+        // Resumed at the first statement of the body, once: there is nothing to walk.
+        const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitFor);
+        return end ? *end : Flow::Normal;
+    }
     for (Variant& item : items) {
         assign(*s.element, std::move(item), item.isObject(), f);
         if (const std::optional<Flow> end = loopPass(s.body, f, Flow::ExitFor))
