@@ -281,7 +281,7 @@ TEST(ScriptBuiltins, NumberTextsWithGroupSeparatorsReadBack)
         {"CCur(FormatCurrency(1234.5))", "1234.5", "Currency"},
         {"CCur(FormatCurrency(-1234.5, 2, , -1))", "-1234.5", ""},
         {"CDbl(\"$1,234.50\") + CDbl(\"1,234-\")", "0.5", ""},
-        {"CDbl(\" +1,5e3 \")", "15000", ""},
+        {"CDbl(\" +1,5e3 \") + CDbl(\"- 5\")", "14995", ""},
         {"IsNumeric(\",5\")", "False", ""},
         {"IsNumeric(\"1.5,0\")", "False", ""},
         {"IsNumeric(\"1e3,0\")", "False", ""},

@@ -242,7 +242,7 @@ bool parseDecimal(QStringView t, double& out)
     stripSymbol();
     if (!t.isEmpty() && !parens && (t.front() == u'-' || t.front() == u'+')) {
         negative = t.front() == u'-';
-        t = t.mid(1);
+        t = t.mid(1).trimmed();
         if (t.startsWith(symbol) && !symbol.isEmpty()) // "-$1,234.50"
             stripSymbol();
     } else if (!t.isEmpty() && !parens && (t.back() == u'-' || t.back() == u'+')) {
