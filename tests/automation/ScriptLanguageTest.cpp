@@ -440,9 +440,8 @@ TEST(ScriptLanguage, AnErrorInTheHeadOfABlockResumesIntoTheBlock)
          "WScript.Echo n",
          "2"},
         {"While Wend too",
-         "Dim k\nFunction Check() : k = k + 1 : If k < 3 Then Check = 1 / 0 Else Check = False\nEnd "
-         "Function\n"
-         "On Error Resume Next\nWhile Check()\nn = n + 1\nWend\nWScript.Echo n",
+         "Dim k\nFunction Check()\nk = k + 1\nIf k < 3 Then Check = 1 / 0 Else Check = False\n"
+         "End Function\nOn Error Resume Next\nWhile Check()\nn = n + 1\nWend\nWScript.Echo n",
          "2"},
         {"Loop While leaves the loop",
          "On Error Resume Next\nDo\nn = n + 1\nLoop While 1 / 0\nWScript.Echo n, Err.Number", "1 11"},
