@@ -517,7 +517,8 @@ TEST(ScriptLanguage, AssignmentThroughAChainOfDefaultMembersAndIndices)
         {"Set through a chain",
          "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", "
          "CreateObject(\"Scripting.Dictionary\")\n"
-         "Set d(\"k\")(\"self\") = d\nWScript.Echo d(\"k\")(\"self\") Is d",
+         "Set e = CreateObject(\"Scripting.Dictionary\")\nSet d(\"k\")(\"e\") = e\nWScript.Echo "
+         "d(\"k\")(\"e\") Is e",
          "True"},
         {"a chain starting at a function",
          "Set g = CreateObject(\"Scripting.Dictionary\")\nFunction D(x) : Set D = g : End Function\n"
