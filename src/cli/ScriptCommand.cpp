@@ -175,9 +175,10 @@ int scriptCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << where << "(" << e.line << ", " << e.column << ") " << e.source << ": " << e.description
             << "\n";
         if (e.number == err::StepBudget)
-            err << "kestrel-cli script: stopped after " << maxSteps
-                << " steps (statements and loop turns); --max-steps N allows more, --no-limit lifts "
-                   "the limit\n";
+            err << "kestrel-cli script: "
+                << u"сценарий остановлен после %1 шагов (операторов и проходов циклов); больше шагов "
+                   "разрешает --max-steps N, без ограничения его запускает --no-limit"_s.arg(maxSteps)
+                << "\n";
         return 1;
     } catch (const kestrel::Error& e) {
         out.flush();
