@@ -286,3 +286,42 @@ TEST_F(AutomationFixture, ADataSetLivesAsLongAsTheScriptHoldsIt)
     collect(js);
     EXPECT_TRUE(kept.expired());
 }
+
+// JavaScript reads and writes an indexed property by subscript as well as by call: the three ways
+// reach the same field, a missing one fails alike, and the functions of a function stay themselves.
+TEST_F(AutomationFixture, JavaScriptSubscriptsAnIndexedProperty)
+{
+    EXPECT_EQ(run(Language::JScript,
+                  u"var p = App.Current; p.Edit(); p.Fields.Rem = 'a'; p.Fields['OpKind'] = '02';\n"
+                  "p.Fields('No', 70); p.Fields['Total;PlatOrder'] = [5, 3]; p.Post();\n"
+                  "var q = App.SelectSQL('SELECT Rem, OpKind, No, Total, PlatOrder FROM PLAT WHERE No = 70');\n"
+                  "r = [p.Fields.Rem, p.Fields['OpKind'], p.Fields('No'), p.fields.total, q.Fields.Rem,\n"
+                  "     q.Fields['OpKind'], q.Fields('PlatOrder'), typeof p.Fields.call].join('|');"_s),
+              u"a|02|70|5|a|02|3|function"_s);
+    const QString missing = engineMessage(u"NOFIELD"_s, *host);
+    EXPECT_EQ(run(Language::JScript, u"try { var x = App.Current.Fields.Nope; } catch (e) { r = e.message; }\n"
+                                     "try { App.Current.Fields['Nope'] = 1; } catch (e) { r += '|' + e.number; }"_s),
+              missing + u"|"_s + failed);
+}
+
+// The example of the reference runs as it is printed there.
+TEST_F(AutomationFixture, TheReferencesFieldsExampleRuns)
+{
+    QFile f(QStringLiteral(KESTREL_SOURCE_DIR "/docs/automation.md"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString doc = QString::fromUtf8(f.readAll());
+    const QString marker = u"<!-- example: fields (JScript) -->\n```js\n"_s;
+    const qsizetype b = doc.indexOf(marker);
+    ASSERT_GE(b, 0);
+    const qsizetype e = doc.indexOf(u"\n```"_s, b + marker.size());
+    ASSERT_GT(e, b);
+    const QString example = doc.mid(b + marker.size(), e - b - marker.size());
+    app->execSql(u"UPDATE PLAT SET Rem = 'Оплата'"_s);
+    host->plat.refresh();
+    EXPECT_EQ(run(Language::JScript,
+                  example + u"\nvar a = App.PayingOrderClass.Actions.Item(0); a.Exec(App.Current); "
+                            "a.Exec(App.Current);\n"
+                            "var q = App.SelectSQL('SELECT Rem, OpKind FROM PLAT WHERE No = 7');\n"
+                            "r = a.Name + '|' + q.Fields('Rem') + '|' + q.Fields('OpKind');"_s),
+              u"Пометить назначение|Оплата (проверено)|01"_s);
+}

@@ -22,6 +22,7 @@ constexpr char bootstrap[] = R"JS(
 (function (bridge) {
     const plain = new Set(["toString", "valueOf", "toJSON", "constructor", "then", "hasOwnProperty",
                            "isPrototypeOf", "propertyIsEnumerable", "toLocaleString"]);
+    const ownOfFunction = new Set(["call", "apply", "bind", "length", "name", "prototype"]);
     return function (handle) {
         return new Proxy({}, {
             get(target, name) {
@@ -34,7 +35,24 @@ constexpr char bootstrap[] = R"JS(
                 const shape = bridge.shape(handle, name);
                 if (shape === 0)
                     return bridge.get(handle, name);
-                return function (...args) { return bridge.call(handle, name, shape, args); };
+                const member = function (...args) { return bridge.call(handle, name, shape, args); };
+                if (shape !== 1)
+                    return member;
+                // An indexed property is also read and written by subscript, as JavaScript authors
+                // write it: p.Fields.Rem, p.Fields["Rem"] = v, besides p.Fields("Rem", v).
+                return new Proxy(member, {
+                    get(fn, key) {
+                        if (typeof key !== "string" || plain.has(key) || ownOfFunction.has(key))
+                            return fn[key];
+                        return bridge.call(handle, name, shape, [key]);
+                    },
+                    set(fn, key, value) {
+                        if (typeof key !== "string")
+                            return false;
+                        bridge.call(handle, name, shape, [key, value]);
+                        return true;
+                    },
+                });
             },
             set(target, name, value) {
                 bridge.put(handle, String(name), value);
