@@ -291,16 +291,18 @@ TEST_F(AutomationFixture, ADataSetLivesAsLongAsTheScriptHoldsIt)
 // reach the same field, a missing one fails alike, and the functions of a function stay themselves.
 TEST_F(AutomationFixture, JavaScriptSubscriptsAnIndexedProperty)
 {
-    EXPECT_EQ(run(Language::JScript,
-                  u"var p = App.Current; p.Edit(); p.Fields.Rem = 'a'; p.Fields['OpKind'] = '02';\n"
-                  "p.Fields('No', 70); p.Fields['Total;PlatOrder'] = [5, 3]; p.Post();\n"
-                  "var q = App.SelectSQL('SELECT Rem, OpKind, No, Total, PlatOrder FROM PLAT WHERE No = 70');\n"
-                  "r = [p.Fields.Rem, p.Fields['OpKind'], p.Fields('No'), p.fields.total, q.Fields.Rem,\n"
-                  "     q.Fields['OpKind'], q.Fields('PlatOrder'), typeof p.Fields.call].join('|');"_s),
-              u"a|02|70|5|a|02|3|function"_s);
+    EXPECT_EQ(
+        run(Language::JScript,
+            u"var p = App.Current; p.Edit(); p.Fields.Rem = 'a'; p.Fields['OpKind'] = '02';\n"
+            "p.Fields('No', 70); p.Fields['Total;PlatOrder'] = [5, 3]; p.Post();\n"
+            "var q = App.SelectSQL('SELECT Rem, OpKind, No, Total, PlatOrder FROM PLAT WHERE No = 70');\n"
+            "r = [p.Fields.Rem, p.Fields['OpKind'], p.Fields('No'), p.fields.total, q.Fields.Rem,\n"
+            "     q.Fields['OpKind'], q.Fields('PlatOrder'), typeof p.Fields.call].join('|');"_s),
+        u"a|02|70|5|a|02|3|function"_s);
     const QString missing = engineMessage(u"NOFIELD"_s, *host);
-    EXPECT_EQ(run(Language::JScript, u"try { var x = App.Current.Fields.Nope; } catch (e) { r = e.message; }\n"
-                                     "try { App.Current.Fields['Nope'] = 1; } catch (e) { r += '|' + e.number; }"_s),
+    EXPECT_EQ(run(Language::JScript,
+                  u"try { var x = App.Current.Fields.Nope; } catch (e) { r = e.message; }\n"
+                  "try { App.Current.Fields['Nope'] = 1; } catch (e) { r += '|' + e.number; }"_s),
               missing + u"|"_s + failed);
 }
 
