@@ -9,6 +9,7 @@
 #include "data/Upgrade.h"
 #include "settings/PropsStorage.h"
 #include "tools/Generator.h"
+#include "words/Counted.h"
 
 #if __has_include("cli/SpellCommand.h")
 #include "cli/SpellCommand.h"
@@ -269,8 +270,10 @@ int generateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QElapsedTimer t;
     t.start();
     data::generateDatabase(args[0], o);
-    out << "generated " << o.orders << " orders, " << o.enterprises << " enterprises, " << o.banks
-        << " banks in " << data::Database::fileIn(args[0]) << " (" << t.elapsed() << " ms)\n";
+    out << "generated " << countedEnglish(o.orders, u"order"_s, u"orders"_s) << ", "
+        << countedEnglish(o.enterprises, u"enterprise"_s, u"enterprises"_s) << ", "
+        << countedEnglish(o.banks, u"bank"_s, u"banks"_s) << " in " << data::Database::fileIn(args[0]) << " ("
+        << t.elapsed() << " ms)\n";
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "exchange/Classifiers.h"
 #include "exchange/OrderExchange.h"
 #include "exchange/Requisites.h"
+#include "words/Counted.h"
 
 #include <QElapsedTimer>
 
@@ -66,7 +67,7 @@ int initWithClassifiers(const QStringList& args, QTextStream& out, QTextStream& 
                                [&seeded](sqlite3* db) { seeded = exchange::seedClassifiers(db, today()); });
     out << "created " << data::Database::fileIn(rest[0]);
     if (!empty)
-        out << " with " << seeded.added << " classifier values";
+        out << " with " << countedEnglish(seeded.added, u"classifier value"_s, u"classifier values"_s);
     out << "\n";
     return 0;
 }
@@ -130,7 +131,7 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;
     }
-    out << "exported " << orders.size() << " orders to " << file
+    out << "exported " << countedEnglish(qint64(orders.size()), u"order"_s, u"orders"_s) << " to " << file
         << (options.codePage == exchange::CodePage::Dos ? " (DOS, cp866)" : " (Windows, cp1251)") << "\n";
     return 0;
 }
@@ -155,7 +156,8 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         out << line << "\n";
     for (const QString& note : report.notes)
         out << "note: " << note << "\n";
-    out << "imported " << report.imported << " of " << report.lines.size() << " documents\n";
+    out << "imported " << report.imported << " of "
+        << countedEnglish(report.lines.size(), u"document"_s, u"documents"_s) << "\n";
     return 0;
 }
 
@@ -178,7 +180,8 @@ int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& e
         for (const auto& f : findings)
             out << "  " << f.message << "\n";
     });
-    out << failing << " of " << checked << " orders fail a check\n";
+    out << failing << " of " << countedEnglish(checked, u"order"_s, u"orders"_s)
+        << (failing == 1 ? " fails" : " fail") << " a check\n";
     return failing ? 1 : 0;
 }
 
@@ -200,7 +203,8 @@ int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& e
     for (const QString& line : r.closed)
         out << "closed: " << line << "\n";
     out << "banks: " << r.added << " added, " << r.changed << " changed, " << r.unchanged << " unchanged, "
-        << r.closed.size() << " out of operation (" << dir.banks.size() << " entries, " << t.elapsed()
+        << r.closed.size() << " out of operation ("
+        << countedEnglish(qint64(dir.banks.size()), u"entry"_s, u"entries"_s) << ", " << t.elapsed()
         << " ms)\n";
     return 0;
 }
@@ -217,7 +221,8 @@ int seedClassifiersCommand(const QStringList& args, QTextStream& out, QTextStrea
     data::Transaction tx(db.sql());
     const exchange::SeedReport r = exchange::seedClassifiers(data::rawHandle(db.sql()), today());
     tx.commit();
-    out << "classifiers: " << r.added << " values added, " << r.present << " already there\n";
+    out << "classifiers: " << countedEnglish(r.added, u"value"_s, u"values"_s) << " added, " << r.present
+        << " already there\n";
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "print/TReportForm.h"
 #include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
+#include "words/Counted.h"
 #include "words/DateUtilities.h"
 #include "words/NumbSpellLoading.h"
 
@@ -184,7 +185,8 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         for (const auto& [file, write] : files)
             if (!file.isEmpty()) {
                 write(laid, file);
-                out << "written " << laid.pages.size() << " page(s) to " << file << "\n";
+                out << "written " << countedEnglish(qint64(laid.pages.size()), u"page"_s, u"pages"_s)
+                    << " to " << file << "\n";
             }
         if (!request->png.isEmpty()) {
             if (!QDir().mkpath(request->png))

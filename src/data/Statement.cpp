@@ -272,7 +272,7 @@ QVariant Statement::column(int i, FieldType type) const
         const QVariant v = stored();
         QString reason;
         if (kind == SQLITE_BLOB)
-            reason = u"двоичные данные (%1 байт) вместо %2"_s.arg(v.toByteArray().size()).arg(expected);
+            reason = u"двоичные данные (байтов: %1) вместо %2"_s.arg(v.toByteArray().size()).arg(expected);
         else if (kind == SQLITE_TEXT)
             reason = u"значение «%1» %2"_s.arg(v.toString().left(40), why);
         else

@@ -6,6 +6,7 @@
 #include "data/Statement.h"
 #include "data/TextFile.h"
 #include "exchange/BankDirectory.h"
+#include "words/Counted.h"
 
 #include <QDir>
 
@@ -34,8 +35,8 @@ bool importBankDirectory(QWidget* parent)
         });
         tx.commit();
     }
-    QString text = u"Справочник БИК загружен: %1 банков.\nДобавлено: %2, изменено: %3, без изменений: %4, "
-                   u"не работают: %5."_s.arg(total)
+    QString text = u"Справочник БИК загружен: %1.\nДобавлено: %2, изменено: %3, без изменений: %4, "
+                   u"не работают: %5."_s.arg(counted(total, {u"банк"_s, u"банка"_s, u"банков"_s}))
                        .arg(report.added)
                        .arg(report.changed)
                        .arg(report.unchanged)

@@ -98,7 +98,9 @@ TBanksForm::TBanksForm(QWidget* parent)
                 const QString layout = columnLayout(*Grid);
                 Qry.close();
                 Qry.open();
+                // The reopened query's fields are new, shown all: the grid takes the columns anew.
                 setupFields();
+                Grid->updateColumns();
                 applyColumnLayout(*Grid, layout);
             },
             this);

@@ -8,6 +8,7 @@
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 #include "data/TextFile.h"
+#include "words/Counted.h"
 
 #include <QRegularExpression>
 #include <optional>
@@ -17,6 +18,12 @@ using namespace Qt::StringLiterals;
 namespace kestrel::exchange {
 
 namespace {
+
+// "из 5 знаков", "длиннее 21 знака": the forms a count of characters takes after a preposition.
+NounForms signsAfterFrom()
+{
+    return {u"знака"_s, u"знаков"_s, u"знаков"_s};
+}
 
 const QString PaymentOrder = u"Платежное поручение"_s;
 const QString DateFormat = u"dd.MM.yyyy"_s;
@@ -330,8 +337,8 @@ QByteArray exportOrders(const QList<StoredOrder>& orders, const ExportOptions& o
                 problems << u"%1, поле «%2»: знак «%3» нельзя записать в кодировке %4"_s.arg(
                     title, key, QString(c), codePageLabel(options.codePage));
             if (const int max = maxLength(key); max > 0 && value.size() > max)
-                problems << u"%1, поле «%2»: значение длиннее %3 знаков (%4)"_s.arg(title, key)
-                                .arg(max)
+                problems << u"%1, поле «%2»: значение длиннее %3 (%4)"_s.arg(title, key)
+                                .arg(counted(max, signsAfterFrom()))
                                 .arg(value.size());
         }
         if (s.value(u"Дата"_s).isEmpty())
@@ -479,8 +486,8 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                 const data::Field& f = fieldNamed(field);
                 if (f.type() == data::FieldType::String && value.toString().size() > f.size())
                     throw Skip(
-                        u"поле «%1»: значение из %2 знаков не помещается в платежку (не более %3)"_s.arg(key)
-                            .arg(value.toString().size())
+                        u"поле «%1»: значение из %2 не помещается в платежку (не более %3)"_s.arg(key)
+                            .arg(counted(value.toString().size(), signsAfterFrom()))
                             .arg(f.size()));
                 const int type = value.metaType().id();
                 const bool empty = isNullValue(value) ||

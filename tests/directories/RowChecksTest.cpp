@@ -114,6 +114,34 @@ TEST_F(RowChecksTest, TheBankWindowLoadsTheDirectoryWithProgressAndReport)
     EXPECT_EQ(prompter.informed.last(), u"Сначала запишите изменения списка банков (ОК) или отмените их."_s);
 }
 
+// After a load the list shows the columns it showed before (the key stays hidden, the widths and
+// titles stay), and the report counts the banks as Russian counts them.
+TEST_F(RowChecksTest, TheBankWindowKeepsItsColumnsOverALoad)
+{
+    addBank(u"Старое имя"_s, u"044525225"_s, u"30101810400000000225"_s);
+    TBanksForm form;
+    form.show();
+    const auto columns = [&form] {
+        QStringList out;
+        for (int c = 0; c < form.Grid->model()->columnCount(); ++c)
+            out << form.Grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + u':' +
+                       QString::number(form.Grid->columnWidth(c));
+        return out;
+    };
+    form.Grid->setColumnWidth(1, 77);
+    const QStringList before = columns();
+    ASSERT_EQ(before.size(), 3);
+    ASSERT_TRUE(before[0].startsWith(u"Название:"_s));
+    for (const auto& [count, said] : std::vector<std::pair<int, QString>>{
+             {3, u"3 банка"_s}, {1, u"1 банк"_s}, {21, u"21 банк"_s}, {12, u"12 банков"_s}}) {
+        prompter.answerFile(writeDirectory(count));
+        form.findChild<QPushButton*>(u"LoadBikBtn"_s)->click();
+        EXPECT_TRUE(prompter.informed.last().startsWith(u"Справочник БИК загружен: %1.\n"_s.arg(said)))
+            << prompter.informed.last().toStdString();
+        EXPECT_EQ(columns(), before);
+    }
+}
+
 TEST_F(RowChecksTest, TheEnterpriseWindowChecksInnAndTheAccountAgainstTheBank)
 {
     const int bank = addBank(u"Тестбанк"_s, u"049999001"_s, u"30101810900000000001"_s);

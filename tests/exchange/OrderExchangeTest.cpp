@@ -360,5 +360,5 @@ TEST_F(OrderExchangeTest, CommandLine)
     // imported in the order of the file: the budget payment first
     EXPECT_EQ(
         o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
-           u"букв) или быть «0», а в нем 10\n1 of 2 orders fail a check\n"_s);
+           u"букв) или быть «0», а в нем 10\n1 of 2 orders fails a check\n"_s);
 }

@@ -3,6 +3,7 @@
 #include "automation/script/Variant.h"
 #include "data/Field.h"
 #include "data/Query.h"
+#include "words/Counted.h"
 
 #include <QDateTime>
 
@@ -202,7 +203,8 @@ void ActiveDataset::declare()
         if (!value.isArray() || value.rawArray()->bounds.size() != 1 ||
             value.rawArray()->items.size() != size_t(fields.size()))
             throw kestrel::Error(
-                u"Для полей \"%1\" нужен массив из %2 значений"_s.arg(names).arg(fields.size()));
+                u"Для полей \"%1\" нужен массив из %2"_s.arg(
+                    names, counted(fields.size(), {u"значения"_s, u"значений"_s, u"значений"_s})));
         for (qsizetype i = 0; i < fields.size(); ++i)
             setFieldValue(*fields[i], value.rawArray()->items[size_t(i)]);
     });
