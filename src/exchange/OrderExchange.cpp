@@ -485,10 +485,9 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             const auto set = [&](const QString& field, const QVariant& value, const QString& key) {
                 const data::Field& f = fieldNamed(field);
                 if (f.type() == data::FieldType::String && value.toString().size() > f.size())
-                    throw Skip(
-                        u"поле «%1»: значение из %2 не помещается в платежку (не более %3)"_s.arg(key)
-                            .arg(counted(value.toString().size(), signsAfterFrom()))
-                            .arg(f.size()));
+                    throw Skip(u"поле «%1»: значение из %2 не помещается в платежку (не более %3)"_s.arg(key)
+                                   .arg(counted(value.toString().size(), signsAfterFrom()))
+                                   .arg(f.size()));
                 const int type = value.metaType().id();
                 const bool empty = isNullValue(value) ||
                                    (type == QMetaType::QString && value.toString().isEmpty()) ||

@@ -202,9 +202,8 @@ void ActiveDataset::declare()
         const QList<data::Field*> fields = ds.fieldsByNames(names);
         if (!value.isArray() || value.rawArray()->bounds.size() != 1 ||
             value.rawArray()->items.size() != size_t(fields.size()))
-            throw kestrel::Error(
-                u"Для полей \"%1\" нужен массив из %2"_s.arg(
-                    names, counted(fields.size(), {u"значения"_s, u"значений"_s, u"значений"_s})));
+            throw kestrel::Error(u"Для полей \"%1\" нужен массив из %2"_s.arg(
+                names, counted(fields.size(), {u"значения"_s, u"значений"_s, u"значений"_s})));
         for (qsizetype i = 0; i < fields.size(); ++i)
             setFieldValue(*fields[i], value.rawArray()->items[size_t(i)]);
     });
