@@ -2,22 +2,61 @@
 
 #include "controls/DBGridModel.h"
 #include "controls/Prompter.h"
+#include "controls/QuietCursor.h"
 #include "controls/TypedText.h"
 #include "data/Field.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <set>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrel {
 
+class DBGrid::EditorLink : public data::DataLink
+{
+public:
+    explicit EditorLink(DBGrid& grid) : m_grid(grid) {}
+    void updateData() override { m_grid.writeEditor(); }
+    void editingChanged() override
+    {
+        if (dataSet() && !dataSet()->inEditState() && !QuietCursor::moving(dataSet()))
+            m_grid.cancelEditor();
+    }
+    void activeChanged() override { m_grid.cancelEditor(); }
+
+private:
+    DBGrid& m_grid;
+};
+
+class DBGrid::CellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CellDelegate(DBGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            connect(line, &QLineEdit::textEdited, &m_grid, [grid = &m_grid] { grid->editorEdited(); });
+        return editor;
+    }
+
+private:
+    DBGrid& m_grid;
+};
+
 DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DBGridModel(this)), m_deleteQuestion(u"Удалить запись?"_s)
+    : QTableView(parent), m_model(new DBGridModel(this)), m_editorLink(std::make_unique<EditorLink>(*this)),
+      m_deleteQuestion(u"Удалить запись?"_s)
 {
     setModel(m_model);
+    setItemDelegate(new CellDelegate(*this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -54,7 +93,9 @@ DBGrid::~DBGrid() = default;
 
 void DBGrid::setDataSource(data::DataSet* dataSet)
 {
+    cancelEditor();
     m_model->setDataSet(dataSet);
+    m_editorLink->follow(dataSet);
 }
 
 data::DataSet* DBGrid::dataSource() const
@@ -126,10 +167,61 @@ void DBGrid::updateColumns()
     applyColumnWidths();
 }
 
+// ---------------------------------------------------------------- the cell editor
+
+bool DBGrid::editorOpen() const
+{
+    return state() == QAbstractItemView::EditingState && indexWidget(currentIndex());
+}
+
+void DBGrid::writeEditor()
+{
+    if (!editorOpen())
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    const QModelIndex at = currentIndex();
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    const QVariant value = user.isValid() ? user.read(editor) : QVariant();
+    if (at.row() == m_model->currentRow())
+        m_model->writeCurrent(at.column(), value);
+    else if (!m_model->setData(at, value, Qt::EditRole))
+        return;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DBGrid::cancelEditor()
+{
+    if (editorOpen())
+        QTableView::closeEditor(indexWidget(currentIndex()), QAbstractItemDelegate::NoHint);
+}
+
+// The first change in the editor is the record's first change, as in any edit box: the navigator's
+// save and cancel then apply to it.
+void DBGrid::editorEdited()
+{
+    data::DataSet* ds = dataSource();
+    if (ds && ds->active() && ds->state() == data::DataSetState::Browse && !ds->isEmpty())
+        guarded([ds] { ds->edit(); }, this);
+}
+
+void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // Escape in the editor: an edit that has changed nothing yet is dropped with it.
+    data::DataSet* ds = dataSource();
+    if (hint == QAbstractItemDelegate::RevertModelCache && ds && ds->active() &&
+        ds->state() == data::DataSetState::Edit && !ds->modified())
+        guarded([ds] { ds->cancel(); }, this);
+}
+
 // ---------------------------------------------------------------- current row both ways
 
 void DBGrid::followModel(int row)
 {
+    // The data set went to another row: what the editor held was written before it moved, if it
+    // was to be.
+    if (row != currentIndex().row())
+        cancelEditor();
     m_syncing = true;
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);

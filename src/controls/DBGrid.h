@@ -5,10 +5,16 @@
 // table opens at once. Optionally editable in place, with whole-row and multi-row selection (Ctrl
 // toggles a row, Shift extends), clickable titles and a question before a row is deleted
 // (Ctrl+Delete). Insert, or Down on the last row, appends a record; Escape drops a pending edit.
+//
+// The open cell editor belongs to the record as much as a typed edit box does: its first change puts
+// the data set into edit state, whatever stores the record (a post, a move, a refresh, an append,
+// from the navigator or elsewhere) first takes its text into the field, and whatever drops the edit
+// (a cancel, a delete) or moves the data set elsewhere closes it unwritten.
 
 #include "data/DataSet.h"
 
 #include <QTableView>
+#include <memory>
 #include <vector>
 
 namespace kestrel {
@@ -47,6 +53,13 @@ public:
     // The fields' visibility changed.
     void updateColumns();
 
+    // The open cell editor, if any. Writing takes its text into its field and closes it: a value
+    // the field refuses throws, and the editor stays open for a correction. Cancelling closes it
+    // and leaves the field as it was. Windows settle it so as they close (OK writes, Cancel drops).
+    bool editorOpen() const;
+    void writeEditor();
+    void cancelEditor();
+
 signals:
     void titleClicked(data::Field* field);
 
@@ -55,8 +68,12 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    class EditorLink;
+    class CellDelegate;
+    void editorEdited();
     void followModel(int row);
     void applyColumnWidths();
     void applyEditTriggers();
@@ -64,6 +81,7 @@ private:
     void append();
 
     DBGridModel* m_model;
+    std::unique_ptr<EditorLink> m_editorLink;
     bool m_readOnly = false;
     bool m_rowSelect = false;
     bool m_multiSelect = false;

@@ -860,11 +860,16 @@ bool DBGridModel::moveTo(int row)
     const auto key = m_keys.find(row);
     if (key == m_keys.end())
         return false;
+    const bool storing = dataSet()->inEditState();
     m_moving = true;
     const bool moved = guarded([&] { dataSet()->gotoBookmark(bookmarkOf(key->second)); });
     m_moving = false;
     if (!moved)
         emit currentRowChanged(m_current);
+    else if (storing) { // the row left was stored on the way: the rows shown are read again
+        softRefresh();
+        readShown();
+    }
     return moved;
 }
 
@@ -955,14 +960,19 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     if (index.row() != m_current && !moveTo(index.row()))
         return false;
-    data::Field* field = m_columns[index.column()];
-    return guarded([&] {
-        if (!dataSet()->inEditState())
-            dataSet()->edit();
-        const QString text = withoutControlCharacters(value.toString()); // what a paste may bring
-        if (field->asString() != text)
-            field->setAsString(text);
-    });
+    return guarded([&] { writeCurrent(index.column(), value); });
+}
+
+void DBGridModel::writeCurrent(int column, const QVariant& value)
+{
+    data::Field* field = m_columns.value(column);
+    if (!field || !dataSet())
+        return;
+    if (!dataSet()->inEditState())
+        dataSet()->edit();
+    const QString text = withoutControlCharacters(value.toString()); // what a paste may bring
+    if (field->asString() != text)
+        field->setAsString(text);
 }
 
 bool DBGridModel::canFetchMore(const QModelIndex& parent) const

@@ -71,6 +71,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Writes `value` as typed into the field of `column` of the current record; a value the field
+    // refuses throws.
+    void writeCurrent(int column, const QVariant& value);
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 

@@ -9,6 +9,7 @@
 #include "directories/GridUtil.h"
 
 #include <QMenu>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -68,6 +69,17 @@ TEditTemplatesForm::~TEditTemplatesForm()
     Table1.detach(m_link.get());
     Table1.close();
     PlatTable.close();
+}
+
+// The window lives for the whole run beside the main window, where orders are renumbered and
+// deleted: each time it is shown or comes to the front it reads the templates and their orders'
+// numbers again (a row being typed in is left alone).
+bool TEditTemplatesForm::event(QEvent* event)
+{
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) && Table1.active() &&
+        !Table1.inEditState())
+        guarded([this] { Table1.refresh(); }, this);
+    return QDialog::event(event);
 }
 
 void TEditTemplatesForm::Table1AfterInsert()

@@ -43,6 +43,9 @@ public:
     // a click on an item calls `handler` with the order's ID.
     static void TemplatesToMenu(QMenu& menu, const std::function<void(int)>& handler);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     class Link;
     std::unique_ptr<Link> m_link;

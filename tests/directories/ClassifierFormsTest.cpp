@@ -227,18 +227,6 @@ TEST_F(ClassifierFormsTest, ThePurposeTextWindowGivesTheChosenTextOnlyAfterOk)
 
 namespace {
 
-// Types `text` where the keyboard is, one key at a time, as the focus moves (into a cell editor).
-void typeWhereFocused(const QString& text)
-{
-    for (const QChar ch : text) {
-        QWidget* w = QApplication::focusWidget();
-        ASSERT_NE(w, nullptr) << "no focus for " << QString(ch).toStdString();
-        const Qt::Key key = ch == u' ' ? Qt::Key_Space : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
-    }
-}
-
 void pressWhereFocused(Qt::Key key)
 {
     QWidget* w = QApplication::focusWidget();

@@ -1,6 +1,8 @@
 #include "GuiSupport.h"
 
+#include <QApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <QWidget>
 
 namespace kestrel::test {
@@ -10,6 +12,20 @@ void typeText(QWidget* w, const QString& text)
     for (const QChar ch : text) {
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void typeWhereFocused(const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) {
+            ADD_FAILURE() << "no focus for " << QString(ch).toStdString();
+            return;
+        }
+        const Qt::Key key = ch == u' ' ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
     }
 }
 
