@@ -274,6 +274,8 @@ void TBanksForm::storeLayout()
 
 void TBanksForm::done(int result)
 {
+    if (result != QDialog::Accepted)
+        Grid->cancelEditor(); // OK wrote it with the row
     storeLayout();
     QDialog::done(result);
 }

@@ -395,6 +395,11 @@ QString TClientForm::currentAccount() const
 
 void TClientForm::done(int result)
 {
+    // OK wrote the open cells with the rows; Cancel drops what they hold.
+    if (result != QDialog::Accepted) {
+        Grid->cancelEditor();
+        AccGrid->cancelEditor();
+    }
     storeFormPlacement(*this, QString::fromLatin1(Section));
     QDialog::done(result);
 }

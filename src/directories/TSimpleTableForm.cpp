@@ -100,6 +100,7 @@ QPushButton* TSimpleTableForm::addCancelButton(const QString& hint)
     auto* cancel = new QPushButton(u"Отмена"_s, this);
     cancel->setToolTip(hint);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_cancel = cancel;
     auto* top = static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
     top->addWidget(cancel);
     return cancel;
@@ -115,6 +116,18 @@ void TSimpleTableForm::OKBtnClick()
         this);
     if (stored)
         accept();
+}
+
+// OK writes the open cell (OKBtnClick stored it with its row). Cancel drops it; a window without
+// Cancel only hides, keeping the cell's text in the row's pending edit; a value the field refuses
+// keeps the window open.
+void TSimpleTableForm::done(int result)
+{
+    if (result != QDialog::Accepted && m_cancel)
+        Grid->cancelEditor();
+    else if (!guarded([this] { Grid->writeEditor(); }, this))
+        return;
+    QDialog::done(result);
 }
 
 void TSimpleTableForm::ShowBeside()

@@ -59,11 +59,13 @@ protected:
     QPushButton* addCancelButton(const QString& hint);
 
     void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     void setupFields(const QList<Column>& columns);
     void requireKey();
     QLabel* m_heading = nullptr;
+    QPushButton* m_cancel = nullptr;
     QString m_key;
 };
 

@@ -82,6 +82,12 @@ bool TEditTemplatesForm::event(QEvent* event)
     return QDialog::event(event);
 }
 
+void TEditTemplatesForm::done(int result)
+{
+    if (guarded([this] { Grid->writeEditor(); }, this))
+        QDialog::done(result);
+}
+
 void TEditTemplatesForm::Table1AfterInsert()
 {
     Table1.fieldByName(u"Order"_s).setValue(currentOrderId ? currentOrderId() : 0);

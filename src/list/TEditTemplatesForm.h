@@ -45,6 +45,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The window only hides: the open cell's text stays in the row's pending edit.
+    void done(int result) override;
 
 private:
     class Link;

@@ -388,8 +388,23 @@ void TPlatForm::storeSettings()
 
 void TPlatForm::done(int result)
 {
-    if (Table1.active() && Table1.inEditState())
-        guarded([this] { Table1.checkBrowseMode(); }, this);
+    // OK stores the row being edited, the open cell with it, and stays open when that fails; Cancel
+    // ("Выйти без сохранения изменений") drops both.
+    if (result == QDialog::Accepted) {
+        const bool stored = guarded(
+            [this] {
+                RxDBGrid1->writeEditor();
+                if (Table1.active() && Table1.inEditState())
+                    Table1.checkBrowseMode();
+            },
+            this);
+        if (!stored)
+            return;
+    } else {
+        RxDBGrid1->cancelEditor();
+        if (Table1.active() && Table1.inEditState())
+            guarded([this] { Table1.cancel(); }, this);
+    }
     storeSettings();
     QDialog::done(result);
 }

@@ -214,7 +214,7 @@ TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
         {"No", u"Таблица PLAT, запись ID=1, поле No: значение 4294967297 вне допустимого диапазона"_s},
         {"Total", u"Таблица PLAT, запись ID=1, поле Total: значение «много» не является числом"_s},
         {"Date", u"Таблица PLAT, запись ID=1, поле Date: значение «2024-02-30» не является датой"_s},
-        {"Rem", u"Таблица PLAT, запись ID=1, поле Rem: двоичные данные (3 байт) вместо текста"_s},
+        {"Rem", u"Таблица PLAT, запись ID=1, поле Rem: двоичные данные (байтов: 3) вместо текста"_s},
     };
     for (const Case& c : cases) {
         Field& f = t.fieldByName(QString::fromLatin1(c.field));

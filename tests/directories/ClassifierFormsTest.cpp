@@ -14,6 +14,7 @@
 
 using namespace kestrel;
 using kestrel::test::DirectoriesFixture;
+using kestrel::test::typeWhereFocused;
 using namespace Qt::StringLiterals;
 
 namespace {
