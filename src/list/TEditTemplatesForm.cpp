@@ -8,8 +8,8 @@
 #include "directories/DirectoryParts.h"
 #include "directories/GridUtil.h"
 
-#include <QMenu>
 #include <QEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace kestrel {

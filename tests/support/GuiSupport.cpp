@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace kestrel::test {
 
