@@ -428,3 +428,34 @@ TEST_F(BanksFormTest, AtItsDefaultSizeTheGridShowsEveryColumnWhole)
 }
 
 } // namespace
+
+namespace {
+
+void showActive(QDialog& form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+} // namespace
+
+// A name typed in the grid and left open goes into the list with OK, and not with Cancel.
+TEST_F(BanksFormTest, OkTakesTheOpenCellAndCancelDropsIt)
+{
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        TBanksForm form;
+        showActive(form);
+        ASSERT_TRUE(form.Qry.locate(u"Name"_s, u"Альфа"_s));
+        form.Grid->setFocus();
+        form.Grid->setCurrentIndex(form.Grid->model()->index(form.Grid->currentIndex().row(), 0));
+        kestrel::test::typeWhereFocused(u"Альфа-Прим"_s);
+        ASSERT_TRUE(form.Grid->editorOpen());
+        (ok ? form.OKBtn : form.CancelBtn)->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(rows(u"SELECT Name FROM Bank WHERE ID = %1"_s.arg(alfa)),
+                  QStringList{ok ? u"Альфа-Прим"_s : u"Альфа"_s});
+        EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
+    }
+}

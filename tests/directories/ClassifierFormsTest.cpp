@@ -432,3 +432,37 @@ TEST_F(ClassifierFormsTest, TheRowsBeforeANewRowShowAtTheEndOfALongTable)
         EXPECT_EQ(model->index(r, 0).data().toString(), u"Вид %1"_s.arg(r, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(model->index(300, 0).data().toString(), QString());
 }
+
+// Closing settles the open cell as the close implies: OK stores it with its row; the close box of
+// the payment-kind window (which has Cancel) drops it; the kept windows only hide, and the cell's
+// text stays in the row's pending edit.
+TEST_F(ClassifierFormsTest, ClosingSettlesTheOpenCell)
+{
+    for (const Window& w : Windows) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (ok ? ", OK" : ", close box"));
+            data::Query clear;
+            clear.setSql(u"DELETE FROM "_s + data::storageName(w.table));
+            clear.execSql();
+            addRow(w.table, {{w.firstField, u"01"_s}});
+            const auto form = w.make();
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            const QString first = form->Grid->columnField(0)->fieldName();
+            form->Grid->setCurrentIndex(form->Grid->model()->index(0, 0));
+            typeWhereFocused(u"07"_s);
+            ASSERT_TRUE(form->Grid->editorOpen());
+            if (ok)
+                form->OKBtn->click();
+            else
+                form->close();
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(form->Grid->editorOpen());
+            const bool kept = w.table != u"PlatKind.db"_s;
+            const QString stored = ok ? u"07"_s : u"01"_s;
+            EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(first, data::storageName(w.table))), QStringList{stored});
+            EXPECT_EQ(form->Table.fieldByName(first).asString(), ok || kept ? u"07"_s : u"01"_s);
+            EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
+        }
+    }
+}

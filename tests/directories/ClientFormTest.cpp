@@ -535,3 +535,34 @@ TEST_F(ClientFormTest, OnASmallScreenTheWindowFitsIt)
 }
 
 } // namespace
+
+// A short name or an account number typed in its grid and left open is stored by OK, and not by
+// Cancel.
+TEST_F(ClientFormTest, OkTakesTheOpenCellAndCancelDropsIt)
+{
+    for (const bool account : {false, true}) {
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(std::string(account ? "account, " : "enterprise, ") + (ok ? "OK" : "Cancel"));
+            TClientForm form;
+            form.show();
+            QApplication::setActiveWindow(&form);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            go(form, u"Восток"_s);
+            DBGrid* grid = account ? form.AccGrid : form.Grid;
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(std::max(grid->currentIndex().row(), 0), 0));
+            kestrel::test::typeWhereFocused(account ? u"40702810000000000009"_s : u"Восток-2"_s);
+            ASSERT_TRUE(grid->editorOpen());
+            (ok ? form.OKBtn : form.CancelBtn)->click();
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(rows(u"SELECT ShortName FROM Enterprise WHERE ID = %1"_s.arg(vostok)),
+                      QStringList{ok && !account ? u"Восток-2"_s : u"Восток"_s});
+            EXPECT_EQ(rows(u"SELECT count(*) FROM Account WHERE No = '40702810000000000009'"_s),
+                      QStringList{ok && account ? u"1"_s : u"0"_s});
+            EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
+            data::Query undo;
+            undo.setSql(u"UPDATE Enterprise SET ShortName = 'Восток' WHERE ID = %1"_s.arg(vostok));
+            undo.execSql();
+        }
+    }
+}
