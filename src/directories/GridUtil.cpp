@@ -6,6 +6,7 @@
 #include "data/Query.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <vector>
 
@@ -100,6 +101,14 @@ void PerformTitleClick(DBGrid& grid, const data::Field& column, data::Query& que
         query.fieldByName(name).setDisplayLabel(label);
     }
     grid.updateColumns();
+}
+
+void keepHorizontalPosition(DBGrid& grid, const std::function<void()>& change)
+{
+    const int position = grid.horizontalScrollBar()->value();
+    change();
+    grid.doItemsLayout(); // the scroll range of the columns as they are now
+    grid.horizontalScrollBar()->setValue(position);
 }
 
 QString columnLayout(const DBGrid& grid)

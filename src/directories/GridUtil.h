@@ -8,6 +8,7 @@
 // (its field's display label) starts with "+" or "-"; no other column keeps such a mark.
 
 #include <QString>
+#include <functional>
 
 namespace kestrel::data {
 class Field;
@@ -25,6 +26,11 @@ QString sortColumn(const QString& fieldName);
 // when a query opens, so the fields' display settings are carried over the reopening. A failure to
 // reopen propagates; the query is closed then and no column carries the mark.
 void PerformTitleClick(DBGrid& grid, const data::Field& column, data::Query& query);
+
+// Runs `change` (a reopening, a new column layout) and puts the grid's horizontal scroll position
+// back: a reopened query resets the view to its first column, and the next click at the same place
+// would hit another column.
+void keepHorizontalPosition(DBGrid& grid, const std::function<void()>& change);
 
 // The width `grid` needs to show its first `columns` columns whole (all of them for -1), with its
 // row marks, frame and vertical scroll bar.

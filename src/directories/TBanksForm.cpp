@@ -214,9 +214,11 @@ void TBanksForm::GridTitleClick(data::Field* field)
     // and the cache is made again in the reopened query.
     Qry.checkBrowseMode();
     const QString layout = columnLayout(*Grid);
-    PerformTitleClick(*Grid, *field, Qry);
-    m_changes.replay();
-    applyColumnLayout(*Grid, layout);
+    keepHorizontalPosition(*Grid, [&] {
+        PerformTitleClick(*Grid, *field, Qry);
+        m_changes.replay();
+        applyColumnLayout(*Grid, layout);
+    });
 }
 
 void TBanksForm::OKBtnClick()

@@ -234,8 +234,10 @@ void TPlatForm::reopenKeepingLayout(const std::function<void()>& reopen)
         Table1.checkBrowseMode();
     const QString layout = columnLayout(*RxDBGrid1);
     applyPeriod(Table1, FromEd->date(), ToEd->date());
-    reopen();
-    applyColumnLayout(*RxDBGrid1, layout);
+    keepHorizontalPosition(*RxDBGrid1, [&] {
+        reopen();
+        applyColumnLayout(*RxDBGrid1, layout);
+    });
 }
 
 void TPlatForm::RefreshList()

@@ -460,7 +460,8 @@ TEST_F(ClassifierFormsTest, ClosingSettlesTheOpenCell)
             EXPECT_FALSE(form->Grid->editorOpen());
             const bool kept = w.table != u"PlatKind.db"_s;
             const QString stored = ok ? u"07"_s : u"01"_s;
-            EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(first, data::storageName(w.table))), QStringList{stored});
+            EXPECT_EQ(rows(u"SELECT %1 FROM %2"_s.arg(first, data::storageName(w.table))),
+                      QStringList{stored});
             EXPECT_EQ(form->Table.fieldByName(first).asString(), ok || kept ? u"07"_s : u"01"_s);
             EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
         }

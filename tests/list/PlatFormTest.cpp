@@ -5,6 +5,7 @@
 #include "data/Error.h"
 #include "data/IniFile.h"
 #include "data/Query.h"
+#include "directories/GridUtil.h"
 #include "list/PeriodFilter.h"
 #include "list/PlatActions.h"
 #include "list/TPlatForm.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <functional>
 
@@ -407,6 +409,43 @@ TEST_F(PlatFormTest, EveryWayOfReadingAPeriodGivesTheSameOrders)
             q.open();
             EXPECT_EQ(column(q, u"No"_s), c.shown);
         }
+}
+
+} // namespace kestrel::test
+
+namespace kestrel::test {
+
+// A title click on a column scrolled into view sorts and leaves the columns where they were: the
+// next click at the same place hits the same column (and sorts it the other way).
+TEST_F(PlatFormTest, ATitleClickKeepsTheHorizontalPosition)
+{
+    addFour();
+    TPlatForm form;
+    form.resize(700, 500);
+    form.show();
+    DBGrid& grid = *form.RxDBGrid1;
+    QScrollBar* bar = grid.horizontalScrollBar();
+    grid.scrollTo(grid.model()->index(0, grid.model()->columnCount() - 1));
+    const int position = bar->value();
+    ASSERT_GT(position, 0) << "the window is narrower than its columns";
+    QHeaderView* header = grid.horizontalHeader();
+    const QPoint at(header->viewport()->width() / 2, header->height() / 2);
+    const int column = header->logicalIndexAt(at);
+    const QString field = grid.columnField(column)->fieldName();
+    ASSERT_NE(field, u"No"_s);
+    ASSERT_NE(field, u"Date"_s);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(form.Table1.macro(u"ORDER"_s), sortColumn(field));
+    EXPECT_EQ(bar->value(), position);
+    EXPECT_EQ(header->logicalIndexAt(at), column);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(form.Table1.macro(u"ORDER"_s), sortColumn(field) + u" DESC"_s);
+    EXPECT_EQ(bar->value(), position);
+
+    // Refreshing the list keeps it too.
+    form.DBNavigator1->button(DBNavigator::nbRefresh)->click();
+    EXPECT_EQ(bar->value(), position);
 }
 
 } // namespace kestrel::test
