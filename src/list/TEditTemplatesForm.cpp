@@ -9,7 +9,9 @@
 #include "directories/GridUtil.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -32,7 +34,7 @@ private:
 
 TEditTemplatesForm::TEditTemplatesForm(QWidget* parent)
     : QDialog(parent), Table1(u"TTemplates"_s), PlatTable(u"PLAT.DB"_s), Navigator(nullptr),
-      Grid(new DBGrid(this)), m_link(std::make_unique<Link>(*this))
+      Grid(new DBGrid(this)), OrderHint(new QLabel(this)), m_link(std::make_unique<Link>(*this))
 {
     setWindowTitle(u"Шаблоны платежек"_s);
     PlatTable.open();
@@ -53,10 +55,15 @@ TEditTemplatesForm::TEditTemplatesForm(QWidget* parent)
     Grid->setMultiSelect(true);
     Grid->setConfirmDelete(true);
     Navigator = directoryNavigator(this, Grid);
+    Navigator->button(DBNavigator::nbInsert)
+        ->setToolTip(u"Добавить шаблон по платежке, открытой в главном окне"_s);
+    OrderHint->setObjectName(u"OrderHint"_s);
+    OrderHint->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Navigator);
     layout->addWidget(Grid, 1);
+    layout->addWidget(OrderHint);
     // At first the window shows both columns whole: the order's number stands right-aligned at the
     // far end of its column and would be cut off.
     Grid->setMinimumWidth(columnsWidth(*Grid));
@@ -76,10 +83,31 @@ TEditTemplatesForm::~TEditTemplatesForm()
 // numbers again (a row being typed in is left alone).
 bool TEditTemplatesForm::event(QEvent* event)
 {
-    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) && Table1.active() &&
-        !Table1.inEditState())
-        guarded([this] { Table1.refresh(); }, this);
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) {
+        if (Table1.active() && !Table1.inEditState())
+            guarded([this] { Table1.refresh(); }, this);
+        updateOrderHint();
+    }
     return QDialog::event(event);
+}
+
+// A template is nothing but a name for a stored order: the line says which one "+" takes, and that a
+// new order has to be saved first (a template of it would point to nothing).
+void TEditTemplatesForm::updateOrderHint()
+{
+    const int id = currentOrderId ? currentOrderId() : 0;
+    QVariant no;
+    if (id > 0 && PlatTable.active())
+        guarded([&] { no = PlatTable.lookup(u"ID"_s, id, u"No"_s); }, this);
+    if (id <= 0)
+        OrderHint->setText(u"«+» добавляет шаблон по платежке, открытой в главном окне. Сейчас там новая "
+                           u"платежка: запишите ее, прежде чем делать из нее шаблон."_s);
+    else if (no.isNull())
+        OrderHint->setText(u"«+» добавляет шаблон по платежке, открытой в главном окне; наберите имя шаблона "
+                           u"и подтвердите изменения (✓)."_s);
+    else
+        OrderHint->setText(u"«+» добавляет шаблон по платежке № %1, открытой в главном окне; наберите имя "
+                           u"шаблона и подтвердите изменения (✓)."_s.arg(no.toString()));
 }
 
 void TEditTemplatesForm::done(int result)

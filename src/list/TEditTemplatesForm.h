@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QMenu;
 
 namespace kestrel {
@@ -35,6 +36,9 @@ public:
     data::Table PlatTable;
     DBNavigator* Navigator;
     DBGrid* Grid;
+    // The line under the grid: which order "+" makes the new template of.
+    QLabel* OrderHint;
+    void updateOrderHint();
 
     void Table1AfterInsert();
     void DataSource1DataChange();

@@ -4,6 +4,7 @@
 #include "list/TEditTemplatesForm.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -211,6 +212,35 @@ TEST_F(TemplatesFormTest, TheGridShowsWhatIsStored)
     showActive(form);
     form.Grid->grab();
     EXPECT_EQ(numbers(), (QStringList{u"11"_s, QString(), u"11"_s}));
+}
+
+} // namespace kestrel::test
+
+namespace kestrel::test {
+
+// The window says under its grid which order "+" makes a template of, and that a new order is to be
+// saved first.
+TEST_F(TemplatesFormTest, TheWindowSaysWhichOrderPlusTakes)
+{
+    const int order = addOrder(77, QDate(2024, 5, 1));
+    int shown = order;
+    TEditTemplatesForm form;
+    form.currentOrderId = [&shown] { return shown; };
+    showActive(form);
+    auto* hint = form.findChild<QLabel*>(u"OrderHint"_s);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), u"«+» добавляет шаблон по платежке № 77, открытой в главном окне; наберите имя "
+                            u"шаблона и подтвердите изменения (✓)."_s);
+    EXPECT_GT(hint->geometry().top(), form.Grid->geometry().bottom()) << "under the grid";
+    EXPECT_EQ(form.Navigator->button(DBNavigator::nbInsert)->toolTip(),
+              u"Добавить шаблон по платежке, открытой в главном окне"_s);
+
+    form.hide();
+    shown = 0;
+    showActive(form);
+    EXPECT_EQ(hint->text(), u"«+» добавляет шаблон по платежке, открытой в главном окне. Сейчас там новая "
+                            u"платежка: запишите ее, прежде чем делать из нее шаблон."_s);
 }
 
 } // namespace kestrel::test
