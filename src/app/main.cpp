@@ -68,8 +68,8 @@ int main(int argc, char** argv)
                          [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
-        if (const QString hint = Databases->firstStepHint(); !hint.isEmpty())
-            w->StatusText->setText(hint);
+        w->restingHint = [] { return Databases->firstStepHint(); };
+        w->updateRestingHint();
         return std::shared_ptr<void>(w, w.get());
     };
     s.createAutomation = [] {

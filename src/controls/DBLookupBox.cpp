@@ -6,6 +6,7 @@
 #include "data/Format.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -187,6 +188,19 @@ void DBLookupBox::showPopup()
         wanted = std::min(wanted, s->availableGeometry().width());
     view()->setMinimumWidth(wanted);
     QComboBox::showPopup();
+}
+
+void DBLookupBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool clearing = (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+                          !(event->modifiers() & ~Qt::KeypadModifier);
+    if (clearing && !m_emptyText.isEmpty() && isEnabled()) {
+        if (!isNullValue(keyValue()))
+            selectRow(0);
+        event->accept();
+        return;
+    }
+    DataAware::keyPressEvent(event);
 }
 
 void DBLookupBox::showValue(bool follow)

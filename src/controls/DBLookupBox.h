@@ -3,7 +3,8 @@
 // lookupField, the list shows the fields of lookupDisplay (";"-separated, one column each) and the
 // closed box shows the column displayIndex. With an empty text set, the list starts with an empty
 // row of that text, which is also what the box shows for an empty key. The lookup data set follows
-// the key: it stands on the key's row, or on its first row when no row has the key.
+// the key: it stands on the key's row, or on its first row when no row has the key. Where there is
+// an empty row, Delete and Backspace choose it, as they empty an edit box.
 
 #include "controls/DBFieldLink.h"
 
@@ -42,6 +43,9 @@ public:
     void selectRow(int row);
 
     void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class LookupLink;

@@ -284,7 +284,10 @@ void DBNumberEdit::focusInEvent(QFocusEvent* event)
 void DBNumberEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    guarded([this] { commit(true); }, this);
+    // A number refused on leaving is reported once and the box goes back to the stored value: the
+    // field never holds another amount than the one shown, and saving does not report it again.
+    if (!guarded([this] { commit(true); }, this))
+        showValue();
     showText();
 }
 
@@ -305,10 +308,13 @@ void DBNumberEdit::commit(bool strict)
     QVariant v;
     try {
         v = parse(text());
-    } catch (const ConvertError&) {
+    } catch (const Error&) {
         if (strict)
             throw;
-        return; // while typing, an unfinished number is left for later; one out of range is not
+        // While typing, an unfinished number or one out of range is left for leaving the box, which
+        // reports it: a box in the middle of typing would take the keyboard away, and leaving would
+        // report it a second time.
+        return;
     }
     m_link.write(v);
     m_pending = false;

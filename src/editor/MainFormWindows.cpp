@@ -37,6 +37,7 @@ void TMainForm::ClientsClick()
     // Added or changed enterprises and accounts show in the boxes.
     for (data::Table* t : {&SrcTab, &DstTab, &m_editor.SrcAccTab, &m_editor.DstAccTab})
         t->refresh();
+    updateRestingHint();
 }
 
 void TMainForm::BanksClick()

@@ -77,6 +77,7 @@ void TMainForm::addSide(const Side& s, const QString& typed)
     const int id = AddCLient(typed, this, s.prefix == u"Src"_s ? u"IsSrc"_s : u"IsDst"_s);
     if (id < 0)
         return;
+    updateRestingHint();
     s.list.refresh();
     if (!s.list.locate(u"ID"_s, id)) {
         const QString stored = enterpriseColumn(id, u"ShortName"_s).value_or(typed);

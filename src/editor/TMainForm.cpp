@@ -269,6 +269,8 @@ bool TMainForm::event(QEvent* event)
         OnAppHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowActivate && !m_restingHint.isEmpty())
+        updateRestingHint();
     return QMainWindow::event(event);
 }
 
@@ -399,8 +401,16 @@ void TMainForm::CalcCLick()
 void TMainForm::OnAppHint(const QString& hint)
 {
     // One line: a hint written on two would make the bar taller and the form jump.
-    // One line: a hint written on two would make the bar taller and the form jump.
-    StatusText->setText(GetLongHint(hint).replace(u'\n', u' '));
+    const QString text = GetLongHint(hint).replace(u'\n', u' ');
+    StatusText->setText(text.isEmpty() ? m_restingHint : text);
+}
+
+void TMainForm::updateRestingHint()
+{
+    const QString before = m_restingHint;
+    guarded([this] { m_restingHint = restingHint ? restingHint() : QString(); }, this);
+    if (StatusText->text().isEmpty() || StatusText->text() == before)
+        StatusText->setText(m_restingHint);
 }
 
 QColor TMainForm::headerColor(bool marking)

@@ -227,7 +227,13 @@ public:
     void CalcCLick();
 
     // --- window commands
+    // Shows the long part of `hint` in the status bar; no hint (the mouse left) shows the resting one.
     void OnAppHint(const QString& hint);
+    // The status bar's text while no hint is shown (the first step of an empty database); asked
+    // again when the directories may have changed (after the enterprise window, an enterprise added
+    // from a box, the window coming to the front).
+    std::function<QString()> restingHint;
+    void updateRestingHint();
     void ColorItmClick(QAction* sender);
     bool colorMarking() const { return m_colorMarking; }
     void Panel2DblClick();
@@ -270,6 +276,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString m_restingHint;
     void openTables();
     void connectLookups();
     void buildForm();

@@ -245,7 +245,8 @@ QFrame* TMainForm::buildHeader()
     TotalEd->setDecimals(2);
     TotalEd->setFixedWidth(TotalEd->widestWidth());
     PayerStatusLkp = lookup(Plat, u"PayerStatus"_s, AuthorStatusesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
-    PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 4) + 20);
+    PayerStatusLkp->setEmptyText(u"<нет>"_s); // a status chosen by mistake is taken back
+    PayerStatusLkp->setFixedWidth(charsWide(PayerStatusLkp, 5) + 20);
 
     auto* row = new QHBoxLayout(HeaderPanel);
     row->setContentsMargins(6, 4, 6, 4);

@@ -174,15 +174,25 @@ TEST_F(AmountVatTest, TheAmountHintSpellsTheAmount)
 TEST_F(AmountVatTest, AnAmountTooLargeForMoneyIsReportedAndTheHintKept)
 {
     TMainForm& f = openForm();
+    QApplication::setActiveWindow(&f); // the focus moves as for a user
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     retype(f.Header.TotalEd, u"100000000000000"_s); // 10^14
     const QString hint = f.Header.TotalEd->statusTip();
     ASSERT_TRUE(hint.startsWith(u"Сто триллионов"_s)) << hint.toStdString();
+    f.Header.TotalEd->setFocus();
     typeText(f.Header.TotalEd, u"0"_s); // 10^15: beyond 922 337 203 685 477.5807
+    EXPECT_TRUE(prompter.informed.isEmpty()) << "typing goes on undisturbed";
+    EXPECT_EQ(f.Header.TotalEd->statusTip(), hint);
+    // Leaving the box reports it once; the box goes back to the stored amount, and saving stores
+    // that without a second report.
+    f.Lower.RemarksMemo->setFocus();
     EXPECT_EQ(prompter.informed,
               QStringList{InvalidOperationError::amountOutOfRange(u"1000000000000000"_s).message()});
-    EXPECT_EQ(f.Header.TotalEd->statusTip(), hint);
+    EXPECT_EQ(f.Header.TotalEd->amount(), Currency::fromUnits(100000000000000));
     // An amount the currency cannot hold is never stored as another one.
     EXPECT_EQ(order(u"Total"_s).asCurrency(), Currency::fromUnits(100000000000000));
+    f.Plat.post();
+    EXPECT_EQ(prompter.informed.size(), 1);
 }
 
 TEST_F(AmountVatTest, TheCalculatorInsertsIntoThePurposeTextAtTheCaret)

@@ -206,6 +206,14 @@ TEST_F(DBControlsTest, LookupBoxStoresTheKeyAndShowsTheColumns)
     box->selectRow(0);
     EXPECT_TRUE(plat.fieldByName(u"PayType"_s).isNull());
     EXPECT_EQ(box->currentText(), u"<нет>"_s);
+    // Delete and Backspace choose the empty row, as they empty an edit box.
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        box->selectRow(1);
+        ASSERT_EQ(plat.fieldByName(u"PayType"_s).asString(), u"НС"_s);
+        QTest::keyClick(box, key);
+        EXPECT_TRUE(plat.fieldByName(u"PayType"_s).isNull()) << key;
+        EXPECT_EQ(box->currentText(), u"<нет>"_s);
+    }
 
     addRow(u"TPayType.DB"_s, {{u"FCode"_s, u"ШТ"_s}, {u"FDesc"_s, u"штраф"_s}});
     types.refresh();

@@ -229,6 +229,60 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
     QToolTip::hideText();
 }
 
+// The first-step hint of an empty directory rests in the status bar between other hints and goes
+// once an enterprise is added.
+TEST_F(MainWindowTest, TheRestingHintFollowsTheEnterpriseDirectory)
+{
+    TMainForm& f = openForm();
+    const QString first = u"Справочник предприятий пуст."_s;
+    f.restingHint = [first] {
+        data::Query q;
+        q.setSql(u"SELECT ID FROM Enterprise LIMIT 1"_s);
+        q.open();
+        return q.isEmpty() ? first : QString();
+    };
+    f.updateRestingHint();
+    EXPECT_EQ(f.StatusText->text(), first);
+    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    QStatusTipEvent left{QString()}; // the mouse left the box
+    QApplication::sendEvent(f.Header.DateEd, &left);
+    EXPECT_EQ(f.StatusText->text(), first);
+
+    prompter.onExec = [this](QDialog&) {
+        addRow(u"Enterprise.DB"_s, {{u"ShortName"_s, u"Ромашка"_s}, {u"IsSrc"_s, true}});
+        return int(QDialog::Accepted);
+    };
+    f.ClientsBut->trigger();
+    EXPECT_EQ(f.StatusText->text(), QString());
+    QApplication::sendEvent(f.Header.DateEd, &left);
+    EXPECT_EQ(f.StatusText->text(), QString());
+}
+
+// A payer status chosen by mistake is taken back: by the empty row of the list, or by Delete or
+// Backspace in the box.
+TEST_F(MainWindowTest, ThePayerStatusCanBeTakenBack)
+{
+    addRow(u"TAuthorStatus.db"_s, {{u"FCode"_s, u"01"_s}, {u"FDesc"_s, u"налогоплательщик"_s}});
+    TMainForm& f = openForm();
+    DBLookupBox* box = f.Header.PayerStatusLkp;
+    box->reload();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), u"<нет>"_s);
+    EXPECT_EQ(box->currentText(), u"<нет>"_s);
+    const auto status = [&f] { return f.Plat.fieldByName(u"PayerStatus"_s); };
+    box->selectRow(1);
+    EXPECT_EQ(status().asString(), u"01"_s);
+    box->selectRow(0);
+    EXPECT_TRUE(status().isNull());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        box->selectRow(1);
+        QTest::keyClick(box, key);
+        EXPECT_TRUE(status().isNull()) << key;
+        EXPECT_EQ(box->currentText(), u"<нет>"_s);
+    }
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(u"<нет>"_s)) << "the empty row's text shows";
+}
+
 // A hint written on two lines shows on one: the status bar keeps its height and the form below
 // it does not jump whenever the payer box is pointed at.
 TEST_F(MainWindowTest, ATwoLineHintShowsOnOneLineOfTheStatusBar)
