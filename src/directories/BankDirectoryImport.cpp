@@ -35,17 +35,19 @@ bool importBankDirectory(QWidget* parent)
         });
         tx.commit();
     }
+    const NounForms banks{u"банк"_s, u"банка"_s, u"банков"_s};
     QString text = u"Справочник БИК загружен: %1.\nДобавлено: %2, изменено: %3, без изменений: %4, "
-                   u"не работают: %5."_s.arg(counted(total, {u"банк"_s, u"банка"_s, u"банков"_s}))
+                   u"не работают: %5."_s.arg(counted(total, banks))
                        .arg(report.added)
                        .arg(report.changed)
                        .arg(report.unchanged)
                        .arg(report.closed.size());
     if (!report.closed.isEmpty()) {
-        constexpr int Shown = 25;
+        // A line may wrap to two: ten of them keep the box, its OK button too, on a 768-pixel screen.
+        constexpr int Shown = 10;
         QStringList lines = report.closed.mid(0, Shown);
         if (report.closed.size() > Shown)
-            lines << u"… и еще %1"_s.arg(report.closed.size() - Shown);
+            lines << u"… и еще %1"_s.arg(counted(report.closed.size() - Shown, banks));
         text += u"\n\nНе работают (в списке оставлены):\n"_s + lines.join(u'\n');
     }
     ask.inform(parent, text, Prompter::Information, u"Банки"_s);

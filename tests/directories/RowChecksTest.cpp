@@ -119,6 +119,8 @@ TEST_F(RowChecksTest, TheBankWindowLoadsTheDirectoryWithProgressAndReport)
 TEST_F(RowChecksTest, TheBankWindowKeepsItsColumnsOverALoad)
 {
     addBank(u"Старое имя"_s, u"044525225"_s, u"30101810400000000225"_s);
+    for (int i = 0; i < 12; ++i) // out of operation: the report lists ten and counts the rest
+        addBank(u"Ушедший %1"_s.arg(i), u"0499990%1"_s.arg(i, 2, 10, QLatin1Char('0')));
     TBanksForm form;
     form.show();
     const auto columns = [&form] {
@@ -139,6 +141,10 @@ TEST_F(RowChecksTest, TheBankWindowKeepsItsColumnsOverALoad)
         EXPECT_TRUE(prompter.informed.last().startsWith(u"Справочник БИК загружен: %1.\n"_s.arg(said)))
             << prompter.informed.last().toStdString();
         EXPECT_EQ(columns(), before);
+        if (count == 3) { // the twelve gone ones only (later loads leave earlier banks out too)
+            EXPECT_EQ(prompter.informed.last().count(u"\nБИК 0499990"_s), 10);
+            EXPECT_TRUE(prompter.informed.last().endsWith(u"\n… и еще 2 банка"_s));
+        }
     }
 }
 
