@@ -87,6 +87,8 @@ bool TEditTemplatesForm::event(QEvent* event)
         if (Table1.active() && !Table1.inEditState())
             guarded([this] { Table1.refresh(); }, this);
         updateOrderHint();
+    } else if (event->type() == QEvent::Enter) {
+        updateOrderHint(); // the main window may show another order by now: "+" is at hand
     }
     return QDialog::event(event);
 }

@@ -236,6 +236,12 @@ TEST_F(TemplatesFormTest, TheWindowSaysWhichOrderPlusTakes)
     EXPECT_EQ(form.Navigator->button(DBNavigator::nbInsert)->toolTip(),
               u"Добавить шаблон по платежке, открытой в главном окне"_s);
 
+    // The main window went to another order meanwhile: the line follows as the mouse comes in.
+    shown = addOrder(78, QDate(2024, 5, 2));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(hint->text().contains(u"№ 78,"_s)) << hint->text().toStdString();
+
     form.hide();
     shown = 0;
     showActive(form);
