@@ -2,6 +2,7 @@
 
 #include "data/Error.h"
 #include "data/Schema.h"
+#include "words/Counted.h"
 
 #include <QStringDecoder>
 
@@ -133,8 +134,8 @@ PaymentCode parsePaymentCode(const QByteArray& bytes)
         throw Error(u"QR-код не платежный: его текст «%1» не начинается с «ST0001»."_s.arg(start));
     }
     if (bytes.size() > MaxCodeBytes)
-        throw Error(
-            u"Платежный QR-код не принят: в нем %1 байт, больше, чем вмещает QR-код."_s.arg(bytes.size()));
+        throw Error(u"Платежный QR-код не принят: в нем %1, больше, чем вмещает QR-код."_s.arg(
+            counted(bytes.size(), {u"байт"_s, u"байта"_s, u"байт"_s})));
     PaymentCode code;
     const char digit = bytes.size() > Header.size() ? bytes[Header.size()] : '\0';
     code.encoding = encodingOf(digit);
@@ -225,7 +226,8 @@ CodeOrder orderOfCode(const PaymentCode& code)
         }
         const int limit = field->size > 0 ? field->size : t->maxLength;
         if (limit > 0 && value.size() > limit)
-            refuse(key, u"значение длиной %1 знаков не помещается в поле платежки (до %2)"_s.arg(value.size())
+            refuse(key, u"значение длиной %1 не помещается в поле платежки (до %2)"_s
+                            .arg(counted(value.size(), {u"знак"_s, u"знака"_s, u"знаков"_s}))
                             .arg(limit));
         order.fields.append({name, value});
     }
