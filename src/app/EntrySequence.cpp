@@ -121,7 +121,9 @@ void EntrySequence::create(const QString& logText, const Factory& factory)
 void EntrySequence::prepareApplication()
 {
     QCoreApplication::processEvents();
-    QApplication::setApplicationDisplayName(u"Kestrel"_s);
+    // The task bar takes the program's name and icon from its desktop entry. A display name is
+    // not set: the toolkit would append it to every window's title.
+    QGuiApplication::setDesktopFileName(u"ru.kestrel.Kestrel"_s);
 }
 
 } // namespace kestrel

@@ -1,6 +1,7 @@
 #include "app/KestrelApplication.h"
 
 #include "controls/Prompter.h"
+#include "controls/ScreenFit.h"
 #include "data/Error.h"
 
 #include <QLibraryInfo>
@@ -52,6 +53,7 @@ KestrelApplication::KestrelApplication(int& argc, char** argv)
 {
     useRussianLocale();
     installQtTranslations();
+    fitWindowsAsShown(*this);
 }
 
 bool KestrelApplication::notify(QObject* receiver, QEvent* event)

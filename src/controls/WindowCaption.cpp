@@ -3,18 +3,11 @@
 #include <QDialog>
 #include <QFontMetrics>
 
-using namespace Qt::StringLiterals;
-
 namespace kestrel {
 
 QString windowCaption(const QString& caption)
 {
-    const QString program = QString::fromLatin1(ProgramTitle);
-    if (caption.isEmpty())
-        return program;
-    if (caption.endsWith(program))
-        return caption;
-    return caption + u" \u2014 "_s + program;
+    return caption.isEmpty() ? QString::fromLatin1(ProgramTitle) : caption;
 }
 
 void setCaption(QWidget& window, const QString& caption)

@@ -1,8 +1,7 @@
 #pragma once
-// Window titles, made in one place: every window shows its caption followed by " — Kestrel", so
-// that a title tells the program as well as the window ("Клиенты — Kestrel"). The main window,
-// whose caption is the program's name, and a caption that already ends with it keep theirs.
-// Dialogs get no maximise or minimise button.
+// Window titles, made in one place: a window's title is its caption as it stands ("Клиенты"); a box
+// asked without a caption is titled with the program's name. Dialogs get no maximise or minimise
+// button.
 
 #include <QString>
 
@@ -12,7 +11,7 @@ namespace kestrel {
 
 inline constexpr char ProgramTitle[] = "Kestrel";
 
-// The title shown for `caption`.
+// The title shown for `caption`: the caption itself, the program's name for none.
 QString windowCaption(const QString& caption);
 // Sets the title of `window` to windowCaption(caption); a dialog also loses the maximise and
 // minimise buttons (only the close button stays).

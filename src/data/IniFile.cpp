@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +168,20 @@ QString settingsFolder()
     const QString folder = base + u"/Kestrel"_s;
     QDir().mkpath(folder);
     return folder;
+}
+
+QRect fittedInto(const QRect& outer, const QRect& area, const QSize& minimum)
+{
+    QRect r(outer.topLeft(), outer.size().boundedTo(area.size()).expandedTo(minimum));
+    r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+    r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+    return r;
+}
+
+QSize frameAllowance(const QSize& frame, const QSize& client)
+{
+    const QSize added = frame - client;
+    return added.isEmpty() ? QSize(16, 40) : added;
 }
 
 QString settingsFile(const QString& name)

@@ -47,6 +47,13 @@ struct WindowPlacement
     bool maximized = false;
 };
 
+// `outer` no larger than `area` (but not below `minimum`) and moved to lie on it whole, as far as it
+// fits.
+QRect fittedInto(const QRect& outer, const QRect& area, const QSize& minimum = {});
+// The frame a window manager adds to a window of this frame and client size; before the first
+// showing it is not known yet, and a usual title bar and border are allowed for.
+QSize frameAllowance(const QSize& frame, const QSize& client);
+
 class IniFile
 {
 public:
@@ -140,12 +147,20 @@ template <typename Widget> WindowPlacement placementOf(const Widget& w, bool wit
 }
 
 // The frame goes back where it was: a client position given back as a frame's (or the other way
-// round) would shift the window by its frame at every restore.
-template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement& p)
+// round) would shift the window by its frame at every restore. With a valid `area` (the screen's
+// room) a placement stored on a larger screen, or beside this one, is fitted to lie on it whole.
+template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement& p, const QRect& area = {})
 {
     if (p.geometry.isValid()) {
-        w.resize(p.geometry.size());
-        w.move(p.geometry.topLeft());
+        QRect client = p.geometry; // the frame's position, the client's size
+        if (area.isValid()) {
+            const QSize frame = frameAllowance(w.frameGeometry().size(), w.geometry().size());
+            const QRect outer = fittedInto(QRect(client.topLeft(), client.size() + frame), area,
+                                           w.minimumSize() + frame);
+            client = QRect(outer.topLeft(), outer.size() - frame);
+        }
+        w.resize(client.size());
+        w.move(client.topLeft());
     }
     w.setWindowState(p.maximized ? (w.windowState() | Qt::WindowMaximized)
                                  : (w.windowState() & ~Qt::WindowMaximized));

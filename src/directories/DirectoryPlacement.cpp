@@ -1,6 +1,7 @@
 #include "directories/DirectoryPlacement.h"
 
 #include "controls/Prompter.h"
+#include "controls/ScreenFit.h"
 #include "data/IniFile.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ void restoreFormPlacement(QWidget& window, const QString& section)
     guarded([&] {
         const IniFile ini(directoriesIniPath());
         if (const auto placement = ini.readPlacement(section))
-            applyPlacement(window, *placement);
+            restorePlacement(window, *placement);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "controls/DBNumberEdit.h"
 #include "controls/Prompter.h"
 #include "controls/RunAndWait.h"
+#include "controls/ScreenFit.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "controls/WindowCaption.h"
 #include "data/Clock.h"
@@ -230,13 +231,15 @@ void TMainForm::restoreSettings()
         broken = e;
     }
     if (placement) {
-        applyPlacement(*this, *placement);
+        restorePlacement(*this, *placement);
     } else {
-        // First run: centred, maximised.
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QSize size(std::min(1024, screen.width()), std::min(740, screen.height()));
-        setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
-        setWindowState(windowState() | Qt::WindowMaximized);
+        // First run: maximised. The normal size is the screen's room too, so that the window
+        // fills the screen also where nothing maximises it.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen)
+            applyPlacement(*this, WindowPlacement{screen->availableGeometry(), true}, screen->availableGeometry());
+        else
+            setWindowState(windowState() | Qt::WindowMaximized);
     }
     try {
         if (ini.hasSection(speedBarSection()))

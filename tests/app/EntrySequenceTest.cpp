@@ -93,7 +93,8 @@ protected:
             if (m_afterFirstPaint)
                 std::exchange(m_afterFirstPaint, {})();
             decimalsAtRun = currencyDecimals();
-            titleAtRun = QApplication::applicationDisplayName();
+            desktopEntryAtRun = QGuiApplication::desktopFileName();
+            displayNameAtRun = QApplication::applicationDisplayName();
             if (m_failAt == u"run"_s)
                 throw Error(u"Не удалось: run"_s);
             return 7;
@@ -131,7 +132,8 @@ protected:
     QList<int> barValues;
     QString rules;
     int decimalsAtRun = -1;
-    QString titleAtRun;
+    QString desktopEntryAtRun;
+    QString displayNameAtRun;
 };
 
 const QStringList kCreated = {
@@ -159,7 +161,11 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
     EXPECT_EQ(journal, kCreated);
     EXPECT_EQ(rules, m_dir.filePath(u"Numb.ini"_s));
     EXPECT_EQ(decimalsAtRun, 2);
-    EXPECT_EQ(titleAtRun, u"Kestrel"_s);
+    // The task bar's name and icon come from the desktop entry; a display name would be appended to
+    // every window's title by the toolkit, so none is set (it stays the test program's name).
+    EXPECT_EQ(desktopEntryAtRun, u"ru.kestrel.Kestrel"_s);
+    EXPECT_EQ(displayNameAtRun, QCoreApplication::applicationName());
+    EXPECT_NE(displayNameAtRun, u"Kestrel"_s);
 
     // The bar stands at 0 until the settings window exists, 40 until the templates window exists,
     // 70 for the classifier windows, reaches 100 and the splash is gone when the loop runs.

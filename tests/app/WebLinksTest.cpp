@@ -90,7 +90,7 @@ TEST_F(WebLinksTest, AboutBoxShowsHomepageOfWebIniAtEachOpening)
     {
         TAboutBox box;
         EXPECT_EQ(box.size(), QSize(413, 241));
-        EXPECT_EQ(box.windowTitle(), u"О программе — Kestrel"_s);
+        EXPECT_EQ(box.windowTitle(), u"О программе"_s);
         EXPECT_EQ(box.findChild<QLabel*>(u"VersionLabel"_s)->text(),
                   u"версия "_s + QStringLiteral(KESTREL_VERSION));
         EXPECT_EQ(box.RxSpeedButton1->text(), HomePageAddr.toString());
@@ -141,7 +141,7 @@ TEST_F(WebLinksTest, AboutCommandRunsBoxModally)
         return int(QDialog::Accepted);
     };
     TAboutBox::showAbout(nullptr);
-    EXPECT_EQ(shown, u"О программе — Kestrel"_s);
+    EXPECT_EQ(shown, u"О программе"_s);
 }
 
 } // namespace

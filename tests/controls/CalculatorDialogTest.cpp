@@ -102,7 +102,7 @@ TEST(InputBox, IsWideEnoughForItsTitle)
 {
     const auto dialog = kestrel::WidgetPrompter::makeInputDialog(nullptr, u"Добавление назначения платежа"_s,
                                                                  u"Введите опивсание:"_s, {});
-    EXPECT_EQ(dialog->windowTitle(), u"Добавление назначения платежа — Kestrel"_s);
+    EXPECT_EQ(dialog->windowTitle(), u"Добавление назначения платежа"_s);
     EXPECT_EQ(dialog->labelText(), u"Введите опивсание:"_s);
     dialog->show();
     QFont bold = dialog->font();

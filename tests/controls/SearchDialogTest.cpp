@@ -65,7 +65,7 @@ const QStringList Sorted{u"Альфа"_s, u"Восток"_s, u"Восход"_s};
 TEST_F(SearchDialogTest, ExtendedListsTheValuesSortedAndFollowsTheSelection)
 {
     const bool ok = run(TSearchKind::skExtended, [&](TSearchForm& form) {
-        EXPECT_EQ(form.windowTitle(), u"Поиск — Kestrel"_s);
+        EXPECT_EQ(form.windowTitle(), u"Поиск"_s);
         EXPECT_EQ(form.cbFields->currentText(), u"ShortName"_s);
         EXPECT_EQ(form.values(), Sorted);
         EXPECT_EQ(form.edTemplate->text(), u"Альфа"_s);

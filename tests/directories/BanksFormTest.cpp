@@ -71,7 +71,7 @@ protected:
 TEST_F(BanksFormTest, OpensSortedByNameWithTheBankColumnsAndHints)
 {
     TBanksForm form;
-    EXPECT_EQ(form.windowTitle(), u"Банки — Kestrel"_s);
+    EXPECT_EQ(form.windowTitle(), u"Банки"_s);
     EXPECT_EQ(form.OKBtn->text(), u"ОК"_s);
     EXPECT_EQ(form.OKBtn->toolTip(), u"Записать изменения и выйти"_s);
     EXPECT_EQ(form.CancelBtn->toolTip(), u"Отменить изменения и выйти"_s);
@@ -310,7 +310,7 @@ TEST_F(BanksFormTest, AddBankStoresTheNewBankOnlyOnOk)
         QString shownName;
         expectDialog<TAddBankForm>([&](TAddBankForm& form) {
             shownName = form.NameEd->text();
-            EXPECT_EQ(form.windowTitle(), u"Добавление банка — Kestrel"_s);
+            EXPECT_EQ(form.windowTitle(), u"Добавление банка"_s);
             form.BIKEd->setFocus();
             kestrel::test::typeText(form.BIKEd, u"048"_s);
             return clickAndResult(form, c.ok ? form.OKBtn : form.CancelBtn);

@@ -63,7 +63,7 @@ protected:
     void expectNotFound(int item, const QString& sample)
     {
         expectDialog<TNotFoundForm>([item, sample](TNotFoundForm& f) {
-            EXPECT_EQ(f.windowTitle(), u"Банк не найден — Kestrel"_s);
+            EXPECT_EQ(f.windowTitle(), u"Банк не найден"_s);
             EXPECT_EQ(f.EntyNameLab->text(), u"Банк"_s);
             EXPECT_EQ(f.SampleNameLab->text(), sample);
             if (item >= 0)
@@ -90,7 +90,7 @@ protected:
 TEST_F(ClientFormTest, ShowsTheEnterprisesByFullNameWithThePropertiesPageFirst)
 {
     TClientForm form;
-    EXPECT_EQ(form.windowTitle(), u"Клиенты — Kestrel"_s);
+    EXPECT_EQ(form.windowTitle(), u"Клиенты"_s);
     ASSERT_EQ(form.Pages->count(), 2);
     EXPECT_EQ(form.Pages->tabText(0), u"Свойства"_s);
     EXPECT_EQ(form.Pages->tabText(1), u"Счета"_s);
@@ -416,7 +416,7 @@ TEST_F(ClientFormTest, AddClientPresetsBothNamesAndStoresOnlyOnOk)
         SCOPED_TRACE(c.name);
         const QString typed = u"Нов %1"_s.arg(QString::fromLatin1(c.name));
         expectDialog<TAddClientForm>([&](TAddClientForm& f) {
-            EXPECT_EQ(f.windowTitle(), u"Добавление клиентов — Kestrel"_s);
+            EXPECT_EQ(f.windowTitle(), u"Добавление клиентов"_s);
             EXPECT_EQ(f.ShortNameEd->text(), typed);
             EXPECT_EQ(f.NameEd->text(), typed);
             if (c.src)

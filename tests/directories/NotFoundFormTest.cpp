@@ -61,7 +61,7 @@ TEST_F(NotFoundFormTest, AskReturnsTheChoiceWhicheverWayTheDialogClosed)
         });
         EXPECT_EQ(TNotFoundForm::Ask(nullptr, u"Получатель не найден"_s, u"Получатель"_s, u"Альфа"_s),
                   c.expected);
-        EXPECT_EQ(caption, u"Получатель не найден — Kestrel"_s);
+        EXPECT_EQ(caption, u"Получатель не найден"_s);
         EXPECT_EQ(entity, u"Получатель"_s);
         EXPECT_EQ(sample, u"Альфа"_s);
     }

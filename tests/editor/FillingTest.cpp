@@ -130,7 +130,7 @@ TEST_F(FillingTest, NotFoundDialogChoices)
         prompter.onExec = [&](QDialog& d) {
             windows << QString::fromLatin1(d.metaObject()->className());
             if (auto* nf = qobject_cast<TNotFoundForm*>(&d)) {
-                EXPECT_EQ(d.windowTitle(), u"Получатель не найден — Kestrel"_s);
+                EXPECT_EQ(d.windowTitle(), u"Получатель не найден"_s);
                 nf->RadioGroup1->setItemIndex(c.choice);
                 return int(QDialog::Accepted);
             }

@@ -150,7 +150,7 @@ TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
             EXPECT_EQ(prompter.informed, QStringList{});
             EXPECT_TRUE(dialogs.isEmpty());
         } else {
-            EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден — Kestrel"_s});
+            EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден"_s});
         }
         EXPECT_TRUE(f.Recipient.DstLkp->hasFocus() || !f.isActiveWindow())
             << "the focus moves on to the recipient";

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -528,4 +529,30 @@ TEST(ToolGlyphs, EveryToolBarGlyphHasItsPicture)
     for (int g = int(Glyph::Preview); g <= int(Glyph::Calculator); ++g)
         EXPECT_FALSE(glyph(Glyph(g)).pixmap(16, 16).isNull()) << g;
 }
+// The first start is maximised, and even where nothing maximises the window (no window manager)
+// it fills the screen's room; a placement stored on a larger screen comes back on the screen whole.
+TEST_F(MainWindowTest, OpensMaximisedFirstAndFitsAStoredPlacementToTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TMainForm& f = openForm();
+        EXPECT_TRUE(f.isMaximized());
+        const QRect normal = f.normalGeometry();
+        EXPECT_TRUE(area.contains(normal)) << normal.width() << "x" << normal.height();
+        EXPECT_GE(normal.width(), area.width() - 16);
+        EXPECT_GE(normal.height(), area.height() - 40);
+        prompter.answer(QMessageBox::No);
+        ASSERT_TRUE(closeForm());
+    }
+    IniFile ini(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
+    ini.writePlacement(u"MainForm"_s, WindowPlacement{QRect(area.left() + 300, area.top() + 200, 1600, 1200)});
+    ini.save();
+    TMainForm& f = openForm();
+    EXPECT_FALSE(f.isMaximized());
+    EXPECT_TRUE(area.contains(f.frameGeometry()))
+        << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x"
+        << f.frameGeometry().height();
+    EXPECT_GE(f.width(), area.width() - 16) << "as large as the screen allows";
+}
+
 } // namespace kestrel

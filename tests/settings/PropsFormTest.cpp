@@ -53,7 +53,7 @@ protected:
 TEST_F(PropsFormTest, EveryControlStartsAtItsDefaultOnItsPage)
 {
     const auto form = makeForm();
-    EXPECT_EQ(form->windowTitle(), u"Параметры — Kestrel"_s);
+    EXPECT_EQ(form->windowTitle(), u"Параметры"_s);
     const QStringList pages = {u"Макет"_s,       u"Вид"_s,    u"Новая платежка"_s,
                                u"Инструменты"_s, u"Валюта"_s, u"НДС"_s};
     ASSERT_EQ(form->Pages->count(), pages.size());

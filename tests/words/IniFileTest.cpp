@@ -239,6 +239,7 @@ struct FramedWindow
     QRect geometry() const { return QRect(frame.topLeft() + Border, frame.size() - QSize(20, 50)); }
     QRect normalGeometry() const { return normalKnown ? geometry() : QRect(0, 0, -1, -1); }
     bool isMaximized() const { return maximized; }
+    QSize minimumSize() const { return {300, 200}; }
     Qt::WindowStates windowState() const { return maximized ? Qt::WindowMaximized : Qt::WindowNoState; }
     void setWindowState(Qt::WindowStates s) { maximized = s & Qt::WindowMaximized; }
     void move(const QPoint& p) { frame.moveTopLeft(p); }
@@ -276,6 +277,33 @@ TEST_F(IniFileTest, AStoredPlacementPutsTheFrameBackWhereItWas)
     FramedWindow again;
     applyPlacement(again, WindowPlacement{QRect(0, 0, -1, -1), true});
     EXPECT_EQ(again.frameGeometry(), FramedWindow().frameGeometry()) << "a size of -1 is no size";
+}
+
+// A placement stored on a larger screen, or beside this one, comes back on this screen whole, its
+// frame included; one that fits stays where it was.
+TEST_F(IniFileTest, APlacementIsFittedToTheScreensRoom)
+{
+    const QRect area(1280, 0, 1024, 740); // the second screen, less a task bar
+    const struct
+    {
+        const char* what;
+        QRect stored; // the frame's position, the client's size
+        QRect frame;  // where the frame lands
+    } cases[] = {
+        {"fits", QRect(1400, 100, 600, 400), QRect(1400, 100, 620, 450)},
+        {"from a larger screen", QRect(1300, 50, 1400, 1000), QRect(1280, 0, 1024, 740)},
+        {"partly off the right", QRect(2000, 300, 700, 500), QRect(2304 - 720, 740 - 550, 720, 550)},
+        {"off to the left, on no screen", QRect(-900, -50, 600, 400), QRect(1280, 0, 620, 450)},
+        {"smaller than the window's minimum", QRect(1500, 600, 100, 100), QRect(1500, 740 - 250, 320, 250)},
+    };
+    for (const auto& c : cases) {
+        FramedWindow w;
+        applyPlacement(w, WindowPlacement{c.stored}, area);
+        EXPECT_EQ(w.frameGeometry(), c.frame) << c.what;
+        EXPECT_TRUE(area.contains(w.frameGeometry())) << c.what;
+    }
+    EXPECT_EQ(fittedInto(QRect(0, 0, 50, 50), QRect(10, 10, 20, 20), QSize(30, 30)), QRect(10, 10, 30, 30))
+        << "what cannot fit keeps its minimum and starts at the area's corner";
 }
 
 TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)

@@ -4,6 +4,7 @@
 #include "controls/FramePosition.h"
 #include "controls/Prompter.h"
 #include "controls/RadioGroup.h"
+#include "controls/ScreenFit.h"
 #include "controls/WindowCaption.h"
 #include "data/Clock.h"
 #include "data/IniFile.h"
@@ -443,7 +444,7 @@ void TPropsForm::restoreSettings()
     std::optional<BrokenSettingError> broken;
     try {
         if (const auto placement = ini.readPlacement(PropsStorage::section()))
-            applyPlacement(*this, *placement);
+            restorePlacement(*this, *placement);
     } catch (const BrokenSettingError& e) {
         broken = e;
     }
