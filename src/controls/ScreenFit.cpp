@@ -11,7 +11,8 @@ namespace kestrel {
 void fitOnScreen(QWidget& window, const QRect& area)
 {
     const QSize frame = frameAllowance(window.frameGeometry().size(), window.geometry().size());
-    const QRect outer = fittedInto(QRect(window.pos(), window.size() + frame), area, window.minimumSize() + frame);
+    const QRect outer =
+        fittedInto(QRect(window.pos(), window.size() + frame), area, window.minimumSize() + frame);
     if (outer.size() != window.size() + frame)
         window.resize(outer.size() - frame);
     // A window never placed is placed by the toolkit or the window manager as it is shown (a
@@ -63,7 +64,8 @@ QRect screenAreaFor(const QRect& frame)
 
 void restorePlacement(QWidget& window, const WindowPlacement& placement)
 {
-    applyPlacement(window, placement, placement.geometry.isValid() ? screenAreaFor(placement.geometry) : QRect());
+    applyPlacement(window, placement,
+                   placement.geometry.isValid() ? screenAreaFor(placement.geometry) : QRect());
 }
 
 namespace {

@@ -155,8 +155,8 @@ template <typename Widget> void applyPlacement(Widget& w, const WindowPlacement&
         QRect client = p.geometry; // the frame's position, the client's size
         if (area.isValid()) {
             const QSize frame = frameAllowance(w.frameGeometry().size(), w.geometry().size());
-            const QRect outer = fittedInto(QRect(client.topLeft(), client.size() + frame), area,
-                                           w.minimumSize() + frame);
+            const QRect outer =
+                fittedInto(QRect(client.topLeft(), client.size() + frame), area, w.minimumSize() + frame);
             client = QRect(outer.topLeft(), outer.size() - frame);
         }
         w.resize(client.size());

@@ -237,7 +237,8 @@ void TMainForm::restoreSettings()
         // fills the screen also where nothing maximises it.
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen)
-            applyPlacement(*this, WindowPlacement{screen->availableGeometry(), true}, screen->availableGeometry());
+            applyPlacement(*this, WindowPlacement{screen->availableGeometry(), true},
+                           screen->availableGeometry());
         else
             setWindowState(windowState() | Qt::WindowMaximized);
     }

@@ -545,7 +545,8 @@ TEST_F(MainWindowTest, OpensMaximisedFirstAndFitsAStoredPlacementToTheScreen)
         ASSERT_TRUE(closeForm());
     }
     IniFile ini(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
-    ini.writePlacement(u"MainForm"_s, WindowPlacement{QRect(area.left() + 300, area.top() + 200, 1600, 1200)});
+    ini.writePlacement(u"MainForm"_s,
+                       WindowPlacement{QRect(area.left() + 300, area.top() + 200, 1600, 1200)});
     ini.save();
     TMainForm& f = openForm();
     EXPECT_FALSE(f.isMaximized());

@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QTimer>
-
 #include <functional>
 
 namespace kestrel::test {
@@ -81,8 +80,7 @@ TEST_F(WindowTitlesTest, EachWindowShowsItsCaption)
         {"kinds", [] { return std::make_unique<TPlatKindForm>(); }, u"Справочник видов платежа - Kestrel"_s},
         {"purpose codes", [] { return std::make_unique<TPlatNaznEdForm>(); },
          u"Справочник назначений платежа"_s},
-        {"purpose texts", [] { return std::make_unique<TNaznPlatsForm>(); },
-         u"Назначения платежа"_s},
+        {"purpose texts", [] { return std::make_unique<TNaznPlatsForm>(); }, u"Назначения платежа"_s},
         {"calculator", [] { return std::make_unique<CalculatorDialog>(); }, u"Калькулятор"_s},
         {"tool bar", [&] { return std::make_unique<TSpeedBarSetup>(*main.SpeedBar1); },
          u"Настройка линейки инструментов"_s},

@@ -164,6 +164,27 @@ TEST(Layout, TextCutToFitIsReportedAsAWarning)
     EXPECT_TRUE(item(r.pages[0], u"SrcBank"_s)->lines.back().endsWith(u'…'));
 }
 
+// A label lower than its line loses nothing: no warning; it starts at its cell's top.
+TEST(Layout, TextThatLosesNothingIsNoWarning)
+{
+    MemoryDataSet ds(u"Plats"_s, {u"No"_s}, {{u"Кедр"_s}});
+    ReportTemplate t;
+    ReportPage p = a4Page();
+    ReportObject low = textObject(u"Low"_s, u"[Plats.No]"_s, 0_mm, 2_mm, 40_mm, 1.5_mm);
+    low.shrinkToFit = true;
+    low.vAlign = VAlign::Center;
+    Band master = band(BandKind::MasterData, u"Order"_s, 10_mm, {low});
+    master.dataSet = u"Plats"_s;
+    p.bands.push_back(master);
+    t.pages.push_back(p);
+    const LaidReport r = ReportLayout(t, {&ds}).run();
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.value(0).toStdString();
+    const DrawItem* d = item(r.pages[0], u"Low"_s);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->text(), u"Кедр"_s);
+    EXPECT_DOUBLE_EQ(d->textRectMm.top(), d->rectMm.top() + low.padding.mm());
+}
+
 TEST(Layout, ReferencesToWhatIsNotThereFailBeforeLayout)
 {
     struct Case

@@ -20,9 +20,11 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 using namespace kestrel;
 using namespace kestrel::print;
@@ -230,6 +232,60 @@ TEST_F(PreviewTest, FindsTextAcrossPagesForwardAndBackAndHighlightsIt)
     EXPECT_EQ(colour(d.textRectMm.left() - 1, mark.center().y()), QColor(Qt::white));
 }
 
+// Past the end the search goes on once from the first page, back to where it started; past the
+// start, from the last page. Only then is the text not found.
+TEST_F(PreviewTest, FindWrapsRoundTheReportOnce)
+{
+    auto f = preview();
+    ScriptedPrompter prompter;
+    f->showPage(2);
+    ASSERT_TRUE(f->findText(u"Страница-1"_s)) << "«Страница-1» is on page 1 and after page 3 on 10…";
+    EXPECT_EQ(f->pageIndex(), 9);
+    f->showPage(199);
+    ASSERT_TRUE(f->findText(u"Страница-5"_s));
+    EXPECT_EQ(f->pageIndex(), 4) << "from the last page on to the first";
+    ASSERT_TRUE(f->findText(u"Страница-200"_s, false));
+    EXPECT_EQ(f->pageIndex(), 199) << "backwards from page 2: round from the last page";
+    ASSERT_TRUE(f->findText(u"Страница-200"_s));
+    EXPECT_EQ(f->pageIndex(), 199) << "the only place: round to itself";
+    EXPECT_TRUE(prompter.informed.isEmpty());
+    EXPECT_FALSE(f->findText(u"Кедр"_s));
+    EXPECT_EQ(prompter.informed, QStringList{u"Текст «Кедр» не найден."_s});
+    EXPECT_EQ(f->pageIndex(), 199);
+}
+
+// What did not fit and was cut is told in the status bar, for the pages laid out so far; the
+// button shows every one of them. A report that lost nothing says nothing.
+TEST_F(PreviewTest, TheStatusBarSaysWhatWasCut)
+{
+    rows = MemoryDataSet(u"Rows"_s, {u"No"_s}, {{u"1"_s}, {QString(u"Кедр Строй "_s).repeated(30)}});
+    t.pages[0].bands[0].objects[0].shrinkToFit = true;
+    t.pages[0].bands[0].objects[0].height = 4_mm;
+    auto f = preview();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    auto* cuts = f->findChild<QLabel*>(u"CutsLabel"_s);
+    ASSERT_NE(cuts, nullptr);
+    f->nextPage();
+    ASSERT_EQ(f->warnings().size(), 1);
+    EXPECT_TRUE(f->cutsText().startsWith(u"Не поместилось: Страница 2: объект «No»: текст не поместился"_s))
+        << f->cutsText().toStdString();
+    EXPECT_LE(f->cutsText().size(), 200) << "a long value is not quoted whole in the status bar";
+    EXPECT_TRUE(cuts->isVisible());
+    EXPECT_EQ(cuts->text(), f->cutsText());
+    ScriptedPrompter prompter;
+    f->showCuts();
+    EXPECT_EQ(prompter.informed, f->warnings());
+
+    rows = MemoryDataSet(u"Rows"_s, {u"No"_s}, {{u"1"_s}, {u"2"_s}});
+    auto whole = preview();
+    whole->show();
+    whole->lastPage();
+    EXPECT_TRUE(whole->warnings().isEmpty());
+    EXPECT_TRUE(whole->cutsText().isEmpty());
+    EXPECT_FALSE(whole->findChild<QLabel*>(u"CutsLabel"_s)->isVisible());
+}
+
 TEST_F(PreviewTest, KeysFindTextAndShowTheHelp)
 {
     auto f = preview();
@@ -428,4 +484,69 @@ TEST_F(PreviewTest, CalibrationPagePrintsWithTheOffsetAndTheAnswerIsKept)
     prompter.answerInput(std::nullopt);
     f->calibrate();
     EXPECT_EQ(saved.size(), 1u) << "a cancelled answer keeps the offset";
+}
+
+// The print dialog's file printer has no name: its offset is asked for, kept and used under the name
+// the dialog shows, never under an empty one that keeps nothing.
+TEST_F(PreviewTest, TheFilePrinterKeepsAnOffsetUnderItsOwnName)
+{
+    const QString name = TPreviewForm::FilePrinterName.toString();
+    QPrinter file;
+    file.setOutputFormat(QPrinter::PdfFormat);
+    EXPECT_EQ(TPreviewForm::printerKey(file), name);
+
+    auto f = preview();
+    f->printerOffset = printerOffsetFromSettings;
+    f->savePrinterOffset = savePrinterOffsetToSettings;
+    ScriptedPrompter prompter;
+    prompter.onExec = [&](QDialog& d) {
+        QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(u"calibration.pdf"_s));
+        return int(QDialog::Accepted);
+    };
+    prompter.answerInput(u"2; 1"_s);
+    f->calibrate();
+    ASSERT_EQ(prompter.prompts.size(), 1);
+    EXPECT_TRUE(prompter.prompts[0].contains(u"Сдвиг принтера «%1» в мм"_s.arg(name)))
+        << prompter.prompts[0].toStdString();
+    EXPECT_EQ(printerOffsetFromSettings(name), QPointF(2, 1)) << "kept";
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = dir.filePath(u"printed.pdf"_s);
+    printer.setOutputFileName(printed);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(1, 1);
+    f->printTo(printer);
+    const PdfWord* w = readPdf(printed).find(0, u"Страница-1"_s);
+    ASSERT_TRUE(w);
+    EXPECT_NEAR(w->boxMm.left(), 20 + 2, 0.3) << "and used";
+    savePrinterOffsetToSettings(name, QPointF());
+}
+
+// On a 1024×768 screen the preview fits, frame included, with its whole tool bar.
+TEST_F(PreviewTest, FitsASmallScreen)
+{
+    QScreen* small = QGuiApplication::screens().value(1);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(small->availableGeometry().size(), QSize(1024, 768));
+    QWidget main;
+    main.setScreen(small);
+    main.setGeometry(small->availableGeometry().adjusted(20, 20, -200, -200));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TPreviewForm f(std::make_unique<ReportLayout>(t, std::vector<ReportDataSet*>{&rows}), u"Платежка"_s,
+                   &main);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QRect area = small->availableGeometry();
+    EXPECT_TRUE(area.contains(f.frameGeometry()))
+        << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+    QToolBar* bar = f.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* a : bar->actions())
+        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
+            EXPECT_TRUE(f.rect().contains(QRect(button->mapTo(&f, QPoint()), button->size())))
+                << a->text().toStdString();
 }

@@ -80,6 +80,21 @@ TEST(TextFit, WhatCannotFitIsCutWithAnEllipsis)
     EXPECT_TRUE(f.lines.back().endsWith(u'…')) << f.lines.back().toStdString();
 }
 
+// A cell lower than one line even at the legible minimum: the line is kept whole, nothing is lost
+// and nothing is called cut.
+TEST(TextFit, ASingleLineHigherThanItsCellIsKeptWholeAndNotCut)
+{
+    for (const bool shrink : {false, true}) {
+        FitRequest r = cell(u"Кедр"_s, 40, 1.5);
+        r.shrinkToFit = shrink;
+        const FittedText f = fitText(r);
+        ASSERT_EQ(f.lines.size(), 1u) << shrink;
+        EXPECT_EQ(f.lines[0], u"Кедр"_s);
+        EXPECT_GT(f.heightMm(), 1.5);
+        EXPECT_FALSE(f.cut) << shrink;
+    }
+}
+
 TEST(TextFit, GrowingCellTakesTheHeightItsTextNeeds)
 {
     FitRequest r = cell(bankName + u' ' + bankName, 40, 5);

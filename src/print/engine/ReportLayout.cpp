@@ -291,8 +291,9 @@ private:
             top += (inner.height() - f.heightMm()) / 2;
         else if (ob.vAlign == VAlign::Bottom)
             top += inner.height() - f.heightMm();
+        if (f.heightMm() > inner.height())
+            top = inner.top(); // what runs over runs over the bottom, not the rule above
         if (f.cut) {
-            top = inner.top();
             cuts.push_back(u"объект «%1»: текст не поместился даже шрифтом %2 пт и обрезан: «%3»."_s.arg(
                 ob.name, QString::number(f.fontPt), value));
         }

@@ -126,13 +126,15 @@ FittedText fitText(const FitRequest& r)
     const QFont font = reportFont(r.font, pt);
     const qsizetype keep =
         std::max<qsizetype>(1, qsizetype(std::floor((r.heightMm + Tolerance) / out.lineHeightMm)));
-    if (keep < qsizetype(out.lines.size())) {
-        out.lines.resize(keep);
-        QString rest = r.text.mid(broken.starts[keep - 1]);
-        rest.replace(u'\n', u' ');
-        out.lines.back() =
-            QFontMetricsF(font, measuringDevice()).elidedText(rest, Qt::ElideRight, toPx(r.widthMm));
-    }
+    // Every line kept (a single line in a cell lower than it): nothing is lost, the text only runs
+    // over the cell's bottom; a glyph wider than the cell is squeezed into it by the painter.
+    if (keep >= qsizetype(out.lines.size()))
+        return out;
+    out.lines.resize(keep);
+    QString rest = r.text.mid(broken.starts[keep - 1]);
+    rest.replace(u'\n', u' ');
+    out.lines.back() =
+        QFontMetricsF(font, measuringDevice()).elidedText(rest, Qt::ElideRight, toPx(r.widthMm));
     out.cut = true;
     return out;
 }

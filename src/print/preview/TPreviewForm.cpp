@@ -81,11 +81,12 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     add(u"Открыть…"_s, QKeySequence(Qt::CTRL | Qt::Key_O), &TPreviewForm::loadReport);
     add(u"Сохранить…"_s, QKeySequence(Qt::CTRL | Qt::Key_S), &TPreviewForm::saveReport);
     bar->addSeparator();
+    // Larger and smaller are in the zoom menu (and on their keys): the bar keeps to a 1024 px screen.
     menuButton(u"Масштаб"_s, {action(u"Страница целиком"_s, {}, &TPreviewForm::zoomWholePage),
                               action(u"По ширине"_s, {}, &TPreviewForm::zoomPageWidth),
-                              action(u"100 %"_s, {}, &TPreviewForm::zoomRealSize)});
-    add(u"Крупнее"_s, QKeySequence::ZoomIn, &TPreviewForm::zoomIn);
-    add(u"Мельче"_s, QKeySequence::ZoomOut, &TPreviewForm::zoomOut);
+                              action(u"100 %"_s, {}, &TPreviewForm::zoomRealSize),
+                              action(u"Крупнее"_s, QKeySequence::ZoomIn, &TPreviewForm::zoomIn),
+                              action(u"Мельче"_s, QKeySequence::ZoomOut, &TPreviewForm::zoomOut)});
     bar->addSeparator();
     add(u"Первая"_s, Qt::Key_Home, &TPreviewForm::firstPage, "first");
     add(u"Предыдущая"_s, Qt::Key_PageUp, &TPreviewForm::priorPage, "prior");
@@ -111,12 +112,29 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->viewport()->installEventFilter(this);
     m_status = new QLabel(this);
+    m_cuts = new QLabel(this);
+    m_cuts->setObjectName(u"CutsLabel"_s);
+    m_cuts->setStyleSheet(u"color: #a00000"_s);
+    m_cuts->setTextFormat(Qt::PlainText);
+    m_cuts->hide();
+    m_cutsButton = new QToolButton(this);
+    m_cutsButton->setText(u"Подробнее…"_s);
+    m_cutsButton->setToolTip(u"Что не поместилось на страницы"_s);
+    m_cutsButton->setAutoRaise(true);
+    m_cutsButton->hide();
+    connect(m_cutsButton, &QToolButton::clicked, this, [this] { guarded([this] { showCuts(); }, this); });
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(bar);
     box->addWidget(m_scroll, 1);
-    box->addWidget(m_status);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(4, 0, 4, 0);
+    statusRow->addWidget(m_status);
+    statusRow->addSpacing(16);
+    statusRow->addWidget(m_cuts, 1);
+    statusRow->addWidget(m_cutsButton);
+    box->addLayout(statusRow);
 
     layOutUpTo(0);
     render();
@@ -207,9 +225,39 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
+QStringList TPreviewForm::warnings() const
+{
+    return m_layout ? m_layout->warnings() : m_warnings;
+}
+
+QString TPreviewForm::cutsText() const
+{
+    const QStringList all = warnings();
+    if (all.isEmpty())
+        return {};
+    constexpr qsizetype Shown = 160; // a long value is quoted whole in the warning
+    QString first = all.front();
+    if (first.size() > Shown)
+        first = first.left(Shown - 1) + u'…';
+    return all.size() == 1 ? u"Не поместилось: %1"_s.arg(first)
+                           : u"Не поместилось (%1): %2"_s.arg(all.size()).arg(first);
+}
+
+void TPreviewForm::showCuts()
+{
+    const QStringList all = warnings();
+    if (!all.isEmpty())
+        Prompter::instance().inform(this, all.join(u'\n'), Prompter::Warning, u"Не поместилось"_s);
+}
+
 void TPreviewForm::render()
 {
     m_status->setText(statusText());
+    const QString cuts = cutsText();
+    m_cuts->setText(cuts);
+    m_cuts->setToolTip(warnings().join(u'\n'));
+    m_cuts->setVisible(!cuts.isEmpty());
+    m_cutsButton->setVisible(!cuts.isEmpty());
     if (m_pages.empty()) {
         m_sheet->clear();
         return;
@@ -273,7 +321,7 @@ void TPreviewForm::printTo(QPrinter& printer)
     }
     // The spooler makes the copies when it can; otherwise they are drawn here.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    const QPointF offset = printerOffset ? printerOffset(printer.printerName()) : QPointF();
+    const QPointF offset = printerOffset ? printerOffset(printerKey(printer)) : QPointF();
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -289,6 +337,15 @@ void TPreviewForm::printTo(QPrinter& printer)
     painter.end();
 }
 
+QString TPreviewForm::printerKey(const QPrinter& printer)
+{
+    // The print dialog's file printer has no name of its own; its pages are often printed on
+    // blanks later, so it keeps an offset like any printer, under the name the dialog shows.
+    if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
+        return FilePrinterName.toString();
+    return printer.printerName();
+}
+
 void TPreviewForm::calibrate()
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -298,7 +355,7 @@ void TPreviewForm::calibrate()
     dialog.setWindowTitle(u"Калибровка принтера"_s);
     if (Prompter::instance().exec(dialog) != QDialog::Accepted)
         return;
-    const QString name = printer.printerName();
+    const QString name = printerKey(printer);
     const QPointF now = printerOffset ? printerOffset(name) : QPointF();
     printer.setFullPage(true);
     {
@@ -398,23 +455,37 @@ bool TPreviewForm::findText(const QString& text, bool forward)
     const Match from = m_match && m_match->page == m_index ? *m_match
                        : forward                           ? Match{m_index, -1, 0, 0, 0}
                                  : Match{m_index, std::numeric_limits<int>::max(), 0, 0, 0};
+    // To the end (the start) of the report, then once round from the other end back to where the
+    // search started.
     std::optional<Match> found;
-    if (forward) {
-        for (int p = from.page; !found && layOutUpTo(p); ++p)
+    auto forwardFrom = [&](int first, int last, auto accepts) {
+        for (int p = first; !found && p <= last && layOutUpTo(p); ++p)
             for (const Match& m : matchesOn(p, text))
-                if (position(m) > position(from)) {
+                if (accepts(m)) {
                     found = m;
                     break;
                 }
-    } else {
-        for (int p = std::min(from.page, int(m_pages.size()) - 1); !found && p >= 0; --p) {
+    };
+    auto backwardFrom = [&](int first, int last, auto accepts) {
+        for (int p = std::min(first, int(m_pages.size()) - 1); !found && p >= last; --p) {
             const std::vector<Match> all = matchesOn(p, text);
             for (auto m = all.rbegin(); m != all.rend(); ++m)
-                if (position(*m) < position(from)) {
+                if (accepts(*m)) {
                     found = *m;
                     break;
                 }
         }
+    };
+    if (forward) {
+        forwardFrom(from.page, std::numeric_limits<int>::max(),
+                    [&](const Match& m) { return position(m) > position(from); });
+        forwardFrom(0, from.page, [&](const Match& m) { return position(m) <= position(from); });
+    } else {
+        backwardFrom(from.page, 0, [&](const Match& m) { return position(m) < position(from); });
+        if (!found)
+            layOutAll();
+        backwardFrom(int(m_pages.size()) - 1, from.page,
+                     [&](const Match& m) { return position(m) >= position(from); });
     }
     if (!found) {
         Prompter::instance().inform(this, u"Текст «%1» не найден."_s.arg(text), Prompter::Information,
@@ -521,8 +592,12 @@ QString TPreviewForm::helpText()
            "PgUp, PgDn — предыдущая и следующая страница; Home, End — первая и последняя.\n"
            "Ctrl+P — печать (копии и страницы выбираются в окне печати); «Сдвиг принтера…» "
            "печатает страницу с линейками и запоминает сдвиг бланка для выбранного принтера.\n"
-           "Ctrl+F — найти текст; F3, Shift+F3 — найти далее и ранее; найденное выделено.\n"
-           "Ctrl+Плюс, Ctrl+Минус — крупнее и мельче; «Страница целиком», «По ширине», «100 %».\n"
+           "Ctrl+F — найти текст; F3, Shift+F3 — найти далее и ранее (дойдя до конца, поиск "
+           "продолжается с начала); найденное выделено.\n"
+           "Ctrl+Плюс, Ctrl+Минус — крупнее и мельче; в меню «Масштаб» также «Страница целиком», "
+           "«По ширине», «100 %».\n"
+           "Если текст не поместился на свое место и обрезан, об этом говорит строка внизу окна; "
+           "«Подробнее…» показывает все такие места.\n"
            "«Экспорт» — сохранить страницы в PDF, PNG, HTML, CSV или текст.\n"
            "Ctrl+S — сохранить подготовленный отчет (.kpr), Ctrl+O — открыть сохраненный.\n"
            "Esc — закрыть окно.\n\n"

@@ -5,7 +5,8 @@
 // (Ctrl+F, then F3 / Shift+F3 for the next and previous place; the place found is highlighted),
 // saving the prepared pages to a file and opening such a file again (Ctrl+S, Ctrl+O), a short help
 // (F1); Esc closes. Pages are laid out as they are first shown, so the window opens at the first
-// page of a long report at once; printing, export, saving and End lay out the rest.
+// page of a long report at once; printing, export, saving and End lay out the rest. The status bar
+// says what did not fit its place and was cut, when anything was.
 
 #include "print/engine/ReportLayout.h"
 
@@ -21,6 +22,7 @@
 class QLabel;
 class QPrinter;
 class QScrollArea;
+class QToolButton;
 
 namespace kestrel::print {
 
@@ -37,6 +39,9 @@ public:
     // calibrated one is kept.
     std::function<QPointF(const QString& printerName)> printerOffset;
     std::function<void(const QString& printerName, QPointF offset)> savePrinterOffset;
+    // The name an offset is kept under: the printer's, or FilePrinterName for printing to a file.
+    static QString printerKey(const QPrinter& printer);
+    static constexpr QStringView FilePrinterName = u"Печать в файл (PDF)";
 
     int pageIndex() const { return m_index; } // from 0
     int pagesLaidOut() const { return int(m_pages.size()); }
@@ -45,6 +50,12 @@ public:
     // 1.0 is 100 %: the sheet at its real size on the screen.
     double zoom() const { return m_zoom; }
     QString statusText() const;
+    // What did not fit its place on the pages laid out so far (or the file's), whole; and the
+    // line the status bar shows of it, empty when nothing was lost.
+    QStringList warnings() const;
+    QString cutsText() const;
+    // Shows every one of them in a box.
+    void showCuts();
 
     void showPage(int index); // clamped to the pages there are
     void firstPage() { showPage(0); }
@@ -78,8 +89,9 @@ public:
     // Asks for the text and finds it from the current page on.
     void find();
     // The next or previous place of `text` (without regard to letter case) after or before the
-    // current one, laying out pages as the search goes; it shows that page and highlights the
-    // place. When there is none it says so and keeps the current place; returns whether found.
+    // current one, laying out pages as the search goes; past the end (the start) of the report it
+    // goes on once from the other end back to where it started. It shows that page and highlights
+    // the place. When there is none it says so and keeps the current place; returns whether found.
     bool findText(const QString& text, bool forward = true);
     void findNext();
     void findPrevious();
@@ -117,6 +129,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_sheet = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_cuts = nullptr;
+    QToolButton* m_cutsButton = nullptr;
     QStringList m_warnings; // of pages opened from a file
     QString m_findText;
     std::optional<Match> m_match;
