@@ -20,4 +20,22 @@ void setTodayOverride(std::optional<QDate> date)
     overrideDate() = date;
 }
 
+namespace {
+std::optional<QDateTime>& overrideNow()
+{
+    static std::optional<QDateTime> at;
+    return at;
+}
+} // namespace
+
+QDateTime now()
+{
+    return overrideNow().value_or(QDateTime::currentDateTime());
+}
+
+void setNowOverride(std::optional<QDateTime> at)
+{
+    overrideNow() = std::move(at);
+}
+
 } // namespace kestrel

@@ -48,7 +48,8 @@ public:
     // (the layout reads Plats, so it must not outlive this object).
     report::LaidReport prepare();
     std::unique_ptr<report::ReportLayout> layout();
-    // Writes the template back, replacing the file and keeping the previous one as "<file>.bak".
+    // Writes the template back when it changed, keeping the previous one as a dated backup
+    // (saveForm, FormFile.h).
     void Save(const QString& templateFile) const;
 
     data::Query Qry;

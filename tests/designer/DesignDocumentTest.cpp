@@ -7,7 +7,9 @@
 #include "print/FormFile.h"
 #include "print/engine/TemplateFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 using namespace kestrel;
 using namespace kestrel::designer;
 using namespace kestrel::report;
+using kestrel::test::ScopedNow;
+using kestrel::test::writeFile;
 using namespace Qt::StringLiterals;
 using kestrel::test::readFile;
 
@@ -278,22 +282,70 @@ TEST(FormFile, SavingKeepsThePreviousFormAndAFailedSaveLeavesItWhole)
 {
     QTemporaryDir dir;
     const QString form = dir.filePath(u"Forms/Plat.frf"_s);
+    const QDateTime at(QDate(2026, 12, 21), QTime(19, 5, 7));
+    ScopedNow now(at);
     ReportTemplate t = twoBands();
-    print::saveForm(t, form);
-    EXPECT_FALSE(QFile::exists(print::backupName(form))) << "nothing to keep the first time";
+    EXPECT_TRUE(print::saveForm(t, form));
+    EXPECT_TRUE(print::backupsOf(form).isEmpty()) << "nothing to keep the first time";
     const QByteArray first = readFile(form);
     t.pages[0].bands[0].objects[0].x = 11.1_mm;
-    print::saveForm(t, form);
-    EXPECT_EQ(readFile(print::backupName(form)), first);
+    EXPECT_TRUE(print::saveForm(t, form));
+    const QString dated = form + u".bak-20261221-190507"_s;
+    EXPECT_EQ(print::backupsOf(form), QStringList{dated});
+    EXPECT_EQ(readFile(dated), first);
     EXPECT_TRUE(TemplateFile::load(form) == t);
 
     // The backup cannot be written (a folder stands in its place): the form stays as it was.
-    ASSERT_TRUE(QFile::remove(print::backupName(form)));
-    ASSERT_TRUE(QDir().mkdir(print::backupName(form)));
+    ASSERT_TRUE(QFile::remove(dated));
+    ASSERT_TRUE(QDir().mkdir(dated));
     const QByteArray second = readFile(form);
     t.pages[0].bands[0].objects[0].x = 12_mm;
     EXPECT_THROW(print::saveForm(t, form), Error);
     EXPECT_EQ(readFile(form), second);
     EXPECT_EQ(QDir(dir.filePath(u"Forms"_s)).entryList(QDir::Files), QStringList{u"Plat.frf"_s})
         << "no temporary file is left behind";
+}
+
+// Every save that changes the form keeps the one before, dated; the last five stay, the oldest
+// (the undated backup of earlier versions among them) go. A form that would not change is not
+// written, and keeps every backup as it was.
+TEST(FormFile, KeepsTheLastFiveGenerationsAndWritesNothingUnchanged)
+{
+    QTemporaryDir dir;
+    const QString form = dir.filePath(u"Plat.frf"_s);
+    ReportTemplate t = twoBands();
+    writeFile(form, TemplateFile::serialize(t));
+    writeFile(form + u".bak"_s, "the form of an earlier version");
+    writeFile(dir.filePath(u"Plat.frf.bak-notes.txt"_s), "the user's own file");
+    std::vector<QByteArray> forms{readFile(form)};
+    QDateTime at(QDate(2026, 12, 21), QTime(9, 0, 0));
+    for (int save = 1; save <= 6; ++save) {
+        // Two saves in one second keep both.
+        if (save != 3)
+            at = at.addSecs(61);
+        ScopedNow now(at);
+        t.pages[0].bands[0].objects[0].x = Mm::fromHundredths(1000 + save);
+        ASSERT_TRUE(print::saveForm(t, form));
+        forms.push_back(readFile(form));
+    }
+    const QStringList kept = print::backupsOf(form);
+    EXPECT_EQ(kept, (QStringList{form + u".bak-20261221-090202"_s, form + u".bak-20261221-090202-2"_s,
+                                 form + u".bak-20261221-090303"_s, form + u".bak-20261221-090404"_s,
+                                 form + u".bak-20261221-090505"_s}));
+    for (int i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(readFile(kept[i]), forms[size_t(i + 1)]) << "the form before save " << i + 2;
+    EXPECT_FALSE(QFile::exists(form + u".bak"_s)) << "the oldest, gone";
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"Plat.frf.bak-notes.txt"_s))) << "no backup of ours";
+
+    const QDateTime written = QFileInfo(form).lastModified();
+    ScopedNow later(at.addSecs(3600));
+    EXPECT_FALSE(print::saveForm(t, form));
+    EXPECT_EQ(print::backupsOf(form), kept);
+    EXPECT_EQ(QFileInfo(form).lastModified(), written);
+
+    // The shipped form is laid out by hand: one that reads the same is the same form.
+    writeFile(form, "\n  " + TemplateFile::serialize(t).replace("\n", "\n    "));
+    const QByteArray byHand = readFile(form);
+    EXPECT_FALSE(print::saveForm(t, form));
+    EXPECT_EQ(readFile(form), byHand);
 }

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -220,7 +221,9 @@ TEST_F(WindowTest, AFailedSaveIsToldAndTheDesignStaysWithItsChanges)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Plat.frf"_s);
-    QDir().mkdir(print::backupName(file));
+    const QDateTime at(QDate(2026, 12, 21), QTime(19, 5, 7));
+    ScopedNow now(at);
+    QDir().mkdir(print::backupName(file, at));
     writeFile(file, TemplateFile::serialize(oneText()));
     prompter.answerFile(file);
     doc().select({{0, 0}});
@@ -230,7 +233,7 @@ TEST_F(WindowTest, AFailedSaveIsToldAndTheDesignStaysWithItsChanges)
     EXPECT_TRUE(prompter.informed[0].contains(u"Plat.frf.bak"_s)) << prompter.informed[0].toStdString();
     EXPECT_TRUE(doc().isModified());
     EXPECT_TRUE(TemplateFile::load(file) == oneText());
-    QDir().rmdir(print::backupName(file));
+    QDir().rmdir(print::backupName(file, at));
     prompter.answerFile(file);
     EXPECT_TRUE(w.saveAs()) << "the same file, now that it can be written";
     EXPECT_EQ(w.fileName(), file);
@@ -298,7 +301,7 @@ protected:
         setMonthes([] { return builtInMonthes(); });
         m_form = OriginDirFile(print::TReportForm::templateName());
         QFile::remove(m_form);
-        QFile::remove(print::backupName(m_form));
+        removeBackups();
         QDir().mkpath(QFileInfo(m_form).absolutePath());
         ASSERT_TRUE(QFile::copy(QStringLiteral(KESTREL_SOURCE_DIR "/src/print/Forms/Plat.frf"), m_form));
         QFile(m_form).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -307,13 +310,20 @@ protected:
     void TearDown() override
     {
         QFile::remove(m_form);
-        QFile::remove(print::backupName(m_form));
-        QDir().rmdir(print::backupName(m_form));
+        removeBackups();
+        QDir().rmdir(backup());
         QDir().rmdir(QFileInfo(m_form).absolutePath());
         setMonthes(nullptr);
         m_db.reset();
     }
     static int addOrder(int no) { return addRow(u"PLAT"_s, {{u"No"_s, no}, {u"Total"_s, 100.0}}); }
+    // The backup a save makes now.
+    QString backup() const { return m_form + u".bak-20261221-190507"_s; }
+    void removeBackups()
+    {
+        for (const QString& b : print::backupsOf(m_form))
+            QFile::remove(b);
+    }
 
     QString m_form;
     QByteArray m_shipped;
@@ -321,6 +331,7 @@ protected:
 
 private:
     ScopedLocale m_locale{QLocale(QLocale::Russian, QLocale::Russia)};
+    ScopedNow m_now{QDateTime(QDate(2026, 12, 21), QTime(19, 5, 7))};
     QTemporaryDir m_dir;
     std::unique_ptr<data::Database> m_db;
 };
@@ -358,13 +369,14 @@ TEST_F(DesignReportTest, TheQuestionComesEveryTimeAndNoWritesNothing)
     DesignReport(id);
     EXPECT_EQ(prompter.asked, QStringList{u"Сохранить изменения?"_s});
     EXPECT_EQ(readFile(m_form), m_shipped);
-    EXPECT_FALSE(QFile::exists(print::backupName(m_form)));
+    EXPECT_TRUE(print::backupsOf(m_form).isEmpty());
     for (const char* name :
          {"ID", "No", "SrcINN", "DstKorAcc", "KBK", "PK_Name", "SrcFullName", "DstFullName", "TotalText",
           "DateText", "PlatDateText", "DocDateOr0", "TotalByWords"})
         EXPECT_TRUE(fields.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
 
-    // Nothing changed, the question all the same; Yes rewrites the same form.
+    // Nothing changed, the question all the same; Yes then writes nothing, and keeps no backup of
+    // the same form: the backups keep earlier forms.
     prompter.onExec = [&](QDialog& d) {
         d.reject();
         return int(QDialog::Rejected);
@@ -373,7 +385,7 @@ TEST_F(DesignReportTest, TheQuestionComesEveryTimeAndNoWritesNothing)
     DesignReport(id);
     EXPECT_EQ(prompter.asked.size(), 2);
     EXPECT_EQ(readFile(m_form), m_shipped) << "nothing moves by itself";
-    EXPECT_EQ(readFile(print::backupName(m_form)), m_shipped);
+    EXPECT_TRUE(print::backupsOf(m_form).isEmpty());
 }
 
 TEST_F(DesignReportTest, AFieldMovedAndSavedIsWhereLaterCommandsPrintIt)
@@ -403,7 +415,7 @@ TEST_F(DesignReportTest, AFieldMovedAndSavedIsWhereLaterCommandsPrintIt)
     prompter.answer(QMessageBox::Yes);
     DesignReport(id);
     EXPECT_TRUE(previewShown);
-    EXPECT_EQ(readFile(print::backupName(m_form)), m_shipped);
+    EXPECT_EQ(readFile(backup()), m_shipped);
     for (int command = 0; command < 2; ++command) {
         const QRectF after = previewed(prompter, id, u"Title"_s);
         EXPECT_NEAR(after.left() - before.left(), 2, 0.005);
@@ -414,7 +426,7 @@ TEST_F(DesignReportTest, AFieldMovedAndSavedIsWhereLaterCommandsPrintIt)
 TEST_F(DesignReportTest, AFormThatCannotBeWrittenIsToldAndTheDesignerStaysOpen)
 {
     const QString id = QString::number(addOrder(5));
-    ASSERT_TRUE(QDir().mkdir(print::backupName(m_form)));
+    ASSERT_TRUE(QDir().mkdir(backup()));
     int closes = 0;
     bool openAfterFailure = false;
     prompter.onExec = [&](QDialog& d) {
@@ -425,7 +437,7 @@ TEST_F(DesignReportTest, AFormThatCannotBeWrittenIsToldAndTheDesignerStaysOpen)
         w.reject();
         ++closes;
         openAfterFailure = w.isVisible();
-        QDir().rmdir(print::backupName(m_form));
+        QDir().rmdir(backup());
         w.reject();
         ++closes;
         EXPECT_FALSE(w.isVisible());
@@ -439,5 +451,5 @@ TEST_F(DesignReportTest, AFormThatCannotBeWrittenIsToldAndTheDesignerStaysOpen)
     EXPECT_TRUE(prompter.informed[0].contains(u"Plat.frf.bak"_s)) << prompter.informed[0].toStdString();
     EXPECT_EQ(prompter.asked.size(), 2);
     EXPECT_NE(readFile(m_form), m_shipped) << "saved on the second try, with the changes";
-    EXPECT_EQ(readFile(print::backupName(m_form)), m_shipped);
+    EXPECT_EQ(readFile(backup()), m_shipped);
 }

@@ -23,6 +23,16 @@ int addRow(const QString& table, const QVariantMap& values);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Fixes the program's "now" for the guard's lifetime.
+class ScopedNow
+{
+public:
+    explicit ScopedNow(const QDateTime& at) { setNowOverride(at); }
+    ~ScopedNow() { setNowOverride(std::nullopt); }
+    ScopedNow(const ScopedNow&) = delete;
+    ScopedNow& operator=(const ScopedNow&) = delete;
+};
+
 // Fixes the program's "today" for the guard's lifetime.
 class ScopedToday
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The form design command: the designer over the listed orders ("12"), with the print form
 // "Forms/Plat.frf" of the program folder. When the designer is closed the user is asked
-// "Сохранить изменения?" every time; Yes writes the form back (the previous one kept as
-// "Forms/Plat.frf.bak"), No writes nothing. A form that cannot be written is reported and the
-// designer stays open with the changes.
+// "Сохранить изменения?" every time; Yes writes the form back when it changed (the previous one
+// kept as a dated "Forms/Plat.frf.bak-…", FormFile.h), No writes nothing. A form that cannot be
+// written is reported and the designer stays open with the changes.
 
 #include <QString>
 #include <QStringList>
