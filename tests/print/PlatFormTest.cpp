@@ -5,6 +5,7 @@
 #include "data/Currency.h"
 #include "data/Table.h"
 #include "print/TReportForm.h"
+#include "print/engine/Barcode.h"
 #include "print/engine/ReportPainter.h"
 #include "print/engine/TemplateFile.h"
 #include "words/DateUtilities.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ZXing/ReadBarcode.h>
 #include <map>
 
 using namespace kestrel;
@@ -379,7 +381,8 @@ TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeS
     const LaidReport laid = laidOut({id}, switchedOn);
     EXPECT_TRUE(laid.warnings.isEmpty()) << laid.warnings.join(u'\n').toStdString();
     const DrawItem& qr = item(laid.pages.at(0), u"PaymentQR"_s);
-    EXPECT_EQ(qr.rectMm, QRectF(20, 210, 30, 30)) << "under the form, at the left margin";
+    EXPECT_EQ(qr.rectMm.topLeft(), QPointF(20, 210)) << "under the form, at the left margin";
+    EXPECT_GE(qr.rectMm.width(), 30);
     EXPECT_TRUE(qr.barcodeData.startsWith(u"ST00012|Name="_s)) << qr.barcodeData.toStdString();
     EXPECT_TRUE(qr.barcodeData.contains(u"|CBC=18210102010011000110|"_s)) << qr.barcodeData.toStdString();
     EXPECT_EQ(qr.barcode.rows, qr.barcode.columns);
@@ -393,8 +396,69 @@ TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeS
                 n += qGray(page.pixel(int(x * 150 / 25.4), int(y * 150 / 25.4))) < 128;
         return n;
     };
-    EXPECT_GT(ink(22, 212, 48, 238), 1000);
-    EXPECT_EQ(ink(51, 210, 60, 240), 0);
+    const QRectF r = qr.rectMm;
+    EXPECT_GT(ink(r.left() + 2, r.top() + 2, r.right() - 2, r.bottom() - 2), 1000);
+    EXPECT_EQ(ink(r.right() + 1, r.top(), r.right() + 10, r.bottom()), 0);
+}
+
+// The longest payload the order's fields give (names, bank and purpose at their limits, in Cyrillic:
+// some 950 bytes): its symbol grows so that every module is at least 0.4 mm, and a 150-dpi picture
+// of the page, as an office scanner makes, reads back to the very bytes. A short one keeps its size.
+TEST_F(PlatFormTest, ThePaymentQrCodeGrowsWithItsPayloadAndReadsBackAt150Dpi)
+{
+    Values longest = budgetPayment();
+    longest[u"DstName"_s] = QString(u"Общество с ограниченной ответственностью «Северо-Западная "_s
+                                    u"торгово-промышленная компания» "_s)
+                                .repeated(3)
+                                .left(160);
+    longest[u"DstBank"_s] = u"ПАО «Северо-Западный банк» г. Санкт-Петербург"_s;
+    longest[u"Rem"_s] = u"Оплата по счету № 1234 от 01.03.2024 за поставку товаров по договору поставки "_s
+                        u"№ 56/78-ДП от 15.01.2024, в том числе НДС 20 % — 205,76 руб. "_s
+                        u"Назначение платежа указано полностью, без сокращений, до предела длины поля."_s;
+    QByteArray form = readFile(shippedForm());
+    form.replace("\n                            \"visible\": false,", "");
+    const QString switchedOn = path(u"Plat.frf"_s);
+    writeFile(switchedOn, form);
+
+    const struct
+    {
+        const char* what;
+        Values order;
+        bool grows;
+    } cases[] = {{"the longest payload", longest, true},
+                 {"a short payload",
+                  Values{{u"DstName"_s, u"ООО Кедр"_s},
+                         {u"DstAcc"_s, u"40702810900000000001"_s},
+                         {u"DstBank"_s, u"АО Банк"_s},
+                         {u"DstBik"_s, u"044525225"_s}},
+                  false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LaidReport laid = laidOut({addOrder(c.order)}, switchedOn);
+        EXPECT_TRUE(laid.warnings.isEmpty()) << laid.warnings.join(u'\n').toStdString();
+        const DrawItem& qr = item(laid.pages.at(0), u"PaymentQR"_s);
+        const QByteArray payload = qr.barcodeData.toUtf8();
+        if (c.grows) {
+            EXPECT_GT(payload.size(), 900);
+        }
+        const double module = std::min(qr.rectMm.width() / (qr.barcode.columns + 2 * qr.barcode.quietZone),
+                                       qr.rectMm.height() / (qr.barcode.rows + 2 * qr.barcode.quietZone));
+        EXPECT_GE(module, MinModuleMm - 1e-9);
+        EXPECT_EQ(qr.rectMm.width() > 30, c.grows) << qr.rectMm.width();
+        EXPECT_EQ(qr.rectMm.topLeft(), QPointF(20, 210));
+        EXPECT_LE(qr.rectMm.bottom(), 297 - 10) << "on the sheet";
+
+        const QImage page = renderPage(laid.pages[0], 150).convertToFormat(QImage::Format_Grayscale8);
+        const ZXing::ImageView view(page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum,
+                                    int(page.bytesPerLine()));
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::QRCode);
+        const ZXing::Result read = ZXing::ReadBarcode(view, hints);
+        ASSERT_TRUE(read.isValid()) << "not read from the 150-dpi page";
+        const QByteArray bytes(reinterpret_cast<const char*>(read.bytes().data()),
+                               qsizetype(read.bytes().size()));
+        EXPECT_EQ(bytes, payload);
+    }
 }
 
 TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)

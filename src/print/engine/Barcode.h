@@ -29,6 +29,11 @@ struct BarcodeMatrix
     int quietZone = 0;
 };
 
+// The smallest module a matrix symbol (QR) is printed with: a phone's camera or a 150-dpi scan
+// still reads it. A symbol whose data needs more modules than its object's size allows at this
+// size is printed larger (ReportLayout).
+inline constexpr double MinModuleMm = 0.4;
+
 // Throws BarcodeError with libzint's reason when the data cannot be encoded in the symbology.
 // Empty data gives an empty matrix.
 BarcodeMatrix encodeBarcode(Symbology symbology, const QString& data);

@@ -251,12 +251,30 @@ private:
             d.barcodeData = text.evaluate();
             try {
                 d.barcode = encodeBarcode(ob.symbology, d.barcodeData);
+                growToModules(d);
             } catch (const BarcodeError& e) {
                 cuts.push_back(u"объект «%1»: %2."_s.arg(ob.name, e.message()));
             }
             break;
         }
         return d;
+    }
+
+    // A matrix symbol holding more data needs more modules: it grows from its top-left corner until
+    // they are MinModuleMm, kept within the printable width (moved left when it would run over).
+    void growToModules(DrawItem& d) const
+    {
+        const BarcodeMatrix& m = d.barcode;
+        if (m.empty() || m.rows == 1)
+            return;
+        const QSizeF need((m.columns + 2 * m.quietZone) * MinModuleMm,
+                          (m.rows + 2 * m.quietZone) * MinModuleMm);
+        if (d.rectMm.width() >= need.width() && d.rectMm.height() >= need.height())
+            return;
+        d.rectMm.setSize(d.rectMm.size().expandedTo(need));
+        const double printable = m_sheet.width() - m_page.margins.left.mm() - m_page.margins.right.mm();
+        if (d.rectMm.right() > printable)
+            d.rectMm.moveLeft(std::max(0.0, printable - d.rectMm.width()));
     }
 
     void fit(DrawItem& d, const ReportObject& ob, const BoundText& text, bool grow,
