@@ -545,8 +545,11 @@ TEST_F(PreviewTest, FitsASmallScreen)
         << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
     QToolBar* bar = f.findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
-    for (QAction* a : bar->actions())
-        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
+    for (QAction* a : bar->actions()) {
+        QWidget* button = bar->widgetForAction(a);
+        if (button && !a->isSeparator()) {
             EXPECT_TRUE(f.rect().contains(QRect(button->mapTo(&f, QPoint()), button->size())))
                 << a->text().toStdString();
+        }
+    }
 }
