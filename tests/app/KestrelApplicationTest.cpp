@@ -5,6 +5,7 @@
 #include "data/Error.h"
 
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,34 @@ TEST(KestrelApplication, ShortcutLabelsReadInOneLanguage)
     for (const auto& c : cases)
         EXPECT_EQ(QKeySequence(QString::fromLatin1(c.keys)).toString(QKeySequence::NativeText), c.label)
             << c.keys;
+}
+
+// Every window the program shows is fitted to its screen: a dialog made larger than a 1024×768
+// screen comes up on it whole, frame included; one placed partly off the screen is moved onto it.
+TEST(KestrelApplication, EveryWindowIsFittedToItsScreenAsItIsShown)
+{
+    QScreen* small = QGuiApplication::screens().value(1);
+    ASSERT_NE(small, nullptr);
+    const QRect area = small->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(1024, 768));
+    QWidget main;
+    main.setScreen(small);
+    main.setGeometry(area.adjusted(40, 40, -300, -300));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    {
+        QDialog large(&main);
+        large.resize(1250, 900);
+        large.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+        EXPECT_TRUE(area.contains(large.frameGeometry()))
+            << large.frameGeometry().width() << "x" << large.frameGeometry().height();
+    }
+    QWidget placed;
+    placed.setGeometry(area.right() - 200, area.top() + 100, 700, 500);
+    placed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
+    EXPECT_TRUE(area.contains(placed.frameGeometry())) << placed.frameGeometry().x();
 }
 
 int main(int argc, char** argv)
