@@ -272,7 +272,11 @@ TEST_F(PreviewTest, TheStatusBarSaysWhatWasCut)
         << f->cutsText().toStdString();
     EXPECT_LE(f->cutsText().size(), 200) << "a long value is not quoted whole in the status bar";
     EXPECT_TRUE(cuts->isVisible());
-    EXPECT_EQ(cuts->text(), f->cutsText());
+    const QString shown = cuts->text();
+    EXPECT_TRUE(shown == f->cutsText() ||
+                (shown.endsWith(u'…') && f->cutsText().startsWith(shown.chopped(1))))
+        << "the line, elided to the room there is: " << shown.toStdString();
+    EXPECT_LE(f->minimumSizeHint().width(), 800) << "a long warning does not widen the window";
     ScriptedPrompter prompter;
     f->showCuts();
     EXPECT_EQ(prompter.informed, f->warnings());

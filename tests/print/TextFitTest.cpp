@@ -95,6 +95,17 @@ TEST(TextFit, ASingleLineHigherThanItsCellIsKeptWholeAndNotCut)
     }
 }
 
+// Two short paragraphs in a cell of one line: the second joins the first on its line, whole.
+TEST(TextFit, ParagraphsThatFitOneLineTogetherAreNotCut)
+{
+    FitRequest r = cell(u"Предоплата по договору №624.\nНДС не облагается"_s, 150, 4);
+    r.shrinkToFit = true;
+    const FittedText f = fitText(r);
+    ASSERT_EQ(f.lines.size(), 1u);
+    EXPECT_EQ(f.lines[0], u"Предоплата по договору №624. НДС не облагается"_s);
+    EXPECT_FALSE(f.cut);
+}
+
 TEST(TextFit, GrowingCellTakesTheHeightItsTextNeeds)
 {
     FitRequest r = cell(bankName + u' ' + bankName, 40, 5);

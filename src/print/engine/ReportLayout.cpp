@@ -313,7 +313,7 @@ private:
             top = inner.top(); // what runs over runs over the bottom, not the rule above
         if (f.cut) {
             cuts.push_back(u"объект «%1»: текст не поместился даже шрифтом %2 пт и обрезан: «%3»."_s.arg(
-                ob.name, QString::number(f.fontPt), value));
+                ob.name, QString::number(f.fontPt), QString(value).replace(u'\n', u' ')));
         }
         d.textRectMm = QRectF(inner.left(), top, inner.width(), f.heightMm());
         d.lines = std::move(f.lines);

@@ -135,7 +135,8 @@ FittedText fitText(const FitRequest& r)
     rest.replace(u'\n', u' ');
     out.lines.back() =
         QFontMetricsF(font, measuringDevice()).elidedText(rest, Qt::ElideRight, toPx(r.widthMm));
-    out.cut = true;
+    // The rest may still fit the last line once its breaks are blanks: then nothing is lost either.
+    out.cut = out.lines.back() != rest;
     return out;
 }
 

@@ -4,8 +4,9 @@
 // 1. the text at its own size, wrapped at word boundaries when the object wraps;
 // 2. with shrink-to-fit, the same at sizes 0.5 pt smaller each down to the legible minimum;
 // 3. then wrapped even when the object does not wrap;
-// 4. and when even that is too high, the lines that fit with "…" ending the last (cut = true: text
-//    was lost). A single line higher than its cell is kept whole, running over the cell's bottom.
+// 4. and when even that is too high, the lines that fit, the last holding the rest (its line
+//    breaks as blanks) ended with "…" (cut = true: text was lost) unless the rest fits it whole.
+//    A single line higher than its cell is kept whole, running over the cell's bottom.
 // A growing object takes the height its text needs at its own size instead.
 
 #include "print/engine/ReportTemplate.h"

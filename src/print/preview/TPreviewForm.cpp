@@ -116,6 +116,9 @@ TPreviewForm::TPreviewForm(std::unique_ptr<report::ReportLayout> layout, const Q
     m_cuts->setObjectName(u"CutsLabel"_s);
     m_cuts->setStyleSheet(u"color: #a00000"_s);
     m_cuts->setTextFormat(Qt::PlainText);
+    // A long warning is elided to the room there is: it never widens the window past its screen.
+    m_cuts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_cuts->installEventFilter(this);
     m_cuts->hide();
     m_cutsButton = new QToolButton(this);
     m_cutsButton->setText(u"Подробнее…"_s);
@@ -222,12 +225,20 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* e)
     // A fitted zoom follows the view's size, known only once the window is laid out.
     if (watched == m_scroll->viewport() && e->type() == QEvent::Resize && m_fit != Fit::None)
         render();
+    if (watched == m_cuts && e->type() == QEvent::Resize)
+        showCutsLine();
     return QDialog::eventFilter(watched, e);
 }
 
 QStringList TPreviewForm::warnings() const
 {
     return m_layout ? m_layout->warnings() : m_warnings;
+}
+
+void TPreviewForm::showCutsLine()
+{
+    const QString line = cutsText();
+    m_cuts->setText(m_cuts->fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, m_cuts->width())));
 }
 
 QString TPreviewForm::cutsText() const
@@ -237,6 +248,7 @@ QString TPreviewForm::cutsText() const
         return {};
     constexpr qsizetype Shown = 160; // a long value is quoted whole in the warning
     QString first = all.front();
+    first.replace(u'\n', u' ');
     if (first.size() > Shown)
         first = first.left(Shown - 1) + u'…';
     return all.size() == 1 ? u"Не поместилось: %1"_s.arg(first)
@@ -254,10 +266,10 @@ void TPreviewForm::render()
 {
     m_status->setText(statusText());
     const QString cuts = cutsText();
-    m_cuts->setText(cuts);
     m_cuts->setToolTip(warnings().join(u'\n'));
     m_cuts->setVisible(!cuts.isEmpty());
     m_cutsButton->setVisible(!cuts.isEmpty());
+    showCutsLine();
     if (m_pages.empty()) {
         m_sheet->clear();
         return;

@@ -118,6 +118,7 @@ private:
     void layOutAll();
     report::LaidReport laidReport();
     void render();
+    void showCutsLine();
     double pixelsPerMm() const;
 
     std::unique_ptr<report::ReportLayout> m_layout;
