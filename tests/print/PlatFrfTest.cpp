@@ -70,7 +70,7 @@ Values budgetPayment()
             {u"PayType"_s, u"1"_s}};
 }
 
-class PlatFormTest : public ::testing::Test
+class PlatFrfTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -137,7 +137,7 @@ QString squeezed(QString s)
 
 } // namespace
 
-TEST_F(PlatFormTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
+TEST_F(PlatFrfTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
 {
     const QByteArray text = readFile(shippedForm());
     const ReportTemplate t = TemplateFile::parse(text, shippedForm());
@@ -148,7 +148,7 @@ TEST_F(PlatFormTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
     EXPECT_EQ(readFile(QStringLiteral(KESTREL_BIN_DIR "/Forms/Plat.frf")), text);
 }
 
-TEST_F(PlatFormTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
+TEST_F(PlatFrfTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
 {
     Values v = budgetPayment();
     v[u"PlatKind"_s] = addPlatKind(u"электронно"_s);
@@ -255,7 +255,7 @@ TEST_F(PlatFormTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
         EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in " << text.toStdString();
 }
 
-TEST_F(PlatFormTest, EveryRuleIsDrawnWhereTheGridHasIt)
+TEST_F(PlatFrfTest, EveryRuleIsDrawnWhereTheGridHasIt)
 {
     const LaidReport laid = laidOut({addOrder(budgetPayment())});
     ASSERT_EQ(laid.pages.size(), 1u);
@@ -304,7 +304,7 @@ TEST_F(PlatFormTest, EveryRuleIsDrawnWhereTheGridHasIt)
     EXPECT_FALSE(inked(20.0, 70, false)) << "the form has no left edge";
 }
 
-TEST_F(PlatFormTest, PlainOrderLeavesTheBudgetCellsEmpty)
+TEST_F(PlatFrfTest, PlainOrderLeavesTheBudgetCellsEmpty)
 {
     Values v = budgetPayment();
     for (const char* f :
@@ -319,7 +319,7 @@ TEST_F(PlatFormTest, PlainOrderLeavesTheBudgetCellsEmpty)
     EXPECT_EQ(item(laid.pages[0], u"Title"_s).text(), u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 417"_s);
 }
 
-TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
+TEST_F(PlatFrfTest, LongValuesShrinkThenWrapAndAreNeverCut)
 {
     Values v = budgetPayment();
     const QString name = u"Общество с ограниченной ответственностью «Научно-производственное объединение "
@@ -357,7 +357,7 @@ TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
     EXPECT_LT(item(page, u"SrcFullName"_s).font.sizePt, 10) << "a payer name of 250 letters is shrunk";
 }
 
-TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSays)
+TEST_F(PlatFrfTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSays)
 {
     const int id = addOrder(budgetPayment());
     const LaidReport shipped = laidOut({id});
@@ -397,7 +397,7 @@ TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeS
     EXPECT_EQ(ink(51, 210, 60, 240), 0);
 }
 
-TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
+TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
 {
     const int a = addOrder({{u"No"_s, 11},
                             {u"Total"_s, 10.0},
