@@ -2,6 +2,11 @@
 
 #include "data/Dirs.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
 namespace kestrel {
 
 namespace {
@@ -29,6 +34,16 @@ QStringList programFolders(const QString& relativeName)
     if (!own.endsWith(u'/'))
         own += u'/';
     return {own + relativeName, UserDir() + relativeName};
+}
+
+QString programDocument(const QString& name)
+{
+    const QString beside = programFile(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    // dist/CMakeLists.txt puts the package's documents there (KESTREL_DOC_DIR).
+    const QString installed = QDir(folder()).filePath(u"../../share/doc/kestrel/"_s + name);
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : beside;
 }
 
 void test::setProgramFolder(const QString& dir)

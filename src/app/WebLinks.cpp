@@ -53,7 +53,7 @@ void openMailLink()
 
 void openReadMe()
 {
-    openUrl(QUrl::fromLocalFile(programFile(u"Readme.txt"_s)));
+    openUrl(QUrl::fromLocalFile(programDocument(u"Readme.txt"_s)));
 }
 
 void test::setUrlOpener(std::function<void(const QUrl&)> opener)

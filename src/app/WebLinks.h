@@ -21,7 +21,8 @@ QString Homepage();
 void openUrl(const QUrl& url);
 // A new mail message to MailAddr().
 void openMailLink();
-// "Readme.txt" of the program folder with its associated program.
+// "Readme.txt" (of the program folder, or the installed package's documents) with its associated
+// program.
 void openReadMe();
 
 namespace test {

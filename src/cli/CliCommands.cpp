@@ -1,5 +1,10 @@
 #include "cli/CliCommands.h"
 
+#include "cli/ExchangeCommands.h"
+#include "cli/PrintCommand.h"
+#include "cli/QrCommand.h"
+#include "cli/ScriptCommand.h"
+#include "cli/SpellCommand.h"
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
@@ -10,19 +15,6 @@
 #include "settings/PropsStorage.h"
 #include "tools/Generator.h"
 #include "words/Counted.h"
-
-#if __has_include("cli/SpellCommand.h")
-#include "cli/SpellCommand.h"
-#define KESTREL_HAS_SPELL 1
-#endif
-#include "cli/ExchangeCommands.h"
-#include "cli/PrintCommand.h"
-#include "cli/QrCommand.h"
-
-#if __has_include("cli/ScriptCommand.h")
-#include "cli/ScriptCommand.h"
-#define KESTREL_HAS_SCRIPT 1
-#endif
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -89,17 +81,6 @@ StoredSettings storedSettings(QTextStream& err)
         err << "kestrel-cli: " << PropsStorage::filePath() << ": " << stored.problem()->message() << "\n";
     restoreMoneyWords(stored);
     return stored;
-}
-
-int initCommand(const QStringList& args, QTextStream& out, QTextStream& err)
-{
-    if (args.size() != 1) {
-        err << Usage;
-        return 2;
-    }
-    data::Database::create(args[0]);
-    out << "created " << data::Database::fileIn(args[0]) << "\n";
-    return 0;
 }
 
 namespace {
@@ -312,16 +293,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return fromQrCommand(rest, out, err);
         if (cmd == u"generate"_s)
             return generateCommand(rest, out, err);
-#ifdef KESTREL_HAS_SPELL
         if (cmd == u"spell"_s)
             return spellCommand(rest, out, err);
-#endif
         if (cmd == u"print"_s)
             return printCommand(rest, out, err);
-#ifdef KESTREL_HAS_SCRIPT
         if (cmd == u"script"_s)
             return scriptCommand(rest, out, err);
-#endif
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;

@@ -13,7 +13,6 @@ namespace kestrel::cli {
 // read before it, as the program does.
 StoredSettings storedSettings(QTextStream& err);
 
-int initCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int generateCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int run(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -61,8 +61,7 @@ private:
     DBNavigator& m_nav;
 };
 
-DBNavigator::DBNavigator(QWidget* parent)
-    : QWidget(parent), m_link(std::make_unique<Link>(*this)), m_deleteQuestion(u"Удалить запись?"_s)
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_unique<Link>(*this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,12 +104,6 @@ QStringList DBNavigator::hints() const
     for (const QToolButton* b : m_buttons)
         out << b->toolTip();
     return out;
-}
-
-void DBNavigator::setVisibleButtons(const QList<Button>& buttons)
-{
-    for (int i = 0; i < ButtonCount; ++i)
-        m_buttons[size_t(i)]->setVisible(buttons.contains(Button(i)));
 }
 
 void DBNavigator::updateButtons()
@@ -157,9 +150,8 @@ void DBNavigator::BtnClick(Button b)
                 ds->append();
                 break;
             case nbDelete:
-                if (!m_confirmDelete ||
-                    Prompter::instance().ask(this, m_deleteQuestion, QMessageBox::Yes | QMessageBox::No) ==
-                        QMessageBox::Yes)
+                if (Prompter::instance().ask(this, u"Удалить запись?"_s,
+                                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
                     ds->deleteRecord();
                 break;
             case nbEdit:

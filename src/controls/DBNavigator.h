@@ -1,7 +1,7 @@
 #pragma once
 // The navigator bar of a data set: first, prior, next, last, insert, delete, edit, post, cancel and
 // refresh, enabled by the data set's state. The hints come from the window that uses it; delete asks
-// first ("Удалить запись?" unless the window gives another text).
+// first ("Удалить запись?").
 
 #include <QList>
 #include <QStringList>
@@ -32,9 +32,6 @@ public:
     // One hint per button, in button order.
     void setHints(const QStringList& hints);
     QStringList hints() const;
-    void setVisibleButtons(const QList<Button>& buttons);
-    void setConfirmDelete(bool on) { m_confirmDelete = on; }
-    void setDeleteQuestion(const QString& text) { m_deleteQuestion = text; }
     QToolButton* button(Button b) const { return m_buttons[size_t(b)]; }
 
     // What pressing the button does.
@@ -49,8 +46,6 @@ private:
 
     std::unique_ptr<Link> m_link;
     std::array<QToolButton*, ButtonCount> m_buttons{};
-    bool m_confirmDelete = true;
-    QString m_deleteQuestion;
 };
 
 } // namespace kestrel

@@ -56,7 +56,7 @@ QSize TZFDBLookupList::sizeHint() const
 
 int TZFDBLookupList::rowHeight() const
 {
-    return std::max(fontMetrics().height(), m_itemHeight);
+    return fontMetrics().height();
 }
 
 int TZFDBLookupList::borderSize() const
@@ -79,27 +79,12 @@ void TZFDBLookupList::SetRowCount(int count)
     boundsChanged();
 }
 
-void TZFDBLookupList::setItemHeight(int height)
-{
-    m_itemHeight = std::max(fontMetrics().height(), height);
-    boundsChanged();
-}
-
-void TZFDBLookupList::setSingleBorder(bool single)
-{
-    m_singleBorder = single;
-    const int rows = m_rowCount;
-    setFrameStyle(!single ? QFrame::NoFrame
-                  : m_3d  ? (QFrame::StyledPanel | QFrame::Sunken)
-                          : (QFrame::Box | QFrame::Plain));
-    setLineWidth(1);
-    SetRowCount(rows);
-}
-
 void TZFDBLookupList::set3D(bool on)
 {
-    m_3d = on;
-    setSingleBorder(m_singleBorder);
+    const int rows = m_rowCount;
+    setFrameStyle(on ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+    setLineWidth(1);
+    SetRowCount(rows);
 }
 
 // Any change of bounds: whole rows only, the buffer sized to them.

@@ -20,11 +20,7 @@ public:
 
     int rowCount() const { return m_rowCount; }
     void SetRowCount(int count);
-    int itemHeight() const { return m_itemHeight; }
-    void setItemHeight(int height);
-    bool singleBorder() const { return m_singleBorder; }
-    void setSingleBorder(bool single);
-    bool look3D() const { return m_3d; }
+    // A sunken frame, or a plain line (the drop-down list of a combo box).
     void set3D(bool on);
 
     // The width that shows every list field whole: their display widths in "M"s, 4 pixels each
@@ -33,7 +29,6 @@ public:
     QSize sizeHint() const override;
     int recordIndex() const { return m_recordIndex; }
     int recordCount() const { return m_recordCount; }
-    bool keySelected() const { return m_keySelected; }
     int rowHeight() const;
     int borderSize() const;
     // The client area the rows are drawn in (without border and scroll bar).
@@ -89,9 +84,6 @@ private:
     int m_recordIndex = 0;
     int m_recordCount = 0;
     int m_rowCount = 7;
-    int m_itemHeight = 0;
-    bool m_singleBorder = true;
-    bool m_3d = true;
     bool m_keySelected = false;
     bool m_tracking = false;
     bool m_lockPosition = false;

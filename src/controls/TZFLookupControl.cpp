@@ -279,7 +279,7 @@ void TZFLookupControl::DataLinkRecordChanged(data::Field* field)
 {
     if (field && field != m_masterField)
         return;
-    setKeyValue(m_masterField ? m_masterField->asString() : m_emptyValue);
+    setKeyValue(m_masterField ? m_masterField->asString() : QString());
 }
 
 void TZFLookupControl::DataLinkFocus(data::Field* field)
@@ -320,7 +320,7 @@ void TZFLookupControl::setKeyValue(const QString& value)
 
 bool TZFLookupControl::keyIsEmpty() const
 {
-    return m_keyValue.isEmpty() || m_keyValue == m_emptyValue;
+    return m_keyValue.isEmpty();
 }
 
 // ---------------------------------------------------------------- following the lookup data set
@@ -380,16 +380,18 @@ bool TZFLookupControl::Locate(data::Field* field, const QString& text, bool exac
 {
     m_locator.setIndexSwitch(m_indexSwitch);
     try {
-        if (text == m_emptyValue || !field)
+        if (text.isEmpty() || !field)
             return false;
-        if (!m_locator.locate(field->fieldName(), text, exact, !m_ignoreCase))
+        if (!m_locator.locate(field->fieldName(), text, exact, false))
             return false;
         UpdateDisplayValue();
         if (field == m_displayField && m_keyField)
             m_keyValue = m_keyField->asString();
         update();
         return true;
-    } catch (const std::exception&) {
+    } catch (const ConvertError&) {
+        // A text that is no value of the field's type (letters typed for a date) names no record;
+        // a failure of the storage is no "not found" and goes on to the error display.
         return false;
     }
 }
@@ -398,11 +400,7 @@ bool TZFLookupControl::LocateKey()
 {
     if (keyIsEmpty())
         return false;
-    try {
-        return Locate(m_keyField, m_keyValue, true);
-    } catch (...) {
-        return false;
-    }
+    return Locate(m_keyField, m_keyValue, true);
 }
 
 bool TZFLookupControl::canModify() const
@@ -444,7 +442,7 @@ void TZFLookupControl::ResetField()
         if (ds.inEditState())
             m_masterField->clear();
     }
-    setKeyValue(m_emptyValue);
+    setKeyValue(QString());
     m_displayValue.clear();
     m_text = m_displayEmpty;
     repaint();
@@ -467,14 +465,12 @@ QPixmap TZFLookupControl::GetPicture(bool, bool empty, int& textMargin)
 
 void TZFLookupControl::focusInEvent(QFocusEvent* event)
 {
-    m_focused = true;
     QFrame::focusInEvent(event);
     update();
 }
 
 void TZFLookupControl::focusOutEvent(QFocusEvent* event)
 {
-    m_focused = false;
     QFrame::focusOutEvent(event);
     update();
 }

@@ -40,7 +40,6 @@ public:
     explicit LookupLink(TZFLookupControl& owner) : m_owner(owner) {}
 
     bool active() const;
-    int bufferCount() const { return m_bufferCount; }
     void setBufferCount(int count);
     // The buffer row of the data set's current record, and how many rows the buffer holds.
     int activeRecord() const { return m_active; }
@@ -86,16 +85,11 @@ public:
     void setLookupField(const QString& name);
     const QString& lookupDisplay() const { return m_lookupDisplay; }
     void setLookupDisplay(const QString& names);
-    int lookupDisplayIndex() const { return m_lookupDisplayIndex; }
     void setLookupDisplayIndex(int index);
     const QString& displayEmpty() const { return m_displayEmpty; }
     void setDisplayEmpty(const QString& text);
     const QColor& emptyItemColor() const { return m_emptyItemColor; }
     void setEmptyItemColor(const QColor& color);
-    const QString& emptyValue() const { return m_emptyValue; }
-    void setEmptyValue(const QString& value) { m_emptyValue = value; }
-    bool ignoreCase() const { return m_ignoreCase; }
-    void setIgnoreCase(bool on) { m_ignoreCase = on; }
     bool indexSwitch() const { return m_indexSwitch; }
     void setIndexSwitch(bool on) { m_indexSwitch = on; }
     TLookupListStyle listStyle() const { return m_listStyle; }
@@ -104,9 +98,9 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     TGetImageEvent OnGetImage;
 
-    // Locates `text` in `field` of the lookup data set (by prefix unless `exact`); errors count as
-    // not found. A record found by the display field gives its key as the new key value, without
-    // KeyValueChanged.
+    // Locates `text` in `field` of the lookup data set (by prefix unless `exact`); a text that is no
+    // value of the field's type is not found, a failure of the storage throws. A record found by the
+    // display field gives its key as the new key value, without KeyValueChanged.
     bool Locate(data::Field* field, const QString& text, bool exact);
     bool LocateKey();
     // Writes `key` into the data field as the user's choice, then raises Click.
@@ -125,7 +119,6 @@ public:
     data::Field* displayField() const { return m_displayField; }
     const QList<data::Field*>& listFields() const { return m_listFields; }
     bool listActive() const { return m_listActive; }
-    bool lookupMode() const { return m_lookupMode; }
     bool isPopup() const { return m_popup; }
     // The lookup data set the list shows: LookupSource, or the lookup field's in lookup mode.
     data::DataSet* listDataSet() const { return m_listLink.dataSet(); }
@@ -151,7 +144,6 @@ protected:
 
     void UpdateDisplayValue();
     void setPopup(bool popup) { m_popup = popup; }
-    bool focused() const { return m_focused; }
     LookupLink& listLink() { return m_listLink; }
     const LookupLink& listLink() const { return m_listLink; }
 
@@ -187,15 +179,12 @@ private:
     QString m_keyValue;
     QString m_displayValue;
     QString m_displayEmpty;
-    QString m_emptyValue;
     QString m_text;
     QColor m_emptyItemColor;
     bool m_listActive = false;
     bool m_popup = false;
-    bool m_focused = false;
     RecordLocator m_locator;
     bool m_indexSwitch = true;
-    bool m_ignoreCase = true;
     TLookupListStyle m_listStyle = TLookupListStyle::lsFixed;
     bool m_lookupMode = false;
     bool m_readOnly = false;

@@ -455,12 +455,6 @@ int DataSet::recordCount()
     return n;
 }
 
-bool DataSet::findFirst()
-{
-    first();
-    return !m_empty;
-}
-
 // ---------------------------------------------------------------- editing
 
 void DataSet::checkBrowseMode()

@@ -89,8 +89,6 @@ public:
     bool eof() const { return m_eof; }
     bool isEmpty() const { return m_empty; }
     virtual int recordCount();
-    // Moves to the first row of the current range (with the filter applied); false when there is none.
-    bool findFirst();
 
     // --- editing
     void append();

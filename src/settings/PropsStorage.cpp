@@ -50,57 +50,20 @@ QString Item::section() const
     return kind == Kind::Lines ? PropsStorage::section() + u'.' + key() : PropsStorage::section();
 }
 
-namespace {
-
-Item text(const char* control, const QString& initial, Kind kind = Kind::Text)
-{
-    return {QString::fromLatin1(control), kind, initial};
-}
-
-Item checked(const char* control, bool initial)
-{
-    return {QString::fromLatin1(control), Kind::Checked, initial};
-}
-
-// A choice of `count` items; -1 is none chosen.
-Item choice(const char* control, int initial, int count)
-{
-    return {QString::fromLatin1(control), Kind::ItemIndex, initial, -1, count - 1};
-}
-
-} // namespace
-
 const std::vector<Item>& items()
 {
     static const std::vector<Item> all = {
-        text("DefLab", QString(), Kind::Caption),
-        text("ArcEdit", u"rar"_s),
-        text("ArcParamsEdit", u"a A:\\platdb %s\\*.*"_s),
-        checked("CopyMakesNewPlat", false),
-        text("DefOpKind", QString()),
-        {u"DefPlatDate"_s, Kind::Value, 0, 0, 9999},
-        text("DefPlatOrder", QString()),
-        choice("YearDigits", 0, 3),
-        text("rub1", u"рубль"_s),
-        text("rub2", u"рубля"_s),
-        text("rub3", u"рублей"_s),
-        choice("RubSex", 0, 2),
-        text("PrnDateFmt", u"dd mmmm yyyy"_s),
-        text("kop1", u"копейка"_s),
-        text("kop2", u"копейки"_s),
-        text("kop3", u"копеек"_s),
-        choice("kopSex", 1, 2),
-        {u"Monthes"_s, Kind::Lines, builtInMonthes()},
-        text("TotalFmt", u"%Р-%к"_s),
-        text("SPDateFormat", u"dd.mm.yyyy"_s),
-        checked("PrintZeroKops", true),
-        text("NDSFmtEd", u"НДС %1.0f%%"_s),
-        text("EmptyNDSFmtEd", u"Нет НДС"_s),
-        checked("CalcNDSBySum", false),
-        {u"NDSExpr"_s, Kind::Lines, QStringList()},
-        checked("RefreshContragentsAttributesWhenCopy", false),
+#define KESTREL_SETTING_ITEM(type, accessor, control, kind, initial, low, high)                              \
+    Item{QStringLiteral(#control), Kind::kind, QVariant::fromValue(initial), low, high},
+        KESTREL_SETTINGS(KESTREL_SETTING_ITEM)
+#undef KESTREL_SETTING_ITEM
     };
     return all;
+}
+
+const Item& item(SettingId id)
+{
+    return items()[size_t(id)];
 }
 
 const Item& item(const QString& control)
@@ -110,11 +73,6 @@ const Item& item(const QString& control)
     if (it == all.end())
         throw InvalidOperationError(u"Параметр «%1» не хранится в файле настроек"_s.arg(control));
     return *it;
-}
-
-QString ndsLanguage()
-{
-    return u"VBScript"_s;
 }
 
 std::optional<QVariant> read(const IniFile& ini, const Item& item)

@@ -3,7 +3,10 @@
 // a stored value is read: the ini file "Kestrel21.INI" in the settings folder, section "Properties",
 // one key per control property of the settings window ("rub1_Text", "RubSex_ItemIndex"), line
 // lists in sections of their own ("Properties.Monthes_Lines").
-// Kept here once, for the settings window and for the stored settings read without it.
+// The items come from the one list of settings (SettingsList.h), for the settings window and for the
+// stored settings read without it.
+
+#include "settings/SettingsList.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,13 +50,11 @@ struct Item
 };
 
 // Every stored setting, in the order the settings window restores them (its placement comes first
-// and is not listed here).
+// and is not listed here); items()[size_t(id)] is the item of the SettingId id.
 const std::vector<Item>& items();
+const Item& item(SettingId id);
 // The item of `control`; InvalidOperationError when it is none of items().
 const Item& item(const QString& control);
-
-// The language of the VAT expression: shown by the settings window, never changed, not stored.
-QString ndsLanguage();
 
 // The stored value of `item`, of the type of its `initial`, or nullopt when nothing is stored for
 // it (a missing key, an empty list). A value that cannot be read as the item's type fails with

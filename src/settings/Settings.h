@@ -4,52 +4,58 @@
 // (the command-line tool, tests) the stored values are read, with the window's defaults for what is
 // not stored. Callers never know which.
 
+#include "settings/SettingsList.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace kestrel {
+
+namespace detail {
+template <typename T> T settingAs(const QVariant& v)
+{
+    return v.value<T>();
+}
+// A memo's lines read as one text, as the memo shows them.
+template <> inline QString settingAs<QString>(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(u'\n') : v.toString();
+}
+} // namespace detail
 
 class Settings
 {
 public:
     virtual ~Settings() = default;
 
-    // "Макет"
-    virtual QString prnDateFmt() const = 0;
-    virtual QString spDateFormat() const = 0;
-    virtual QStringList monthes() const = 0;
-    // "Вид"
-    virtual int yearDigits() const = 0; // item index of the year-width choice
-    // "Новая платежка"
-    virtual QString defOpKind() const = 0;
-    virtual int defPlatDate() const = 0;
-    virtual QString defPlatOrder() const = 0;
-    virtual bool refreshContragentsAttributesWhenCopy() const = 0;
-    virtual bool copyMakesNewPlat() const = 0;
-    // "Инструменты"
-    virtual QString arcEdit() const = 0;
-    virtual QString arcParamsEdit() const = 0;
+    // One accessor per stored setting (SettingsList.h): "Макет" prnDateFmt, spDateFormat, monthes;
+    // "Вид" yearDigits (the item index of the year-width choice); "Новая платежка" defOpKind,
+    // defPlatDate, defPlatOrder, refreshContragentsAttributesWhenCopy, copyMakesNewPlat;
+    // "Инструменты" arcEdit, arcParamsEdit; "Валюта" rub1Text … rub3Text, rubSex (0 male, 1 female),
+    // kop1Text … kop3Text, kopSexIndex, printZeroKops, totalFmt; "НДС" ndsFmtEd, emptyNdsFmtEd,
+    // calcNdsBySum, ndsExpr (the lines joined); defLab, the short name of the default payer.
+#define KESTREL_SETTING_ACCESSOR(type, accessor, control, kind, initial, low, high)                          \
+    type accessor() const                                                                                    \
+    {                                                                                                        \
+        return detail::settingAs<type>(value(SettingId::control));                                           \
+    }
+    KESTREL_SETTINGS(KESTREL_SETTING_ACCESSOR)
+#undef KESTREL_SETTING_ACCESSOR
+
+    // The value of a stored setting as it stands at the moment of the call, of the type its stored
+    // kind has (PropsStorage::Item::initial).
+    virtual QVariant value(SettingId id) const = 0;
+
+    // Not stored: the folder of the database open in this run, as the settings window shows it.
     virtual QString aliasLab() const = 0;
     virtual void setAliasLab(const QString& folder) = 0;
-    // "Валюта"
-    virtual QString rub1Text() const = 0;
-    virtual QString rub2Text() const = 0;
-    virtual QString rub3Text() const = 0;
-    virtual int rubSex() const = 0; // item index: 0 male, 1 female
-    virtual QString kop1Text() const = 0;
-    virtual QString kop2Text() const = 0;
-    virtual QString kop3Text() const = 0;
-    virtual int kopSexIndex() const = 0;
-    virtual bool printZeroKops() const = 0;
-    virtual QString totalFmt() const = 0;
-    // "НДС"
-    virtual QString ndsFmtEd() const = 0;
-    virtual QString emptyNdsFmtEd() const = 0;
-    virtual bool calcNdsBySum() const = 0;
-    virtual QString ndsLang() const = 0;
-    virtual QString ndsExpr() const = 0;
-    // The short name of the default payer; setting it stores it at once.
-    virtual QString defLab() const = 0;
+    // The language of the VAT expression: shown, never changed, not stored.
+    QString ndsLang() const
+    {
+        return QStringLiteral("VBScript");
+    }
+    // Sets the default payer and stores it at once.
     virtual void setDefLab(const QString& shortName) = 0;
 };
 

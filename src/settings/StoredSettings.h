@@ -14,7 +14,7 @@ namespace kestrel {
 
 class IniFile;
 
-class StoredSettings final : public Settings
+class StoredSettings : public Settings
 {
 public:
     // The defaults: the settings when nothing is stored. Nothing is read yet.
@@ -33,42 +33,18 @@ public:
     // Why the last reading did not take every stored value; nullopt when it took them all.
     const std::optional<ConvertError>& problem() const { return m_problem; }
 
-    QString prnDateFmt() const override;
-    QString spDateFormat() const override;
-    QStringList monthes() const override;
-    int yearDigits() const override;
-    QString defOpKind() const override;
-    int defPlatDate() const override;
-    QString defPlatOrder() const override;
-    bool refreshContragentsAttributesWhenCopy() const override;
-    bool copyMakesNewPlat() const override;
-    QString arcEdit() const override;
-    QString arcParamsEdit() const override;
+    QVariant value(SettingId id) const override { return m_values[size_t(id)]; }
     // Not stored: the folder of the database open in this run, empty until one is set.
-    QString aliasLab() const override;
-    void setAliasLab(const QString& folder) override;
-    QString rub1Text() const override;
-    QString rub2Text() const override;
-    QString rub3Text() const override;
-    int rubSex() const override;
-    QString kop1Text() const override;
-    QString kop2Text() const override;
-    QString kop3Text() const override;
-    int kopSexIndex() const override;
-    bool printZeroKops() const override;
-    QString totalFmt() const override;
-    QString ndsFmtEd() const override;
-    QString emptyNdsFmtEd() const override;
-    bool calcNdsBySum() const override;
-    QString ndsLang() const override;
-    QString ndsExpr() const override;
-    QString defLab() const override;
+    QString aliasLab() const override { return m_aliasLab; }
+    void setAliasLab(const QString& folder) override { m_aliasLab = folder; }
     // Writes the default payer into the settings file at once (that key alone). FileError.
     void setDefLab(const QString& shortName) override;
 
-private:
-    const QVariant& value(const QString& control) const;
+protected:
+    // Changes a value in memory only (tests without a settings file).
+    void set(SettingId id, const QVariant& value) { m_values[size_t(id)] = value; }
 
+private:
     std::vector<QVariant> m_values; // by the index of PropsStorage::items()
     std::optional<ConvertError> m_problem;
     QString m_aliasLab;

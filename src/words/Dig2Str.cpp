@@ -190,10 +190,6 @@ Gender rubSex()
 {
     return state().rubSex;
 }
-const NounForms& kopForms()
-{
-    return state().kop;
-}
 Gender kopSex()
 {
     return state().kopSex;

@@ -45,7 +45,6 @@ void setPrintZeroKops(bool on);
 
 const NounForms& rubForms();
 Gender rubSex();
-const NounForms& kopForms();
 Gender kopSex();
 bool printZeroKops();
 

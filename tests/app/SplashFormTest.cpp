@@ -1,21 +1,42 @@
 #include "app/SplashForm.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 using namespace kestrel;
 
-TEST(SplashForm, LayoutAndProgressClamps)
+TEST(SplashForm, ShownCentredWithEveryTextWhole)
 {
     TSplashForm form;
-    EXPECT_EQ(form.size(), QSize(289, 199));
-    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form.Progress->objectName(), u"Progress"_s);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(form.findChild<QLabel*>(u"VersionLabel"_s)->text(), QStringLiteral(KESTREL_VERSION));
+    // Nothing is cut off: every text fits its label and every label and the bar lie inside the window.
+    const QRect inside = form.rect();
+    const QList<QWidget*> parts = form.findChildren<QWidget*>();
+    for (const QWidget* w : parts) {
+        if (!w->isVisible())
+            continue;
+        const QRect at(w->mapTo(&form, QPoint()), w->size());
+        EXPECT_TRUE(inside.contains(at)) << w->metaObject()->className() << " sticks out";
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && label->pixmap().isNull()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is cut";
+        }
+    }
+    EXPECT_TRUE(form.Progress->isVisible());
+    form.hide();
+}
 
+TEST(SplashForm, ProgressClamps)
+{
+    TSplashForm form;
     setSplashPos(50); // no splash yet: nothing to move
     EXPECT_EQ(form.Progress->value(), 0);
 

@@ -5,6 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/ProgramFolder.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -74,6 +75,26 @@ TEST_F(WebLinksTest, MailLinkAndReadMeOpenThroughDesktop)
     EXPECT_EQ(opened[0], QUrl(u"mailto:"_s + SupportMailAddr.toString()));
     EXPECT_EQ(opened[1], QUrl(u"mailto:buh@firma.example.ru"_s));
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(m_dir.filePath(u"Readme.txt"_s)));
+}
+
+TEST_F(WebLinksTest, InstalledReadMeIsOpenedFromThePackagesDocuments)
+{
+    // <prefix>/lib/kestrel is the program folder; the package keeps its documents in share/doc.
+    const QString prefix = m_dir.filePath(u"usr"_s);
+    ASSERT_TRUE(QDir().mkpath(prefix + u"/lib/kestrel"_s));
+    ASSERT_TRUE(QDir().mkpath(prefix + u"/share/doc/kestrel"_s));
+    const QString installed = prefix + u"/share/doc/kestrel/Readme.txt"_s;
+    test::writeFile(installed, "Kestrel");
+    test::setProgramFolder(prefix + u"/lib/kestrel"_s);
+
+    openReadMe();
+    // A read-me beside the program, as in a build folder, comes first.
+    test::writeFile(prefix + u"/lib/kestrel/Readme.txt"_s, "Kestrel");
+    openReadMe();
+
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(installed));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(prefix + u"/lib/kestrel/Readme.txt"_s));
 }
 
 TEST(ReadMe, TheProgramFolderShipsTheRussianReadMe)

@@ -314,25 +314,36 @@ TEST_F(LookupComboTest, ArrowKeysMoveThePopupSelection)
 
 TEST_F(LookupComboTest, PopupWidthRule)
 {
+    // A short name as long as the field holds, in the widest capital letter.
+    const QString longest(40, u'M');
+    addEnterprise(longest);
     open(vostok);
     combo->setFixedWidth(105);
-    struct Case
-    {
-        int dropDownWidth;
-        int expected; // -1: the natural width
-    };
-    for (const Case c : {Case{300, 300}, Case{0, 105}, Case{-1, -1}}) {
-        combo->setDropDownWith(c.dropDownWidth);
-        combo->wrListVisible(true);
-        TMyList* list = combo->popupList();
-        const int expected = c.expected >= 0 ? c.expected : std::max(105, list->GetWIndowWidth());
-        EXPECT_EQ(list->width(), expected) << c.dropDownWidth;
-        EXPECT_EQ(list->pos(), combo->mapToGlobal(QPoint(0, combo->height())));
+    TMyList* list = combo->popupList();
+    const auto drop = [&](int width) {
         combo->wrListVisible(false);
-    }
-    const int m = combo->popupList()->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    EXPECT_EQ(combo->popupList()->GetWIndowWidth(), src->fieldByName(u"ShortName"_s).displayWidth() * m + 4 +
-                                                        combo->popupList()->scrollBar()->sizeHint().width());
+        combo->setDropDownWith(width);
+        combo->wrListVisible(true);
+        EXPECT_EQ(list->pos(), combo->mapToGlobal(QPoint(0, combo->height()))) << "just under the box";
+    };
+    drop(300);
+    EXPECT_EQ(list->width(), 300) << "the width asked for";
+    drop(0);
+    EXPECT_EQ(list->width(), 105) << "0: the box's own width";
+
+    // -1: as wide as the columns need, so that the longest name is shown whole beside the scroll bar.
+    drop(-1);
+    EXPECT_GT(list->width(), 105);
+    EXPECT_GE(list->clientRect().width(), list->fontMetrics().horizontalAdvance(longest));
+
+    // A second column gets room of its own, within the screen.
+    const int oneColumn = list->width();
+    combo->wrListVisible(false);
+    combo->setLookupDisplay(u"ShortName;Name"_s);
+    drop(-1);
+    EXPECT_GT(list->width(), oneColumn);
+    EXPECT_LE(list->width(), combo->screen()->geometry().width());
+    combo->wrListVisible(false);
 }
 
 TEST_F(LookupComboTest, TheTextFollowsTheEditedRecord)

@@ -2,6 +2,7 @@
 // A fresh database in a temporary folder for the lookup and search controls, with helpers that fill
 // the directories.
 
+#include "DatabaseFixture.h"
 #include "GuiSupport.h"
 #include "ScriptedPrompter.h"
 #include "data/Engine.h"
@@ -14,22 +15,9 @@
 
 namespace kestrel::test {
 
-class LookupFixture : public ::testing::Test
+class LookupFixture : public DatabaseFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        db = kestrel::test::freshDatabase(m_dir.path() + QStringLiteral("/DB"));
-    }
-    void TearDown() override { db.reset(); }
-
-    static void exec(const QString& sql)
-    {
-        data::Query q;
-        q.setSql(sql);
-        q.execSql();
-    }
     // Adds an enterprise; returns its ID.
     static int addEnterprise(const QString& shortName, const QString& name = {}, bool isSrc = true)
     {
@@ -63,11 +51,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 
-    std::unique_ptr<data::Database> db;
     ScriptedPrompter prompter;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 inline QString shortName(const data::DataSet& ds)

@@ -216,6 +216,19 @@ TEST_F(LookupListTest, TypedSearchWhenTheListHasTheFocus)
     EXPECT_EQ(code(), u"12"_s) << "«125» finds nothing and changes nothing";
 }
 
+TEST_F(LookupListTest, AnUnknownKeyIsNotFoundButAStorageFailureIsAnError)
+{
+    setCode(u"05"_s);
+    list->setKeyValue(u"99"_s);
+    EXPECT_FALSE(list->LocateKey());
+    EXPECT_EQ(codes->fieldByName(u"Code"_s).asString(), u"01"_s) << "an unknown key shows the first row";
+
+    // The lookup table is gone under the open list: that is no "not found" to be shown as an empty box.
+    exec(u"ALTER TABLE PlatNazn RENAME TO PlatNaznGone"_s);
+    EXPECT_THROW(list->setKeyValue(u"07"_s), DatabaseError);
+    exec(u"ALTER TABLE PlatNaznGone RENAME TO PlatNazn"_s);
+}
+
 TEST_F(LookupListTest, CircularLinksAreRefused)
 {
     EXPECT_THROW(list->setLookupSource(plat.get()), DatabaseError);

@@ -21,17 +21,6 @@ class MoneyStorageTest : public kestrel::test::StorageFixture
 {
 protected:
     // One value of a raw SQL query (the first column of the first row).
-    QVariant scalar(const QString& sql)
-    {
-        QSqlQuery q(db->sql());
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
-    void sql(const QString& text)
-    {
-        QSqlQuery q(db->sql());
-        ASSERT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
-    }
 };
 
 TEST_F(MoneyStorageTest, TheWholeRangeGoesThroughTheDatabaseExactly)

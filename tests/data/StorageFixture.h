@@ -1,32 +1,14 @@
 #pragma once
-// A fresh database in a temporary folder, connected as "aKestrel".
+// A fresh database in a temporary folder, connected as "aKestrel", for the storage tests.
 
-#include "TestSupport.h"
+#include "DatabaseFixture.h"
 #include "data/Engine.h"
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace kestrel::test {
 
-class StorageFixture : public ::testing::Test
+class StorageFixture : public DatabaseFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        folder = m_dir.path() + QStringLiteral("/DB");
-        db = kestrel::test::freshDatabase(folder);
-    }
-    void TearDown() override { db.reset(); }
-
-    void exec(const QString& sql)
-    {
-        data::Query q;
-        q.setSql(sql);
-        q.execSql();
-    }
     // Adds an enterprise and returns its ID.
     int addEnterprise(const QString& shortName, bool isSrc = true, bool isDst = true, int bank = 0)
     {
@@ -41,12 +23,6 @@ protected:
         t.post();
         return t.fieldByName(QStringLiteral("ID")).asInteger();
     }
-
-    QString folder;
-    std::unique_ptr<data::Database> db;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 } // namespace kestrel::test

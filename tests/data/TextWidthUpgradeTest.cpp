@@ -20,17 +20,6 @@ const QString Kbk20 = u"18210102010011000110"_s;
 class TextWidthUpgradeTest : public kestrel::test::StorageFixture
 {
 protected:
-    QVariant scalar(const QString& sql)
-    {
-        QSqlQuery q(db->sql());
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
-    void sql(const QString& text)
-    {
-        QSqlQuery q(db->sql());
-        ASSERT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
-    }
     // PLAT as the versions before made it, KBK declared VARCHAR(10), with one budget order; the
     // file says it has had the two steps before this one.
     void makeNarrowKbk()

@@ -213,11 +213,6 @@ TEST_F(BanksFormTest, ChangesReachTheTableOnlyThroughOk)
 // corrected and stored.
 TEST_F(BanksFormTest, ARefusedChangeKeepsTheWindowOpenWithItsChanges)
 {
-    const auto exec = [](const QString& sql) {
-        data::Query q;
-        q.setSql(sql);
-        q.execSql();
-    };
     exec(u"CREATE TRIGGER refuse BEFORE INSERT ON BANK BEGIN SELECT RAISE(ABORT, 'no new banks'); END"_s);
     const QStringList before = stored();
 

@@ -3,7 +3,9 @@
 // (for the default payer) and a scripted prompter whose modal windows are handled in order by the
 // test's handlers.
 
+#include "DatabaseFixture.h"
 #include "GuiSupport.h"
+#include "QtPrint.h"
 #include "ScriptedPrompter.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
@@ -18,25 +20,18 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace kestrel::test {
 
 using namespace Qt::StringLiterals;
 
-class DirectoriesFixture : public ::testing::Test
+class DirectoriesFixture : public DatabaseFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        DatabaseFixture::SetUp();
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + u"/config"_s).toUtf8());
-        folder = m_dir.path() + u"/DB"_s;
-        db = kestrel::test::freshDatabase(folder);
+        qputenv("XDG_CONFIG_HOME", tempPath(u"config"_s).toUtf8());
         setSettings(nullptr); // no settings window: the stored settings of the test's own folder
         prompter.onExec = [this](QDialog& d) { return nextDialog(d); };
     }
@@ -44,7 +39,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(m_dialogs.empty()) << m_dialogs.size() << " expected window(s) never opened";
-        db.reset();
+        DatabaseFixture::TearDown();
         qputenv("XDG_CONFIG_HOME", m_savedConfig);
     }
 
@@ -93,10 +88,6 @@ protected:
     QString iniPath() const { return settingsFile(u"Kestrel2.ini"_s); }
 
     ScriptedPrompter prompter;
-    QString folder;
-    std::unique_ptr<data::Database> db;
-
-    QString tempPath(const QString& name) const { return m_dir.path() + u'/' + name; }
 
 private:
     int nextDialog(QDialog& d)
@@ -110,7 +101,6 @@ private:
         return handler(d);
     }
 
-    QTemporaryDir m_dir;
     QByteArray m_savedConfig;
     std::deque<std::function<int(QDialog&)>> m_dialogs;
 };

@@ -3,6 +3,7 @@
 // defaults, a scripted prompter, and the main window on demand. Settings files are removed first,
 // so every test starts as a first run.
 
+#include "DatabaseFixture.h"
 #include "GuiSupport.h"
 #include "ScriptedPrompter.h"
 #include "data/Engine.h"
@@ -20,17 +21,15 @@ namespace kestrel::test {
 
 using namespace Qt::StringLiterals;
 
-class EditorFixture : public ::testing::Test
+class EditorFixture : public DatabaseFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
         m_today.emplace(Today);
         QFile::remove(settingsFile(QString::fromLatin1(TMainForm::SettingsFile)));
         QFile::remove(settingsFile(u"Kestrel21.INI"_s));
-        folder = m_dir.path() + u"/DB"_s;
-        db = kestrel::test::freshDatabase(folder);
+        DatabaseFixture::SetUp();
         props = std::make_unique<TPropsForm>();
         PropsForm = props.get();
         setSettings(props.get()); // as start-up puts it in force
@@ -42,7 +41,7 @@ protected:
         setSettings(nullptr);
         PropsForm = nullptr;
         props.reset();
-        db.reset();
+        DatabaseFixture::TearDown();
         m_today.reset();
     }
 
@@ -66,13 +65,6 @@ protected:
 
     // Closes the window as the user would; true when it closed.
     bool closeForm() { return form->close(); }
-
-    void exec(const QString& sql)
-    {
-        data::Query q;
-        q.setSql(sql);
-        q.execSql();
-    }
 
     // Stores an order with this number (empty: none) and payer (0: none); returns its ID.
     int storeOrder(const QVariant& no, int src = 0, const QVariantMap& more = {})
@@ -113,13 +105,10 @@ protected:
     data::Field& order(const QString& name) { return form->Plat.fieldByName(name); }
 
     ScriptedPrompter prompter;
-    QString folder;
-    std::unique_ptr<data::Database> db;
     std::unique_ptr<TPropsForm> props;
     std::unique_ptr<TMainForm> form;
 
 private:
-    QTemporaryDir m_dir;
     std::optional<ScopedToday> m_today;
 };
 

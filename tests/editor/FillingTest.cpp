@@ -36,16 +36,7 @@ protected:
     }
     int client(const QString& shortName, const QString& name, const QVariant& purpose)
     {
-        return addRow(u"Enterprise"_s, {{u"ShortName"_s, shortName},
-                                        {u"Name"_s, name},
-                                        {u"INN"_s, u"7701"_s + shortName},
-                                        {u"KPP"_s, u"770101001"_s},
-                                        {u"OKATO"_s, u"45286555000"_s},
-                                        {u"Code"_s, u"K-"_s + shortName},
-                                        {u"Bank"_s, bank},
-                                        {u"IsSrc"_s, true},
-                                        {u"IsDst"_s, true},
-                                        {u"PlatAIm"_s, purpose}});
+        return addClient(shortName, name, purpose, bank, {{u"IsSrc"_s, true}, {u"IsDst"_s, true}});
     }
     // Types into a box and leaves it, as the user would.
     void typeAndLeave(TZfDBLookupComboBox* box, const QString& text)

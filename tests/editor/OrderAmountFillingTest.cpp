@@ -59,11 +59,11 @@ TEST_F(OrderVatLineTest, ByTheFormatOfTheSettings)
           Case{{}, 9.5, u"НДС 10%"_s},
           Case{u"в т.ч. НДС %.2f%% - %0:1.0f"_s, 20, u"в т.ч. НДС 20"_s + point + u"00% - 20"_s}}) {
         SCOPED_TRACE(c.line.toStdString());
-        settings.NDSFmtEd = c.format.isEmpty() ? u"НДС %1.0f%%"_s : c.format;
+        settings.set(SettingId::NDSFmtEd, c.format.isEmpty() ? u"НДС %1.0f%%"_s : c.format);
         e.vatChanged(100, c.nds);
         EXPECT_EQ(line(), c.line);
     }
-    settings.EmptyNDSFmtEd = u"без налога"_s;
+    settings.set(SettingId::EmptyNDSFmtEd, u"без налога"_s);
     e.vatChanged(100, 0);
     EXPECT_EQ(line(), u"без налога"_s);
 }
@@ -85,7 +85,7 @@ TEST_F(OrderVatLineTest, AFormatThatDoesNotFitANumberFailsAndTheLineIsKept)
     OrderEditor& e = openEditor();
     e.vatChanged(100, 7);
     ASSERT_EQ(line(), u"НДС 7%"_s);
-    settings.NDSFmtEd = u"НДС %d"_s;
+    settings.set(SettingId::NDSFmtEd, u"НДС %d"_s);
     try {
         e.vatChanged(100, 72);
         ADD_FAILURE() << "no error";
@@ -98,20 +98,20 @@ TEST_F(OrderVatLineTest, AFormatThatDoesNotFitANumberFailsAndTheLineIsKept)
 TEST_F(OrderVatLineTest, ByTheUsersExpression)
 {
     OrderEditor& e = openEditor();
-    settings.CalcNDSBySum = true;
-    settings.NDSExpr = u"\"В т.ч. НДС \" & FormatNumber(Total * NDS / (100 + NDS), 2)"_s;
+    settings.set(SettingId::CalcNDSBySum, true);
+    settings.set(SettingId::NDSExpr, u"\"В т.ч. НДС \" & FormatNumber(Total * NDS / (100 + NDS), 2)"_s);
     e.vatChanged(1180, 18);
     EXPECT_EQ(line(), u"В т.ч. НДС "_s + QLocale().toString(180.0, 'f', 2));
     e.vatChanged(1180, 0);
     EXPECT_EQ(line(), u"Нет НДС"_s) << "a zero rate takes the zero text, not the script";
     // An expression of several lines, in any line ending.
-    settings.NDSExpr = u"\"НДС \" & NDS & _\r\n\" от \" & _\n Total"_s;
+    settings.set(SettingId::NDSExpr, u"\"НДС \" & NDS & _\r\n\" от \" & _\n Total"_s);
     e.vatChanged(500, 20);
     EXPECT_EQ(line(), u"НДС 20 от 500"_s);
 
     for (const QString& broken : {u"1 +"_s, u"Undefined(1)"_s, u"Eval(\"Do : Loop\")"_s}) {
         SCOPED_TRACE(broken.toStdString());
-        settings.NDSExpr = broken;
+        settings.set(SettingId::NDSExpr, broken);
         EXPECT_THROW(e.vatChanged(500, 10), script::ScriptHostError);
         EXPECT_EQ(line(), u"НДС 20 от 500"_s);
     }
@@ -136,14 +136,7 @@ protected:
     }
     int client(const QString& shortName, const QString& name, const QVariant& purpose)
     {
-        return addRow(u"Enterprise"_s, {{u"ShortName"_s, shortName},
-                                        {u"Name"_s, name},
-                                        {u"INN"_s, u"7701"_s + shortName},
-                                        {u"KPP"_s, u"770101001"_s},
-                                        {u"OKATO"_s, u"45286555000"_s},
-                                        {u"Code"_s, u"K-"_s + shortName},
-                                        {u"Bank"_s, bank},
-                                        {u"PlatAIm"_s, purpose}});
+        return addClient(shortName, name, purpose, bank);
     }
     QStringList side(const QString& prefix)
     {

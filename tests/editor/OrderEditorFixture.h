@@ -2,6 +2,7 @@
 // The order editor with no window: a fresh database in a temporary folder connected as "aKestrel",
 // plain settings, scripted questions and a fixed today.
 
+#include "DatabaseFixture.h"
 #include "FakeSettings.h"
 #include "ScriptedQuestions.h"
 #include "TestSupport.h"
@@ -17,21 +18,19 @@ namespace kestrel::test {
 
 using namespace Qt::StringLiterals;
 
-class OrderEditorFixture : public ::testing::Test
+class OrderEditorFixture : public DatabaseFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
         m_today.emplace(Today);
-        folder = m_dir.path() + u"/DB"_s;
-        db = freshDatabase(folder);
+        DatabaseFixture::SetUp();
     }
 
     void TearDown() override
     {
         editor.reset();
-        db.reset();
+        DatabaseFixture::TearDown();
         m_today.reset();
     }
 
@@ -77,12 +76,9 @@ protected:
 
     FakeSettings settings;
     ScriptedQuestions questions;
-    QString folder;
-    std::unique_ptr<data::Database> db;
     std::unique_ptr<OrderEditor> editor;
 
 private:
-    QTemporaryDir m_dir;
     std::optional<ScopedToday> m_today;
 };
 

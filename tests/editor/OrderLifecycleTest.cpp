@@ -124,10 +124,10 @@ TEST_F(OrderDefaultsTest, ANewOrderGetsItsDefaultsInOrder)
     const int kind = addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"почтой"_s}});
     addRow(u"PlatKind.db"_s, {{u"PK_Name"_s, u"электронно"_s}});
     storeOrder(41, addEnterprise(u"Прежний"_s));
-    settings.DefLab = u"Восход"_s;
-    settings.DefOpKind = u"01"_s;
-    settings.DefPlatDate = 5;
-    settings.DefPlatOrder = u"6"_s;
+    settings.set(SettingId::DefLab, u"Восход"_s);
+    settings.set(SettingId::DefOpKind, u"01"_s);
+    settings.set(SettingId::DefPlatDate, 5);
+    settings.set(SettingId::DefPlatOrder, u"6"_s);
     // The default payer is checked after the number and the date, before the payment kind.
     QStringList checks;
     QVariantList seen;
@@ -150,7 +150,7 @@ TEST_F(OrderDefaultsTest, ANewOrderGetsItsDefaultsInOrder)
     EXPECT_EQ(order(u"PlatOrder"_s).asString(), u"6"_s);
     for (const char* empty : {"Total", "Src", "Dst", "NDS", "NDSSTR", "PlatNazn", "Rem", "KBK", "PayBase"})
         EXPECT_TRUE(order(QString::fromLatin1(empty)).isNull()) << empty;
-    EXPECT_EQ(settings.AliasLab, folder) << "the database folder for the settings";
+    EXPECT_EQ(settings.aliasLab(), folder) << "the database folder for the settings";
     EXPECT_TRUE(questions.asked.isEmpty());
     EXPECT_TRUE(questions.errors.isEmpty());
 }
@@ -172,7 +172,7 @@ TEST_F(OrderDefaultsTest, EmptySettingsAndAnEmptyTableLeaveFieldsEmpty)
 TEST_F(OrderDefaultsTest, ANumberThatCannotFollowIsShownAndTheOtherDefaultsStillCome)
 {
     storeOrder(2147483647);
-    settings.DefOpKind = u"01"_s;
+    settings.set(SettingId::DefOpKind, u"01"_s);
     openEditor();
     EXPECT_EQ(questions.errors, QStringList{IntegerOverflowError().message()});
     EXPECT_TRUE(order(u"No"_s).isNull());

@@ -1,8 +1,8 @@
 // The editor marks a field whose requisite check fails, as the user types, and says why in its hint.
 #include "editor/RequisiteMarks.h"
 
-#include "../exchange/QtPrint.h"
 #include "EditorFixture.h"
+#include "QtPrint.h"
 #include "controls/DBEdit.h"
 
 #include <QAction>

@@ -8,12 +8,16 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/kestrel bin/kestrel-cli lib/kestrel/kestrel lib/kestrel/kestrel-cli lib/kestrel/Numb.ini \
-    lib/kestrel/Readme.txt lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz \
-    share/applications/ru.kestrel.Kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.Kestrel.svg \
-    share/metainfo/ru.kestrel.Kestrel.metainfo.xml; do
+    lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz share/doc/kestrel/Readme.txt \
+    share/doc/kestrel/copyright share/doc/kestrel/changelog.Debian.gz \
+    share/applications/ru.kestrel.kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.kestrel.svg \
+    share/metainfo/ru.kestrel.kestrel.metainfo.xml; do
     [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -d "$prefix/lib/kestrel/plugins" ] || fail "the plugins folder is not installed"
+[ ! -e "$prefix/lib/kestrel/Readme.txt" ] || fail "the read-me is installed outside share/doc"
+gzip -dc "$prefix/share/doc/kestrel/changelog.Debian.gz" | head -n 1 | grep -q "^kestrel ([0-9.]*-[0-9]*) " ||
+    fail "changelog.Debian.gz does not begin with the package's version"
 [ "$(readlink "$prefix/bin/kestrel-cli")" = ../lib/kestrel/kestrel-cli ] || fail "bin/kestrel-cli is no link"
 
 "$prefix/bin/kestrel-cli" --version | grep -qx "kestrel-cli [0-9.]*" || fail "kestrel-cli --version"
@@ -41,10 +45,12 @@ sed 's/^тысяча$/ТЫСЯЧА/' "$prefix/lib/kestrel/Numb.ini" >"$home/data
 "$prefix/bin/kestrel-cli" spell 1000 | grep -q "ТЫСЯЧА" || fail "the user's Numb.ini is not read first"
 
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$prefix/share/metainfo/ru.kestrel.Kestrel.metainfo.xml" >/dev/null ||
-        fail "the AppStream metainfo does not validate"
+    # Pedantic: even the notes (an upper-case letter in the component ID) count.
+    notes=$(appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/ru.kestrel.kestrel.metainfo.xml" 2>&1) ||
+        fail "the AppStream metainfo does not validate: $notes"
+    ! grep -q '^[EWIP]:' <<<"$notes" || fail "the AppStream metainfo has notes: $notes"
 fi
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/ru.kestrel.Kestrel.desktop" || fail "the desktop entry"
+    desktop-file-validate "$prefix/share/applications/ru.kestrel.kestrel.desktop" || fail "the desktop entry"
 fi
 echo "install layout ok"

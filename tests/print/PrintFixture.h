@@ -2,6 +2,7 @@
 // Shared by the print tests: templates built in code and reading a PDF back through poppler's
 // command-line tools.
 
+#include "QtPrint.h"
 #include "print/engine/ReportTemplate.h"
 
 #include <QRectF>
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kestrel::test {
 

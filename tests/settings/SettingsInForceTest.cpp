@@ -1,12 +1,12 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "WordsFixture.h"
+#include "settings/PropsStorage.h"
 #include "settings/Settings.h"
 #include "settings/StoredSettings.h"
 #include "settings/window/PropsForm.h"
 
 #include <QLineEdit>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -39,42 +39,6 @@ protected:
     ScriptedPrompter m_prompter;
 };
 
-// Every reading of the settings, as text.
-const std::vector<std::pair<const char*, std::function<QString(const Settings&)>>>& everyReading()
-{
-    static const std::vector<std::pair<const char*, std::function<QString(const Settings&)>>> all = {
-        {"prnDateFmt", [](const Settings& s) { return s.prnDateFmt(); }},
-        {"spDateFormat", [](const Settings& s) { return s.spDateFormat(); }},
-        {"monthes", [](const Settings& s) { return s.monthes().join(u'|'); }},
-        {"yearDigits", [](const Settings& s) { return QString::number(s.yearDigits()); }},
-        {"defOpKind", [](const Settings& s) { return s.defOpKind(); }},
-        {"defPlatDate", [](const Settings& s) { return QString::number(s.defPlatDate()); }},
-        {"defPlatOrder", [](const Settings& s) { return s.defPlatOrder(); }},
-        {"refresh",
-         [](const Settings& s) { return QString::number(s.refreshContragentsAttributesWhenCopy()); }},
-        {"copyMakesNewPlat", [](const Settings& s) { return QString::number(s.copyMakesNewPlat()); }},
-        {"arcEdit", [](const Settings& s) { return s.arcEdit(); }},
-        {"arcParamsEdit", [](const Settings& s) { return s.arcParamsEdit(); }},
-        {"rub1", [](const Settings& s) { return s.rub1Text(); }},
-        {"rub2", [](const Settings& s) { return s.rub2Text(); }},
-        {"rub3", [](const Settings& s) { return s.rub3Text(); }},
-        {"rubSex", [](const Settings& s) { return QString::number(s.rubSex()); }},
-        {"kop1", [](const Settings& s) { return s.kop1Text(); }},
-        {"kop2", [](const Settings& s) { return s.kop2Text(); }},
-        {"kop3", [](const Settings& s) { return s.kop3Text(); }},
-        {"kopSex", [](const Settings& s) { return QString::number(s.kopSexIndex()); }},
-        {"printZeroKops", [](const Settings& s) { return QString::number(s.printZeroKops()); }},
-        {"totalFmt", [](const Settings& s) { return s.totalFmt(); }},
-        {"ndsFmtEd", [](const Settings& s) { return s.ndsFmtEd(); }},
-        {"emptyNdsFmtEd", [](const Settings& s) { return s.emptyNdsFmtEd(); }},
-        {"calcNdsBySum", [](const Settings& s) { return QString::number(s.calcNdsBySum()); }},
-        {"ndsLang", [](const Settings& s) { return s.ndsLang(); }},
-        {"ndsExpr", [](const Settings& s) { return s.ndsExpr(); }},
-        {"defLab", [](const Settings& s) { return s.defLab(); }},
-    };
-    return all;
-}
-
 // The window and the stored reader read the same settings from the same file: the defaults come
 // from one place, and so do the rules for a stored value.
 TEST_F(SettingsInForceTest, TheWindowAndTheStoredReaderAgreeOnEverySetting)
@@ -99,8 +63,10 @@ TEST_F(SettingsInForceTest, TheWindowAndTheStoredReaderAgreeOnEverySetting)
         writeIni(file);
         const StoredSettings stored = StoredSettings::fromFile();
         TPropsForm window;
-        for (const auto& [name, read] : everyReading())
-            EXPECT_EQ(read(stored), read(window)) << name;
+        for (const PropsStorage::Item& item : PropsStorage::items()) {
+            const auto id = SettingId(&item - PropsStorage::items().data());
+            EXPECT_EQ(stored.value(id), window.value(id)) << item.control.toStdString();
+        }
     }
     EXPECT_TRUE(m_prompter.informed.isEmpty()) << m_prompter.informed.join(u'|').toStdString();
 }

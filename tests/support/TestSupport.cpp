@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
+#include "DatabaseFixture.h"
 #include "data/Field.h"
+#include "data/Query.h"
 #include "data/Table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,6 +37,41 @@ int addRow(const QString& table, const QVariantMap& values)
     t.post();
     const data::Field* id = t.findField(u"ID"_s) ? t.findField(u"ID"_s) : t.findField(u"PK_ID"_s);
     return id ? id->asInteger() : 0;
+}
+
+int addClient(const QString& shortName, const QString& name, const QVariant& purpose, int bank,
+              const QVariantMap& more)
+{
+    QVariantMap values{{u"ShortName"_s, shortName},
+                       {u"Name"_s, name},
+                       {u"INN"_s, u"7701"_s + shortName},
+                       {u"KPP"_s, u"770101001"_s},
+                       {u"OKATO"_s, u"45286555000"_s},
+                       {u"Code"_s, u"K-"_s + shortName},
+                       {u"Bank"_s, bank},
+                       {u"PlatAIm"_s, purpose}};
+    values.insert(more);
+    return addRow(u"Enterprise"_s, values);
+}
+
+void DatabaseFixture::exec(const QString& sql)
+{
+    data::Query q;
+    q.setSql(sql);
+    q.execSql();
+}
+
+void DatabaseFixture::sql(const QString& text)
+{
+    QSqlQuery q(db->sql());
+    ASSERT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+QVariant DatabaseFixture::scalar(const QString& query)
+{
+    QSqlQuery q(db->sql());
+    EXPECT_TRUE(q.exec(query)) << query.toStdString() << ": " << q.lastError().text().toStdString();
+    return q.next() ? q.value(0) : QVariant();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

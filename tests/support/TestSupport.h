@@ -19,6 +19,12 @@ std::unique_ptr<data::Database> freshDatabase(const QString& folder);
 // Stores a row of `table` with `values` and returns its key ("ID" or "PK_ID"; 0 when it has neither).
 int addRow(const QString& table, const QVariantMap& values);
 
+// An enterprise with every detail the editor copies into an order: INN "7701" + short name, KPP,
+// OKATO, code "K-" + short name, the bank `bank` and the default payment purpose `purpose`;
+// `more` adds or replaces fields (IsSrc, IsDst). Returns its ID.
+int addClient(const QString& shortName, const QString& name, const QVariant& purpose, int bank,
+              const QVariantMap& more = {});
+
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

@@ -2,6 +2,7 @@
 // Shared by the words tests: every test starts from the built-in words and money settings, with a
 // settings folder of its own.
 
+#include "QtPrint.h"
 #include "data/IniFile.h"
 #include "words/Dig2Str.h"
 #include "words/NumbSpell.h"
@@ -10,16 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
-}
 
 namespace kestrel::test {
 

@@ -288,7 +288,7 @@ QWidget* TPropsForm::buildVatPage()
     EmptyNDSFmtEd = lineEdit(u"EmptyNDSFmtEd"_s, page);
     CalcNDSBySum = named(new QCheckBox(u"Форматировать NDS по выражению"_s, page), u"CalcNDSBySum"_s);
     NDSLang = lineEdit(u"NDSLang"_s, page);
-    NDSLang->setText(PropsStorage::ndsLanguage());
+    NDSLang->setText(ndsLang());
     NDSLang->setReadOnly(true);
     NDSExpr = named(new QPlainTextEdit(page), u"NDSExpr"_s);
 
@@ -549,51 +549,11 @@ void TPropsForm::setMemoLines(QPlainTextEdit* memo, const QStringList& lines)
     memo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-// ---- typed reading ----
+// ---- reading ----
 
-QString TPropsForm::prnDateFmt() const
+QVariant TPropsForm::value(SettingId id) const
 {
-    return PrnDateFmt->text();
-}
-QString TPropsForm::spDateFormat() const
-{
-    return SPDateFormat->text();
-}
-QStringList TPropsForm::monthes() const
-{
-    return memoLines(Monthes);
-}
-int TPropsForm::yearDigits() const
-{
-    return YearDigits->itemIndex();
-}
-QString TPropsForm::defOpKind() const
-{
-    return DefOpKind->text();
-}
-int TPropsForm::defPlatDate() const
-{
-    return DefPlatDate->value();
-}
-QString TPropsForm::defPlatOrder() const
-{
-    return DefPlatOrder->text();
-}
-bool TPropsForm::refreshContragentsAttributesWhenCopy() const
-{
-    return RefreshContragentsAttributesWhenCopy->isChecked();
-}
-bool TPropsForm::copyMakesNewPlat() const
-{
-    return CopyMakesNewPlat->isChecked();
-}
-QString TPropsForm::arcEdit() const
-{
-    return ArcEdit->text();
-}
-QString TPropsForm::arcParamsEdit() const
-{
-    return ArcParamsEdit->text();
+    return controlValue(PropsStorage::item(id));
 }
 QString TPropsForm::aliasLab() const
 {
@@ -602,70 +562,6 @@ QString TPropsForm::aliasLab() const
 void TPropsForm::setAliasLab(const QString& folder)
 {
     AliasLab->setText(folder);
-}
-QString TPropsForm::rub1Text() const
-{
-    return rub1->text();
-}
-QString TPropsForm::rub2Text() const
-{
-    return rub2->text();
-}
-QString TPropsForm::rub3Text() const
-{
-    return rub3->text();
-}
-int TPropsForm::rubSex() const
-{
-    return RubSex->itemIndex();
-}
-QString TPropsForm::kop1Text() const
-{
-    return kop1->text();
-}
-QString TPropsForm::kop2Text() const
-{
-    return kop2->text();
-}
-QString TPropsForm::kop3Text() const
-{
-    return kop3->text();
-}
-int TPropsForm::kopSexIndex() const
-{
-    return kopSex->itemIndex();
-}
-bool TPropsForm::printZeroKops() const
-{
-    return PrintZeroKops->isChecked();
-}
-QString TPropsForm::totalFmt() const
-{
-    return TotalFmt->text();
-}
-QString TPropsForm::ndsFmtEd() const
-{
-    return NDSFmtEd->text();
-}
-QString TPropsForm::emptyNdsFmtEd() const
-{
-    return EmptyNDSFmtEd->text();
-}
-bool TPropsForm::calcNdsBySum() const
-{
-    return CalcNDSBySum->isChecked();
-}
-QString TPropsForm::ndsLang() const
-{
-    return NDSLang->text();
-}
-QString TPropsForm::ndsExpr() const
-{
-    return NDSExpr->toPlainText();
-}
-QString TPropsForm::defLab() const
-{
-    return DefLab->text();
 }
 
 void TPropsForm::setDefLab(const QString& shortName)

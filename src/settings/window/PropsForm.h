@@ -85,36 +85,10 @@ public:
 
     QTabWidget* Pages = nullptr;
 
-    // Typed reading of the settings, as they stand at the moment of the call.
-    QString prnDateFmt() const override;
-    QString spDateFormat() const override;
-    QStringList monthes() const override;
-    int yearDigits() const override; // item index of YearDigits
-    QString defOpKind() const override;
-    int defPlatDate() const override;
-    QString defPlatOrder() const override;
-    bool refreshContragentsAttributesWhenCopy() const override;
-    bool copyMakesNewPlat() const override;
-    QString arcEdit() const override;
-    QString arcParamsEdit() const override;
+    // The settings as the controls hold them at the moment of the call.
+    QVariant value(SettingId id) const override;
     QString aliasLab() const override;
     void setAliasLab(const QString& folder) override;
-    QString rub1Text() const override;
-    QString rub2Text() const override;
-    QString rub3Text() const override;
-    int rubSex() const override; // item index: 0 male, 1 female
-    QString kop1Text() const override;
-    QString kop2Text() const override;
-    QString kop3Text() const override;
-    int kopSexIndex() const override;
-    bool printZeroKops() const override;
-    QString totalFmt() const override;
-    QString ndsFmtEd() const override;
-    QString emptyNdsFmtEd() const override;
-    bool calcNdsBySum() const override;
-    QString ndsLang() const override;
-    QString ndsExpr() const override;
-    QString defLab() const override;
     // Sets the default payer and writes the settings at once, so that the restore on the next
     // showing of the window does not bring the old name back.
     void setDefLab(const QString& shortName) override;

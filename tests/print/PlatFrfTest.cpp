@@ -72,7 +72,7 @@ Values budgetPayment()
             {u"PayType"_s, u"1"_s}};
 }
 
-class PlatFormTest : public ::testing::Test
+class PlatFrfTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -139,7 +139,7 @@ QString squeezed(QString s)
 
 } // namespace
 
-TEST_F(PlatFormTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
+TEST_F(PlatFrfTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
 {
     const QByteArray text = readFile(shippedForm());
     const ReportTemplate t = TemplateFile::parse(text, shippedForm());
@@ -150,7 +150,7 @@ TEST_F(PlatFormTest, ShippedFormReadsBackToTheSameBytesAndIsInstalled)
     EXPECT_EQ(readFile(QStringLiteral(KESTREL_BIN_DIR "/Forms/Plat.frf")), text);
 }
 
-TEST_F(PlatFormTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
+TEST_F(PlatFrfTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
 {
     Values v = budgetPayment();
     v[u"PlatKind"_s] = addPlatKind(u"электронно"_s);
@@ -257,7 +257,7 @@ TEST_F(PlatFormTest, EveryFieldOfABudgetPaymentStandsOnTheGrid)
         EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in " << text.toStdString();
 }
 
-TEST_F(PlatFormTest, EveryRuleIsDrawnWhereTheGridHasIt)
+TEST_F(PlatFrfTest, EveryRuleIsDrawnWhereTheGridHasIt)
 {
     const LaidReport laid = laidOut({addOrder(budgetPayment())});
     ASSERT_EQ(laid.pages.size(), 1u);
@@ -306,7 +306,7 @@ TEST_F(PlatFormTest, EveryRuleIsDrawnWhereTheGridHasIt)
     EXPECT_FALSE(inked(20.0, 70, false)) << "the form has no left edge";
 }
 
-TEST_F(PlatFormTest, PlainOrderLeavesTheBudgetCellsEmpty)
+TEST_F(PlatFrfTest, PlainOrderLeavesTheBudgetCellsEmpty)
 {
     Values v = budgetPayment();
     for (const char* f :
@@ -321,7 +321,7 @@ TEST_F(PlatFormTest, PlainOrderLeavesTheBudgetCellsEmpty)
     EXPECT_EQ(item(laid.pages[0], u"Title"_s).text(), u"ПЛАТЕЖНОЕ ПОРУЧЕНИЕ № 417"_s);
 }
 
-TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
+TEST_F(PlatFrfTest, LongValuesShrinkThenWrapAndAreNeverCut)
 {
     Values v = budgetPayment();
     const QString name = u"Общество с ограниченной ответственностью «Научно-производственное объединение "
@@ -359,7 +359,7 @@ TEST_F(PlatFormTest, LongValuesShrinkThenWrapAndAreNeverCut)
     EXPECT_LT(item(page, u"SrcFullName"_s).font.sizePt, 10) << "a payer name of 250 letters is shrunk";
 }
 
-TEST_F(PlatFormTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSays)
+TEST_F(PlatFrfTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSays)
 {
     const int id = addOrder(budgetPayment());
     const LaidReport shipped = laidOut({id});
@@ -461,7 +461,7 @@ TEST_F(PlatFormTest, ThePaymentQrCodeGrowsWithItsPayloadAndReadsBackAt150Dpi)
     }
 }
 
-TEST_F(PlatFormTest, CommandLinePrintsTheListedOrdersInListOrder)
+TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
 {
     const int a = addOrder({{u"No"_s, 11},
                             {u"Total"_s, 10.0},
