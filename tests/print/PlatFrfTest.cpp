@@ -404,7 +404,7 @@ TEST_F(PlatFrfTest, PaymentQrIsShippedHiddenAndPrintsOnceSwitchedOnAsTheReadMeSa
 // The longest payload the order's fields give (names, bank and purpose at their limits, in Cyrillic:
 // some 950 bytes): its symbol grows so that every module is at least 0.4 mm, and a 150-dpi picture
 // of the page, as an office scanner makes, reads back to the very bytes. A short one keeps its size.
-TEST_F(PlatFormTest, ThePaymentQrCodeGrowsWithItsPayloadAndReadsBackAt150Dpi)
+TEST_F(PlatFrfTest, ThePaymentQrCodeGrowsWithItsPayloadAndReadsBackAt150Dpi)
 {
     Values longest = budgetPayment();
     longest[u"DstName"_s] = QString(u"Общество с ограниченной ответственностью «Северо-Западная "_s
