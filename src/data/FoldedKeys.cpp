@@ -78,30 +78,114 @@ QList<FoldedKey> presentKeys(sqlite3* raw, const TableDef& table)
     return present;
 }
 
-int refillTable(sqlite3* raw, const TableDef& table)
+// Runs `write` in a savepoint of its own when no transaction is open, so that the keys of one
+// statement's rows are written together.
+template <typename Write> int inTransaction(sqlite3* raw, Write write)
 {
+    const bool own = sqlite3_get_autocommit(raw) != 0;
+    if (own && sqlite3_exec(raw, "SAVEPOINT kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
     int written = 0;
-    for (const auto& k : presentKeys(raw, table)) {
-        const QString t = quoteIdentifier(table.name), c = quoteIdentifier(k.column);
-        Statement empty(raw,
-                        u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_s.arg(quoteIdentifier(k.field), t, c));
-        std::vector<std::pair<qint64, QVariant>> rows;
-        while (empty.step())
-            rows.emplace_back(empty.columnInt(0), foldedKeyOf(empty.column(1, FieldType::String)));
-        empty.reset();
-        if (rows.empty())
-            continue;
-        Statement set(raw, u"UPDATE %1 SET %2 = ? WHERE rowid = ?"_s.arg(t, c));
-        for (const auto& [rowid, key] : rows) {
-            set.bind({key, rowid});
-            set.step();
-            ++written;
+    try {
+        written = write();
+    } catch (...) {
+        if (own) {
+            sqlite3_exec(raw, "ROLLBACK TO kestrel_fold", nullptr, nullptr, nullptr);
+            sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr);
         }
+        throw;
     }
+    if (own && sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
     return written;
 }
 
 } // namespace
+
+namespace {
+
+// kestrel_fold(value): foldedKeyOf() as an SQL function of the program's connection, so that one
+// statement fills every empty key of a column. The file never names it (no trigger, index or view
+// does), so other tools read the file as before.
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded =
+        foldedKeyOf(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toString().toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void registerFold(sqlite3* db)
+{
+    const int rc = sqlite3_create_function_v2(db, "kestrel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, foldFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+struct FoldedKeyFiller::Key
+{
+    // Whether a key is empty is asked first: the fill takes the write lock even when it changes
+    // nothing, and another copy of the program may hold it.
+    std::unique_ptr<Statement> anyEmpty, fill;
+};
+
+FoldedKeyFiller::FoldedKeyFiller(sqlite3* db, const QString& table) : m_db(db)
+{
+    const TableDef* def = findTable(table);
+    if (!def || sqlite3_db_readonly(db, "main") != 0)
+        return;
+    const QList<FoldedKey> present = presentKeys(db, *def);
+    if (present.isEmpty())
+        return;
+    registerFold(db);
+    const QString t = quoteIdentifier(def->name);
+    for (const auto& k : present) {
+        const QString c = quoteIdentifier(k.column);
+        m_keys.push_back(
+            Key{std::make_unique<Statement>(db, u"SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1"_s.arg(t, c),
+                                            u"Чтение таблицы %1"_s.arg(def->name)),
+                std::make_unique<Statement>(db,
+                                            u"UPDATE %1 SET %2 = kestrel_fold(%3) WHERE %2 IS NULL"_s.arg(
+                                                t, c, quoteIdentifier(k.field)),
+                                            u"Запись ключей поиска таблицы %1"_s.arg(def->name))});
+    }
+}
+
+FoldedKeyFiller::~FoldedKeyFiller() = default;
+
+int FoldedKeyFiller::refill()
+{
+    if (m_keys.empty() || sqlite3_db_readonly(m_db, "main") != 0)
+        return 0;
+    return inTransaction(m_db, [this] { return refillKeys(); });
+}
+
+int FoldedKeyFiller::refillKeys()
+{
+    int written = 0;
+    for (Key& k : m_keys) {
+        try {
+            k.anyEmpty->bind({});
+            const bool any = k.anyEmpty->step();
+            k.anyEmpty->reset();
+            if (any)
+                written += k.fill->exec();
+        } catch (...) {
+            // a statement left standing would keep the savepoint from rolling back
+            k.anyEmpty->reset();
+            k.fill->reset();
+            throw;
+        }
+    }
+    return written;
+}
 
 int refillFoldedKeys(QSqlDatabase& db, const QString& table)
 {
@@ -122,24 +206,12 @@ int refillFoldedKeys(sqlite3* raw, const QString& table)
     }
     if (tables.isEmpty())
         return 0;
-    // Outside a transaction the keys of one statement's rows are written together, in one of their own.
-    const bool own = sqlite3_get_autocommit(raw) != 0;
-    if (own && sqlite3_exec(raw, "SAVEPOINT kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
-    int written = 0;
-    try {
+    return inTransaction(raw, [&] {
+        int written = 0;
         for (const TableDef* t : tables)
-            written += refillTable(raw, *t);
-    } catch (...) {
-        if (own) {
-            sqlite3_exec(raw, "ROLLBACK TO kestrel_fold", nullptr, nullptr, nullptr);
-            sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr);
-        }
-        throw;
-    }
-    if (own && sqlite3_exec(raw, "RELEASE kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
-    return written;
+            written += FoldedKeyFiller(raw, t->name).refill();
+        return written;
+    });
 }
 
 QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)

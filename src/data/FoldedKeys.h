@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -47,6 +49,24 @@ QStringList foldedKeyTriggers(const TableDef& table);
 // number of keys written.
 int refillFoldedKeys(QSqlDatabase& db, const QString& table = {});
 int refillFoldedKeys(sqlite3* db, const QString& table = {});
+
+// refillFoldedKeys() of one table, for a writer that stores many rows: the table's key columns are
+// looked up and its statements prepared once, not on every call.
+class FoldedKeyFiller
+{
+public:
+    FoldedKeyFiller(sqlite3* db, const QString& table);
+    ~FoldedKeyFiller();
+    FoldedKeyFiller(const FoldedKeyFiller&) = delete;
+    FoldedKeyFiller& operator=(const FoldedKeyFiller&) = delete;
+    int refill();
+
+private:
+    struct Key; // a key column's two prepared statements
+    int refillKeys();
+    sqlite3* m_db;
+    std::vector<Key> m_keys;
+};
 
 // Keys that differ from their field's folded text, one line each (for the data check).
 QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines = 20);

@@ -40,6 +40,45 @@ QVariant storageValue(FieldType type, const QVariant& v)
 
 SqlWriter::SqlWriter(sqlite3* db, QString table) : m_db(db), m_table(std::move(table)) {}
 
+SqlWriter::~SqlWriter() = default;
+
+namespace {
+
+// Runs a kept statement to its end and resets it, a failed one too: a statement left standing would
+// keep the caller's transaction from rolling back.
+int execKept(Statement& st)
+{
+    try {
+        const int changed = st.exec();
+        st.reset();
+        return changed;
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+}
+
+} // namespace
+
+Statement& SqlWriter::prepared(const QString& sql, const QString& purpose)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::make_shared<Statement>(m_db, sql, purpose));
+    else
+        (*it)->reset();
+    return **it;
+}
+
+void SqlWriter::refillKeys()
+{
+    if (m_deferKeys)
+        return;
+    if (!m_keys)
+        m_keys = std::make_unique<FoldedKeyFiller>(m_db, m_table);
+    m_keys->refill();
+}
+
 SqlWriter::Stored SqlWriter::storedColumns(const QList<FieldValue>& columns) const
 {
     Stored out;
@@ -53,6 +92,12 @@ SqlWriter::Stored SqlWriter::storedColumns(const QList<FieldValue>& columns) con
     return out;
 }
 
+void SqlWriter::finishBatch()
+{
+    m_deferKeys = false;
+    refillKeys();
+}
+
 qint64 SqlWriter::insert(const QList<FieldValue>& columns)
 {
     const Stored s = storedColumns(columns);
@@ -63,11 +108,11 @@ qint64 SqlWriter::insert(const QList<FieldValue>& columns)
                                           : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoteIdentifier(m_table),
                                                                                      s.names.join(u", "_s),
                                                                                      marks.join(u", "_s));
-    Statement st(m_db, sql, u"Запись новой строки таблицы %1"_s.arg(m_table));
+    Statement& st = prepared(sql, u"Запись новой строки таблицы %1"_s.arg(m_table));
     st.bind(s.values);
-    st.exec();
+    execKept(st);
     const qint64 rowid = st.lastInsertRowid();
-    refillFoldedKeys(m_db, m_table);
+    refillKeys();
     return rowid;
 }
 
@@ -79,30 +124,36 @@ bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
     QStringList sets;
     for (const QString& n : s.names)
         sets << n + u" = ?"_s;
-    Statement st(m_db,
-                 u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table), sets.join(u", "_s)),
+    Statement& st =
+        prepared(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table), sets.join(u", "_s)),
                  u"Запись изменений строки таблицы %1"_s.arg(m_table));
     st.bind(s.values + QList<QVariant>{rowid});
-    if (st.exec() != 1)
+    if (execKept(st) != 1)
         return false;
-    refillFoldedKeys(m_db, m_table);
+    refillKeys();
     return true;
 }
 
 bool SqlWriter::remove(qint64 rowid)
 {
-    Statement st(m_db, u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
-                 u"Удаление строки таблицы %1"_s.arg(m_table));
+    Statement& st = prepared(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
+                             u"Удаление строки таблицы %1"_s.arg(m_table));
     st.bind({rowid});
-    return st.exec() == 1;
+    return execKept(st) == 1;
 }
 
-bool SqlWriter::exists(qint64 rowid) const
+bool SqlWriter::exists(qint64 rowid)
 {
-    Statement st(m_db, u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
-                 u"Чтение таблицы %1"_s.arg(m_table));
+    Statement& st = prepared(u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),
+                             u"Чтение таблицы %1"_s.arg(m_table));
     st.bind({rowid});
-    const bool found = st.step();
+    bool found = false;
+    try {
+        found = st.step();
+    } catch (...) {
+        st.reset();
+        throw;
+    }
     st.reset();
     return found;
 }

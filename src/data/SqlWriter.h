@@ -9,16 +9,20 @@
 
 #include "data/Schema.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 struct sqlite3;
 
 namespace kestrel::data {
 
 class Field;
+class Statement;
+class FoldedKeyFiller;
 
 // "Name" -> "\"Name\"", embedded quotes doubled.
 QString quoteIdentifier(const QString& name);
@@ -39,9 +43,13 @@ class SqlWriter
 public:
     // `table`: the storage name of the table ("PLAT").
     SqlWriter(sqlite3* db, QString table);
+    ~SqlWriter();
+    SqlWriter(const SqlWriter&) = delete;
+    SqlWriter& operator=(const SqlWriter&) = delete;
 
     // The caller holds the write's transaction: after an insert or update the folded keys that the
-    // write emptied are computed in it (FoldedKeys.h).
+    // write emptied are computed in it (FoldedKeys.h). A writer keeps its statements prepared, so
+    // that a batch of rows through one writer prepares each distinct statement once.
     // Inserts a row with these columns (the others take their defaults); returns its row id.
     qint64 insert(const QList<FieldValue>& columns);
     // Updates only these columns of the row; false when the row is no longer there. No columns: no
@@ -50,6 +58,11 @@ public:
     // Deletes the row; false when it was no longer there.
     bool remove(qint64 rowid);
 
+    // For a batch of many rows in one transaction: the folded keys are computed once by
+    // finishBatch() instead of after each write (until then the batch's keys are empty).
+    void deferKeys() { m_deferKeys = true; }
+    void finishBatch();
+
 private:
     struct Stored
     {
@@ -57,10 +70,16 @@ private:
         QList<QVariant> values;
     };
     Stored storedColumns(const QList<FieldValue>& columns) const;
-    bool exists(qint64 rowid) const;
+    bool exists(qint64 rowid);
+    // The prepared statement of `sql`, reset and ready to bind.
+    Statement& prepared(const QString& sql, const QString& purpose);
+    void refillKeys();
 
     sqlite3* m_db;
     QString m_table;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    std::unique_ptr<FoldedKeyFiller> m_keys;
+    bool m_deferKeys = false;
 };
 
 } // namespace kestrel::data

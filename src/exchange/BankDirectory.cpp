@@ -209,6 +209,7 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
     }
     BankLoadReport report;
     data::SqlWriter writer(db, u"BANK"_s);
+    writer.deferKeys();
     QHash<QString, bool> listed;
     const int total = int(directory.banks.size());
     int done = 0;
@@ -245,6 +246,7 @@ BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
             ++report.unchanged;
         }
     }
+    writer.finishBatch();
     if (!directory.changesOnly)
         for (const auto& [bik, name] : order)
             if (!bik.isEmpty() && !listed.contains(bik))

@@ -211,6 +211,15 @@ TEST_F(BankDirectoryTest, ChangedAddedAndClosedBanks)
                               {4, u"ОКЦ № 2 ГУ Банка России по ЦФО//УФК по Тульской области г. Тула"_s,
                                u"017003983"_s, u"40102810445370000059"_s}}))
         << "rows keep their IDs, nothing is deleted, closed banks are not added";
+    // The load folds the search keys of the rows it wrote once, at its end.
+    data::Statement keys(data::rawHandle(db->sql()),
+                         u"SELECT ID, Name_fold FROM BANK WHERE ID IN (2, 4) ORDER BY ID"_s);
+    QStringList folded;
+    while (keys.step())
+        folded << keys.column(1, data::FieldType::String).toString();
+    keys.reset();
+    EXPECT_EQ(folded, QStringList({u"ао \"тестбанк\" г. энск"_s,
+                                   u"окц № 2 гу банка россии по цфо//уфк по тульской области г. тула"_s}));
 }
 
 TEST_F(BankDirectoryTest, ChangesOnlyFileClosesNothingElse)
