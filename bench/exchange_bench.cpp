@@ -1,8 +1,12 @@
 // The bank exchange: loading a BIC directory of 10,000 banks into an empty bank table (parse, compare,
-// insert, in one transaction that each run rolls back), against plain SQLite inserting the same rows;
-// and exporting 1,000 stored orders to the exchange file, against reading the same rows. Ratios in
-// the "x_baseline" counter.
+// insert, in one transaction that each run rolls back; and the same without the parse), against
+// plain SQLite inserting the same rows;
+// exporting 1,000 stored orders to the exchange file, against reading the same rows; and exporting
+// a period of about 100,000 orders of the benchmark database to a file, against a plain writer that
+// reads the same rows and writes every column as a "Name=value" line in windows-1251. Ratios in the
+// "x_baseline" counter; "rss_growth_mb" is how much the process's peak memory grew in the export.
 
+#include "BenchSupport.h"
 #include "BenchTiming.h"
 #include "data/Database.h"
 #include "data/Statement.h"
@@ -11,11 +15,13 @@
 #include "tools/Generator.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +109,21 @@ void LoadBankDirectory(benchmark::State& state)
     reportRatio(state, watch.perIteration(state), g_insertBaselineNs);
 }
 
+// The same without the parse, as the baseline is timed: what storing a parsed directory costs.
+void StoreBankDirectory(benchmark::State& state)
+{
+    const exchange::BankDirectory dir = exchange::parseBankDirectory(directoryXml(), QDate(2025, 1, 15));
+    data::Database& db = database();
+    Stopwatch watch;
+    for (auto _ : state) {
+        data::Transaction tx(db.sql());
+        data::execSql(data::rawHandle(db.sql()), u"DELETE FROM BANK"_s);
+        if (exchange::loadBankDirectory(data::rawHandle(db.sql()), dir).added != Banks)
+            state.SkipWithError("not every bank was added");
+    }
+    reportRatio(state, watch.perIteration(state), g_insertBaselineNs);
+}
+
 QList<int> exportedIds()
 {
     QList<int> ids;
@@ -135,18 +156,101 @@ void ExportOrders(benchmark::State& state)
     data::Database& db = database();
     Stopwatch watch;
     for (auto _ : state) {
-        const QByteArray file = exchange::exportOrders(exchange::readOrders(db, exportedIds()), {});
+        exchange::OrderExport out({});
+        exchange::forEachOrder(db, exportedIds(), [&out](const exchange::StoredOrder& o) { out.add(o); });
+        const QByteArray file = out.bytes();
         benchmark::DoNotOptimize(file.size());
     }
     reportRatio(state, watch.perIteration(state), g_readBaselineNs);
+}
+
+// About 100,000 orders of the benchmark database (it spreads 1,000,000 over six years).
+const QDate PeriodFrom(2024, 1, 1), PeriodTo(2024, 8, 4);
+double g_writeBaselineNs = 0;
+
+data::Database& benchDatabase()
+{
+    static std::unique_ptr<data::Database> db = [] {
+        auto d = std::make_unique<data::Database>(u"exchange-bench-large"_s);
+        d->setPath(bench::benchDatabase());
+        d->open();
+        return d;
+    }();
+    return *db;
+}
+
+QString exportFile()
+{
+    static QTemporaryDir dir;
+    return dir.path() + u"/to_bank.txt"_s;
+}
+
+double peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void PlainWriterBaseline(benchmark::State& state)
+{
+    sqlite3* db = data::rawHandle(benchDatabase().sql());
+    Stopwatch watch;
+    for (auto _ : state) {
+        QFile out(exportFile());
+        out.open(QIODevice::WriteOnly);
+        QStringEncoder e("windows-1251");
+        data::Statement st(db,
+                           u"SELECT p.*, k.PK_Name FROM PLAT p LEFT JOIN PlatKind k ON k.PK_ID = p.PlatKind "
+                           u"WHERE p.Date BETWEEN ? AND ? ORDER BY p.Date, p.No, p.ID"_s);
+        st.bind({PeriodFrom.toString(Qt::ISODate), PeriodTo.toString(Qt::ISODate)});
+        QStringList names;
+        int rows = 0;
+        while (st.step()) {
+            if (names.isEmpty())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    names << st.columnName(c);
+            QString text = u"СекцияДокумент=Платежное поручение\r\n"_s;
+            for (int c = 0; c < st.columnCount(); ++c)
+                text += names[c] + u'=' + st.column(c, data::FieldType::String).toString() + u"\r\n"_s;
+            text += u"КонецДокумента\r\n"_s;
+            out.write(e(text));
+            ++rows;
+        }
+        out.close();
+        state.counters["orders"] = rows;
+    }
+    g_writeBaselineNs = watch.perIteration(state);
+}
+
+void ExportPeriod(benchmark::State& state)
+{
+    data::Database& db = benchDatabase();
+    const double rssBefore = peakRssMb();
+    Stopwatch watch;
+    for (auto _ : state) {
+        exchange::ExportOptions options;
+        options.from = PeriodFrom;
+        options.to = PeriodTo;
+        exchange::OrderExport out(options);
+        exchange::forEachOrderBetween(db, PeriodFrom, PeriodTo,
+                                      [&out](const exchange::StoredOrder& o) { out.add(o); });
+        out.writeTo(exportFile());
+        state.counters["orders"] = out.count();
+    }
+    reportRatio(state, watch.perIteration(state), g_writeBaselineNs);
+    state.counters["rss_growth_mb"] = peakRssMb() - rssBefore;
 }
 
 } // namespace
 
 BENCHMARK(InsertBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBankDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(StoreBankDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportOrders)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWriterBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportPeriod)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

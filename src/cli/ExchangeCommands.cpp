@@ -116,22 +116,27 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     data::Database db(u"kestrel-cli-export"_s);
     openFolder(db, args[0], true);
-    const QList<exchange::StoredOrder> orders =
-        ids.isEmpty() ? exchange::readOrdersBetween(db, from, to) : exchange::readOrders(db, ids);
     if (ids.isEmpty()) {
         options.from = from;
         options.to = to;
     }
-    for (const auto& o : orders)
+    exchange::OrderExport exported(options);
+    const auto each = [&](const exchange::StoredOrder& o) {
         for (const auto& f : exchange::checkOrder(exchange::requisitesOf(o)))
             err << "warning: " << orderTitle(o) << ": " << f.message << "\n";
+        exported.add(o);
+    };
+    if (ids.isEmpty())
+        exchange::forEachOrderBetween(db, from, to, each);
+    else
+        exchange::forEachOrder(db, ids, each);
     try {
-        exchange::exportOrdersToFile(orders, options, file);
+        exported.writeTo(file);
     } catch (const exchange::ExportError& e) {
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;
     }
-    out << "exported " << countedEnglish(qint64(orders.size()), u"order"_s, u"orders"_s) << " to " << file
+    out << "exported " << countedEnglish(qint64(exported.count()), u"order"_s, u"orders"_s) << " to " << file
         << (options.codePage == exchange::CodePage::Dos ? " (DOS, cp866)" : " (Windows, cp1251)") << "\n";
     return 0;
 }

@@ -227,6 +227,17 @@ void writeTextFile(const QString& path, const QString& text)
 
 void writeFileBytes(const QString& path, const QByteArray& bytes)
 {
+    FileWriter file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+namespace {
+constexpr qsizetype WriteChunk = qsizetype(1) << 20;
+}
+
+FileWriter::FileWriter(const QString& path) : m_path(path)
+{
     const QString folder = QFileInfo(path).absolutePath();
     errno = 0;
     if (!QDir().mkpath(folder)) {
@@ -237,26 +248,49 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
             QDir::toNativeSeparators(folder),
             fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
     }
-    QSaveFile file(path);
+    m_file = std::make_unique<QSaveFile>(path);
     errno = 0;
-    // Unbuffered: a write that fails must fail here. Qt 6.4's commit() does not see a failure of
-    // the final flush and would put an empty or cut file in place of the old one.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    int cause = errno;
-    if (ok) {
-        errno = 0;
-        ok = file.write(bytes) == bytes.size();
-        cause = errno;
-    }
-    if (ok) {
-        errno = 0;
-        ok = file.commit(); // the old content stays until the new one is complete
-        cause = errno;
-    }
-    if (!ok) {
-        throw FileError(u"Не удается сохранить файл \"%1\": %2"_s.arg(
-            QDir::toNativeSeparators(path), writeCause(cause, path, file.errorString())));
-    }
+    // Unbuffered (the pieces are gathered here instead): a write that fails must fail here. Qt 6.4's
+    // commit() does not see a failure of the final flush and would put an empty or cut file in place
+    // of the old one.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(errno);
+}
+
+FileWriter::~FileWriter()
+{
+    if (m_file && m_file->isOpen())
+        m_file->cancelWriting();
+}
+
+void FileWriter::write(QByteArrayView bytes)
+{
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= WriteChunk)
+        flush();
+}
+
+void FileWriter::flush()
+{
+    errno = 0;
+    if (!m_buffer.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
+        fail(errno);
+    m_buffer.clear();
+}
+
+void FileWriter::commit()
+{
+    flush();
+    errno = 0;
+    if (!m_file->commit()) // the old content stays until the new one is complete
+        fail(errno);
+}
+
+void FileWriter::fail(int cause)
+{
+    const QString reason = writeCause(cause, m_path, m_file->errorString());
+    m_file->cancelWriting();
+    throw FileError(u"Не удается сохранить файл \"%1\": %2"_s.arg(QDir::toNativeSeparators(m_path), reason));
 }
 
 } // namespace kestrel

@@ -10,6 +10,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QSaveFile;
 
 namespace kestrel {
 
@@ -50,5 +53,27 @@ QString readTextFile(const QString& path);
 void writeTextFile(const QString& path, const QString& text);
 // The same with the bytes as they are.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
+
+// writeFileBytes() in pieces, for a file too large to hold: the folder is made at once, the pieces
+// go to a file beside the old one, and commit() puts it in place. Destroyed without commit(), it
+// leaves the old file as it was. FileError on failure.
+class FileWriter
+{
+public:
+    explicit FileWriter(const QString& path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    void write(QByteArrayView bytes);
+    void commit();
+
+private:
+    void flush();
+    [[noreturn]] void fail(int cause);
+
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer;
+};
 
 } // namespace kestrel

@@ -98,21 +98,46 @@ QString flattenValue(const QString& value)
     return v;
 }
 
+namespace {
+
+void putLines(QString& out, const KeyValues& values)
+{
+    for (const auto& [k, v] : values) {
+        out += k;
+        out += u'=';
+        out += flattenValue(v);
+        out += u"\r\n";
+    }
+}
+
+} // namespace
+
+QString composeHeader(const KeyValues& header)
+{
+    QString out = Marker + u"\r\n"_s;
+    putLines(out, header);
+    return out;
+}
+
+QString composeDocument(const ExchangeSection& s)
+{
+    QString out = DocumentStart + u'=' + s.kind + u"\r\n"_s;
+    putLines(out, s.values);
+    out += DocumentEnd + u"\r\n"_s;
+    return out;
+}
+
+QString composeEnd()
+{
+    return FileEnd + u"\r\n"_s;
+}
+
 QString composeExchange(const ExchangeFile& file)
 {
-    QStringList lines{Marker};
-    const auto put = [&lines](const KeyValues& values) {
-        for (const auto& [k, v] : values)
-            lines << k + u'=' + flattenValue(v);
-    };
-    put(file.header);
-    for (const ExchangeSection& s : file.documents) {
-        lines << DocumentStart + u'=' + s.kind;
-        put(s.values);
-        lines << DocumentEnd;
-    }
-    lines << FileEnd;
-    return lines.join(u"\r\n"_s) + u"\r\n"_s;
+    QString text = composeHeader(file.header);
+    for (const ExchangeSection& s : file.documents)
+        text += composeDocument(s);
+    return text + composeEnd();
 }
 
 QChar unencodable(const QString& text, CodePage page)

@@ -54,6 +54,11 @@ QString flattenValue(const QString& value);
 
 // The file's text (lines joined by CR LF, "КонецФайла" last) before encoding.
 QString composeExchange(const ExchangeFile& file);
+// The same text a part at a time, for a file written as its documents are read: the first line and
+// the header, one document section, the end; each part ends with CR LF.
+QString composeHeader(const KeyValues& header);
+QString composeDocument(const ExchangeSection& section);
+QString composeEnd();
 // The text in the file's code page; a character that the code page lacks is reported by the caller
 // beforehand (see unencodable()), here it throws.
 QByteArray encodeExchange(const ExchangeFile& file);

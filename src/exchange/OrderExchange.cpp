@@ -11,6 +11,8 @@
 #include "words/Counted.h"
 
 #include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryFile>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -170,66 +172,91 @@ int StoredOrder::number() const
 
 namespace {
 
-void select(data::Database& db, const QString& where, const QList<QVariant>& binds, const QString& order,
-            const std::function<void(const StoredOrder&)>& each)
+// The orders of one condition, read by one prepared statement that a list of IDs binds again for
+// each.
+class OrderReader
 {
-    const data::TableDef& def = platDef();
-    QStringList columns;
-    for (const auto& f : def.fields)
-        columns << u"p."_s + data::quoteIdentifier(f.name);
-    data::Statement st(data::rawHandle(db.sql()),
-                       u"SELECT %1, k.\"PK_Name\" FROM \"PLAT\" p LEFT JOIN \"PlatKind\" k ON k.\"PK_ID\" = "
-                       u"p.\"PlatKind\" WHERE %2 ORDER BY %3"_s.arg(columns.join(u", "_s), where, order),
-                       u"Чтение таблицы PLAT"_s);
-    st.bind(binds);
-    while (st.step()) {
-        StoredOrder o;
-        for (qsizetype i = 0; i < def.fields.size(); ++i) {
-            const QVariant v = st.column(int(i), def.fields[i].type);
-            if (data::isBadValue(v))
-                throw DatabaseError(u"Таблица PLAT, запись ID=%1, поле %2: %3"_s.arg(
-                    st.column(0, data::FieldType::Integer).toString(), def.fields[i].name,
-                    v.value<data::BadValue>().reason));
-            o.values.insert(def.fields[i].name, v);
-        }
-        o.kindName = st.column(int(def.fields.size()), data::FieldType::String).toString();
-        each(o);
+public:
+    OrderReader(data::Database& db, const QString& where, const QString& order)
+        : m_def(platDef()),
+          m_st(data::rawHandle(db.sql()), selectText(m_def, where, order), u"Чтение таблицы PLAT"_s)
+    {
     }
-    st.reset();
-}
 
-QList<StoredOrder> select(data::Database& db, const QString& where, const QList<QVariant>& binds,
-                          const QString& order)
-{
-    QList<StoredOrder> out;
-    select(db, where, binds, order, [&out](const StoredOrder& o) { out.append(o); });
-    return out;
-}
+    // Returns how many orders there were.
+    int run(const QList<QVariant>& binds, const std::function<void(const StoredOrder&)>& each)
+    {
+        int n = 0;
+        m_st.bind(binds);
+        while (m_st.step()) {
+            StoredOrder o;
+            for (qsizetype i = 0; i < m_def.fields.size(); ++i) {
+                const QVariant v = m_st.column(int(i), m_def.fields[i].type);
+                if (data::isBadValue(v)) {
+                    const QString id = m_st.column(0, data::FieldType::Integer).toString();
+                    m_st.reset();
+                    throw DatabaseError(u"Таблица PLAT, запись ID=%1, поле %2: %3"_s.arg(
+                        id, m_def.fields[i].name, v.value<data::BadValue>().reason));
+                }
+                o.values.insert(m_def.fields[i].name, v);
+            }
+            o.kindName = m_st.column(int(m_def.fields.size()), data::FieldType::String).toString();
+            ++n;
+            each(o);
+        }
+        m_st.reset();
+        return n;
+    }
+
+private:
+    static QString selectText(const data::TableDef& def, const QString& where, const QString& order)
+    {
+        QStringList columns;
+        for (const auto& f : def.fields)
+            columns << u"p."_s + data::quoteIdentifier(f.name);
+        return u"SELECT %1, k.\"PK_Name\" FROM \"PLAT\" p LEFT JOIN \"PlatKind\" k ON k.\"PK_ID\" = "
+               u"p.\"PlatKind\" WHERE %2 ORDER BY %3"_s.arg(columns.join(u", "_s), where, order);
+    }
+
+    const data::TableDef& m_def;
+    data::Statement m_st;
+};
 
 } // namespace
+
+void forEachOrder(data::Database& db, const QList<int>& ids,
+                  const std::function<void(const StoredOrder&)>& each)
+{
+    OrderReader reader(db, u"p.\"ID\" = ?"_s, u"p.\"ID\""_s);
+    for (int id : ids)
+        if (reader.run({id}, each) == 0)
+            throw Error(u"Платежки с ID=%1 нет в базе данных"_s.arg(id));
+}
+
+void forEachOrderBetween(data::Database& db, QDate from, QDate to,
+                         const std::function<void(const StoredOrder&)>& each)
+{
+    OrderReader(db, u"p.\"Date\" BETWEEN ? AND ?"_s, u"p.\"Date\", p.\"No\", p.\"ID\""_s)
+        .run({from.toString(u"yyyy-MM-dd"_s), to.toString(u"yyyy-MM-dd"_s)}, each);
+}
 
 QList<StoredOrder> readOrders(data::Database& db, const QList<int>& ids)
 {
     QList<StoredOrder> out;
-    for (int id : ids) {
-        const QList<StoredOrder> one = select(db, u"p.\"ID\" = ?"_s, {id}, u"p.\"ID\""_s);
-        if (one.isEmpty())
-            throw Error(u"Платежки с ID=%1 нет в базе данных"_s.arg(id));
-        out << one;
-    }
+    forEachOrder(db, ids, [&out](const StoredOrder& o) { out.append(o); });
     return out;
 }
 
 QList<StoredOrder> readOrdersBetween(data::Database& db, QDate from, QDate to)
 {
-    return select(db, u"p.\"Date\" BETWEEN ? AND ?"_s,
-                  {from.toString(u"yyyy-MM-dd"_s), to.toString(u"yyyy-MM-dd"_s)},
-                  u"p.\"Date\", p.\"No\", p.\"ID\""_s);
+    QList<StoredOrder> out;
+    forEachOrderBetween(db, from, to, [&out](const StoredOrder& o) { out.append(o); });
+    return out;
 }
 
 void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each)
 {
-    select(db, u"1"_s, {}, u"p.\"ID\""_s, each);
+    OrderReader(db, u"1"_s, u"p.\"ID\""_s).run({}, each);
 }
 
 OrderRequisites requisitesOf(const StoredOrder& o)
@@ -312,61 +339,165 @@ ExchangeSection orderSection(const StoredOrder& o)
     return s;
 }
 
+namespace {
+
+// The body waits in memory up to this size, then in a temporary file.
+constexpr qsizetype HeldBody = qsizetype(4) << 20;
+
+QByteArray encodedOrThrow(const QString& text, CodePage page)
+{
+    QStringEncoder e(codecName(page));
+    QByteArray bytes = e(text);
+    if (e.hasError())
+        throw Error(
+            u"Знак «%1» нельзя записать в кодировке %2"_s.arg(unencodable(text, page), codePageLabel(page)));
+    return bytes;
+}
+
+} // namespace
+
+struct OrderExport::Body
+{
+    QByteArray held;
+    std::unique_ptr<QTemporaryFile> spilled;
+};
+
+OrderExport::OrderExport(ExportOptions options)
+    : m_options(std::move(options)), m_encoder(codecName(m_options.codePage)),
+      m_body(std::make_unique<Body>())
+{
+}
+
+OrderExport::~OrderExport() = default;
+
+void OrderExport::add(const StoredOrder& o)
+{
+    ++m_count;
+    const QDate d = o.date(u"Date"_s);
+    if (d.isValid()) {
+        m_first = m_first.isValid() ? std::min(m_first, d) : d;
+        m_last = m_last.isValid() ? std::max(m_last, d) : d;
+    }
+    const QString acc = o.text(u"SrcAcc"_s);
+    if (!acc.isEmpty() && !m_seenAccounts.contains(acc)) {
+        m_seenAccounts.insert(acc);
+        m_accounts << acc;
+    }
+    const ExchangeSection s = orderSection(o);
+    QByteArray bytes = m_encoder(composeDocument(s));
+    const bool encodable = !m_encoder.hasError();
+    if (!encodable)
+        m_encoder = QStringEncoder(codecName(m_options.codePage)); // its error stays set otherwise
+    const QString title = orderTitle(s.value(u"Номер"_s), s.value(u"Дата"_s));
+    for (const auto& [key, value] : s.values) {
+        if (!encodable)
+            if (const QChar c = unencodable(value, m_options.codePage); !c.isNull())
+                m_problems << u"%1, поле «%2»: знак «%3» нельзя записать в кодировке %4"_s.arg(
+                    title, key, QString(c), codePageLabel(m_options.codePage));
+        if (const int max = maxLength(key); max > 0 && value.size() > max)
+            m_problems << u"%1, поле «%2»: значение длиннее %3 (%4)"_s.arg(title, key)
+                              .arg(counted(max, signsAfterFrom()))
+                              .arg(value.size());
+    }
+    if (s.value(u"Дата"_s).isEmpty())
+        m_problems << u"%1: не указана дата"_s.arg(title);
+    if (s.value(u"Сумма"_s).isEmpty())
+        m_problems << u"%1: не указана сумма"_s.arg(title);
+    if (m_problems.isEmpty())
+        keep(bytes);
+}
+
+void OrderExport::keep(const QByteArray& bytes)
+{
+    Body& b = *m_body;
+    b.held += bytes;
+    if (b.held.size() < HeldBody)
+        return;
+    if (!b.spilled) {
+        b.spilled = std::make_unique<QTemporaryFile>();
+        if (!b.spilled->open())
+            throw FileError(
+                u"Не удается создать временный файл выгрузки: %1"_s.arg(b.spilled->errorString()));
+    }
+    if (b.spilled->write(b.held) != b.held.size())
+        throw FileError(u"Не удается записать временный файл выгрузки: %1"_s.arg(b.spilled->errorString()));
+    b.held.clear();
+}
+
+QByteArray OrderExport::header() const
+{
+    const QDateTime created = m_options.created.isValid() ? m_options.created : QDateTime::currentDateTime();
+    KeyValues header{{u"ВерсияФормата"_s, u"1.03"_s},
+                     {u"Кодировка"_s, m_options.codePage == CodePage::Dos ? u"DOS"_s : u"Windows"_s},
+                     {u"Отправитель"_s, u"Kestrel"_s},
+                     {u"Получатель"_s, QString()},
+                     {u"ДатаСоздания"_s, dateText(created.date())},
+                     {u"ВремяСоздания"_s, created.time().toString(u"HH:mm:ss"_s)},
+                     {u"ДатаНачала"_s, dateText(m_options.from.isValid() ? m_options.from : m_first)},
+                     {u"ДатаКонца"_s, dateText(m_options.to.isValid() ? m_options.to : m_last)}};
+    for (const QString& a : m_accounts)
+        header.append({u"РасчСчет"_s, a});
+    header.append({u"Документ"_s, PaymentOrder});
+    return encodedOrThrow(composeHeader(header), m_options.codePage);
+}
+
+void OrderExport::requireWritable() const
+{
+    if (m_count == 0)
+        throw ExportError({u"нет платежек для выгрузки"_s});
+    if (!m_problems.isEmpty())
+        throw ExportError(m_problems);
+}
+
+template <typename Sink> void OrderExport::writeInto(Sink&& sink)
+{
+    requireWritable();
+    sink(header());
+    Body& b = *m_body;
+    if (b.spilled) {
+        if (!b.spilled->seek(0))
+            throw FileError(
+                u"Не удается прочитать временный файл выгрузки: %1"_s.arg(b.spilled->errorString()));
+        QByteArray chunk;
+        while (!(chunk = b.spilled->read(HeldBody)).isEmpty())
+            sink(chunk);
+        if (b.spilled->error() != QFileDevice::NoError)
+            throw FileError(
+                u"Не удается прочитать временный файл выгрузки: %1"_s.arg(b.spilled->errorString()));
+    }
+    sink(b.held);
+    sink(encodedOrThrow(composeEnd(), m_options.codePage));
+}
+
+QByteArray OrderExport::bytes()
+{
+    QByteArray out;
+    writeInto([&out](const QByteArray& part) { out += part; });
+    return out;
+}
+
+void OrderExport::writeTo(const QString& path)
+{
+    requireWritable(); // before the file is touched
+    FileWriter file(path);
+    writeInto([&file](const QByteArray& part) { file.write(part); });
+    file.commit();
+}
+
 QByteArray exportOrders(const QList<StoredOrder>& orders, const ExportOptions& options)
 {
-    if (orders.isEmpty())
-        throw ExportError({u"нет платежек для выгрузки"_s});
-    ExchangeFile file;
-    file.codePage = options.codePage;
-    QDate first, last;
-    QStringList accounts;
-    QStringList problems;
-    for (const StoredOrder& o : orders) {
-        const QDate d = o.date(u"Date"_s);
-        if (d.isValid()) {
-            first = first.isValid() ? std::min(first, d) : d;
-            last = last.isValid() ? std::max(last, d) : d;
-        }
-        const QString acc = o.text(u"SrcAcc"_s);
-        if (!acc.isEmpty() && !accounts.contains(acc))
-            accounts << acc;
-        const ExchangeSection s = orderSection(o);
-        const QString title = orderTitle(s.value(u"Номер"_s), s.value(u"Дата"_s));
-        for (const auto& [key, value] : s.values) {
-            if (const QChar c = unencodable(value, options.codePage); !c.isNull())
-                problems << u"%1, поле «%2»: знак «%3» нельзя записать в кодировке %4"_s.arg(
-                    title, key, QString(c), codePageLabel(options.codePage));
-            if (const int max = maxLength(key); max > 0 && value.size() > max)
-                problems << u"%1, поле «%2»: значение длиннее %3 (%4)"_s.arg(title, key)
-                                .arg(counted(max, signsAfterFrom()))
-                                .arg(value.size());
-        }
-        if (s.value(u"Дата"_s).isEmpty())
-            problems << u"%1: не указана дата"_s.arg(title);
-        if (s.value(u"Сумма"_s).isEmpty())
-            problems << u"%1: не указана сумма"_s.arg(title);
-        file.documents.append(s);
-    }
-    if (!problems.isEmpty())
-        throw ExportError(problems);
-    const QDateTime created = options.created.isValid() ? options.created : QDateTime::currentDateTime();
-    file.header = {{u"ВерсияФормата"_s, u"1.03"_s},
-                   {u"Кодировка"_s, options.codePage == CodePage::Dos ? u"DOS"_s : u"Windows"_s},
-                   {u"Отправитель"_s, u"Kestrel"_s},
-                   {u"Получатель"_s, QString()},
-                   {u"ДатаСоздания"_s, dateText(created.date())},
-                   {u"ВремяСоздания"_s, created.time().toString(u"HH:mm:ss"_s)},
-                   {u"ДатаНачала"_s, dateText(options.from.isValid() ? options.from : first)},
-                   {u"ДатаКонца"_s, dateText(options.to.isValid() ? options.to : last)}};
-    for (const QString& a : accounts)
-        file.header.append({u"РасчСчет"_s, a});
-    file.header.append({u"Документ"_s, PaymentOrder});
-    return encodeExchange(file);
+    OrderExport out(options);
+    for (const StoredOrder& o : orders)
+        out.add(o);
+    return out.bytes();
 }
 
 void exportOrdersToFile(const QList<StoredOrder>& orders, const ExportOptions& options, const QString& path)
 {
-    writeFileBytes(path, exportOrders(orders, options));
+    OrderExport out(options);
+    for (const StoredOrder& o : orders)
+        out.add(o);
+    out.writeTo(path);
 }
 
 namespace {

@@ -10,9 +10,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace kestrel::data {
 class Database;
@@ -35,6 +38,11 @@ struct StoredOrder
 QList<StoredOrder> readOrders(data::Database& db, const QList<int>& ids);
 // The orders dated from `from` to `to` (both included), by date and number.
 QList<StoredOrder> readOrdersBetween(data::Database& db, QDate from, QDate to);
+// The same one at a time, none of them held.
+void forEachOrder(data::Database& db, const QList<int>& ids,
+                  const std::function<void(const StoredOrder&)>& each);
+void forEachOrderBetween(data::Database& db, QDate from, QDate to,
+                         const std::function<void(const StoredOrder&)>& each);
 // Every stored order in ID order, one at a time.
 void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each);
 // What the requisite checks look at.
@@ -61,6 +69,43 @@ struct ExportOptions
 
 // The section of one order; the purpose is the order's text followed by its VAT line.
 ExchangeSection orderSection(const StoredOrder& order);
+
+// An export made as the orders are read: each order is checked and encoded when it is added, then
+// let go; only the header's accounts and dates are kept, and the encoded sections wait (past a few
+// megabytes in a temporary file) until the header is known. A period of any length so takes the
+// memory of one order. The checks and the bytes are exportOrders()'s.
+class OrderExport
+{
+public:
+    explicit OrderExport(ExportOptions options);
+    ~OrderExport();
+    OrderExport(const OrderExport&) = delete;
+    OrderExport& operator=(const OrderExport&) = delete;
+
+    void add(const StoredOrder& order);
+    int count() const { return m_count; }
+    // ExportError listing every problem (or saying there was no order) before the file is touched;
+    // else the file is replaced whole, as exportOrdersToFile() does.
+    void writeTo(const QString& path);
+    QByteArray bytes();
+
+private:
+    struct Body;
+    void keep(const QByteArray& bytes);
+    QByteArray header() const;
+    void requireWritable() const;
+    template <typename Sink> void writeInto(Sink&& sink);
+
+    ExportOptions m_options;
+    QStringEncoder m_encoder;
+    std::unique_ptr<Body> m_body;
+    int m_count = 0;
+    QDate m_first, m_last;
+    QStringList m_accounts;
+    QSet<QString> m_seenAccounts;
+    QStringList m_problems;
+};
+
 // The whole file; ExportError lists every value that the code page cannot hold or that is longer
 // than the format allows, by order number and key.
 QByteArray exportOrders(const QList<StoredOrder>& orders, const ExportOptions& options);

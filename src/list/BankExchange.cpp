@@ -42,11 +42,13 @@ bool exportOrdersToBank(QWidget* parent, const QString& idList)
         return false;
     }
     data::Database& db = data::Database::byName(QString::fromLatin1(data::Database::DefaultName));
-    const QList<exchange::StoredOrder> orders = exchange::readOrders(db, ids);
+    exchange::OrderExport exported(exchange::ExportOptions{});
     QStringList warnings;
-    for (const auto& o : orders)
+    exchange::forEachOrder(db, ids, [&](const exchange::StoredOrder& o) {
         for (const auto& f : exchange::checkOrder(exchange::requisitesOf(o)))
             warnings << u"№ %1: %2"_s.arg(o.text(u"No"_s), f.message);
+        exported.add(o);
+    });
     if (!warnings.isEmpty() &&
         ask.ask(parent,
                 u"В реквизитах есть ошибки:\n\n%1\n\nВыгрузить в банк все равно?"_s.arg(shortened(warnings)),
@@ -59,9 +61,9 @@ bool exportOrdersToBank(QWidget* parent, const QString& idList)
     if (file.isEmpty())
         return false;
     lastFolder = QFileInfo(file).absolutePath();
-    exchange::exportOrdersToFile(orders, exchange::ExportOptions{}, file);
+    exported.writeTo(file);
     ask.inform(parent,
-               u"Выгружено платежек: %1.\nФайл: %2 (кодировка Windows)"_s.arg(orders.size())
+               u"Выгружено платежек: %1.\nФайл: %2 (кодировка Windows)"_s.arg(exported.count())
                    .arg(QDir::toNativeSeparators(file)),
                Prompter::Information, Caption);
     return true;

@@ -128,6 +128,16 @@ ExportOptions fixedOptions(CodePage page = CodePage::Windows)
     return o;
 }
 
+// The columns of PLAT but its ID, as an INSERT … SELECT copying rows names them.
+QString platColumnsAfterId()
+{
+    QStringList names;
+    const auto& fields = data::findTable(u"PLAT"_s)->fields;
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        names << u'"' + fields[i].name + u'"';
+    return names.join(u", "_s);
+}
+
 int orderCount(data::Database& db)
 {
     data::Statement st(data::rawHandle(db.sql()), u"SELECT count(*) FROM PLAT"_s);
@@ -201,6 +211,26 @@ TEST_F(OrderExchangeTest, ImportBringsBackEveryFieldAndExportsTheSameBytes)
     EXPECT_TRUE(after[0].values.value(u"Dst"_s).isNull());
     EXPECT_EQ(after[0].text(u"DstShortName"_s), u"ООО \"Пример\""_s);
     EXPECT_EQ(exportOrders(after, fixedOptions()), test::readFile(Fixture));
+}
+
+TEST_F(OrderExchangeTest, ALongPeriodIsWrittenAsItIsReadWithTheSameSections)
+{
+    // 8,192 orders: copies of the two, more than the export keeps in memory before it spills.
+    for (int i = 0; i < 12; ++i)
+        data::execSql(data::rawHandle(db->sql()),
+                      u"INSERT INTO PLAT (%1) SELECT %1 FROM PLAT"_s.arg(platColumnsAfterId()));
+    const QString out = dir.path() + u"/long.txt"_s;
+    OrderExport exported(fixedOptions());
+    forEachOrderBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31),
+                        [&](const StoredOrder& o) { exported.add(o); });
+    exported.writeTo(out);
+    EXPECT_EQ(exported.count(), 8192);
+    const ExchangeFile fixture = parseExchange(test::readFile(Fixture));
+    const ExchangeFile file = parseExchange(test::readFile(out));
+    EXPECT_EQ(file.header, fixture.header);
+    ASSERT_EQ(file.documents.size(), 8192);
+    for (qsizetype i = 0; i < file.documents.size(); ++i)
+        ASSERT_EQ(file.documents[i].values, fixture.documents[i < 4096 ? 0 : 1].values) << "document " << i;
 }
 
 TEST_F(OrderExchangeTest, DosCodePageRoundTrip)
