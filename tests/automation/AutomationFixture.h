@@ -3,7 +3,7 @@
 // objects over it; scripts run in either language with the application object as "App".
 
 #include "TestSupport.h"
-#include "automation/model/JsRuntime.h"
+#include "automation/js/JsRuntime.h"
 #include "automation/model/Objects.h"
 #include "automation/script/Interpreter.h"
 #include "data/Table.h"

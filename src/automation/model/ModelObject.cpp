@@ -9,19 +9,6 @@ namespace kestrel::automation {
 using script::Invoke;
 using script::Variant;
 
-void raiseMemberFailure(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const script::ScriptError&) {
-        throw;
-    } catch (const kestrel::Error& error) {
-        script::raise(MemberFailed, error.message());
-    } catch (const std::exception& error) {
-        script::raise(MemberFailed, QString::fromUtf8(error.what()));
-    }
-}
-
 ModelObject::ModelObject(const char* className, const char* interfaceName)
     : m_className(QString::fromLatin1(className))
 {

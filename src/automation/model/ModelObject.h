@@ -3,6 +3,7 @@
 // type library, each call guarded so that any failure reaches the script as an error with its
 // message (VBScript: Err; JavaScript: a thrown Error). One object serves both languages.
 
+#include "automation/model/MemberShapes.h"
 #include "automation/model/TypeLibrary.h"
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"
@@ -12,29 +13,6 @@
 #include <optional>
 
 namespace kestrel::automation {
-
-// The error number of a member that failed (the automation status "unspecified failure").
-constexpr int MemberFailed = int(0x80004005);
-
-// How a member is used from JavaScript, where a property read and a call are different things.
-enum class Shape {
-    Property, // read and written as `obj.Name`
-    Indexed,  // `obj.Name(args)` reads, `obj.Name(args, value)` writes
-    Method,   // `obj.Name(args)`
-};
-
-// Objects that can say how each member is used (model objects, plugin components).
-class MemberShapes
-{
-public:
-    virtual ~MemberShapes() = default;
-    // nullopt when the object has no such member.
-    virtual std::optional<Shape> shape(const QString& name) const = 0;
-};
-
-// Raises `e` as the failure of a member: a script error keeps its number, anything else becomes
-// MemberFailed with the message.
-[[noreturn]] void raiseMemberFailure(std::exception_ptr e);
 
 class ModelObject : public script::ScriptObject, public MemberShapes
 {

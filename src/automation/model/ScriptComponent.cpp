@@ -1,6 +1,6 @@
 #include "automation/model/ScriptComponent.h"
 
-#include "automation/model/JsRuntime.h"
+#include "automation/model/JsScripts.h"
 #include "automation/script/Interpreter.h"
 
 #include <QFile>
@@ -153,7 +153,7 @@ void ScriptComponent::start(script::ScriptUi* ui)
             }
         } else if (s.language == QLatin1String("jscript") || s.language == QLatin1String("javascript")) {
             if (!m_js)
-                m_js = std::make_unique<JsRuntime>();
+                m_js = newJsScripts();
             try {
                 m_js->evaluate(s.code, m_file, s.line);
             } catch (const script::ScriptError& e) {

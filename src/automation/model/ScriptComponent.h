@@ -28,7 +28,7 @@ class ScriptUi;
 
 namespace kestrel::automation {
 
-class JsRuntime;
+class JsScripts;
 
 // "Плагин "<file>", строка <line>: <message>" (without the line when it is not known).
 QString pluginFailureText(const QString& file, int line, const QString& message);
@@ -86,7 +86,7 @@ private:
     QHash<QString, Member> m_members; // by lower-case name
     std::vector<Script> m_scripts;
     std::unique_ptr<script::Interpreter> m_vbs;
-    std::unique_ptr<JsRuntime> m_js;
+    std::unique_ptr<JsScripts> m_js;
 };
 
 } // namespace kestrel::automation

@@ -1,7 +1,7 @@
-#include "automation/model/JsRuntime.h"
+#include "automation/js/JsRuntime.h"
 
-#include "automation/model/JsBridge.h"
-#include "automation/model/ModelObject.h"
+#include "automation/js/JsBridge.h"
+#include "automation/model/MemberShapes.h"
 #include "automation/script/Variant.h"
 
 #include <QDateTime>

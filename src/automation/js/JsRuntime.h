@@ -6,6 +6,7 @@
 // JavaScript object handed to the program (an action) becomes a script object whose members are
 // its properties and functions.
 
+#include "automation/model/JsScripts.h"
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"
 
@@ -16,22 +17,22 @@ namespace kestrel::automation {
 
 class JsBridge;
 
-class JsRuntime
+class JsRuntime : public JsScripts
 {
 public:
     JsRuntime();
-    ~JsRuntime();
+    ~JsRuntime() override;
     JsRuntime(const JsRuntime&) = delete;
     JsRuntime& operator=(const JsRuntime&) = delete;
 
     QJSEngine& engine() { return *m_engine; }
 
     // Runs code whose first line is line `line` of `file`; raises a ScriptError with the line.
-    void evaluate(const QString& code, const QString& file = {}, int line = 1);
-    void setGlobal(const QString& name, const script::Variant& value);
-    script::Variant global(const QString& name);
-    bool hasFunction(const QString& name);
-    script::Variant callFunction(const QString& name, std::span<script::Variant> args);
+    void evaluate(const QString& code, const QString& file = {}, int line = 1) override;
+    void setGlobal(const QString& name, const script::Variant& value) override;
+    script::Variant global(const QString& name) override;
+    bool hasFunction(const QString& name) override;
+    script::Variant callFunction(const QString& name, std::span<script::Variant> args) override;
 
     QJSValue toJs(const script::Variant& value);
     script::Variant fromJs(const QJSValue& value);
