@@ -1,11 +1,13 @@
 // The order list on the large database: opening it to its first screen for several periods,
-// re-sorting by a column, scrolling a page, selecting 1,000 rows and building their ID list, opening
-// the record search dialog on the whole list and finding an order's number in it. The
+// re-sorting by a column (against SQLite's own ORDER BY … LIMIT of the first screen, the
+// "baseline_resort" line), the navigator's «Last», scrolling a page, selecting 1,000 rows and building their
+// ID list, opening the record search dialog on the whole list and finding an order's number in it. The
 // baseline is plain SQLite reading the first screen of the same statement, in the same run.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
 #include "BenchSupport.h"
 #include "controls/DBGrid.h"
+#include "controls/DBNavigator.h"
 #include "controls/DateEdit.h"
 #include "controls/Prompter.h"
 #include "controls/TSearchForm.h"
@@ -117,6 +119,56 @@ void list_open(benchmark::State& st)
     }
 }
 
+const char* const ResortColumns[] = {"Total", "SrcShortName", "DstINN"};
+
+// ---- baseline of the re-sort: SQLite's own first screen of the list in the order of a column
+void baseline_resort(benchmark::State& st)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(data::Database::fileIn(g_folder).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
+                    nullptr);
+    int i = 0;
+    for (auto _ : st) {
+        const QByteArray sql = QByteArray("SELECT rowid, * FROM Plat ORDER BY \"") + ResortColumns[i++ % 3] +
+                               "\", rowid LIMIT " + QByteArray::number(Screen);
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        sqlite3_finalize(s);
+        record(st, "baseline_resort", t);
+    }
+    sqlite3_close(raw);
+}
+
+// ---- the navigator's «Last» on the whole list, the last screen painted; then «First» again,
+// untimed
+void list_last(benchmark::State& st)
+{
+    storePeriod(Periods[0]);
+    TPlatForm form;
+    form.resize(1000, 700);
+    form.show();
+    paint(form);
+    bool reached = true;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        form.DBNavigator1->BtnClick(DBNavigator::nbLast);
+        paint(form);
+        record(st, "list_last", t);
+        reached = reached && form.Table1.eof();
+        form.DBNavigator1->BtnClick(DBNavigator::nbFirst);
+        paint(form);
+    }
+    if (!reached)
+        st.SkipWithError("the list did not reach its last order");
+    form.reject();
+}
+
 // ---- a click on the title "Сумма": the list re-read in the new order and painted
 void list_resort(benchmark::State& st)
 {
@@ -125,7 +177,7 @@ void list_resort(benchmark::State& st)
     form.resize(1000, 700);
     form.show();
     paint(form);
-    const char* const columns[] = {"Total", "SrcShortName", "DstINN"};
+    const char* const* columns = ResortColumns;
     int i = 0;
     for (auto _ : st) {
         data::Field& f = form.Table1.fieldByName(QString::fromLatin1(columns[i++ % 3]));
@@ -317,7 +369,9 @@ void list_search_locate(benchmark::State& st)
 
 BENCHMARK(baseline_first_screen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(list_open)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(baseline_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(list_resort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(list_last)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(list_scroll_page)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(list_scroll_whole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(list_select_1000_idlist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -351,6 +405,10 @@ int main(int argc, char** argv)
         std::printf("%s %.3f %.3f %.3f %.1f\n", name.c_str(), bench::percentile(samples, 0.5),
                     bench::percentile(samples, 0.9), bench::percentile(samples, 1.0),
                     base > 0 ? bench::percentile(samples, 0.5) / base : 0.0);
+    const double resortBase = bench::percentile(g_samples["baseline_resort"], 0.5);
+    if (resortBase > 0)
+        std::printf("list_resort_to_baseline_resort %.2f\n",
+                    bench::percentile(g_samples["list_resort"], 0.5) / resortBase);
     Prompter::install(nullptr);
     db.reset();
     return 0;

@@ -940,6 +940,22 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
     if (!m_keyed || filtered() || f.kind() != FieldKind::Data || &f.dataSet() != this)
         return DataSet::locateRow(f, text, o, out);
     const qint64 after = o.fromCurrent ? bookmark().row.pos : -1;
+    if (std::optional<QSet<qint64>> candidates = equalRowids(f, text, o)) {
+        // The storage names the few rows that can match; their positions are found among the ids.
+        if (candidates->isEmpty())
+            return false;
+        fetchAll();
+        for (qint64 p = after + 1; p < heldRows(); ++p) {
+            if (m_gone[size_t(p)] || !candidates->contains(m_ids[size_t(p)]))
+                continue;
+            Row r;
+            if (keyedRow(p, r) && matches(f, r.values.value(f.index()), text, o) && acceptRow(r)) {
+                out = std::move(r);
+                return true;
+            }
+        }
+        return false;
+    }
     for (const ColumnValue& c : columnValues(f)) {
         if (c.pos <= after || !matches(f, c.value, text, o))
             continue;
@@ -950,6 +966,37 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
         }
     }
     return false;
+}
+
+std::optional<QSet<qint64>> Query::equalRowids(const Field& f, const QString& text, const LocateOptions& o)
+{
+    const FieldType type = f.type();
+    if (o.partial || text.isEmpty() ||
+        (type != FieldType::Integer && type != FieldType::AutoInc && type != FieldType::Money &&
+         type != FieldType::Date))
+        return std::nullopt;
+    QVariant wanted;
+    try {
+        wanted = f.coerce(text);
+    } catch (const Error&) {
+        if (type == FieldType::Date)
+            return std::nullopt; // the row by row comparison reports it
+        return QSet<qint64>();   // a text that is no value of this type finds nothing
+    }
+    if (isNullValue(wanted))
+        return std::nullopt;
+    // Every row of the table with that value: a superset of the list's matching rows (matches()
+    // decides), rows the list's condition leaves out are not among its ids.
+    Statement st(rawHandle(database().sql()),
+                 u"SELECT rowid FROM %1 WHERE %2 = ?"_s.arg(quoteIdentifier(m_updateTable),
+                                                            quoteIdentifier(f.fieldName())),
+                 u"Чтение таблицы %1"_s.arg(m_updateTable));
+    st.bind({storageValue(type, wanted)});
+    QSet<qint64> out;
+    while (st.step())
+        out.insert(st.columnInt(0));
+    st.reset();
+    return out;
 }
 
 } // namespace kestrel::data

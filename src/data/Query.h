@@ -23,6 +23,7 @@
 #include "data/Statement.h"
 
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,9 @@ private:
     QList<FieldValue> writableColumns(const Row& row, bool forInsert, const Row* old) const;
     void runUpdate(const QString& sql, const Row& row, const Row& original);
     void requireLive() const;
+    // Keyed rows: the row ids of the table whose field equals `text` as an exact locate of a number,
+    // an amount or a date compares it; none when the locate is of another kind.
+    std::optional<QSet<qint64>> equalRowids(const Field& f, const QString& text, const LocateOptions& o);
 
     QString m_sql;
     QHash<QString, QString> m_macros;

@@ -189,6 +189,55 @@ TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEve
     EXPECT_EQ(q.fieldByName(u"No"_s).asInteger(), 499);
 }
 
+// An exact locate of a number, an amount or a date asks the storage which rows hold the value and
+// finds the first of them in the list's order: the same row as stepping, rows outside the list's
+// condition never.
+TEST_F(SortedQueryTest, ExactLocateOfANumberAmountOrDateLandsWhereSteppingWould)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+         "INSERT INTO Plat (No, Total, Date) SELECT i % 40, ((i * 7919) % 50) * 10000, "
+         "date('2024-01-01', '+' || (i % 30) || ' days') FROM n"_s);
+    Query q;
+    openSorted(q, u"\"Total\" DESC"_s, u"WHERE No >= :Low"_s);
+    ASSERT_TRUE(q.keyed());
+    const struct
+    {
+        const char16_t* field;
+        const char16_t* text;
+    } cases[] = {{u"No", u"7"},           {u"No", u"2"},    {u"No", u"39"},      {u"No", u"400"},
+                 {u"Total", u"30"},       {u"Total", u"0"}, {u"Total", u"12,5"}, {u"Date", u"15.01.2024"},
+                 {u"Date", u"01.02.2025"}};
+    for (const auto& c : cases) {
+        const QString field = QString::fromUtf16(c.field), text = QString::fromUtf16(c.text);
+        QList<int> expected; // the positions stepping finds
+        int pos = 0;
+        for (q.first(); !q.eof(); q.next(), ++pos)
+            if (q.fieldByName(field).asString() ==
+                q.fieldByName(field).textOf(q.fieldByName(field).coerce(text)))
+                expected << pos;
+        for (const bool fromCurrent : {false, true}) {
+            // From the second row: without fromCurrent the current row counts first, then the first
+            // match; with it, the first match at or after the current row.
+            int wanted = -1;
+            for (int p : expected)
+                if (p >= 1 || !fromCurrent) {
+                    wanted = p;
+                    break;
+                }
+            if (!fromCurrent && expected.contains(1))
+                wanted = 1;
+            q.first();
+            q.next();
+            LocateOptions o;
+            o.fromCurrent = fromCurrent;
+            const std::string what =
+                field.toStdString() + " " + text.toStdString() + (fromCurrent ? " on" : "");
+            EXPECT_EQ(q.locate(field, text, o), wanted >= 0) << what;
+            EXPECT_EQ(q.bookmark().row.pos, wanted >= 0 ? wanted : 1) << what;
+        }
+    }
+}
+
 // A key read that is not finished lets go of its snapshot before a write and reads on after it:
 // every row once, the one written meanwhile too.
 TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
