@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <cerrno>
@@ -111,9 +110,9 @@ QString nearestExisting(QString path)
     return path;
 }
 
-// The cause of a failed write of `path`: what the path tells (a folder in the file's place, a file
-// in a folder's), the system's error number, what the medium tells, `fallback` last.
-QString writeCause(int errorNumber, const QString& path, const QString& fallback)
+} // namespace
+
+QString writeErrorCause(int errorNumber, const QString& path, const QString& fallback)
 {
     const QFileInfo target(path);
     if (target.isDir())
@@ -132,8 +131,6 @@ QString writeCause(int errorNumber, const QString& path, const QString& fallback
         return *knownCause(EACCES);
     return fileErrorCause(errorNumber, fallback);
 }
-
-} // namespace
 
 QString decodeText(const QByteArray& bytes, const QString& source)
 {
@@ -218,79 +215,6 @@ QByteArray readFileBytes(const QString& path)
 QString readTextFile(const QString& path)
 {
     return decodeText(readFileBytes(path), path);
-}
-
-void writeTextFile(const QString& path, const QString& text)
-{
-    writeFileBytes(path, text.toUtf8());
-}
-
-void writeFileBytes(const QString& path, const QByteArray& bytes)
-{
-    FileWriter file(path);
-    file.write(bytes);
-    file.commit();
-}
-
-namespace {
-constexpr qsizetype WriteChunk = qsizetype(1) << 20;
-}
-
-FileWriter::FileWriter(const QString& path) : m_path(path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    errno = 0;
-    if (!QDir().mkpath(folder)) {
-        const int cause = errno;
-        // A file where a folder of the path should be is the usual reason.
-        const bool fileInTheWay = !QFileInfo(nearestExisting(folder)).isDir();
-        throw FileError(u"Не удается создать папку \"%1\": %2"_s.arg(
-            QDir::toNativeSeparators(folder),
-            fileInTheWay ? *knownCause(ENOTDIR) : writeCause(cause, folder, QString())));
-    }
-    m_file = std::make_unique<QSaveFile>(path);
-    errno = 0;
-    // Unbuffered (the pieces are gathered here instead): a write that fails must fail here. Qt 6.4's
-    // commit() does not see a failure of the final flush and would put an empty or cut file in place
-    // of the old one.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(errno);
-}
-
-FileWriter::~FileWriter()
-{
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
-}
-
-void FileWriter::write(QByteArrayView bytes)
-{
-    m_buffer.append(bytes);
-    if (m_buffer.size() >= WriteChunk)
-        flush();
-}
-
-void FileWriter::flush()
-{
-    errno = 0;
-    if (!m_buffer.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
-        fail(errno);
-    m_buffer.clear();
-}
-
-void FileWriter::commit()
-{
-    flush();
-    errno = 0;
-    if (!m_file->commit()) // the old content stays until the new one is complete
-        fail(errno);
-}
-
-void FileWriter::fail(int cause)
-{
-    const QString reason = writeCause(cause, m_path, m_file->errorString());
-    m_file->cancelWriting();
-    throw FileError(u"Не удается сохранить файл \"%1\": %2"_s.arg(QDir::toNativeSeparators(m_path), reason));
 }
 
 } // namespace kestrel

@@ -10,9 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
-class QSaveFile;
 
 namespace kestrel {
 
@@ -48,32 +46,15 @@ QByteArray readFileBytes(const QString& path);
 // decodeText() of the whole file, errors naming it.
 QString readTextFile(const QString& path);
 
-// Replaces the file by `text` in UTF-8, creating its folder; the old content stays intact if the
-// write fails. FileError on failure.
+// Replaces the file by `text` in UTF-8 through AtomicFile, creating its folder; the old content
+// stays intact if the write fails. FileWriteError (AtomicFile.h) on failure.
 void writeTextFile(const QString& path, const QString& text);
 // The same with the bytes as they are.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 
-// writeFileBytes() in pieces, for a file too large to hold: the folder is made at once, the pieces
-// go to a file beside the old one, and commit() puts it in place. Destroyed without commit(), it
-// leaves the old file as it was. FileError on failure.
-class FileWriter
-{
-public:
-    explicit FileWriter(const QString& path);
-    ~FileWriter();
-    FileWriter(const FileWriter&) = delete;
-    FileWriter& operator=(const FileWriter&) = delete;
-    void write(QByteArrayView bytes);
-    void commit();
-
-private:
-    void flush();
-    [[noreturn]] void fail(int cause);
-
-    QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
-    QByteArray m_buffer;
-};
+// The cause of a failed write of `path`: what the path tells (a folder in the file's place, a file
+// in a folder's), the system's error number, what the medium tells (read-only, full), `fallback`
+// last.
+QString writeErrorCause(int errorNumber, const QString& path, const QString& fallback);
 
 } // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include "controls/Prompter.h"
 #include "controls/QuietCursor.h"
+#include "data/AtomicFile.h"
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
@@ -185,6 +186,22 @@ lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const da
     return writeText(sheet, row, col, field.asString(), nullptr);
 }
 
+// The finished workbook into the file that takes the chosen one's place.
+void copyInto(QFile& part, AtomicFile& out)
+{
+    if (!part.open(QIODevice::ReadOnly))
+        out.fail(part.errorString());
+    constexpr qint64 Chunk = 1 << 20;
+    while (part.isOpen() && !part.atEnd()) {
+        const QByteArray bytes = part.read(Chunk);
+        if (bytes.isEmpty() && part.error() != QFileDevice::NoError) {
+            out.fail(part.errorString());
+            break;
+        }
+        out.write(bytes);
+    }
+}
+
 } // namespace
 
 bool TscExcelExport::saveToFile(const QString& fileName, QWidget* parent)
@@ -199,10 +216,14 @@ bool TscExcelExport::saveToFile(const QString& fileName, QWidget* parent)
 
     m_rows = 0;
     const QFileInfo target(fileName);
-    QTemporaryFile part(target.absoluteDir().filePath(target.fileName() + u".XXXXXX"_s));
+    // The library writes to a file it names; the finished workbook then replaces the chosen file
+    // as every file of the program does, and a part of one never stands in its place.
+    QTemporaryFile part(QDir(QDir::tempPath()).filePath(u"kestrel-xlsx-XXXXXX"_s));
     if (!part.open())
         throw Error(u"Не удалось записать файл \"%1\": %2"_s.arg(fileName, part.errorString()));
     part.close();
+    // Opened first: a file that cannot be written is told before the rows are read.
+    AtomicFile out(fileName);
     // Packing the file at the end counts as a tenth of the rows.
     const int rows = m_dataSet->recordCount();
     const std::unique_ptr<Progress> progress = Prompter::instance().progress(
@@ -231,17 +252,8 @@ bool TscExcelExport::saveToFile(const QString& fileName, QWidget* parent)
         }
         book.close();
     }
-    // The complete file takes the place of the one chosen, with its permissions (a temporary file
-    // is the owner's alone).
-    constexpr QFileDevice::Permissions Usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    part.setPermissions(QFile::exists(fileName) ? QFile::permissions(fileName) : Usual);
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        throw Error(u"Не удалось заменить файл \"%1\""_s.arg(fileName));
-    if (!part.rename(fileName))
-        throw Error(u"Не удалось записать файл \"%1\": %2"_s.arg(fileName, part.errorString()));
-    part.setAutoRemove(false);
+    copyInto(part, out);
+    out.commit();
     progress->advance(rows + rows / 10);
     return true;
 }

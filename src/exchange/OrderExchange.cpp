@@ -1,5 +1,6 @@
 #include "exchange/OrderExchange.h"
 
+#include "data/AtomicFile.h"
 #include "data/BadValue.h"
 #include "data/Currency.h"
 #include "data/Database.h"
@@ -10,6 +11,8 @@
 #include "data/TextFile.h"
 #include "words/Counted.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -479,7 +482,8 @@ QByteArray OrderExport::bytes()
 void OrderExport::writeTo(const QString& path)
 {
     requireWritable(); // before the file is touched
-    FileWriter file(path);
+    QDir().mkpath(QFileInfo(path).absolutePath()); // a folder that cannot be made is told by the open
+    AtomicFile file(path);
     writeInto([&file](const QByteArray& part) { file.write(part); });
     file.commit();
 }

@@ -3,6 +3,7 @@
 // redone to the same result, and what is saved reads back to the same geometry.
 #include "print/designer/DesignDocument.h"
 
+#include "FailingDevice.h"
 #include "TestSupport.h"
 #include "print/FormFile.h"
 #include "print/engine/TemplateFile.h"
@@ -304,6 +305,21 @@ TEST(FormFile, SavingKeepsThePreviousFormAndAFailedSaveLeavesItWhole)
     EXPECT_EQ(readFile(form), second);
     EXPECT_EQ(QDir(dir.filePath(u"Forms"_s)).entryList(QDir::Files), QStringList{u"Plat.frf"_s})
         << "no temporary file is left behind";
+
+    // A disk that fills: the backup, written first, fails, and the form and the backups stay as
+    // they were, with no part of a new one beside them.
+    ASSERT_TRUE(QDir().rmdir(dated));
+    EXPECT_TRUE(print::saveForm(t, form));
+    const QStringList backups = print::backupsOf(form);
+    t.pages[0].bands[0].objects[0].x = 13_mm;
+    for (const qint64 limit : {qint64(0), QFileInfo(form).size() / 2, QFileInfo(form).size() - 1}) {
+        SCOPED_TRACE(limit);
+        const QString next = print::backupName(form, at);
+        EXPECT_EQ(test::failedWrite(form, limit, [&] { print::saveForm(t, form); }),
+                  u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(next));
+        EXPECT_EQ(print::backupsOf(form), backups);
+    }
+    EXPECT_EQ(QDir(dir.filePath(u"Forms"_s)).entryList(QDir::Files).size(), backups.size() + 1);
 }
 
 // Every save that changes the form keeps the one before, dated; the last five stay, the oldest

@@ -1,4 +1,5 @@
 #include "DirectoriesFixture.h"
+#include "FailingDevice.h"
 #include "data/Error.h"
 #include "directories/TscExcelExport.h"
 
@@ -211,6 +212,23 @@ TEST_F(ExportTest, ALongExportShowsItsProgressAndMayBeCancelledLeavingNoFile)
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther) << "readable as the old one was";
     EXPECT_EQ(files(), QStringList{u"clients.xlsx"_s});
     EXPECT_EQ(prompter.progressTexts.value(0), u"Экспорт в Excel: clients.xlsx"_s);
+}
+
+// The workbook is packed in a temporary folder and then written in place of the chosen file: a disk
+// that fills on the way leaves the old file whole.
+TEST_F(ExportTest, AnExportThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    const QString path = tempPath(u"orders.xlsx"_s);
+    TscExcelExport exporter;
+    exporter.setDataSet(&q);
+    ASSERT_TRUE(exporter.saveToFile(path));
+    const qint64 size = QFileInfo(path).size();
+    for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(test::failedWrite(path, limit, [&] { exporter.saveToFile(path); }),
+                  u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(path));
+    }
+    EXPECT_EQ(QDir(tempPath({})).entryList(QDir::Files), QStringList{u"orders.xlsx"_s});
 }
 
 } // namespace

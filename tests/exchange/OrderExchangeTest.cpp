@@ -2,6 +2,7 @@
 // refusals (values the file cannot hold, malformed files, orders the database cannot hold).
 #include "exchange/OrderExchange.h"
 
+#include "FailingDevice.h"
 #include "QtPrint.h"
 #include "TestSupport.h"
 #include "cli/CliCommands.h"
@@ -391,4 +392,17 @@ TEST_F(OrderExchangeTest, CommandLine)
     EXPECT_EQ(
         o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
            u"букв) или быть «0», а в нем 10\n1 of 2 orders fails a check\n"_s);
+}
+
+TEST_F(OrderExchangeTest, AnExportThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    const QList<StoredOrder> orders = readOrdersBetween(*db, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    const QString path = dir.filePath(u"kl_to_1c.txt"_s);
+    exportOrdersToFile(orders, fixedOptions(), path);
+    const qint64 size = QFileInfo(path).size();
+    for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(test::failedWrite(path, limit, [&] { exportOrdersToFile(orders, fixedOptions(), path); }),
+                  u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(path));
+    }
 }

@@ -1,5 +1,6 @@
 // The laid-out pages written as a prepared report, HTML, CSV and plain text, each read back; and
 // barcodes: encoded through libzint and drawn as modules of the right size.
+#include "FailingDevice.h"
 #include "PrintFixture.h"
 #include "TestSupport.h"
 #include "print/engine/Barcode.h"
@@ -7,8 +8,11 @@
 #include "print/engine/ReportDataSet.h"
 #include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
+#include "print/engine/TemplateFile.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -283,6 +287,53 @@ TEST(Exports, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(
             e.message().startsWith(u"Файл CSV «%1» не записан: "_s.arg(dir.filePath(u"missing/x.csv"_s))));
     }
+}
+
+// A disk that fills at any point of a write: every writer leaves the old file as it was and says
+// which file and why; nothing of the new one is left beside it.
+TEST(Exports, AWriteThatFailsPartWayLeavesTheOldFileAndNamesTheCause)
+{
+    QTemporaryDir dir;
+    const LaidReport laid = laidOrders();
+    const struct
+    {
+        const char* file;
+        QString message; // %1 the file, %2 the cause
+        std::function<void(const QString&)> write;
+    } writers[] = {
+        {"x.pdf", u"Файл PDF «%1» не записан: %2."_s, [&](const QString& f) { writePdf(laid, f); }},
+        {"x.html", u"Файл HTML «%1» не записан: %2."_s, [&](const QString& f) { writeHtml(laid, f); }},
+        {"x.csv", u"Файл CSV «%1» не записан: %2."_s, [&](const QString& f) { writeCsv(laid, f); }},
+        {"x.txt", u"Текстовый файл «%1» не записан: %2."_s, [&](const QString& f) { writeText(laid, f); }},
+        {"Plat-001.png", u"Файл «%1» не записан: %2."_s,
+         [&](const QString&) { writePng(laid, dir.path(), u"Plat"_s, 96); }},
+        {"x.kpr", u"Подготовленный отчет «%1» не записан: %2."_s,
+         [&](const QString& f) { PreparedReportFile::save(laid, f); }},
+        {"x.frf", u"Шаблон печатной формы «%1» не записан: %2."_s,
+         [&](const QString& f) { TemplateFile::save(orderTemplate(), f); }},
+    };
+    const struct
+    {
+        int error;
+        QString cause;
+    } causes[] = {{ENOSPC, u"на диске нет свободного места"_s}, {EIO, u"ошибка ввода-вывода"_s}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.file);
+        const QString path = dir.filePath(QString::fromLatin1(w.file));
+        w.write(path);
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 1);
+        for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1})
+            for (const auto& c : causes) {
+                SCOPED_TRACE(limit);
+                EXPECT_EQ(failedWrite(path, limit, [&] { w.write(path); }, c.error), w.message.arg(path, c.cause));
+            }
+    }
+    QStringList written{u"Plat-002.png"_s};
+    for (const auto& w : writers)
+        written << QString::fromLatin1(w.file);
+    written.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), written) << "no part of a file left";
 }
 
 // ---------------------------------------------------------------- barcodes

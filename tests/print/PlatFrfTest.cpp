@@ -1,8 +1,11 @@
 // The shipped payment order form: its file, where every field lands on the sheet (read back from
 // the PDF), its rules (read from a picture), long values, and the command-line print.
+#include "FailingDevice.h"
 #include "PrintFixture.h"
 #include "TestSupport.h"
+#include "cli/PrintCommand.h"
 #include "data/Currency.h"
+#include "data/Dirs.h"
 #include "data/Table.h"
 #include "print/TReportForm.h"
 #include "print/engine/Barcode.h"
@@ -90,6 +93,7 @@ protected:
     }
 
     QString dbFolder() const { return m_dir.filePath(u"DB"_s); }
+    void closeDatabase() { m_db->close(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     int addOrder(const Values& values) { return addRow(u"PLAT"_s, QVariantMap(values)); }
@@ -526,4 +530,38 @@ TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
     EXPECT_EQ(cli({u"--ids"_s, ids, u"--html"_s, path(u"x.html"_s), u"--csv"_s, path(u"x.csv"_s)}), 2)
         << "one output at a time";
     EXPECT_FALSE(QFileInfo::exists(path(u"x.html"_s)));
+}
+
+TEST_F(PlatFormTest, CommandLinePrintOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    addOrder({{u"No"_s, 11}, {u"Total"_s, 10.0}, {u"Date"_s, QDate(2024, 1, 9)}});
+    const QString id = QString::number(addOrder({{u"No"_s, 12}, {u"Date"_s, QDate(2024, 1, 9)}}));
+    // The spelling rules from the user's folder of this suite, as the program would find them there.
+    const QString rules = QDir(UserDir()).filePath(u"Numb.ini"_s);
+    writeFile(rules, readFile(QStringLiteral(KESTREL_SOURCE_DIR "/src/words/Numb.ini")));
+    struct RemoveAfter
+    {
+        QString file;
+        ~RemoveAfter() { QFile::remove(file); }
+    } removeRules{rules};
+    closeDatabase(); // the command opens it itself
+    for (const char* format : {"--pdf", "--html", "--csv", "--text"}) {
+        SCOPED_TRACE(format);
+        const QString file = path(u"old"_s + QString::fromLatin1(format).mid(1));
+        writeFile(file, "the previous printout");
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        int rc = -1;
+        failedWrite(file, 100, [&] {
+            rc = cli::printCommand({dbFolder(), u"--ids"_s, id, QString::fromLatin1(format), file,
+                                    u"--template"_s, shippedForm()},
+                                   out, err);
+        });
+        out.flush();
+        err.flush();
+        EXPECT_EQ(rc, 1);
+        EXPECT_FALSE(outText.contains(u"written"_s)) << outText.toStdString();
+        EXPECT_TRUE(errText.contains(u"«%1» не записан: на диске нет свободного места."_s.arg(file)))
+            << errText.toStdString();
+    }
 }

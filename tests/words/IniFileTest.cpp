@@ -1,6 +1,7 @@
 // The ini layer shared by the settings and window-placement files.
 #include "data/IniFile.h"
 
+#include "FailingDevice.h"
 #include "TestSupport.h"
 #include "WordsFixture.h"
 #include "data/Error.h"
@@ -415,6 +416,29 @@ TEST_F(IniFileTest, AFullDiskFailsTheSaveNamingTheCauseAndKeepsTheOldFile)
                   u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(path));
     }
     EXPECT_EQ(readFile(path), QByteArray("[Properties]\nrub1_Text=old\n"));
+}
+
+// Settings are written after every change of a window: a disk that fills at any byte of the file
+// keeps the old settings whole and says so.
+TEST_F(IniFileTest, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    const QString path = tempPath(u"Kestrel21.INI"_s);
+    writeFile(path, "[Properties]\nrub1_Text=old\n");
+    IniFile ini(path);
+    ini.writeString(u"Properties"_s, u"rub1_Text"_s, QString(300, u'н'));
+    const struct
+    {
+        int error;
+        const char* cause;
+    } causes[] = {{ENOSPC, "на диске нет свободного места"}, {EDQUOT, "на диске нет свободного места"},
+                  {EIO, "ошибка ввода-вывода"}};
+    for (const qint64 limit : {0, 1, 100, 600})
+        for (const auto& c : causes) {
+            SCOPED_TRACE(limit);
+            EXPECT_EQ(test::failedWrite(path, limit, [&] { ini.save(); }, c.error),
+                      u"Не удается сохранить файл \"%1\": %2"_s.arg(path, QString::fromUtf8(c.cause)));
+        }
+    EXPECT_EQ(QDir(tempPath({})).entryList(QDir::Files), QStringList{u"Kestrel21.INI"_s});
 }
 
 } // namespace

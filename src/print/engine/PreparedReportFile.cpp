@@ -1,5 +1,6 @@
 #include "print/engine/PreparedReportFile.h"
 
+#include "data/AtomicFile.h"
 #include "print/engine/RichText.h"
 #include "print/engine/TemplateNames.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace kestrel::report {
@@ -392,11 +392,12 @@ LaidReport PreparedReportFile::parse(const QByteArray& text, const QString& file
 
 void PreparedReportFile::save(const LaidReport& report, const QString& fileName)
 {
-    QSaveFile f(fileName);
-    const QByteArray text = serialize(report);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        throw PreparedReportError(u"Подготовленный отчет «%1» не записан: %2."_s.arg(
-            QDir::toNativeSeparators(fileName), f.errorString()));
+    try {
+        AtomicFile::replace(fileName, serialize(report));
+    } catch (const FileWriteError& e) {
+        throw PreparedReportError(
+            u"Подготовленный отчет «%1» не записан: %2."_s.arg(QDir::toNativeSeparators(fileName), e.cause()));
+    }
 }
 
 LaidReport PreparedReportFile::load(const QString& fileName)

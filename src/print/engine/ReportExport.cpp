@@ -1,10 +1,10 @@
 #include "print/engine/ReportExport.h"
 
+#include "data/AtomicFile.h"
 #include "print/engine/ReportPainter.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -247,10 +247,11 @@ QString decimal(double v)
 // `what` names the file in the message: "Файл HTML".
 void writeBytes(const QByteArray& bytes, const QString& fileName, const QString& what)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(
-            u"%1 «%2» не записан: %3."_s.arg(what, QDir::toNativeSeparators(fileName), file.errorString()));
+    try {
+        AtomicFile::replace(fileName, bytes);
+    } catch (const FileWriteError& e) {
+        throw ExportError(u"%1 «%2» не записан: %3."_s.arg(what, QDir::toNativeSeparators(fileName), e.cause()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "print/engine/ReportPainter.h"
 
+#include "data/AtomicFile.h"
 #include "print/engine/RichText.h"
 #include "print/engine/TextFitter.h"
 
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgRenderer>
 
 namespace kestrel::report {
@@ -268,33 +268,36 @@ void writePdf(const LaidReport& report, const QString& fileName)
     };
     if (report.pages.empty())
         fail(u"в отчете нет ни одной страницы"_s);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(1200);
-        pdf.setTitle(report.title);
-        pdf.setCreator(u"Kestrel"_s);
-        auto setPage = [&](const LaidPage& page) {
-            pdf.setPageSize(QPageSize(page.sizeMm, QPageSize::Millimeter));
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        };
-        setPage(report.pages.front());
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            fail(u"не удалось начать рисование"_s);
-        for (size_t i = 0; i < report.pages.size(); ++i) {
-            if (i > 0) {
-                setPage(report.pages[i]);
-                pdf.newPage();
+    try {
+        AtomicFile file(fileName);
+        {
+            // The writer does not check its writes; the file's device remembers a failed one.
+            QPdfWriter pdf(&file.device());
+            pdf.setResolution(1200);
+            pdf.setTitle(report.title);
+            pdf.setCreator(u"Kestrel"_s);
+            auto setPage = [&](const LaidPage& page) {
+                pdf.setPageSize(QPageSize(page.sizeMm, QPageSize::Millimeter));
+                pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+            };
+            setPage(report.pages.front());
+            QPainter painter;
+            if (!painter.begin(&pdf))
+                file.fail(u"не удалось начать рисование"_s);
+            for (size_t i = 0; painter.isActive() && i < report.pages.size(); ++i) {
+                if (i > 0) {
+                    setPage(report.pages[i]);
+                    pdf.newPage();
+                }
+                paintPage(painter, report.pages[i]);
             }
-            paintPage(painter, report.pages[i]);
+            if (painter.isActive() && !painter.end())
+                file.fail(u"не удалось завершить документ"_s);
         }
-        painter.end();
+        file.commit();
+    } catch (const FileWriteError& e) {
+        fail(e.cause());
     }
-    if (!file.commit())
-        fail(file.errorString());
 }
 
 QStringList writePng(const LaidReport& report, const QString& folder, const QString& baseName, int dpi)
@@ -303,11 +306,14 @@ QStringList writePng(const LaidReport& report, const QString& folder, const QStr
     for (size_t i = 0; i < report.pages.size(); ++i) {
         const QString path =
             QDir(folder).filePath(u"%1-%2.png"_s.arg(baseName).arg(i + 1, 3, 10, QChar(u'0')));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !renderPage(report.pages[i], dpi).save(&file, "PNG") ||
-            !file.commit())
-            throw ExportError(
-                u"Файл «%1» не записан: %2."_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        try {
+            AtomicFile file(path);
+            if (!renderPage(report.pages[i], dpi).save(&file.device(), "PNG"))
+                file.fail(u"не удалось записать изображение PNG"_s);
+            file.commit();
+        } catch (const FileWriteError& e) {
+            throw ExportError(u"Файл «%1» не записан: %2."_s.arg(QDir::toNativeSeparators(path), e.cause()));
+        }
         written << path;
     }
     return written;

@@ -1,5 +1,6 @@
 #include "print/engine/TemplateFile.h"
 
+#include "data/AtomicFile.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QSvgRenderer>
 #include <algorithm>
@@ -686,11 +686,12 @@ ReportTemplate TemplateFile::load(const QString& fileName)
 
 void TemplateFile::save(const ReportTemplate& t, const QString& fileName)
 {
-    QSaveFile f(fileName);
-    const QByteArray text = serialize(t);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    try {
+        AtomicFile::replace(fileName, serialize(t));
+    } catch (const FileWriteError& e) {
         throw TemplateError(u"Шаблон печатной формы %1 не записан: %2."_s.arg(
-            quoted(QDir::toNativeSeparators(fileName)), f.errorString()));
+            quoted(QDir::toNativeSeparators(fileName)), e.cause()));
+    }
 }
 
 std::vector<ObjectKind> TemplateFile::objectKinds()
