@@ -202,10 +202,16 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     part([&] { problems << integrityProblems(db.sql()); });
     part([&] {
         const int version = data::storedSchemaVersion(db.sql());
-        if (version < data::schemaVersion())
-            out << "note: schema version " << version << " of " << data::schemaVersion()
-                << "; the program upgrades the file when it opens it for writing\n";
-        else
+        if (version < data::schemaVersion()) {
+            out << "note: schema version " << version << " of " << data::schemaVersion();
+            // Read as it is, it prints and reads; but no program can bring it up to date where it is.
+            if (const QString cause = data::Database::unwritableCause(db.file()); !cause.isEmpty())
+                out << "; the file cannot be written (" << cause
+                    << "): it is read as it is, and it needs an upgrade that only a writable copy can get"
+                       " (copy the folder to a writable place and open the copy)\n";
+            else
+                out << "; the program upgrades the file when it opens it for writing\n";
+        } else
             for (const QString& m : data::missingSchemaItems(db.sql()))
                 problems << u"missing: "_s + m;
     });

@@ -42,7 +42,10 @@ FileWriteError::FileWriteError(QString path, QString cause)
 class AtomicFile::Guard : public QIODevice
 {
 public:
-    explicit Guard(QIODevice& target) : m_target(target) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit Guard(QIODevice& target) : m_target(target)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
     bool failed() const { return m_failed; }
     int errorNumber() const { return m_errno; }
     QString failure() const { return m_text; }
@@ -163,8 +166,8 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
     if (!QDir().mkpath(folder)) {
         const int cause = errno;
         // `path` rather than the folder: a file in the way of a folder of the path is told so.
-        throw FileError(u"Не удается создать папку \"%1\": %2"_s.arg(QDir::toNativeSeparators(folder),
-                                                                   writeErrorCause(cause, path, QString())));
+        throw FileError(u"Не удается создать папку \"%1\": %2"_s.arg(
+            QDir::toNativeSeparators(folder), writeErrorCause(cause, path, QString())));
     }
     AtomicFile::replace(path, bytes);
 }

@@ -137,7 +137,7 @@ QString Database::failureText(const QString& file, int code, int systemErrno, co
 namespace {
 
 // Why the file cannot be written, or empty when the system lets us write it and its folder.
-QString unwritableCause(const QString& file)
+QString unwritableReason(const QString& file)
 {
     const auto deniedErrno = [](const QString& path) {
         const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? 0 : errno;
@@ -255,7 +255,7 @@ void Database::open()
         throw DatabaseError(u"Соединение %1 уже открыто"_s.arg(m_name));
     m_upgradeBackup.clear();
     m_readOnly = m_readOnlyRequested;
-    m_readOnlyCause = m_readOnly ? QString() : unwritableCause(file);
+    m_readOnlyCause = m_readOnly ? QString() : unwritableReason(file);
     m_readOnly = m_readOnly || !m_readOnlyCause.isEmpty();
     bool ok = !m_readOnly && connect(file, false, false);
     if (!ok && !m_readOnly) {
@@ -277,8 +277,8 @@ void Database::open()
         throw DatabaseError(failureText(file, m_failure.code, m_failure.systemErrno, m_failure.text));
     try {
         if (!m_readOnly) {
-            if (upgradeNeeded(m_db))
-                m_upgradeBackup = upgradeDatabase(m_db, file);
+            // An upgrade stopped after its steps committed is finished first.
+            m_upgradeBackup = upgradeNeeded(m_db) ? upgradeDatabase(m_db, file) : finishUpgrade(m_db, file);
             // Rows that another tool wrote have no folded keys yet.
             refillFoldedKeys(m_db);
         }
@@ -288,6 +288,11 @@ void Database::open()
     }
     registry().insert(key, this);
     m_connected = true;
+}
+
+QString Database::unwritableCause(const QString& file)
+{
+    return unwritableReason(file);
 }
 
 void Database::requireWritable() const

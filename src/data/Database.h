@@ -80,6 +80,9 @@ public:
     void releaseReaders();
     // The same by the connection's name; nothing when no such connection is registered.
     static void releaseReadersOf(const QString& name);
+    // Why the database file `file` cannot be written ("носитель защищён от записи", no right to write
+    // it or its folder); empty when it can.
+    static QString unwritableCause(const QString& file);
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
 

@@ -290,6 +290,20 @@ QVariant Statement::column(int i, FieldType type) const
         return QVariant(int(n));
     }
     case FieldType::Money:
+        // A column still declared the old way is a file not yet upgraded, read where it cannot be
+        // (read-only media): its roubles are converted as the upgrade would convert them.
+        if (const char* declared = sqlite3_column_decltype(m_stmt, i);
+            declared && sqlite3_stricmp(declared, LegacyMoneyDeclaredType) == 0) {
+            try {
+                if (kind == SQLITE_INTEGER)
+                    return Currency::fromUnits(sqlite3_column_int64(m_stmt, i)).toVariant();
+                if (kind == SQLITE_FLOAT)
+                    return Currency::fromDouble(sqlite3_column_double(m_stmt, i)).toVariant();
+            } catch (const InvalidOperationError&) {
+                return bad(u"вне допустимого диапазона сумм"_s, u"суммы"_s);
+            }
+            return bad(u"не является числом"_s, u"суммы"_s);
+        }
         // An INTEGER count of ten-thousandths (Currency::raw); a REAL is an amount another tool
         // wrote in the old form, not read as some nearby sum.
         if (kind == SQLITE_FLOAT)

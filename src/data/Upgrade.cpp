@@ -9,11 +9,14 @@
 #include "data/Statement.h"
 #include "data/TableRebuild.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -93,9 +96,18 @@ QString backupFileName(const QString& file, const QDateTime& at)
     return name;
 }
 
-void backupDatabase(QSqlDatabase& db, const QString& target)
+void backupDatabase(const QString& file, const QString& target)
 {
-    sqlite3* source = rawHandle(db);
+    // A connection of its own, which reads what is committed while the caller's holds the write
+    // lock (the log is read too).
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &source, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(source));
+        sqlite3_close(source);
+        throw DatabaseError(u"Не удалось сохранить копию базы данных в %1: %2"_s.arg(target, error));
+    }
+    Database::registerCollation(source);
     sqlite3* copy = nullptr;
     const QByteArray name = target.toUtf8();
     int rc = sqlite3_open_v2(name.constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -113,6 +125,7 @@ void backupDatabase(QSqlDatabase& db, const QString& target)
     if (rc != SQLITE_OK)
         error = QString::fromUtf8(copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
     sqlite3_close(copy);
+    sqlite3_close(source);
     if (rc != SQLITE_OK) {
         QFile::remove(target);
         throw DatabaseError(u"Не удалось сохранить копию базы данных в %1: %2"_s.arg(target, error));
@@ -133,26 +146,98 @@ std::vector<const UpgradeStep*> missingSteps(QSqlDatabase& db)
 
 } // namespace
 
+namespace {
+
+void removeWithCompanions(const QString& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+qint64 pragmaNumber(QSqlDatabase& db, const QString& pragma)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA "_s + pragma) || !q.next())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return q.value(0).toLongLong();
+}
+
+} // namespace
+
+QString pendingBackupFileName(const QString& file)
+{
+    return file + u".bak-upgrade"_s;
+}
+
 QString upgradeDatabase(QSqlDatabase& db, const QString& file)
 {
-    QString backup;
-    if (!missingSteps(db).empty()) {
-        backup = backupFileName(file, QDateTime::currentDateTime());
-        backupDatabase(db, backup);
-    }
-    // The write lock from the start: a second copy of the program opening the file at the same moment
-    // waits, then finds the steps done.
-    Transaction tx(db);
-    for (const UpgradeStep* s : missingSteps(db)) {
-        try {
-            s->apply(db);
-        } catch (const Error& e) {
-            throw DatabaseError(u"Не удалось обновить базу данных %1 (%2): %3. Файл остался прежним"_s.arg(
-                file, QString::fromLatin1(s->what), e.message()));
+    const QString pending = pendingBackupFileName(file);
+    bool copied = false;
+    try {
+        // The write lock before the copy: a second copy of the program opening the file at the same
+        // moment waits, then finds the steps done and copies nothing.
+        Transaction tx(db);
+        const std::vector<const UpgradeStep*> steps = missingSteps(db);
+        if (!steps.empty()) {
+            // The copy of an attempt that was stopped is made again in its place: the file may have
+            // been written since by an earlier version, and a copy stopped part way is no copy.
+            removeWithCompanions(pending);
+            copied = true;
+            backupDatabase(file, pending);
         }
+        for (const UpgradeStep* s : steps) {
+            try {
+                s->apply(db);
+            } catch (const Error& e) {
+                throw DatabaseError(
+                    u"Не удалось обновить базу данных %1 (%2): %3. Файл остался прежним"_s.arg(
+                        file, QString::fromLatin1(s->what), e.message()));
+            }
+        }
+        setStoredSchemaVersion(db, schemaVersion());
+        tx.commit();
+    } catch (...) {
+        // The file is as it was: its copy is of no use.
+        if (copied)
+            removeWithCompanions(pending);
+        throw;
     }
-    setStoredSchemaVersion(db, schemaVersion());
-    tx.commit();
+    return copied ? finishUpgrade(db, file) : QString();
+}
+
+QString finishUpgrade(QSqlDatabase& db, const QString& file)
+{
+    const QString pending = pendingBackupFileName(file);
+    if (!QFileInfo::exists(pending))
+        return {};
+    // A rebuilt table leaves its old pages free: without compacting, the file would keep its
+    // old size in free pages on top of the new one. A failure here costs only the space.
+    try {
+        if (pragmaNumber(db, u"freelist_count"_s) > 0) {
+            QSqlQuery q(db);
+            if (!q.exec(u"VACUUM"_s))
+                throw DatabaseError::fromSql(q.lastError().text());
+        }
+        // The compacted pages go from the log into the file, and the log does not keep their size.
+        pragmaNumber(db, u"wal_checkpoint(TRUNCATE)"_s);
+    } catch (const Error& e) {
+        qWarning("%s", e.what());
+    }
+    const QString backup = backupFileName(file, QDateTime::currentDateTime());
+    if (!QFile::rename(pending, backup)) {
+        qWarning("%s", qPrintable(u"Копия базы данных осталась под именем %1"_s.arg(pending)));
+        return pending;
+    }
+    syncFolder(QFileInfo(file).absolutePath());
     return backup;
 }
 

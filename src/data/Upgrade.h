@@ -32,13 +32,25 @@ void setStoredSchemaVersion(QSqlDatabase& db, int version);
 bool upgradeNeeded(QSqlDatabase& db);
 // Runs the missing steps, after a backup copy of `file` next to it; returns the copy's path (empty
 // when no step was needed and only the version number was written). Throws, leaving the file as it
-// was, when a step fails.
+// was and removing the copy, when a step fails.
+//
+// One copy per upgrade: it is made as pendingBackupFileName() and takes its dated name only once
+// the upgrade has committed and the file is compacted (finishUpgrade()). A copy under the pending
+// name is therefore an attempt that was stopped: when the file still lacks steps, the next attempt
+// makes it again in the same place; when the steps were committed, finishUpgrade() completes it.
 QString upgradeDatabase(QSqlDatabase& db, const QString& file);
+// "kestrel.sqlite.bak-upgrade": the copy of an upgrade not yet finished.
+QString pendingBackupFileName(const QString& file);
+// After the steps have committed: compacts the file (VACUUM, so the rebuilt tables' old pages do
+// not stay as free space) and gives the pending copy its dated name, which it returns (empty when
+// there is no pending copy).
+QString finishUpgrade(QSqlDatabase& db, const QString& file);
 
 // "kestrel.sqlite.bak-YYYYMMDD-HHMMSS" beside the file (with "-2", "-3"… when that name is taken).
 QString backupFileName(const QString& file, const QDateTime& at);
-// A consistent copy of the open database (through SQLite's backup, so a write-ahead log is included).
-void backupDatabase(QSqlDatabase& db, const QString& target);
+// A consistent copy of the committed content of the database `file` (through SQLite's backup, so
+// a write-ahead log is included), read while the caller may hold the write lock.
+void backupDatabase(const QString& file, const QString& target);
 
 // The step that replaces the case-folding collation of the first version by folded key columns.
 bool needsFoldedKeyUpgrade(QSqlDatabase& db);

@@ -326,7 +326,9 @@ TEST(Exports, AWriteThatFailsPartWayLeavesTheOldFileAndNamesTheCause)
         for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1})
             for (const auto& c : causes) {
                 SCOPED_TRACE(limit);
-                EXPECT_EQ(failedWrite(path, limit, [&] { w.write(path); }, c.error), w.message.arg(path, c.cause));
+                EXPECT_EQ(failedWrite(
+                              path, limit, [&] { w.write(path); }, c.error),
+                          w.message.arg(path, c.cause));
             }
     }
     QStringList written{u"Plat-002.png"_s};

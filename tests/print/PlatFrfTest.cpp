@@ -6,6 +6,7 @@
 #include "cli/PrintCommand.h"
 #include "data/Currency.h"
 #include "data/Dirs.h"
+#include "data/Schema.h"
 #include "data/Table.h"
 #include "print/TReportForm.h"
 #include "print/engine/Barcode.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <ZXing/ReadBarcode.h>
 #include <map>
@@ -74,6 +77,16 @@ Values budgetPayment()
             {u"DocDate"_s, QDate(2024, 2, 29)},
             {u"PayType"_s, u"1"_s}};
 }
+
+// The spelling rules in the user's folder of this suite, where the command-line print finds them.
+struct SpellingRules
+{
+    SpellingRules() { writeFile(file, readFile(QStringLiteral(KESTREL_SOURCE_DIR "/src/words/Numb.ini"))); }
+    ~SpellingRules() { QFile::remove(file); }
+    SpellingRules(const SpellingRules&) = delete;
+    SpellingRules& operator=(const SpellingRules&) = delete;
+    const QString file = QDir(UserDir()).filePath(u"Numb.ini"_s);
+};
 
 class PlatFrfTest : public ::testing::Test
 {
@@ -532,18 +545,11 @@ TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
     EXPECT_FALSE(QFileInfo::exists(path(u"x.html"_s)));
 }
 
-TEST_F(PlatFormTest, CommandLinePrintOnAFullDiskFailsAndKeepsTheOldFile)
+TEST_F(PlatFrfTest, CommandLinePrintOnAFullDiskFailsAndKeepsTheOldFile)
 {
     addOrder({{u"No"_s, 11}, {u"Total"_s, 10.0}, {u"Date"_s, QDate(2024, 1, 9)}});
     const QString id = QString::number(addOrder({{u"No"_s, 12}, {u"Date"_s, QDate(2024, 1, 9)}}));
-    // The spelling rules from the user's folder of this suite, as the program would find them there.
-    const QString rules = QDir(UserDir()).filePath(u"Numb.ini"_s);
-    writeFile(rules, readFile(QStringLiteral(KESTREL_SOURCE_DIR "/src/words/Numb.ini")));
-    struct RemoveAfter
-    {
-        QString file;
-        ~RemoveAfter() { QFile::remove(file); }
-    } removeRules{rules};
+    const SpellingRules rules;
     closeDatabase(); // the command opens it itself
     for (const char* format : {"--pdf", "--html", "--csv", "--text"}) {
         SCOPED_TRACE(format);
@@ -564,4 +570,44 @@ TEST_F(PlatFormTest, CommandLinePrintOnAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_TRUE(errText.contains(u"«%1» не записан: на диске нет свободного места."_s.arg(file)))
             << errText.toStdString();
     }
+}
+
+// A file made before amounts were exact, on media that cannot be written: printed with its amounts
+// read in their old form.
+TEST_F(PlatFrfTest, AnOldFileOnReadOnlyMediaPrintsItsAmounts)
+{
+    const int id = addOrder({{u"No"_s, 11}, {u"Date"_s, QDate(2024, 1, 9)}});
+    {
+        QSqlQuery q(data::Database::byName(u"aKestrel"_s).sql());
+        ASSERT_TRUE(q.exec(u"ALTER TABLE PLAT RENAME TO PLAT_new"_s));
+        for (QString statement : data::createStatements(*data::findTable(u"PLAT"_s))) {
+            statement.replace(u"\"Total\" "_s + QLatin1String(data::MoneyDeclaredType), u"\"Total\" MONEY"_s);
+            if (statement.startsWith(u"CREATE TABLE"_s)) {
+                ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+            }
+        }
+        ASSERT_TRUE(q.exec(u"INSERT INTO PLAT SELECT * FROM PLAT_new"_s))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(u"DROP TABLE PLAT_new"_s));
+        ASSERT_TRUE(q.exec(u"UPDATE PLAT SET Total = 1234.56"_s));
+        ASSERT_TRUE(q.exec(u"PRAGMA user_version = 1"_s));
+    }
+    closeDatabase();
+    const SpellingRules rules;
+    const QString file = data::Database::fileIn(dbFolder());
+    const Unwritable lockFile(file), lockFolder(dbFolder());
+    ASSERT_TRUE(lockFile.ok() && lockFolder.ok());
+    const QString text = path(u"old.txt"_s);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    EXPECT_EQ(cli::printCommand({dbFolder(), u"--ids"_s, QString::number(id), u"--text"_s, text,
+                                 u"--template"_s, shippedForm()},
+                                out, err),
+              0)
+        << errText.toStdString();
+    const QString printed = QString::fromUtf8(readFile(text));
+    EXPECT_TRUE(printed.contains(u"1234-56"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"Одна тысяча двести тридцать четыре рубля 56 копеек"_s))
+        << printed.toStdString();
+    EXPECT_FALSE(printed.contains(u"ОШИБКА"_s));
 }

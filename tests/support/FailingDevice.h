@@ -47,6 +47,7 @@ private:
 
 // The text of the error `write` throws while files fail after `limit` bytes with `errorNumber`
 // (empty when it throws none), checking that `path` is left byte for byte as it was.
-QString failedWrite(const QString& path, qint64 limit, const std::function<void()>& write, int errorNumber = ENOSPC);
+QString failedWrite(const QString& path, qint64 limit, const std::function<void()>& write,
+                    int errorNumber = ENOSPC);
 
 } // namespace kestrel::test

@@ -430,12 +430,14 @@ TEST_F(IniFileTest, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
     {
         int error;
         const char* cause;
-    } causes[] = {{ENOSPC, "на диске нет свободного места"}, {EDQUOT, "на диске нет свободного места"},
+    } causes[] = {{ENOSPC, "на диске нет свободного места"},
+                  {EDQUOT, "на диске нет свободного места"},
                   {EIO, "ошибка ввода-вывода"}};
     for (const qint64 limit : {0, 1, 100, 600})
         for (const auto& c : causes) {
             SCOPED_TRACE(limit);
-            EXPECT_EQ(test::failedWrite(path, limit, [&] { ini.save(); }, c.error),
+            EXPECT_EQ(test::failedWrite(
+                          path, limit, [&] { ini.save(); }, c.error),
                       u"Не удается сохранить файл \"%1\": %2"_s.arg(path, QString::fromUtf8(c.cause)));
         }
     EXPECT_EQ(QDir(tempPath({})).entryList(QDir::Files), QStringList{u"Kestrel21.INI"_s});

@@ -395,8 +395,8 @@ void PreparedReportFile::save(const LaidReport& report, const QString& fileName)
     try {
         AtomicFile::replace(fileName, serialize(report));
     } catch (const FileWriteError& e) {
-        throw PreparedReportError(
-            u"Подготовленный отчет «%1» не записан: %2."_s.arg(QDir::toNativeSeparators(fileName), e.cause()));
+        throw PreparedReportError(u"Подготовленный отчет «%1» не записан: %2."_s.arg(
+            QDir::toNativeSeparators(fileName), e.cause()));
     }
 }
 

@@ -250,7 +250,8 @@ void writeBytes(const QByteArray& bytes, const QString& fileName, const QString&
     try {
         AtomicFile::replace(fileName, bytes);
     } catch (const FileWriteError& e) {
-        throw ExportError(u"%1 «%2» не записан: %3."_s.arg(what, QDir::toNativeSeparators(fileName), e.cause()));
+        throw ExportError(
+            u"%1 «%2» не записан: %3."_s.arg(what, QDir::toNativeSeparators(fileName), e.cause()));
     }
 }
 
