@@ -1,13 +1,17 @@
 #include "PrintFixture.h"
 #include "TestSupport.h"
 #include "print/engine/ReportDataSet.h"
+#include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
+#include "print/engine/TemplateFile.h"
 #include "print/engine/TextFitter.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace kestrel;
 using namespace kestrel::report;
@@ -240,5 +244,82 @@ TEST(PngOutput, TextMeasuredToFitStaysInItsCellAtAnyResolution)
             for (int y = int(10 * dpi / 25.4); y < int(16 * dpi / 25.4); ++y)
                 inkBeyond += qGray(page.pixel(x, y)) < 200;
         EXPECT_EQ(inkBeyond, 0) << "ink right of the cell at " << dpi << " dpi";
+    }
+}
+
+// A picture is drawn from what it carries: an SVG's references to files of the computer are not
+// followed, whatever their form, and one to a pipe does not stop the print; an embedded image is
+// still drawn.
+TEST(PngOutput, AnSvgPictureDrawsNothingFromOutsideItself)
+{
+    QTemporaryDir dir;
+    const QString redFile = dir.filePath(u"red.png"_s);
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(redFile, "PNG"));
+    const QString pipe = dir.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray redData;
+    {
+        QBuffer buffer(&redData);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    const QByteArray embedded = "data:image/png;base64," + redData.toBase64();
+    const QByteArray nestedSvg =
+        "data:image/svg+xml;base64," +
+        (R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" )"
+         R"(height="10"><image width="10" height="10" xlink:href=")" +
+         redFile.toUtf8() + R"("/></svg>)")
+            .toBase64();
+    const struct
+    {
+        const char* what;
+        QByteArray reference;
+        bool drawn;
+    } cases[] = {
+        {"xlink:href, a path", "xlink:href=\"" + redFile.toUtf8() + "\"", false},
+        {"href, a path", "href=\"" + redFile.toUtf8() + "\"", false},
+        {"a file URL", "xlink:href=\"file://" + redFile.toUtf8() + "\"", false},
+        {"a pipe", "xlink:href=\"" + pipe.toUtf8() + "\"", false},
+        {"an SVG embedded with a path in it", "xlink:href=\"" + nestedSvg + "\"", false},
+        {"an embedded PNG", "xlink:href=\"" + embedded + "\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t;
+        ReportPage p = a4Page();
+        p.margins = {0_mm, 0_mm, 0_mm, 0_mm};
+        ReportObject svg;
+        svg.kind = ObjectKind::Picture;
+        svg.name = u"Svg"_s;
+        svg.x = svg.y = 10_mm;
+        svg.width = svg.height = 10_mm;
+        svg.pictureFormat = PictureFormat::Svg;
+        svg.pictureData =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+            R"(width="10" height="10"><rect width="10" height="2" fill="#0000ff"/>)"
+            R"(<image x="0" y="2" width="10" height="8" )" +
+            c.reference + "/></svg>";
+        p.bands.push_back(band(BandKind::PageHeader, u"Head"_s, 30_mm, {svg}));
+        t.pages.push_back(p);
+        // The template file checks its pictures as it reads them: that must not follow them either.
+        const ReportTemplate read = TemplateFile::parse(TemplateFile::serialize(t), u"form.frf"_s);
+        const LaidReport laid = ReportLayout(read, {}).run();
+        const QImage page = renderPage(laid.pages.at(0), 100);
+        const auto at = [&](double xMm, double yMm) {
+            return page.pixelColor(int(xMm * 100 / 25.4), int(yMm * 100 / 25.4));
+        };
+        EXPECT_EQ(at(15, 10.5), QColor(Qt::blue)) << "the picture itself is drawn";
+        EXPECT_EQ(at(15, 16), c.drawn ? QColor(Qt::red) : QColor(Qt::white));
+        // Nor does the page in HTML carry the reference for a browser to follow.
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"data:image/svg\\+xml;base64,([A-Za-z0-9+/=]+)"_s)
+                .match(QString::fromUtf8(htmlOf(laid)));
+        ASSERT_TRUE(m.hasMatch());
+        const QByteArray inHtml = QByteArray::fromBase64(m.captured(1).toLatin1());
+        EXPECT_TRUE(inHtml.contains("#0000ff")) << inHtml.toStdString();
+        EXPECT_FALSE(inHtml.contains(dir.path().toUtf8())) << inHtml.toStdString();
+        EXPECT_FALSE(inHtml.contains("svg+xml")) << inHtml.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/AtomicFile.h"
 #include "print/engine/ReportPainter.h"
+#include "print/engine/SvgPicture.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>
@@ -177,11 +178,13 @@ QString htmlRichText(const DrawItem& d)
 
 QString htmlPicture(const DrawItem& d)
 {
-    const QString type = d.pictureFormat == PictureFormat::Svg ? u"image/svg+xml"_s : u"image/png"_s;
+    const bool svg = d.pictureFormat == PictureFormat::Svg;
+    const QString type = svg ? u"image/svg+xml"_s : u"image/png"_s;
+    const QByteArray data = svg ? selfContainedSvg(d.pictureData) : d.pictureData;
     return u"<img alt=\"\" style=\"position:absolute;left:%1mm;top:%2mm;width:%3mm;height:%4mm;"
            "object-fit:%5\" src=\"data:%6;base64,%7\">\n"_s.arg(
                num(d.rectMm.left()), num(d.rectMm.top()), num(d.rectMm.width()), num(d.rectMm.height()),
-               d.keepAspect ? u"contain"_s : u"fill"_s, type, QString::fromLatin1(d.pictureData.toBase64()));
+               d.keepAspect ? u"contain"_s : u"fill"_s, type, QString::fromLatin1(data.toBase64()));
 }
 
 QString htmlPage(const LaidPage& p)

@@ -2,6 +2,7 @@
 
 #include "data/AtomicFile.h"
 #include "print/engine/RichText.h"
+#include "print/engine/SvgPicture.h"
 #include "print/engine/TextFitter.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ void paintPicture(QPainter& p, const DrawItem& d, const Scale& s)
         return QRectF(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
     };
     if (d.pictureFormat == PictureFormat::Svg) {
-        QSvgRenderer svg(d.pictureData);
+        QSvgRenderer svg(selfContainedSvg(d.pictureData));
         svg.render(&p, fitted(svg.defaultSize()));
     } else {
         const QImage image = QImage::fromData(d.pictureData, "PNG");

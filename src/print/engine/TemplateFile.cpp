@@ -1,6 +1,7 @@
 #include "print/engine/TemplateFile.h"
 
 #include "data/AtomicFile.h"
+#include "print/engine/SvgPicture.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>
@@ -426,7 +427,7 @@ QByteArray readPicture(const ObjectReader& r, PictureFormat format)
     if (!decoded)
         r.fail(u"данные картинки не в кодировке base64"_s);
     const bool readable = format == PictureFormat::Png ? !QImage::fromData(*decoded, "PNG").isNull()
-                                                       : QSvgRenderer(*decoded).isValid();
+                                                       : QSvgRenderer(selfContainedSvg(*decoded)).isValid();
     if (!readable)
         r.fail(u"картинка испорчена: это не %1"_s.arg(format == PictureFormat::Png ? u"PNG"_s : u"SVG"_s));
     return *decoded;
