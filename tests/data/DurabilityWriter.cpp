@@ -4,6 +4,8 @@
 // With "batch", the orders are written in write batches of one to eight orders, each order naming
 // its batch and the batch's size as its payer ("Пакет SEED-N из SIZE"); an order is acknowledged
 // once its batch has ended.
+// With "open" in place of the seed, it only opens the database, which upgrades an older file, and
+// ends.
 #include "data/Engine.h"
 
 #include <QCoreApplication>
@@ -35,13 +37,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3 && !(argc == 4 && QByteArray(argv[3]) == "batch")) {
-        std::fprintf(stderr, "usage: durability_writer FOLDER SEED [batch]\n");
+        std::fprintf(stderr,
+                     "usage: durability_writer FOLDER SEED [batch] | durability_writer FOLDER open\n");
         return 2;
     }
     try {
         Database db;
         db.setPath(QString::fromLocal8Bit(argv[1]));
         db.open();
+        if (QByteArray(argv[2]) == "open")
+            return 0; // the upgrade of an older file, run by the open, is what is killed
+
         const bool batched = argc == 4;
         QRandomGenerator random(QByteArray(argv[2]).toUInt());
         Table plat(u"PLAT.DB"_s);
