@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTransform>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace kestrel;
@@ -284,4 +285,41 @@ TEST(InvoiceScan, EveryCodeOfAPageIsFoundAndFilesAreCheckedBeforeReading)
     EXPECT_TRUE(refusal(pdf).contains(u"PDF"_s));
     EXPECT_TRUE(refusal(dir.path()).contains(u"не обычный файл"_s))
         << "a folder, a FIFO or a device is never read";
+}
+
+// An invoice drawn as SVG is read for what it carries: a picture of this computer it points to (a
+// QR code in a file, say) is not read, nor is a pipe waited for.
+TEST(InvoiceScan, AnSvgInvoiceIsReadWithoutTheFilesItPointsTo)
+{
+    QTemporaryDir dir;
+    const QString code = dir.filePath(u"code.png"_s);
+    ASSERT_TRUE(pageWith(kestrel::test::qrEncoded(utf8Code(u"|Sum=100"_s), 4), 200, 30, 20, 20).save(code));
+    const QString pipe = dir.filePath(u"pipe"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray embedded;
+    {
+        QBuffer buffer(&embedded);
+        buffer.open(QIODevice::WriteOnly);
+        pageWith(kestrel::test::qrEncoded(utf8Code(u"|Sum=200"_s), 4), 200, 30, 20, 20).save(&buffer, "PNG");
+    }
+    const auto invoice = [&](const QByteArray& href) {
+        const QString path = dir.filePath(u"invoice.svg"_s);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                R"(width="827" height="1169"><rect width="827" height="1169" fill="#ffffff"/>)"
+                R"(<image width="827" height="1169" xlink:href=")" +
+                href + R"("/></svg>)");
+        f.close();
+        QList<QByteArray> found;
+        for (const FoundCode& c : readCodesInFile(path))
+            found.append(c.bytes);
+        return found;
+    };
+    EXPECT_EQ(invoice(code.toUtf8()), QList<QByteArray>());
+    EXPECT_EQ(invoice("file://" + code.toUtf8()), QList<QByteArray>());
+    EXPECT_EQ(invoice(pipe.toUtf8()), QList<QByteArray>());
+    EXPECT_EQ(invoice("data:image/png;base64," + embedded.toBase64()),
+              QList<QByteArray>{utf8Code(u"|Sum=200"_s)})
+        << "what the invoice carries is read";
 }

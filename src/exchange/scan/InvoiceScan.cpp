@@ -1,7 +1,10 @@
 #include "exchange/scan/InvoiceScan.h"
 
 #include "data/Error.h"
+#include "data/SelfContainedSvg.h"
+#include "data/TextFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -169,7 +172,17 @@ QList<FoundCode> readCodesInFile(const QString& path)
         return readPdf(path);
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QImage image;
+    if (reader.format().startsWith("svg")) {
+        // Drawn from what it carries: an invoice's references to files of this computer are not read.
+        QBuffer svg;
+        svg.setData(selfContainedSvg(readFileBytes(path)));
+        svg.open(QIODevice::ReadOnly);
+        QImageReader inside(&svg, "svg");
+        image = inside.read();
+    } else {
+        image = reader.read();
+    }
     if (image.isNull())
         unreadable(path, u"это не PDF и не рисунок, который программа умеет читать (%1)"_s.arg(
                              reader.errorString()));

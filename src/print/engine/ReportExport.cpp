@@ -1,8 +1,8 @@
 #include "print/engine/ReportExport.h"
 
 #include "data/AtomicFile.h"
+#include "data/SelfContainedSvg.h"
 #include "print/engine/ReportPainter.h"
-#include "print/engine/SvgPicture.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "print/engine/ReportPainter.h"
 
 #include "data/AtomicFile.h"
+#include "data/SelfContainedSvg.h"
 #include "print/engine/RichText.h"
-#include "print/engine/SvgPicture.h"
 #include "print/engine/TextFitter.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "print/engine/TemplateFile.h"
 
 #include "data/AtomicFile.h"
-#include "print/engine/SvgPicture.h"
+#include "data/SelfContainedSvg.h"
 #include "print/engine/TemplateNames.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "print/engine/SvgPicture.h"
+#include "data/SelfContainedSvg.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 using namespace Qt::StringLiterals;
 
-namespace kestrel::report {
+namespace kestrel {
 
 namespace {
 
@@ -60,4 +60,4 @@ QByteArray selfContainedSvg(const QByteArray& svg)
     return in.hasError() ? QByteArray() : out;
 }
 
-} // namespace kestrel::report
+} // namespace kestrel
