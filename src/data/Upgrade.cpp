@@ -193,6 +193,7 @@ QString upgradeDatabase(QSqlDatabase& db, const QString& file)
             removeWithCompanions(pending);
             copied = true;
             backupDatabase(file, pending);
+            syncFolder(QFileInfo(file).absolutePath()); // the copy is on the disk before the file changes
         }
         for (const UpgradeStep* s : steps) {
             try {
