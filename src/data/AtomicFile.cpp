@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,8 +38,8 @@ FileWriteError::FileWriteError(QString path, QString cause)
 {
 }
 
-// Passes writes on whole and remembers the first failure with its error number; after it every
-// write fails.
+// Gathers small writes (the PDF writer makes thousands of a few bytes) into chunks, passes each on
+// whole and remembers the first failure with its error number; after it every write fails.
 class AtomicFile::Guard : public QIODevice
 {
 public:
@@ -50,8 +51,25 @@ public:
     int errorNumber() const { return m_errno; }
     QString failure() const { return m_text; }
 
-    bool seek(qint64 pos) override { return !m_failed && QIODevice::seek(pos) && m_target.seek(pos); }
-    qint64 size() const override { return m_target.size(); }
+    // Passes on what is gathered; false after a failure.
+    bool flushChunk()
+    {
+        for (qsizetype done = 0; !m_failed && done < m_chunk.size();) {
+            errno = 0;
+            const qint64 n = m_target.write(m_chunk.constData() + done, m_chunk.size() - done);
+            if (n <= 0) {
+                m_errno = errno; // at once: later calls change it
+                m_text = m_target.errorString();
+                m_failed = true;
+                setErrorString(m_text);
+            }
+            done += qsizetype(std::max<qint64>(n, 0));
+        }
+        m_chunk.clear();
+        return !m_failed;
+    }
+    bool seek(qint64 pos) override { return flushChunk() && QIODevice::seek(pos) && m_target.seek(pos); }
+    qint64 size() const override { return m_target.size() + m_chunk.size(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -59,23 +77,16 @@ protected:
     {
         if (m_failed)
             return -1;
-        for (qint64 done = 0; done < len;) {
-            errno = 0;
-            const qint64 n = m_target.write(data + done, len - done);
-            if (n <= 0) {
-                m_errno = errno; // at once: later calls change it
-                m_text = m_target.errorString();
-                m_failed = true;
-                setErrorString(m_text);
-                return -1;
-            }
-            done += n;
-        }
+        m_chunk.append(data, qsizetype(len));
+        if (m_chunk.size() >= ChunkSize && !flushChunk())
+            return -1;
         return len;
     }
 
 private:
+    static constexpr qsizetype ChunkSize = 64 * 1024;
     QIODevice& m_target;
+    QByteArray m_chunk;
     bool m_failed = false;
     int m_errno = 0;
     QString m_text;
@@ -111,7 +122,7 @@ QIODevice& AtomicFile::device()
 
 void AtomicFile::write(const QByteArray& bytes)
 {
-    if (m_guard->write(bytes) != bytes.size())
+    if (m_guard->write(bytes) != bytes.size() || !m_guard->flushChunk())
         raise(m_guard->errorNumber(), m_guard->failure());
 }
 
@@ -123,7 +134,7 @@ void AtomicFile::fail(const QString& cause)
 
 void AtomicFile::commit()
 {
-    if (m_guard->failed())
+    if (!m_guard->flushChunk())
         raise(m_guard->errorNumber(), m_guard->failure());
     if (!m_failure.isEmpty()) {
         m_file->cancelWriting();

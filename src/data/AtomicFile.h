@@ -7,8 +7,8 @@
 //
 // Qt's QSaveFile alone is not enough: buffered, its commit() in Qt 6.4 misses a failure of the
 // final flush and puts a cut or empty file in place of the old one; and writers that hand it to
-// QPdfWriter or QImageWriter never learn that a write failed. The device here is unbuffered and
-// remembers the first failure, which commit() then reports.
+// QPdfWriter or QImageWriter never learn that a write failed. The device here passes its writes on
+// in chunks, checks each, remembers the first failure, and commit() reports it.
 
 #include "data/TextFile.h"
 
