@@ -50,9 +50,10 @@ QImage greyOf(const QImage& image)
         // A transparent background is paper, not black.
         QImage white(img.size(), QImage::Format_RGB32);
         white.fill(Qt::white);
+        // Converted once and kept: a line of a temporary copy would be read after the copy is gone.
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < img.height(); ++y) {
-            const QRgb* src =
-                reinterpret_cast<const QRgb*>(img.convertToFormat(QImage::Format_ARGB32).constScanLine(y));
+            const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
             QRgb* dst = reinterpret_cast<QRgb*>(white.scanLine(y));
             for (int x = 0; x < img.width(); ++x) {
                 const int a = qAlpha(src[x]);
