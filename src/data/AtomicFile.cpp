@@ -122,7 +122,7 @@ QIODevice& AtomicFile::device()
 
 void AtomicFile::write(const QByteArray& bytes)
 {
-    if (m_guard->write(bytes) != bytes.size() || !m_guard->flushChunk())
+    if (m_guard->write(bytes) != bytes.size())
         raise(m_guard->errorNumber(), m_guard->failure());
 }
 

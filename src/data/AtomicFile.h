@@ -52,7 +52,8 @@ public:
     // The device to write to, for writers that take one. A write that fails fails every later
     // one too; commit() reports it, so a writer that ignores results cannot cut the file silently.
     QIODevice& device();
-    // Writes all of `bytes`; FileWriteError at once when they cannot be.
+    // Writes all of `bytes` (gathered with what follows into chunks); FileWriteError as soon as a
+    // chunk cannot be written. A file written in pieces need not be held whole.
     void write(const QByteArray& bytes);
     // The writer itself failed (an image that could not be encoded): commit() refuses with `cause`.
     void fail(const QString& cause);

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-
 namespace kestrel {
 
 // A file that cannot be opened, read or written; the message names the file and the cause.

@@ -481,7 +481,7 @@ QByteArray OrderExport::bytes()
 
 void OrderExport::writeTo(const QString& path)
 {
-    requireWritable(); // before the file is touched
+    requireWritable();                             // before the file is touched
     QDir().mkpath(QFileInfo(path).absolutePath()); // a folder that cannot be made is told by the open
     AtomicFile file(path);
     writeInto([&file](const QByteArray& part) { file.write(part); });
