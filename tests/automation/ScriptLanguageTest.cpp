@@ -89,6 +89,7 @@ TEST(ScriptLanguage, VariablesAndConstants)
         {"ampersand before a digit concatenates", "x = \"a\"&1 : WScript.Echo x & 2, &H1F&", "a12 31"},
         {"Option Explicit allows declared names", "Option Explicit\nDim a\na = 2\nWScript.Echo a", "2"},
         {"Dim is hoisted", "Option Explicit\na = 1\nDim a\nWScript.Echo a", "1"},
+        {"a Sub's parameter may share its name", "Sub S(s) : WScript.Echo s : End Sub\nS 4", "4"},
     });
     checkErrors({
         {"Option Explicit refuses an undeclared name", "Option Explicit\nDim a\nb = 1", 500, 3},
@@ -98,6 +99,19 @@ TEST(ScriptLanguage, VariablesAndConstants)
         {"missing End If", "If True Then\nx = 1\n", 1014, 3},
         {"expected expression", "x = (1 + )", 1023, 1},
         {"a parameter named twice", "x = 1\nSub S(a, ByVal A)\nEnd Sub", 1041, 2},
+        // A parameter named like its Function or Property Get overran the call's storage.
+        {"a Function parameter named like the Function",
+         "Function F(a, f) : F = 1 : End Function\n"
+         "WScript.Echo F(1, 2)",
+         1041, 1},
+        {"assigned through the parameter", "Function F(f) : f = 2 : F = f : End Function", 1041, 1},
+        {"a class method", "Class C\nFunction M(m) : M = m : End Function\nEnd Class", 1041, 2},
+        {"a Property Get", "Class C\nProperty Get P(ByVal p) : P = p : End Property\nEnd Class", 1041, 2},
+        {"reached through GetRef from RegExp.Replace",
+         "Set re = New RegExp\nre.Pattern = \"(\\w+)@(\\d*)|[^a-z]+$|(?:x)\\1{2,3}?\"\n"
+         "re.Global = True : re.IgnoreCase = True : re.Multiline = True\n"
+         "Function F(a, f, c, d, e) : F = b : End Function\nWScript.Echo re.Replace(\"x@0\", GetRef(\"F\"))",
+         1041, 4},
         {"a string that doubles without end runs out of memory",
          "s = \"x\"\nFor i = 1 To 40\ns = s & s\nNext", 7, 3},
         {"a huge array runs out of memory", "ReDim a(100000, 100000)", 7, 1},

@@ -397,6 +397,11 @@ private:
                     for (const Param& earlier : proc->params)
                         if (earlier.name.compare(p.name, Qt::CaseInsensitive) == 0)
                             fail(err::NameRedefined);
+                    // Inside a Function or Property Get its own name is the result variable: a
+                    // parameter of that name would declare it a second time in the same scope.
+                    if ((proc->kind == ProcKind::Function || proc->kind == ProcKind::PropertyGet) &&
+                        p.name.compare(proc->name, Qt::CaseInsensitive) == 0)
+                        fail(err::NameRedefined);
                     if (isOp("(")) {
                         next();
                         expectOp(")", err::ExpectedRParen);

@@ -62,7 +62,7 @@ QString standardDescription(int number)
     case err::RegExpInvalidRange:
         return u"Invalid range in character set"_s;
     case err::StepBudget:
-        return u"The script ran longer than its step budget allows"_s;
+        return u"Сценарий остановлен: он выполнил больше шагов, чем ему отведено (похоже, зациклился)"_s;
     case err::Syntax:
         return u"Syntax error"_s;
     case err::ExpectedColon:
