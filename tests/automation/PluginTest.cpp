@@ -6,6 +6,7 @@
 #include "data/Query.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -194,6 +195,40 @@ TEST_F(PluginTest, AFailingCallEndsTheRunWithThePluginsMessage)
         EXPECT_TRUE(e.message().contains(u"NoSuchField"_s)) << e.message().toStdString();
     }
     EXPECT_EQ(host->messages, QStringList{u"before"_s}) << "After is not called";
+}
+
+// JavaScript has no step budget: an endless loop, at load or in an action, is stopped by the clock
+// and named with its plugin; the plugin's other actions still run afterwards.
+TEST_F(PluginTest, EndlessJavaScriptIsStoppedAndNamedWithItsPlugin)
+{
+    const std::chrono::milliseconds saved = automation::JsRuntime::timeBudget();
+    automation::JsRuntime::setTimeBudget(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([&] { automation::JsRuntime::setTimeBudget(saved); });
+    const QString stopped = u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему 0.3 с"_s;
+
+    write(u"a.wsc"_s, QByteArray(jsPlugin).replace("var app;", "var app;\nwhile (true) {}"));
+    try {
+        automation::loadPlugins(folder(), app);
+        ADD_FAILURE() << "loaded";
+    } catch (const automation::ComponentError& e) {
+        EXPECT_EQ(e.file, folder() + u"/a.wsc"_s);
+        EXPECT_TRUE(e.message().startsWith(u"Плагин \""_s + e.file + u"\""_s)) << e.message().toStdString();
+        EXPECT_TRUE(e.text.contains(stopped)) << e.text.toStdString();
+    }
+
+    makeApp();
+    write(u"a.wsc"_s, QByteArray(jsPlugin).replace("app.Msg(\"js exec \" + p.Fields(\"No\"));",
+                                                   "for (var i = 0; ; i = (i + 1) % 7) {}"));
+    automation::loadPlugins(folder(), app);
+    automation::PluginActions list = actions();
+    try {
+        list.run(0, current);
+        ADD_FAILURE() << "ran";
+    } catch (const kestrel::Error& e) {
+        EXPECT_EQ(e.message(), u"Плагин \""_s + folder() + u"/a.wsc\": "_s + stopped);
+    }
+    list.after(0);
+    EXPECT_EQ(host->messages, (QStringList{u"js before"_s, u"js after"_s}));
 }
 
 TEST_F(PluginTest, UnloadPluginsFromAScriptReachesEveryPluginOnce)

@@ -7,7 +7,12 @@
 #include <QDateTime>
 #include <QJSValueIterator>
 #include <QUrl>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +68,167 @@ constexpr char bootstrap[] = R"JS(
 })
 )JS";
 
+std::atomic<qint64> budgetMs{20'000};
+
 } // namespace
+
+// Interrupts the engine once a call has spent its budget. The clock runs only while JavaScript
+// runs: it stops while JavaScript is in a member of the program and goes on when it returns.
+class JsWatchdog
+{
+    using Clock = std::chrono::steady_clock;
+
+public:
+    explicit JsWatchdog(QJSEngine& engine) : m_engine(engine), m_thread([this] { watch(); }) {}
+    ~JsWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void start(std::chrono::milliseconds budget)
+    {
+        std::lock_guard lock(m_mutex);
+        m_fired = false;
+        m_deadline = Clock::now() + budget;
+        m_wake.notify_one();
+    }
+    void pause()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_deadline) {
+            m_left = std::max(Clock::duration::zero(), *m_deadline - Clock::now());
+            m_deadline.reset();
+        }
+    }
+    void resume()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_fired && !m_deadline) {
+            m_deadline = Clock::now() + m_left;
+            m_wake.notify_one();
+        }
+    }
+    // Stops the clock; whether the budget ran out.
+    bool stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline.reset();
+        return m_fired;
+    }
+    bool fired()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (!m_deadline) {
+                m_wake.wait(lock);
+            } else if (Clock::now() >= *m_deadline) {
+                m_deadline.reset();
+                m_fired = true;
+                m_engine.setInterrupted(true); // thread-safe by Qt's word
+            } else {
+                m_wake.wait_until(lock, *m_deadline);
+            }
+        }
+    }
+
+    QJSEngine& m_engine;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Clock::time_point> m_deadline;
+    Clock::duration m_left{};
+    bool m_fired = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+void JsRuntime::setTimeBudget(std::chrono::milliseconds budget)
+{
+    budgetMs = budget.count();
+}
+
+std::chrono::milliseconds JsRuntime::timeBudget()
+{
+    return std::chrono::milliseconds(budgetMs.load());
+}
+
+template <typename F> auto JsRuntime::guarded(F run) -> decltype(run())
+{
+    if (m_calls++ == 0)
+        m_watchdog->start(timeBudget());
+    else
+        m_watchdog->resume();
+    // After the outermost call the engine runs again; the failure is the budget's, whatever
+    // JavaScript made of the interruption on its way out.
+    const auto leave = [this] {
+        if (--m_calls > 0) {
+            m_watchdog->pause();
+            return m_watchdog->fired();
+        }
+        if (!m_watchdog->stop())
+            return false;
+        m_engine->setInterrupted(false);
+        if (m_engine->hasError())
+            (void)m_engine->catchError();
+        return true;
+    };
+    const auto overrun = [this] {
+        const qint64 ms = timeBudget().count();
+        script::ScriptError e(
+            script::err::StepBudget,
+            u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему %1 с"_s.arg(
+                ms % 1000 ? QString::number(double(ms) / 1000, 'f', 1) : QString::number(ms / 1000)));
+        e.source = m_sourceName.isEmpty() ? u"JScript"_s : m_sourceName;
+        return e;
+    };
+    std::optional<decltype(run())> result;
+    try {
+        result.emplace(run());
+    } catch (...) {
+        if (leave())
+            throw overrun();
+        throw;
+    }
+    if (leave())
+        throw overrun();
+    return std::move(*result);
+}
+
+void JsRuntime::enterProgram()
+{
+    if (m_calls > 0)
+        m_watchdog->pause();
+}
+
+void JsRuntime::leaveProgram()
+{
+    if (m_calls > 0)
+        m_watchdog->resume();
+}
+
+// A member of the program called from JavaScript: not JavaScript's time.
+class ProgramCall
+{
+public:
+    explicit ProgramCall(JsRuntime& runtime) : m_runtime(runtime) { m_runtime.enterProgram(); }
+    ~ProgramCall() { m_runtime.leaveProgram(); }
+    ProgramCall(const ProgramCall&) = delete;
+    ProgramCall& operator=(const ProgramCall&) = delete;
+
+private:
+    JsRuntime& m_runtime;
+};
 
 // A JavaScript object seen by the program: its properties and functions by name, letter case
 // ignored when no property has the exact name.
@@ -83,16 +248,38 @@ public:
     {
         if (m_alive.expired())
             return std::nullopt;
-        const QString key = resolve(name);
-        if (key.isEmpty())
-            return std::nullopt;
-        return m_value.property(key).isCallable() ? Shape::Method : Shape::Property;
+        return m_runtime->guarded([&]() -> std::optional<Shape> {
+            const QString key = resolve(name);
+            if (key.isEmpty())
+                return std::nullopt;
+            return m_value.property(key).isCallable() ? Shape::Method : Shape::Property;
+        });
     }
 
+    // Getters and proxies are JavaScript too: the whole member runs under the budget.
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override
     {
         if (m_alive.expired())
             script::raise(script::err::ObjectRequired);
+        return m_runtime->guarded([&] { return invokeJs(name, kind, args); });
+    }
+
+    std::vector<Variant> items() override
+    {
+        if (m_alive.expired() || !m_value.isArray())
+            script::raise(script::err::NotCollection);
+        return m_runtime->guarded([&] {
+            const int n = m_value.property(u"length"_s).toInt();
+            std::vector<Variant> out;
+            for (int i = 0; i < n; ++i)
+                out.push_back(m_runtime->fromJs(m_value.property(quint32(i))));
+            return out;
+        });
+    }
+
+private:
+    Variant invokeJs(const QString& name, Invoke kind, std::span<Variant> args)
+    {
         JsRuntime& rt = *m_runtime;
         if (name.isEmpty() && m_value.isCallable())
             return call(m_value, QJSValue(), args);
@@ -114,18 +301,6 @@ public:
         return rt.fromJs(p);
     }
 
-    std::vector<Variant> items() override
-    {
-        if (m_alive.expired() || !m_value.isArray())
-            script::raise(script::err::NotCollection);
-        const int n = m_value.property(u"length"_s).toInt();
-        std::vector<Variant> out;
-        for (int i = 0; i < n; ++i)
-            out.push_back(m_runtime->fromJs(m_value.property(quint32(i))));
-        return out;
-    }
-
-private:
     QString resolve(const QString& name) const
     {
         if (m_value.hasProperty(name))
@@ -188,6 +363,7 @@ void JsBridge::throwScriptError(const std::exception_ptr& e)
 
 int JsBridge::shape(QObject* holder, const QString& name)
 {
+    const ProgramCall inProgram(m_runtime);
     try {
         const script::ObjectRef o = object(holder);
         if (auto* shapes = dynamic_cast<MemberShapes*>(o.get())) {
@@ -206,6 +382,7 @@ int JsBridge::shape(QObject* holder, const QString& name)
 
 QJSValue JsBridge::get(QObject* holder, const QString& name)
 {
+    const ProgramCall inProgram(m_runtime);
     try {
         return m_runtime.toJs(object(holder)->invoke(name, Invoke::Get, {}));
     } catch (...) {
@@ -216,6 +393,7 @@ QJSValue JsBridge::get(QObject* holder, const QString& name)
 
 QJSValue JsBridge::call(QObject* holder, const QString& name, int shape, const QJSValue& args)
 {
+    const ProgramCall inProgram(m_runtime);
     try {
         std::vector<Variant> values;
         const int n = args.property(u"length"_s).toInt();
@@ -235,6 +413,7 @@ QJSValue JsBridge::call(QObject* holder, const QString& name, int shape, const Q
 
 void JsBridge::put(QObject* holder, const QString& name, const QJSValue& value)
 {
+    const ProgramCall inProgram(m_runtime);
     try {
         Variant v = m_runtime.fromJs(value);
         object(holder)->invoke(name, v.isObject() ? Invoke::Set : Invoke::Let, std::span<Variant>(&v, 1));
@@ -246,8 +425,8 @@ void JsBridge::put(QObject* holder, const QString& name, const QJSValue& value)
 // ---- the runtime
 
 JsRuntime::JsRuntime()
-    : m_engine(std::make_unique<QJSEngine>()), m_bridge(new JsBridge(*this)),
-      m_alive(std::make_shared<bool>(true))
+    : m_engine(std::make_unique<QJSEngine>()), m_watchdog(std::make_unique<JsWatchdog>(*m_engine)),
+      m_bridge(new JsBridge(*this)), m_alive(std::make_shared<bool>(true))
 {
     m_engine->installExtensions(QJSEngine::ConsoleExtension);
     QJSEngine::setObjectOwnership(m_bridge, QJSEngine::CppOwnership);
@@ -260,38 +439,48 @@ JsRuntime::~JsRuntime()
 {
     m_alive.reset();
     m_wrap = QJSValue();
+    m_watchdog.reset();
     m_engine.reset();
     delete m_bridge;
 }
 
 void JsRuntime::evaluate(const QString& code, const QString& file, int line)
 {
-    check(m_engine->evaluate(code, file, line));
+    guarded([&] {
+        check(m_engine->evaluate(code, file, line));
+        return true;
+    });
 }
 
+// A global may be an accessor: JavaScript too.
 void JsRuntime::setGlobal(const QString& name, const Variant& value)
 {
-    m_engine->globalObject().setProperty(name, toJs(value));
+    guarded([&] {
+        m_engine->globalObject().setProperty(name, toJs(value));
+        return true;
+    });
 }
 
 Variant JsRuntime::global(const QString& name)
 {
-    return fromJs(m_engine->globalObject().property(name));
+    return guarded([&] { return fromJs(m_engine->globalObject().property(name)); });
 }
 
 bool JsRuntime::hasFunction(const QString& name)
 {
-    return m_engine->globalObject().property(name).isCallable();
+    return guarded([&] { return m_engine->globalObject().property(name).isCallable(); });
 }
 
 Variant JsRuntime::callFunction(const QString& name, std::span<Variant> args)
 {
-    QJSValueList list;
-    for (const Variant& a : args)
-        list << toJs(a);
-    const QJSValue result = m_engine->globalObject().property(name).call(list);
-    check(result);
-    return fromJs(result);
+    return guarded([&] {
+        QJSValueList list;
+        for (const Variant& a : args)
+            list << toJs(a);
+        const QJSValue result = m_engine->globalObject().property(name).call(list);
+        check(result);
+        return fromJs(result);
+    });
 }
 
 script::ScriptError JsRuntime::errorOf(const QJSValue& error)

@@ -21,6 +21,8 @@ public:
     virtual script::Variant global(const QString& name) = 0;
     virtual bool hasFunction(const QString& name) = 0;
     virtual script::Variant callFunction(const QString& name, std::span<script::Variant> args) = 0;
+    // The name the time budget's message gives the code (the plugin file).
+    virtual void setSourceName(const QString& name) = 0;
 };
 
 // A new engine, from the module (loaded once) in the program's folder; raises a ScriptError when

@@ -152,8 +152,10 @@ void ScriptComponent::start(script::ScriptUi* ui)
                 fail(e.line, description(e));
             }
         } else if (s.language == QLatin1String("jscript") || s.language == QLatin1String("javascript")) {
-            if (!m_js)
+            if (!m_js) {
                 m_js = newJsScripts();
+                m_js->setSourceName(m_file);
+            }
             try {
                 m_js->evaluate(s.code, m_file, s.line);
             } catch (const script::ScriptError& e) {
