@@ -128,6 +128,15 @@ QByteArray validReport()
     return PreparedReportFile::serialize(laidOrders());
 }
 
+// The valid report with the first match of `pattern` replaced.
+QByteArray validReportWith(const char* pattern, const char* replacement)
+{
+    QString text = QString::fromUtf8(validReport());
+    const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(pattern)).match(text);
+    text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(replacement));
+    return text.toUtf8();
+}
+
 TEST_P(PreparedReportErrors, NameTheFileAndWhatIsWrong)
 {
     QTemporaryDir dir;
@@ -155,7 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                      u"версия формата 2 не поддерживается"_s},
         BrokenReport{"broken item",
                      QByteArray(validReport()).replace("\"kind\":\"line\"", "\"kind\":\"chart\""),
-                     u"страница 1, объект 4: свойство «kind» = «chart» не из допустимых"_s}),
+                     u"страница 1, объект 4: свойство «kind» = «chart» не из допустимых"_s},
+        // Numbers that were cast to whole hundredths of a millimetre out of range.
+        BrokenReport{"a stroke 1e117 wide", validReportWith("\"width\":\\d+", "\"width\":1e117"),
+                     u"свойство «width» = 1e+117 вне допустимых пределов"_s},
+        BrokenReport{"a stroke of a fraction of a hundredth",
+                     validReportWith("\"width\":\\d+", "\"width\":1.5"),
+                     u"свойство «width» = 1.5 вне допустимых пределов"_s},
+        BrokenReport{"a rectangle far off the sheet",
+                     validReportWith("\"rect\":\\[[-0-9.e]+", "\"rect\":[-1e300"),
+                     u"в свойстве «rect» число -1e+300 мм вне допустимых пределов"_s}),
     [](const auto& param) {
         QString name = QString::fromLatin1(param.param.what);
         name.replace(u' ', u'_');

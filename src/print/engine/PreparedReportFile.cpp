@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cmath>
 
 namespace kestrel::report {
 
@@ -173,6 +174,23 @@ public:
             fail(u"свойство «%1» должно быть списком"_s.arg(key));
         return v.toArray();
     }
+    // A length in hundredths of a millimetre: a whole number that the sheet of any printer holds
+    // (within ±10 m), so that it is never cast out of range.
+    qint32 hundredths(const QJsonObject& o, const QString& key) const
+    {
+        const double v = number(o, key);
+        if (!(v >= -1'000'000 && v <= 1'000'000) || v != std::trunc(v))
+            fail(u"свойство «%1» = %2 вне допустимых пределов"_s.arg(key).arg(v));
+        return qint32(v);
+    }
+    // A length or a position in mm, within ±10 m.
+    double mm(const QJsonObject& o, const QString& key) const
+    {
+        const double v = number(o, key);
+        if (!(v >= -10000 && v <= 10000))
+            fail(u"свойство «%1» = %2 мм вне допустимых пределов"_s.arg(key).arg(v));
+        return v;
+    }
     std::vector<double> numbers(const QJsonObject& o, const QString& key, int count) const
     {
         const QJsonArray a = array(o, key);
@@ -182,6 +200,8 @@ public:
         for (const QJsonValue& v : a) {
             if (!v.isDouble())
                 fail(u"в свойстве «%1» должны быть числа"_s.arg(key));
+            if (!(v.toDouble() >= -10000 && v.toDouble() <= 10000))
+                fail(u"в свойстве «%1» число %2 мм вне допустимых пределов"_s.arg(key).arg(v.toDouble()));
             out.push_back(v.toDouble());
         }
         return out;
@@ -214,7 +234,9 @@ public:
     Stroke stroke(const QJsonObject& o) const
     {
         Stroke s;
-        s.width = Mm::fromHundredths(qint32(number(o, u"width"_s)));
+        s.width = Mm::fromHundredths(hundredths(o, u"width"_s));
+        if (s.width.hundredths < 0)
+            fail(u"толщина линии %1 мм меньше нуля"_s.arg(s.width.mm()));
         s.style = choice(o, u"style"_s, lineStyles);
         s.color = color(o, u"color"_s);
         return s;
@@ -264,7 +286,7 @@ DrawItem readItem(const Reader& r, const QJsonObject& o)
         d.textColor = r.color(o, u"color"_s);
         d.hAlign = r.choice(o, u"align"_s, hAligns);
         d.textRectMm = r.rect(o, u"textRect"_s);
-        d.lineHeightMm = r.number(o, u"lineHeight"_s);
+        d.lineHeightMm = r.mm(o, u"lineHeight"_s);
         break;
     }
     case ObjectKind::Line:
@@ -274,7 +296,7 @@ DrawItem readItem(const Reader& r, const QJsonObject& o)
         break;
     case ObjectKind::Rectangle:
         d.line = r.stroke(r.object(o, u"line"_s));
-        d.cornerRadius = Mm::fromHundredths(qint32(r.number(o, u"cornerRadius"_s)));
+        d.cornerRadius = Mm::fromHundredths(r.hundredths(o, u"cornerRadius"_s));
         break;
     case ObjectKind::Picture: {
         d.pictureFormat = r.choice(o, u"format"_s, pictureFormats);
@@ -297,7 +319,10 @@ DrawItem readItem(const Reader& r, const QJsonObject& o)
         const QJsonArray rows = r.array(o, u"modules"_s);
         BarcodeMatrix& m = d.barcode;
         m.rows = int(rows.size());
-        m.quietZone = int(r.number(o, u"quietZone"_s));
+        const double quiet = r.number(o, u"quietZone"_s);
+        if (!(quiet >= 0 && quiet <= 100) || quiet != std::trunc(quiet))
+            r.fail(u"поле вокруг штрихкода %1 вне пределов 0–100 модулей"_s.arg(quiet));
+        m.quietZone = int(quiet);
         for (const QJsonValue& v : rows) {
             const QString row = v.toString();
             if (!v.isString() || row.isEmpty() || (m.columns != 0 && row.size() != m.columns) ||
