@@ -228,6 +228,13 @@ TEST(ScriptBuiltins, Dates)
         {"CDbl(#12/30/1899#)", "0", ""},
         {"CDbl(DateSerial(2000, 1, 1))", "36526", ""},
         {"MonthName(13)", "error 5", ""},
+        // A text that reads as a number outside the years 100 to 9999 is no date (DateDiff gave
+        // nonsense on it); the VAT expression reaches these too.
+        {"DateDiff(\"d\", \"1e300\", 0)", "error 6", ""},
+        {"DateDiff(\"d\", \"99999999\", 0)", "error 6", ""},
+        {"DateDiff(\"h\", \"-1e18\", 1)", "error 6", ""},
+        {"Year(\"3e6\")", "error 6", ""},
+        {"DateDiff(\"s\", #1/1/100#, #12/31/9999#)", "312413673600", "Double"},
     });
 }
 

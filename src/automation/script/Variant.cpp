@@ -609,18 +609,18 @@ qint64 toCurrencyRaw(const Variant& v)
 
 double toDate(const Variant& v)
 {
-    if (v.type() == VarType::Date)
-        return v.rawDouble();
-    if (v.isString()) {
-        double d = 0;
-        if (parseDate(v.rawString(), d))
-            return d;
-        if (parseNumber(v.rawString(), d))
-            return d;
-        raise(err::TypeMismatch);
+    double d = 0;
+    if (v.type() == VarType::Date) {
+        d = v.rawDouble();
+    } else if (v.isString()) {
+        if (!parseDate(v.rawString(), d) && !parseNumber(v.rawString(), d))
+            raise(err::TypeMismatch);
+    } else {
+        d = toDouble(v);
     }
-    const double d = toDouble(v);
-    if (d < -657434.0 || d >= 2958466.0)
+    // Whatever it came from, a date outside the years 100 to 9999 is no date: the calendar code
+    // after this would overflow on it.
+    if (!(d >= -657434.0 && d < 2958466.0))
         raise(err::Overflow);
     return d;
 }
