@@ -6,6 +6,7 @@
 #include "data/Statement.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <zlib.h>
 
@@ -23,20 +24,39 @@ quint32 le(const QByteArray& b, qsizetype at, int bytes)
     return v;
 }
 
-QByteArray inflateRaw(const QByteArray& data, quint32 size)
+QString tooLargeText(const QString& name)
 {
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    return u"Архив справочника БИК отклонен: файл %1 в нем больше %2 МБ, а справочник БИК — около 15 МБ"_s
+        .arg(name, QString::number(MaxDirectoryBytes / (1024 * 1024)));
+}
+
+// Inflates piece by piece, so that memory follows what the archive really holds, never the size its
+// directory declares; an entry that grows past any real directory is refused on the way.
+QByteArray inflateRaw(const QByteArray& data, quint32 size, const QString& name)
+{
+    const QString broken = u"Архив справочника БИК поврежден: файл %1 внутри не распаковывается"_s.arg(name);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         throw Error(u"Не удалось распаковать архив справочника БИК"_s);
+    const auto end = qScopeGuard([&] { inflateEnd(&z); });
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || z.total_out != size)
-        throw Error(u"Архив справочника БИК поврежден: файл внутри не распаковывается"_s);
+    QByteArray out;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = uInt(piece.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            throw Error(broken); // a damaged stream, or one cut short (no progress left)
+        const qsizetype got = piece.size() - qsizetype(z.avail_out);
+        if (out.size() + got > MaxDirectoryBytes)
+            throw Error(tooLargeText(name));
+        out.append(piece.constData(), got);
+    }
+    if (z.total_out != size)
+        throw Error(broken);
     return out;
 }
 
@@ -71,13 +91,52 @@ QByteArray xmlFromZip(const QByteArray& zip)
         if (data + packed > zip.size())
             throw Error(broken + u": файл "_s + name + u" оборван"_s);
         const QByteArray body = zip.mid(data, packed);
-        if (method == 0)
+        if (method == 0) {
+            if (body.size() > MaxDirectoryBytes)
+                throw Error(tooLargeText(name));
             return body;
+        }
         if (method == 8)
-            return inflateRaw(body, size);
+            return inflateRaw(body, size, name);
         throw Error(broken + u": неизвестный способ сжатия файла "_s + name);
     }
     throw Error(u"В архиве нет файла справочника БИК (XML)"_s);
+}
+
+bool digits(const QString& s, qsizetype count)
+{
+    if (s.size() != count)
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool hasControl(const QString& s)
+{
+    for (QChar c : s)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+// What is wrong with an entry before it may reach the table, or nothing: the directory's own
+// formats (a BIC of 9 digits, an account of 20), so that no value that no bank can have is stored.
+QString entryFault(const DirectoryBank& b)
+{
+    const auto shown = [](const QString& s) { return s.size() > 40 ? s.left(40) + u'…' : s; };
+    if (!digits(b.bik, 9))
+        return u"БИК «%1» — не 9 цифр"_s.arg(shown(b.bik));
+    if (!b.corrAccount.isEmpty() && !digits(b.corrAccount, 20))
+        return u"БИК %1: корсчет «%2» — не 20 цифр"_s.arg(b.bik, shown(b.corrAccount));
+    if (!b.successor.isEmpty() && !digits(b.successor, 9))
+        return u"БИК %1: БИК правопреемника «%2» — не 9 цифр"_s.arg(b.bik, shown(b.successor));
+    if (b.closedBecause.isEmpty() && b.name.isEmpty())
+        return u"БИК %1: нет названия участника (NameP)"_s.arg(b.bik);
+    if (hasControl(b.name) || hasControl(b.town))
+        return u"БИК %1: в названии или населенном пункте управляющий знак"_s.arg(b.bik);
+    return {};
 }
 
 struct Account
@@ -98,6 +157,7 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
     QString ptType;
     QList<Account> accounts;
     bool inEntry = false;
+    qint64 entryLine = 0;
     const auto isOut = [&](const QString& dateOut) {
         const QDate d = QDate::fromString(dateOut, Qt::ISODate);
         return d.isValid() && d <= today;
@@ -114,6 +174,7 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                 dir.changesOnly = a.value(QLatin1String("InfoTypeCode")) == u"SIRR";
             } else if (name == u"BICDirectoryEntry") {
                 bank = DirectoryBank{};
+                entryLine = r.lineNumber();
                 bank.bik = a.value(QLatin1String("BIC")).toString();
                 if (a.value(QLatin1String("ChangeType")) == u"DLTD")
                     bank.closedBecause = u"исключен из справочника"_s;
@@ -160,6 +221,8 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                     bank.successor = acc.successor;
             if (bank.corrAccount.isEmpty() && !bank.successor.isEmpty() && bank.closedBecause.isEmpty())
                 bank.closedBecause = u"корсчет закрыт (CLRS)"_s;
+            if (const QString fault = entryFault(bank); !fault.isEmpty())
+                throw Error(u"Справочник БИК поврежден: строка %1: %2"_s.arg(entryLine).arg(fault));
             dir.banks.append(bank);
             inEntry = false;
         }

@@ -32,6 +32,10 @@ struct BankDirectory
     QList<DirectoryBank> banks;
 };
 
+// The largest directory read, as a file or inside its zip: many times the real one (about 15 MB of
+// XML), so that only a wrong or hostile file is refused.
+inline constexpr qint64 MaxDirectoryBytes = 256 * 1024 * 1024;
+
 // ED807 from its XML, or from a zip holding it. Error names what is wrong (not a zip, no XML inside,
 // XML broken at line N).
 BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today);

@@ -53,26 +53,58 @@ void le(QByteArray& b, quint32 v, int bytes)
         b.append(char((v >> (8 * i)) & 0xff));
 }
 
-// A zip archive with one file, stored or deflated, as the published directory comes.
-QByteArray zipOf(const QByteArray& data, bool deflated)
+QByteArray deflated(const QByteArray& data)
 {
-    QByteArray body = data;
-    if (deflated) {
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        body.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        z.avail_in = uInt(data.size());
-        z.next_out = reinterpret_cast<Bytef*>(body.data());
-        z.avail_out = uInt(body.size());
-        deflate(&z, Z_FINISH);
-        body.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
+    QByteArray body;
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    body.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(body.data());
+    z.avail_out = uInt(body.size());
+    deflate(&z, Z_FINISH);
+    body.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return body;
+}
+
+// `total` blanks deflated, made piece by piece: the archive of a "directory" far too large.
+QByteArray deflatedBlanks(qint64 total)
+{
+    const QByteArray piece(1 << 20, ' ');
+    QByteArray out, buffer(1 << 16, '\0');
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    for (qint64 done = 0; done < total; done += piece.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
+        z.avail_in = uInt(piece.size());
+        const int flush = done + piece.size() >= total ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
     }
-    const QByteArray name = "20250115_ED807_full.xml";
+    deflateEnd(&z);
+    return out;
+}
+
+// A zip archive with one file: `body` stored (method 0) or deflated (8), declaring `size` unpacked.
+QByteArray zipEntry(const QByteArray& body, quint32 method, quint32 crc, quint32 size);
+
+// A zip archive with one file, stored or deflated, as the published directory comes.
+QByteArray zipOf(const QByteArray& data, bool deflate)
+{
     const quint32 crc =
         quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    const quint32 method = deflated ? 8 : 0;
+    return zipEntry(deflate ? deflated(data) : data, deflate ? 8 : 0, crc, quint32(data.size()));
+}
+
+QByteArray zipEntry(const QByteArray& body, quint32 method, quint32 crc, quint32 size)
+{
+    const QByteArray name = "20250115_ED807_full.xml";
     QByteArray zip;
     le(zip, 0x04034b50, 4);
     le(zip, 20, 2);
@@ -81,7 +113,7 @@ QByteArray zipOf(const QByteArray& data, bool deflated)
     le(zip, 0, 4);
     le(zip, crc, 4);
     le(zip, quint32(body.size()), 4);
-    le(zip, quint32(data.size()), 4);
+    le(zip, size, 4);
     le(zip, quint32(name.size()), 2);
     le(zip, 0, 2);
     zip += name + body;
@@ -94,7 +126,7 @@ QByteArray zipOf(const QByteArray& data, bool deflated)
     le(zip, 0, 4);
     le(zip, crc, 4);
     le(zip, quint32(body.size()), 4);
-    le(zip, quint32(data.size()), 4);
+    le(zip, size, 4);
     le(zip, quint32(name.size()), 2);
     le(zip, 0, 2);
     le(zip, 0, 2);
@@ -255,6 +287,20 @@ TEST_F(BankDirectoryTest, LongNamesKeepTheTownAndBrokenFilesAreNamed)
         {ed807(u"<BICDirectoryEntry BIC=\"1\">"_s), "Справочник БИК поврежден: строка 3: "},
         {"<?xml version=\"1.0\"?><ED999/>", "Это не справочник БИК: корневой элемент «ED999», а не ED807"},
         {"PK\x03\x04garbage", "Архив справочника БИК поврежден: нет оглавления"},
+        // Values that do not fit the table are refused before anything is stored.
+        {ed807(u"<!-- -->\n"_s + entry("0445252251234567890123456789012345678901234", "Банк", "Москва",
+                                       account("30101810400000000225"))),
+         "Справочник БИК поврежден: строка 4: БИК «0445252251234567890123456789012345678901…» — не 9 цифр"},
+        {ed807(entry("044525225", "Банк", "Москва", account("301018104000000002251"))),
+         "Справочник БИК поврежден: строка 3: БИК 044525225: корсчет «301018104000000002251» — не 20 цифр"},
+        {ed807(entry("044525225", "Банк", "Москва&#10;Два", account("30101810400000000225"))),
+         "Справочник БИК поврежден: строка 3: БИК 044525225: в названии или населенном пункте управляющий "
+         "знак"},
+        // Inflating stops at a size far above a real directory, and never trusts the declared one.
+        {zipEntry(deflatedBlanks(300 << 20), 8, 0, 300u << 20),
+         "Архив справочника БИК отклонен: файл 20250115_ED807_full.xml в нем больше 256 МБ"},
+        {zipEntry(deflated("<ED807/>"), 8, 0, 0xFFFFFFF0u),
+         "Архив справочника БИК поврежден: файл 20250115_ED807_full.xml внутри не распаковывается"},
     };
     for (const auto& c : cases) {
         try {
