@@ -185,7 +185,9 @@ void writeFileBytes(const QString& path, const QByteArray& bytes)
 
 void writeTextFile(const QString& path, const QString& text)
 {
-    writeFileBytes(path, text.toUtf8());
+    // A text that begins with U+FEFF is marked, or reading would take that character for the mark.
+    const bool mark = text.startsWith(QChar(0xFEFF));
+    writeFileBytes(path, mark ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : text.toUtf8());
 }
 
 } // namespace kestrel

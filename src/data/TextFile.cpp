@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -18,7 +19,9 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 bool decodeUtf8(const QByteArray& bytes, QString& text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The caller takes off the one mark a file may begin with; a second one is text.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     text = decoder.decode(bytes);
     return !decoder.hasError();
 }
@@ -208,6 +211,46 @@ QByteArray readFileBytes(const QString& path)
         const int cause = errno;
         throw FileError(
             u"Ошибка чтения файла \"%1\": %2"_s.arg(shown, fileErrorCause(cause, file.errorString())));
+    }
+    return bytes;
+}
+
+QByteArray readFileBytes(const QString& path, qint64 maxBytes)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int cause = QFileInfo(path).isDir() ? EISDIR : errno;
+        throw FileError(
+            u"Не удается открыть файл \"%1\": %2"_s.arg(shown, fileErrorCause(cause, file.errorString())));
+    }
+    const auto tooLarge = [&] {
+        const QString limit =
+            maxBytes >= 1024 * 1024 ? u"%1 МБ"_s.arg(maxBytes / (1024 * 1024)) : u"%1 байт"_s.arg(maxBytes);
+        return FileError(u"Файл \"%1\" не прочитан: он больше %2, а файлы этого вида такими не бывают"_s.arg(
+            shown, limit));
+    };
+    if (!file.isSequential() && file.size() > maxBytes)
+        throw tooLarge();
+    QByteArray bytes;
+    if (!file.isSequential())
+        bytes.reserve(qsizetype(file.size()));
+    // In pieces: a pipe or a device tells no size beforehand.
+    constexpr qint64 piece = 1 << 20;
+    for (;;) {
+        errno = 0;
+        const QByteArray chunk = file.read(std::min(piece, maxBytes + 1 - bytes.size()));
+        if (file.error() != QFileDevice::NoError) {
+            const int cause = errno;
+            throw FileError(
+                u"Ошибка чтения файла \"%1\": %2"_s.arg(shown, fileErrorCause(cause, file.errorString())));
+        }
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > maxBytes)
+            throw tooLarge();
     }
     return bytes;
 }

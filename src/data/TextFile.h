@@ -42,6 +42,9 @@ QStringList splitLines(const QString& text);
 
 // The whole content of the file; FileError when it is missing or unreadable.
 QByteArray readFileBytes(const QString& path);
+// The same for a file of a kind that is never larger than `maxBytes`: a larger one (a wrong file,
+// a device, a pipe without end) is refused with FileError before more than that is read.
+QByteArray readFileBytes(const QString& path, qint64 maxBytes);
 // decodeText() of the whole file, errors naming it.
 QString readTextFile(const QString& path);
 

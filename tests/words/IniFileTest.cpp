@@ -110,6 +110,15 @@ TEST_F(IniFileTest, ReadsWindows1251AndUtf8AndWritesUtf8)
 
     writeFile(path(), "\xEF\xBB\xBF[S]\nk=\xC3\xA9t\xC3\xA9\n"); // UTF-8 with a byte-order mark
     EXPECT_EQ(IniFile(path()).readString(u"S"_s, u"k"_s), u"été"_s);
+
+    // Only the first mark is one: a text beginning with U+FEFF reads back the same after a save
+    // (it lost one at each save and its first line turned into a section; found by the fuzzer).
+    writeFile(path(), "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[\nS=1\n");
+    IniFile marked(path());
+    EXPECT_TRUE(marked.sections().isEmpty()) << "no section: the first line is no header";
+    marked.save();
+    EXPECT_EQ(readFile(path()), "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[\nS=1\n");
+    EXPECT_TRUE(IniFile(path()).sections().isEmpty());
 }
 
 TEST_F(IniFileTest, TypedReadersFailOnUnreadableValues)
