@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -307,6 +308,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return scriptCommand(rest, out, err);
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Input is bounded where it is read; this is the last word of a command that still ran out.
+        err << "kestrel-cli: " << u"недостаточно памяти для этой команды"_s << "\n";
         return 1;
     }
     err << "unknown command " << cmd << "\n" << Usage;

@@ -147,7 +147,7 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << Usage;
         return 2;
     }
-    const QByteArray bytes = readFileBytes(args[1]);
+    const QByteArray bytes = readFileBytes(args[1], exchange::MaxFileBytes);
     data::Database db(u"kestrel-cli-import"_s);
     openFolder(db, args[0], false);
     exchange::ImportReport report;
@@ -198,7 +198,8 @@ int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& e
     }
     QElapsedTimer t;
     t.start();
-    const exchange::BankDirectory dir = exchange::parseBankDirectory(readFileBytes(args[1]), today());
+    const exchange::BankDirectory dir =
+        exchange::parseBankDirectory(readFileBytes(args[1], exchange::MaxDirectoryBytes), today());
     data::Database db(u"kestrel-cli-import-banks"_s);
     openFolder(db, args[0], false);
     db.requireWritable();

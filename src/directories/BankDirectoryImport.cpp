@@ -21,7 +21,8 @@ bool importBankDirectory(QWidget* parent)
                                           u"Справочник БИК (*.xml *.zip);;Все файлы (*)"_s);
     if (file.isEmpty())
         return false;
-    const exchange::BankDirectory dir = exchange::parseBankDirectory(readFileBytes(file), today());
+    const exchange::BankDirectory dir =
+        exchange::parseBankDirectory(readFileBytes(file, exchange::MaxDirectoryBytes), today());
     data::Database& db = data::Database::byName(QString::fromLatin1(data::Database::DefaultName));
     db.requireWritable();
     const int total = int(dir.banks.size());

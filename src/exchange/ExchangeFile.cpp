@@ -170,20 +170,26 @@ ExchangeFile parseExchange(const QByteArray& input)
 {
     ExchangeFile file;
     file.codePage = detectCodePage(input);
-    QByteArray bytes = input;
+    QByteArrayView bytes(input);
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QList<QByteArray> raw = bytes.split('\n');
-    // A break at the very end does not begin another line.
-    const qsizetype count = raw.size() > 1 && raw.last().isEmpty() ? raw.size() - 1 : raw.size();
+        bytes = bytes.sliced(3);
     if (bytes.isEmpty())
         throw FormatError(1, u"файл пуст"_s);
 
     enum class State { Header, Document, Balance, Done } state = State::Header;
     int sectionLine = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const int lineNo = int(i) + 1;
-        QByteArray lineBytes = raw[i];
+    int lineNo = 0;
+    // Line by line in place: a line is measured before anything is made of it, so that a file of
+    // one endless line costs nothing.
+    for (qsizetype at = 0; at < bytes.size();) {
+        ++lineNo;
+        const qsizetype nl = bytes.indexOf('\n', at);
+        const qsizetype end = nl < 0 ? bytes.size() : nl;
+        QByteArrayView lineBytes = bytes.sliced(at, end - at);
+        at = end + 1;
+        if (lineBytes.size() > MaxLineBytes)
+            throw FormatError(lineNo,
+                              u"строка длиннее %1 байт — таких в файле обмена не бывает"_s.arg(MaxLineBytes));
         if (lineBytes.endsWith('\r'))
             lineBytes.chop(1);
         QStringDecoder d(codecName(file.codePage));
@@ -191,6 +197,13 @@ ExchangeFile parseExchange(const QByteArray& input)
         if (d.hasError())
             throw FormatError(lineNo,
                               u"байты, недопустимые в кодировке %1"_s.arg(codePageLabel(file.codePage)));
+        // A NUL or another control character would be stored, exported and printed as it is.
+        for (qsizetype i = 0; i < line.size(); ++i)
+            if (line[i].category() == QChar::Other_Control && line[i] != u'\t')
+                throw FormatError(
+                    lineNo, u"управляющий знак U+%1 в позиции %2"_s
+                                .arg(QString::number(line[i].unicode(), 16).toUpper().rightJustified(4, u'0'))
+                                .arg(i + 1));
         if (lineNo == 1) {
             if (line.trimmed() != Marker)
                 throw FormatError(
@@ -236,7 +249,7 @@ ExchangeFile parseExchange(const QByteArray& input)
         }
     }
     if (state != State::Done)
-        throw FormatError(int(count) + 1,
+        throw FormatError(lineNo + 1,
                           state == State::Header
                               ? u"файл оборван: нет строки «%1»"_s.arg(FileEnd)
                               : u"файл оборван: секция со строки %1 не закрыта"_s.arg(sectionLine));

@@ -65,9 +65,15 @@ QByteArray encodeExchange(const ExchangeFile& file);
 // The first character of `text` that `page` cannot write, or a null QChar.
 QChar unencodable(const QString& text, CodePage page);
 
+// The bounds of what the format holds, far above any real file: a line of a key and a value of at
+// most a few hundred characters, and a file of some hundred thousand orders.
+inline constexpr qsizetype MaxLineBytes = 4096;
+inline constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+
 // Reads a file: the first line must be "1CClientBankExchange", the code page follows "Кодировка"
 // (valid UTF-8 is read as UTF-8 whatever it says), every line is "Key=Value" or a section marker,
-// sections are closed, and "КонецФайла" ends the file. CR LF and LF are both accepted.
+// sections are closed, and "КонецФайла" ends the file. CR LF and LF are both accepted; a line longer
+// than MaxLineBytes or holding a control character (other than a tab) is refused.
 // FormatError names the first line that breaks this.
 ExchangeFile parseExchange(const QByteArray& bytes);
 

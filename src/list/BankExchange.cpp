@@ -77,7 +77,7 @@ int importOrdersFromBank(QWidget* parent)
     if (file.isEmpty())
         return 0;
     lastFolder = QFileInfo(file).absolutePath();
-    const QByteArray bytes = readFileBytes(file);
+    const QByteArray bytes = readFileBytes(file, exchange::MaxFileBytes);
     data::Database& db = data::Database::byName(QString::fromLatin1(data::Database::DefaultName));
     exchange::ImportReport report;
     try {

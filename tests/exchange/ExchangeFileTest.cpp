@@ -108,6 +108,17 @@ TEST(ExchangeFileTest, MalformedFilesAreRefusedWithTheLine)
         {lines({"1CClientBankExchange", "КонецФайла", "Номер=1"}),
          "строка 3: текст после строки «КонецФайла»"},
         {QString(), "строка 1: файл пуст"},
+        // Bytes no exchange file has: refused by line before they reach an order, an export or a print.
+        {lines({"1CClientBankExchange", "СекцияДокумент=Платежное поручение", "Номер=1", "КонецДокумента",
+                "КонецФайла"})
+             .replace(u"Номер=1"_s, u"Номер=1"_s + QChar(0)),
+         "строка 3: управляющий знак U+0000 в позиции 8"},
+        {lines({"1CClientBankExchange", "Получатель=ООО \x1b[2J", "КонецФайла"}),
+         "строка 2: управляющий знак U+001B в позиции 16"},
+        {lines({"1CClientBankExchange", "Получатель=ООО\rРога", "КонецФайла"}),
+         "строка 2: управляющий знак U+000D в позиции 15"},
+        {u"1CClientBankExchange\r\nНазначениеПлатежа="_s + QString(5000, u'x') + u"\r\nКонецФайла\r\n"_s,
+         "строка 2: строка длиннее 4096 байт — таких в файле обмена не бывает"},
     };
     for (const auto& c : cases) {
         try {
