@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,15 @@ ComponentError::ComponentError(QString file_, int line_, QString message)
 }
 
 ScriptComponent::~ScriptComponent() = default;
+
+namespace {
+std::atomic<qint64> componentStepBudget{script::Interpreter::DefaultStepBudget};
+}
+
+void ScriptComponent::setStepBudget(qint64 steps)
+{
+    componentStepBudget = steps;
+}
 
 void ScriptComponent::fail(int line, const QString& message) const
 {
@@ -141,6 +151,7 @@ void ScriptComponent::start(script::ScriptUi* ui)
         if (s.language == QLatin1String("vbscript") || s.language == QLatin1String("vbs")) {
             if (!m_vbs) {
                 m_vbs = std::make_unique<script::Interpreter>();
+                m_vbs->setStepBudget(componentStepBudget);
                 m_vbs->setUi(ui);
                 m_vbs->setAllowUi(ui != nullptr);
                 m_vbs->setSourceName(m_file);

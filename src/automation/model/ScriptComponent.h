@@ -50,6 +50,9 @@ public:
     // Reads and runs the component in `file`; raises ComponentError. `ui` (may be null) shows
     // MsgBox and InputBox of VBScript code.
     static std::shared_ptr<ScriptComponent> load(const QString& file, script::ScriptUi* ui = nullptr);
+    // The step budget of the VBScript code of every component loaded afterwards (for each call from
+    // the program, as the interpreter counts it).
+    static void setStepBudget(qint64 steps);
 
     const QString& file() const { return m_file; }
     QString typeName() const override { return QStringLiteral("Object"); }
