@@ -327,3 +327,44 @@ TEST_F(AutomationFixture, TheReferencesFieldsExampleRuns)
                             "r = a.Name + '|' + q.Fields('Rem') + '|' + q.Fields('OpKind');"_s),
               u"Пометить назначение|Оплата (проверено)|01"_s);
 }
+
+// Plugin SQL reaches every table but nothing past the database: no other file is opened or made,
+// the schema's storage stays SQLite's, and no code is loaded; what it may do still works.
+TEST_F(AutomationFixture, PluginSqlCannotReachPastTheDatabase)
+{
+    QTemporaryDir outside;
+    const QString file = outside.filePath(u"stolen.db"_s);
+    const struct
+    {
+        const char* what;
+        QString sql;
+        QString refused;
+    } cases[] = {
+        {"ATTACH", u"ATTACH DATABASE '%1' AS x"_s.arg(file),
+         u"подключать другой файл базы данных (ATTACH или VACUUM INTO)"_s},
+        {"VACUUM INTO", u"VACUUM INTO '%1'"_s.arg(file),
+         u"подключать другой файл базы данных (ATTACH или VACUUM INTO)"_s},
+        {"writable_schema", u"PRAGMA writable_schema = ON"_s, u"PRAGMA writable_schema"_s},
+        {"a pragma that sets", u"PRAGMA main.journal_mode = OFF"_s, u"PRAGMA journal_mode"_s},
+        {"load_extension", u"SELECT load_extension('%1')"_s.arg(file),
+         u"загружать расширения SQLite (load_extension)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* member : {"ExecSQL", "SelectSQL"}) {
+            const QString r =
+                run(Language::VBScript, u"On Error Resume Next\nApp.%1 \"%2\"\nr = Err.Description"_s.arg(
+                                            QString::fromLatin1(member), c.sql));
+            EXPECT_EQ(r, u"Плагинам это не разрешено: "_s + c.refused) << member;
+        }
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_EQ(run(Language::JScript,
+                  u"App.ExecSQL('PRAGMA user_version'); r = App.SelectSQL('PRAGMA table_info(PLAT)').Eof"_s),
+              u"False"_s);
+    // The program's own statements after the plugin's are not bound by the plugin's rules.
+    data::Query q;
+    q.setSql(u"PRAGMA journal_mode"_s);
+    q.open();
+    EXPECT_EQ(q.fields().at(0)->asString(), u"wal"_s);
+}

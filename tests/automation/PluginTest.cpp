@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -229,6 +232,48 @@ TEST_F(PluginTest, EndlessJavaScriptIsStoppedAndNamedWithItsPlugin)
     }
     list.after(0);
     EXPECT_EQ(host->messages, (QStringList{u"js before"_s, u"js after"_s}));
+}
+
+// Whoever can change a plugin runs code with the user's rights: a folder or file that another user
+// owns or may write is not loaded, and the message says why.
+TEST_F(PluginTest, APluginOthersMayChangeIsNotLoaded)
+{
+    const QString file = folder() + u"/a.wsc"_s;
+    write(u"a.wsc"_s, jsPlugin);
+    const auto expectRefused = [&](const QString& message) {
+        makeApp();
+        try {
+            automation::loadPlugins(folder(), app);
+            ADD_FAILURE() << "loaded";
+        } catch (const kestrel::Error& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(app->plugins()->count(), 0);
+    };
+    const QByteArray dir = QFile::encodeName(folder()), path = QFile::encodeName(file);
+
+    ASSERT_EQ(::chmod(dir.constData(), 0777), 0);
+    expectRefused(
+        u"Плагины из папки \"%1\" не загружены: запись разрешена и другим пользователям (права 0777)"_s.arg(
+            folder()));
+    ASSERT_EQ(::chmod(dir.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0646), 0);
+    expectRefused(
+        u"Плагин \"%1\": не загружен: запись разрешена и другим пользователям (права 0646)"_s.arg(file));
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    makeApp();
+    automation::loadPlugins(folder(), app);
+    EXPECT_EQ(app->plugins()->count(), 1) << "the user's own file, written by the user only";
+
+    // Another user's group or file: only a superuser can make them.
+    if (::chown(path.constData(), uid_t(-1), 65534) == 0 && ::chmod(path.constData(), 0664) == 0)
+        expectRefused(
+            u"Плагин \"%1\": не загружен: запись разрешена и другим пользователям (права 0664)"_s.arg(file));
+    if (::chown(path.constData(), 65534, uid_t(-1)) == 0 && ::chmod(path.constData(), 0644) == 0) {
+        const passwd* owner = getpwuid(65534);
+        expectRefused(u"Плагин \"%1\": не загружен: владелец — другой пользователь (%2)"_s.arg(
+            file, owner ? QString::fromLocal8Bit(owner->pw_name) : u"65534"_s));
+    }
 }
 
 TEST_F(PluginTest, UnloadPluginsFromAScriptReachesEveryPluginOnce)

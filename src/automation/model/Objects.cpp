@@ -3,9 +3,13 @@
 #include "automation/script/Variant.h"
 #include "data/Field.h"
 #include "data/Query.h"
+#include "data/Statement.h"
 #include "words/Counted.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <QSqlDatabase>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +30,100 @@ QDate toQDate(const Variant& v)
     script::dateTimeFromOleDate(script::toDate(v), y, m, d, hh, mm, ss);
     return QDate(y, m, d);
 }
+
+// Plugin SQL runs on the program's connection, with the program's rights, and may read and change
+// every table. What it may not do is reach past the database: open or create another file (ATTACH,
+// and VACUUM INTO, which attaches its target), change how SQLite stores or trusts the schema
+// (writable_schema and every pragma that sets something), or load code (load_extension). While a
+// plugin's statement is prepared, an authorizer refuses those and the connection is defensive.
+class PluginSqlGuard
+{
+public:
+    explicit PluginSqlGuard(const QString& databaseName)
+    {
+        QSqlDatabase connection = QSqlDatabase::database(databaseName, false);
+        m_db = connection.isOpen() ? data::rawHandle(connection) : nullptr;
+        if (!m_db)
+            return;
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_wasDefensive);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, -1, &m_couldLoad);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_set_authorizer(m_db, &PluginSqlGuard::authorize, this);
+    }
+    ~PluginSqlGuard()
+    {
+        if (!m_db)
+            return;
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, m_couldLoad, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_wasDefensive, nullptr);
+    }
+    PluginSqlGuard(const PluginSqlGuard&) = delete;
+    PluginSqlGuard& operator=(const PluginSqlGuard&) = delete;
+
+    // Runs `run` (which prepares the statement); a refusal becomes an error that says what was refused.
+    template <typename F> auto operator()(F run) -> decltype(run())
+    {
+        try {
+            return run();
+        } catch (const Error&) {
+            if (m_refused.isEmpty())
+                throw;
+            throw Error(u"Плагинам это не разрешено: %1"_s.arg(m_refused));
+        }
+    }
+
+private:
+    static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
+    {
+        auto* guard = static_cast<PluginSqlGuard*>(self);
+        const QString first = QString::fromUtf8(a ? a : "").toLower();
+        QString refused;
+        switch (action) {
+        case SQLITE_ATTACH:
+            refused = u"подключать другой файл базы данных (ATTACH или VACUUM INTO)"_s;
+            break;
+        case SQLITE_DETACH:
+            refused = u"отключать базы данных (DETACH)"_s;
+            break;
+        case SQLITE_PRAGMA:
+            if (!readablePragma(first, b != nullptr))
+                refused = u"PRAGMA %1"_s.arg(first);
+            break;
+        case SQLITE_FUNCTION:
+            if (b && qstrcmp(b, "load_extension") == 0)
+                refused = u"загружать расширения SQLite (load_extension)"_s;
+            break;
+        default:
+            break;
+        }
+        if (refused.isEmpty())
+            return SQLITE_OK;
+        if (guard->m_refused.isEmpty())
+            guard->m_refused = refused;
+        return SQLITE_DENY;
+    }
+
+    // Pragmas that only tell about the database; the ones that also set a value only without one.
+    static bool readablePragma(const QString& name, bool hasArgument)
+    {
+        static const QSet<QString> describing = {
+            u"table_info"_s,      u"table_xinfo"_s,     u"table_list"_s,       u"index_list"_s,
+            u"index_info"_s,      u"index_xinfo"_s,     u"foreign_key_list"_s, u"foreign_key_check"_s,
+            u"integrity_check"_s, u"quick_check"_s,     u"collation_list"_s,   u"function_list"_s,
+            u"pragma_list"_s,     u"compile_options"_s, u"database_list"_s};
+        static const QSet<QString> readOnlyWithoutValue = {
+            u"user_version"_s, u"schema_version"_s, u"page_count"_s,   u"page_size"_s,
+            u"encoding"_s,     u"freelist_count"_s, u"data_version"_s, u"application_id"_s};
+        return describing.contains(name) || (!hasArgument && readOnlyWithoutValue.contains(name));
+    }
+
+    sqlite3* m_db = nullptr;
+    int m_wasDefensive = 0;
+    int m_couldLoad = 0;
+    QString m_refused;
+};
 
 Variant fromQVariant(const QVariant& v)
 {
@@ -306,7 +404,11 @@ std::shared_ptr<ActiveDataset> App::selectSql(const QString& sql)
 {
     auto query = std::make_unique<data::Query>(m_databaseName);
     query->setSql(sql);
-    query->open();
+    PluginSqlGuard guard(m_databaseName);
+    guard([&] {
+        query->open();
+        return true;
+    });
     return std::make_shared<ActiveDataset>(std::unique_ptr<data::DataSet>(std::move(query)));
 }
 
@@ -314,7 +416,8 @@ void App::execSql(const QString& sql)
 {
     data::Query query(m_databaseName);
     query.setSql(sql);
-    query.execSql();
+    PluginSqlGuard guard(m_databaseName);
+    guard([&] { return query.execSql(); });
 }
 
 } // namespace kestrel::automation

@@ -18,11 +18,18 @@ namespace kestrel::automation {
 
 // Loads the plugins of `folder` (nothing when it is missing or holds none). A file that cannot be
 // made into an object, or whose App put fails, raises a ComponentError naming it, with its line;
-// the plugins after it are not loaded, those before it stay.
+// the plugins after it are not loaded, those before it stay. A folder or file that someone else
+// may change (see untrustedBecause) is not loaded either: a Error for the folder, before any of
+// its plugins, or a ComponentError for the file.
 void loadPlugins(const QString& folder, const std::shared_ptr<App>& app, script::ScriptUi* ui = nullptr);
 // The same over several folders taken as one, in file-name order: a file of a later folder stands
 // in for one of the same name in an earlier folder (the user's plugin folder over the program's).
 void loadPlugins(const QStringList& folders, const std::shared_ptr<App>& app, script::ScriptUi* ui = nullptr);
+
+// Why a plugin file or folder is not to be trusted, or nothing: it belongs to another user than
+// this one or the system (root), or its group (other than the user's own private group) or anyone
+// may write to it.
+QString untrustedBecause(const QString& path);
 
 // The action list as the windows use it.
 class PluginActions
