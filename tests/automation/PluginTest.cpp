@@ -207,7 +207,7 @@ TEST_F(PluginTest, EndlessJavaScriptIsStoppedAndNamedWithItsPlugin)
     const std::chrono::milliseconds saved = automation::JsRuntime::timeBudget();
     automation::JsRuntime::setTimeBudget(std::chrono::milliseconds(300));
     const auto restore = qScopeGuard([&] { automation::JsRuntime::setTimeBudget(saved); });
-    const QString stopped = u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему 0.3 с"_s;
+    const QString stopped = u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему 0,3 с"_s;
 
     write(u"a.wsc"_s, QByteArray(jsPlugin).replace("var app;", "var app;\nwhile (true) {}"));
     try {

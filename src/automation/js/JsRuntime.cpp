@@ -188,7 +188,8 @@ template <typename F> auto JsRuntime::guarded(F run) -> decltype(run())
         script::ScriptError e(
             script::err::StepBudget,
             u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему %1 с"_s.arg(
-                ms % 1000 ? QString::number(double(ms) / 1000, 'f', 1) : QString::number(ms / 1000)));
+                ms % 1000 ? QString::number(double(ms) / 1000, 'f', 1).replace(u'.', u',')
+                          : QString::number(ms / 1000)));
         e.source = m_sourceName.isEmpty() ? u"JScript"_s : m_sourceName;
         return e;
     };
