@@ -523,7 +523,8 @@ TEST_F(PreviewTest, TheFilePrinterKeepsAnOffsetUnderItsOwnName)
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(1, 1);
     f->printTo(printer);
-    const PdfWord* w = readPdf(printed).find(0, u"Страница-1"_s);
+    const PdfText text = readPdf(printed); // held: the word points into it
+    const PdfWord* w = text.find(0, u"Страница-1"_s);
     ASSERT_TRUE(w);
     EXPECT_NEAR(w->boxMm.left(), 20 + 2, 0.3) << "and used";
     savePrinterOffsetToSettings(name, QPointF());
