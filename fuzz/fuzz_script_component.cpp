@@ -2,7 +2,6 @@
 // ComponentError naming the file, never a crash or a hang; a loaded component is given App and
 // asked for a few members as the program asks its plugins. Small budgets keep each run short.
 #include "FuzzSupport.h"
-#include "automation/model/JsRuntime.h"
 #include "automation/model/ScriptComponent.h"
 #include "automation/script/Interpreter.h"
 
@@ -16,7 +15,7 @@ using script::Variant;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    JsRuntime::setTimeBudget(std::chrono::milliseconds(200));
+    ScriptComponent::setJsTimeBudget(std::chrono::milliseconds(200));
     ScriptComponent::setStepBudget(20000);
     return 0;
 }

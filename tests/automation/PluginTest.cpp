@@ -204,9 +204,9 @@ TEST_F(PluginTest, AFailingCallEndsTheRunWithThePluginsMessage)
 // and named with its plugin; the plugin's other actions still run afterwards.
 TEST_F(PluginTest, EndlessJavaScriptIsStoppedAndNamedWithItsPlugin)
 {
-    const std::chrono::milliseconds saved = automation::JsRuntime::timeBudget();
-    automation::JsRuntime::setTimeBudget(std::chrono::milliseconds(300));
-    const auto restore = qScopeGuard([&] { automation::JsRuntime::setTimeBudget(saved); });
+    automation::ScriptComponent::setJsTimeBudget(std::chrono::milliseconds(300));
+    const auto restore =
+        qScopeGuard([] { automation::ScriptComponent::setJsTimeBudget(std::chrono::seconds(20)); });
     const QString stopped = u"Сценарий JavaScript остановлен: он выполнялся дольше отведённых ему 0,3 с"_s;
 
     write(u"a.wsc"_s, QByteArray(jsPlugin).replace("var app;", "var app;\nwhile (true) {}"));

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QJSValueIterator>
 #include <QUrl>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -67,8 +66,6 @@ constexpr char bootstrap[] = R"JS(
     };
 })
 )JS";
-
-std::atomic<qint64> budgetMs{20'000};
 
 } // namespace
 
@@ -152,16 +149,6 @@ private:
     bool m_quit = false;
     std::thread m_thread;
 };
-
-void JsRuntime::setTimeBudget(std::chrono::milliseconds budget)
-{
-    budgetMs = budget.count();
-}
-
-std::chrono::milliseconds JsRuntime::timeBudget()
-{
-    return std::chrono::milliseconds(budgetMs.load());
-}
 
 template <typename F> auto JsRuntime::guarded(F run) -> decltype(run())
 {

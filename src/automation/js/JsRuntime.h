@@ -35,8 +35,8 @@ public:
     QJSEngine& engine() { return *m_engine; }
 
     // The JavaScript time one call from the program may take; for every runtime made afterwards.
-    static void setTimeBudget(std::chrono::milliseconds budget);
-    static std::chrono::milliseconds timeBudget();
+    void setTimeBudget(std::chrono::milliseconds budget) override { m_budget = budget; }
+    std::chrono::milliseconds timeBudget() const { return m_budget; }
     // The name the budget's message gives the code (the plugin file).
     void setSourceName(const QString& name) override { m_sourceName = name; }
 
@@ -65,6 +65,7 @@ private:
     std::unique_ptr<JsWatchdog> m_watchdog;
     int m_calls = 0; // nesting of guarded calls
     QString m_sourceName;
+    std::chrono::milliseconds m_budget{20'000};
     JsBridge* m_bridge;
     QJSValue m_wrap;
     std::shared_ptr<bool> m_alive;

@@ -6,6 +6,7 @@
 #include "automation/script/Variant.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <span>
 
@@ -23,6 +24,8 @@ public:
     virtual script::Variant callFunction(const QString& name, std::span<script::Variant> args) = 0;
     // The name the time budget's message gives the code (the plugin file).
     virtual void setSourceName(const QString& name) = 0;
+    // The JavaScript time one call from the program may take (20 s unless set).
+    virtual void setTimeBudget(std::chrono::milliseconds budget) = 0;
 };
 
 // A new engine, from the module (loaded once) in the program's folder; raises a ScriptError when

@@ -60,6 +60,15 @@ void ScriptComponent::setStepBudget(qint64 steps)
     componentStepBudget = steps;
 }
 
+namespace {
+std::atomic<qint64> componentJsBudgetMs{20'000};
+}
+
+void ScriptComponent::setJsTimeBudget(std::chrono::milliseconds budget)
+{
+    componentJsBudgetMs = budget.count();
+}
+
 void ScriptComponent::fail(int line, const QString& message) const
 {
     throw ComponentError(m_file, line, message);
@@ -166,6 +175,7 @@ void ScriptComponent::start(script::ScriptUi* ui)
             if (!m_js) {
                 m_js = newJsScripts();
                 m_js->setSourceName(m_file);
+                m_js->setTimeBudget(std::chrono::milliseconds(componentJsBudgetMs.load()));
             }
             try {
                 m_js->evaluate(s.code, m_file, s.line);

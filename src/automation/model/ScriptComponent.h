@@ -19,6 +19,7 @@
 #include "automation/model/ModelObject.h"
 #include "data/Error.h"
 
+#include <chrono>
 #include <memory>
 
 namespace kestrel::script {
@@ -53,6 +54,9 @@ public:
     // The step budget of the VBScript code of every component loaded afterwards (for each call from
     // the program, as the interpreter counts it).
     static void setStepBudget(qint64 steps);
+    // The time budget of the JavaScript code of every component loaded afterwards (for each call
+    // from the program).
+    static void setJsTimeBudget(std::chrono::milliseconds budget);
 
     const QString& file() const { return m_file; }
     QString typeName() const override { return QStringLiteral("Object"); }
