@@ -172,12 +172,13 @@ void ScriptComponent::start(script::ScriptUi* ui)
                 fail(e.line, description(e));
             }
         } else if (s.language == QLatin1String("jscript") || s.language == QLatin1String("javascript")) {
-            if (!m_js) {
-                m_js = newJsScripts();
-                m_js->setSourceName(m_file);
-                m_js->setTimeBudget(std::chrono::milliseconds(componentJsBudgetMs.load()));
-            }
             try {
+                // A missing module is this component's failure too, named with its file.
+                if (!m_js) {
+                    m_js = newJsScripts();
+                    m_js->setSourceName(m_file);
+                    m_js->setTimeBudget(std::chrono::milliseconds(componentJsBudgetMs.load()));
+                }
                 m_js->evaluate(s.code, m_file, s.line);
             } catch (const script::ScriptError& e) {
                 fail(e.line, description(e));
