@@ -65,9 +65,9 @@ int initWithClassifiers(const QStringList& args, QTextStream& out, QTextStream& 
     else
         data::Database::create(rest[0],
                                [&seeded](sqlite3* db) { seeded = exchange::seedClassifiers(db, today()); });
-    out << "created " << data::Database::fileIn(rest[0]);
+    out << "создана база данных " << data::Database::fileIn(rest[0]);
     if (!empty)
-        out << " with " << countedEnglish(seeded.added, u"classifier value"_s, u"classifier values"_s);
+        out << ", значений классификаторов: " << seeded.added;
     out << "\n";
     return 0;
 }
@@ -122,8 +122,8 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     exchange::OrderExport exported(options);
     const auto each = [&](const exchange::StoredOrder& o) {
-        for (const auto& f : exchange::checkOrder(exchange::requisitesOf(o)))
-            err << "warning: " << orderTitle(o) << ": " << f.message << "\n";
+        for (const auto& f : exchange::checkOrder(o.view()))
+            err << "предупреждение: " << orderTitle(o) << ": " << f.message << "\n";
         exported.add(o);
     };
     if (ids.isEmpty())
@@ -136,7 +136,7 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;
     }
-    out << "exported " << countedEnglish(qint64(exported.count()), u"order"_s, u"orders"_s) << " to " << file
+    out << "выгружено платежек: " << exported.count() << ", файл " << file
         << (options.codePage == exchange::CodePage::Dos ? " (DOS, cp866)" : " (Windows, cp1251)") << "\n";
     return 0;
 }
@@ -155,15 +155,19 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         report = exchange::importOrders(db, bytes);
     } catch (const exchange::FormatError& e) {
         err << "kestrel-cli: Файл \"" << args[1] << "\" не загружен: " << e.message() << "\n";
-        return 1;
+        return ImportRefused;
     }
     for (const QString& line : report.lines)
         out << line << "\n";
     for (const QString& note : report.notes)
-        out << "note: " << note << "\n";
-    out << "imported " << report.imported << " of "
-        << countedEnglish(report.lines.size(), u"document"_s, u"documents"_s) << "\n";
-    return 0;
+        out << "примечание: " << note << "\n";
+    for (const QString& warning : report.warnings)
+        err << "предупреждение: " << warning << "\n";
+    out << "загружено документов: " << report.imported << " из " << report.lines.size();
+    if (report.skipped)
+        out << ", пропущено: " << report.skipped;
+    out << "\n";
+    return report.skipped ? ImportPartly : 0;
 }
 
 int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -177,7 +181,7 @@ int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& e
     qint64 checked = 0, failing = 0;
     exchange::forEachOrder(db, [&](const exchange::StoredOrder& o) {
         ++checked;
-        const auto findings = exchange::checkOrder(exchange::requisitesOf(o));
+        const auto findings = exchange::checkOrder(o.view());
         if (findings.isEmpty())
             return;
         ++failing;
@@ -185,8 +189,7 @@ int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& e
         for (const auto& f : findings)
             out << "  " << f.message << "\n";
     });
-    out << failing << " of " << countedEnglish(checked, u"order"_s, u"orders"_s)
-        << (failing == 1 ? " fails" : " fail") << " a check\n";
+    out << "не прошли проверку платежек: " << failing << " из " << checked << "\n";
     return failing ? 1 : 0;
 }
 
@@ -207,11 +210,10 @@ int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& e
     const exchange::BankLoadReport r = exchange::loadBankDirectory(data::rawHandle(db.sql()), dir);
     tx.commit();
     for (const QString& line : r.closed)
-        out << "closed: " << line << "\n";
-    out << "banks: " << r.added << " added, " << r.changed << " changed, " << r.unchanged << " unchanged, "
-        << r.closed.size() << " out of operation ("
-        << countedEnglish(qint64(dir.banks.size()), u"entry"_s, u"entries"_s) << ", " << t.elapsed()
-        << " ms)\n";
+        out << "не работает: " << line << "\n";
+    out << "банки: добавлено " << r.added << ", изменено " << r.changed << ", без изменений " << r.unchanged
+        << ", не работают " << r.closed.size() << " (записей справочника: " << dir.banks.size() << ", "
+        << t.elapsed() << " мс)\n";
     return 0;
 }
 
@@ -227,8 +229,7 @@ int seedClassifiersCommand(const QStringList& args, QTextStream& out, QTextStrea
     data::Transaction tx(db.sql());
     const exchange::SeedReport r = exchange::seedClassifiers(data::rawHandle(db.sql()), today());
     tx.commit();
-    out << "classifiers: " << countedEnglish(r.added, u"value"_s, u"values"_s) << " added, " << r.present
-        << " already there\n";
+    out << "классификаторы: добавлено значений " << r.added << ", уже были " << r.present << "\n";
     return 0;
 }
 

@@ -8,6 +8,11 @@
 namespace kestrel::cli {
 
 int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+// import's exit codes besides 0 (every document stored) and 2 (a wrong command line): nothing stored
+// because the file was refused or could not be read (or the database failed), and some documents
+// skipped while the others were stored.
+inline constexpr int ImportRefused = 1;
+inline constexpr int ImportPartly = 3;
 int importCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int checkOrdersCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int importBanksCommand(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -40,17 +40,19 @@ QList<TableDef> buildSchema()
          F("PlatDate", T::Date, 0, u"ДатаПлат"_s), S("PlatOrder", 4, u"ОчерПлат"_s),
          F("Rem", T::Memo, 0, u"Прим"_s), F("Src", T::Integer, 0, u"Плат"_s), S("SrcCode", 15),
          S("SrcShortName", 40, u"ПлатСокр"_s), S("SrcName", 250), S("SrcINN", 40, u"ПлатИНН"_s),
-         S("SrcBank", 100, u"ПлатБанк"_s), S("SrcBIK", 22, u"ПлатБИК"_s), S("SrcAcc", 22, u"ПлатСчет"_s),
+         S("SrcBank", 160, u"ПлатБанк"_s), S("SrcBIK", 22, u"ПлатБИК"_s), S("SrcAcc", 22, u"ПлатСчет"_s),
          S("SrcKorAcc", 22, u"ПлатКорСчет"_s), S("DstCode", 22), F("Dst", T::Integer, 0, u"Получ"_s),
          S("DstShortName", 100, u"ПолучСокр"_s), S("DstName", 250, u"ПолучНазв"_s),
-         S("DstINN", 40, u"ПолучИнн"_s), S("DstBank", 100, u"ПолучБанк"_s), S("DstBik", 22, u"ПолучБИК"_s),
+         S("DstINN", 40, u"ПолучИнн"_s), S("DstBank", 160, u"ПолучБанк"_s), S("DstBik", 22, u"ПолучБИК"_s),
          S("DstAcc", 22, u"ПолучСчет"_s), S("DstKorAcc", 22, u"ПолучКорСчет"_s),
          F("PlatKind", T::Integer, 0, u"ВидПлат"_s), S("PlatNazn", 10, u"Назначение платежа"_s),
          F("NDS", T::Float), S("NDSSTR", 250), S("SrcKPP", 9), S("DstKPP", 9), S("PayerStatus", 2),
          S("OKATO", 11), S("PayBase", 2), S("TaxPeriod", 10), S("DocNo", 12), F("DocDate", T::Date),
          S("PayType", 2),
          // 20 digits (field 104 of the form); the first version had 10, the upgrade widens it.
-         S("KBK", 20)},
+         S("KBK", 20),
+         // The payment's unique identifier (field 22 «Код»); added by an upgrade step, hence last.
+         S("UIN", 25, u"УИН"_s)},
         // Src serves "the payer's last order"; the others keep the order list's sorts quick.
         {I("PLAT_Src", "Src"), I("PLAT_Date", "Date")},
         u"ID"_s});
@@ -69,7 +71,8 @@ QList<TableDef> buildSchema()
                       u"ID"_s});
     t.append(TableDef{u"BANK"_s,
                       u"BANK.DB"_s,
-                      {F("ID", T::AutoInc), S("Name", 100, u"Название"_s), S("BIK", 30, u"БИК"_s),
+                      // The directory's names run to 160 characters (100 before an upgrade step widened them).
+                      {F("ID", T::AutoInc), S("Name", 160, u"Название"_s), S("BIK", 30, u"БИК"_s),
                        S("KorAcc", 30, u"Корсчет"_s)},
                       {I("BANK_Name", "Name", true)},
                       u"ID"_s});

@@ -60,6 +60,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {"folded key columns instead of the KFOLD collation", needsFoldedKeyUpgrade, upgradeFoldedKeys},
         {"money columns as exact integers", needsMoneyUpgrade, upgradeMoneyColumns},
         {"text columns as wide as the schema has them", needsWiderTextColumns, widenTextColumns},
+        {"bank names of 160 characters", needsWiderTextColumns, widenTextColumns},
+        {"the orders' UIN column", needsUinColumn, addUinColumn},
     };
     return steps;
 }
@@ -283,6 +285,19 @@ void upgradeFoldedKeys(QSqlDatabase& db)
         }
     }
     refillFoldedKeys(db);
+}
+
+// ---------------------------------------------------------------- the UIN column
+
+bool needsUinColumn(QSqlDatabase& db)
+{
+    return hasTable(db, u"PLAT"_s) && !hasColumn(db, u"PLAT"_s, u"UIN"_s);
+}
+
+void addUinColumn(QSqlDatabase& db)
+{
+    const FieldDef& uin = *findTable(u"PLAT"_s)->field(u"UIN"_s);
+    exec(db, u"ALTER TABLE \"PLAT\" ADD COLUMN %1 %2"_s.arg(quoteIdentifier(uin.name), declaredType(uin)));
 }
 
 // ---------------------------------------------------------------- text column widths

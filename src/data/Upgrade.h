@@ -56,8 +56,13 @@ void backupDatabase(const QString& file, const QString& target);
 bool needsFoldedKeyUpgrade(QSqlDatabase& db);
 void upgradeFoldedKeys(QSqlDatabase& db);
 
-// The step that widens text columns declared shorter than the schema has them (KBK: 10 → 20).
+// The step that widens text columns declared shorter than the schema has them (KBK: 10 → 20; later
+// the bank names: 100 → 160, by a step of its own for files that had the first one).
 bool needsWiderTextColumns(QSqlDatabase& db);
 void widenTextColumns(QSqlDatabase& db);
+
+// The step that gives the orders their UIN column (field 22 «Код»).
+bool needsUinColumn(QSqlDatabase& db);
+void addUinColumn(QSqlDatabase& db);
 
 } // namespace kestrel::data

@@ -120,6 +120,7 @@ public:
         DBDateEdit* DocDateEd;
         DBLookupBox* PayBaseLkp;
         DBLookupBox* PayTypeLkp;
+        DBEdit* UINEd; // field 22 «Код»
         QToolButton* SelectNaznPlatBtn;
         DBMemo* RemarksMemo;
     } Lower;

@@ -349,7 +349,8 @@ QFrame* TMainForm::buildRecipient()
 QFrame* TMainForm::buildLower()
 {
     auto& [LowerPanel, NazPlatEd, OpKindEd, PlatOrderEd, PlatDateEd, NDSEd, NDSSTRMemo, KBKEd, OKATOEd,
-           TaxPeriodEd, DocNoEd, DocDateEd, PayBaseLkp, PayTypeLkp, SelectNaznPlatBtn, RemarksMemo] = Lower;
+           TaxPeriodEd, DocNoEd, DocDateEd, PayBaseLkp, PayTypeLkp, UINEd, SelectNaznPlatBtn, RemarksMemo] =
+        Lower;
     auto* lower = new WrapPanel;
     LowerPanel = panel(u"LowerPanel"_s, lower);
     LowerPanel->setAutoFillBackground(false);
@@ -384,6 +385,9 @@ QFrame* TMainForm::buildLower()
     PayTypeLkp = lookup(Plat, u"PayType"_s, PayTypesTab, u"FCode"_s, u"FCode;FDesc"_s, 200);
     PayTypeLkp->setEmptyText(u"<нет>"_s);
     PayTypeLkp->setMinimumWidth(charsWide(PayTypeLkp, 5) + 20);
+    UINEd = bound<DBEdit>(Plat, u"UIN"_s, u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
+    UINEd->setObjectName(u"UINEd"_s);
+    UINEd->setFixedWidth(charsWide(UINEd, 25));
     SelectNaznPlatBtn = new QToolButton;
     SelectNaznPlatBtn->setObjectName(u"SelectNaznPlatBtn"_s);
     SelectNaznPlatBtn->setText(u"..."_s);
@@ -417,6 +421,7 @@ QFrame* TMainForm::buildLower()
     tailRow->setContentsMargins(0, 0, 0, 0);
     addField(tailRow, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
     addField(tailRow, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
+    addField(tailRow, 6, u"УИН"_s, UINEd, u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
     auto* second = new QHBoxLayout;
     // The gap between the groups is the one addField leaves: 6 pixels between two spacings.
     second->setSpacing(6 + 2 * std::max(0, leadRow->spacing()));

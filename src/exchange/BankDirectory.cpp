@@ -185,7 +185,7 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
                 bank.name = a.value(QLatin1String("NameP")).toString().trimmed();
                 const QString tnp = a.value(QLatin1String("Tnp")).toString().trimmed();
                 const QString nnp = a.value(QLatin1String("Nnp")).toString().trimmed();
-                bank.town = nnp.isEmpty() ? QString() : (tnp.isEmpty() ? nnp : tnp + u". "_s + nnp);
+                bank.town = townOf(tnp, nnp);
                 ptType = a.value(QLatin1String("PtType")).toString();
                 if (bank.closedBecause.isEmpty() && a.value(QLatin1String("ParticipantStatus")) == u"PSDL")
                     bank.closedBecause = u"участник исключен (PSDL)"_s;
@@ -234,14 +234,42 @@ BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today)
     return dir;
 }
 
+QString townOf(const QString& type, const QString& name)
+{
+    const QString t = type.trimmed(), n = name.trimmed();
+    if (n.isEmpty())
+        return {};
+    if (t.isEmpty())
+        return n;
+    // Some entries give the type with its dot already ("г."): one dot, not two.
+    return (t.endsWith(u'.') ? t : t + u'.') + u' ' + n;
+}
+
+namespace {
+
+// The first `width` characters of `text`, cut at a blank when a word would be cut in two.
+QString wordsWithin(const QString& text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text;
+    if (!text[width].isSpace()) {
+        const qsizetype blank = text.lastIndexOf(u' ', width - 1);
+        if (blank > 0)
+            return text.left(blank).trimmed();
+    }
+    return text.left(width).trimmed();
+}
+
+} // namespace
+
 QString bankRowName(const DirectoryBank& bank, int width)
 {
     if (bank.town.isEmpty())
-        return bank.name.left(width);
+        return wordsWithin(bank.name, width);
     const qsizetype room = width - bank.town.size() - 1;
     if (room <= 0)
-        return bank.name.left(width);
-    return bank.name.left(room).trimmed() + u' ' + bank.town;
+        return wordsWithin(bank.name, width);
+    return wordsWithin(bank.name, room) + u' ' + bank.town;
 }
 
 BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,

@@ -40,8 +40,10 @@ inline constexpr qint64 MaxDirectoryBytes = 256 * 1024 * 1024;
 // XML broken at line N).
 BankDirectory parseBankDirectory(const QByteArray& bytes, const QDate& today);
 
+// "г. Тверь" from the locality's type (Tnp, with or without its dot) and name (Nnp).
+QString townOf(const QString& type, const QString& name);
 // The bank row's name: the participant's name followed by its town, cut to `width` so that the town
-// stays whole.
+// stays whole and the name is cut between words.
 QString bankRowName(const DirectoryBank& bank, int width);
 
 struct BankLoadReport

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QSet>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -58,15 +59,6 @@ QString joinBank(const QString& name, const QString& town)
     return town.trimmed().isEmpty() ? name.trimmed() : name.trimmed() + u' ' + town.trimmed();
 }
 
-QString purposeOf(const StoredOrder& o)
-{
-    const QString rem = flattenValue(o.text(u"Rem"_s)).trimmed();
-    const QString vat = flattenValue(o.text(u"NDSSTR"_s)).trimmed();
-    if (vat.isEmpty())
-        return rem;
-    return rem.isEmpty() ? vat : rem + u' ' + vat;
-}
-
 // The purpose text and the VAT line at its end ("В т.ч. НДС (20%) 205-75", "Без НДС", "НДС 18%").
 std::pair<QString, QString> splitPurpose(const QString& purpose)
 {
@@ -92,13 +84,12 @@ bool isIncomeCode(const QString& code)
     return code.size() == 1 && code[0] >= u'1' && code[0] <= u'5';
 }
 
-bool isBudget(const StoredOrder& o)
+// Whether the section carries the budget fields 101, 104-110: a budget payment, or an order with one
+// of 106-110 filled (its missing status is warned about, the values still go to the bank).
+bool sendsBudgetFields(const data::OrderView& o)
 {
-    for (const char16_t* f :
-         {u"PayerStatus", u"KBK", u"OKATO", u"PayBase", u"TaxPeriod", u"DocNo", u"PayType"})
-        if (!o.text(QString::fromUtf16(f)).isEmpty())
-            return true;
-    return o.date(u"DocDate"_s).isValid();
+    return o.isBudget() || !o.base.isEmpty() || !o.period.isEmpty() || !o.docNo.isEmpty() ||
+           !o.payType.isEmpty() || o.docDate.isValid();
 }
 
 // The longest value the format (the form's fields) allows for a key; 0: no limit of its own.
@@ -181,8 +172,8 @@ class OrderReader
 {
 public:
     OrderReader(data::Database& db, const QString& where, const QString& order)
-        : m_def(platDef()),
-          m_st(data::rawHandle(db.sql()), selectText(m_def, where, order), u"Чтение таблицы PLAT"_s)
+        : m_fields(presentFields(db)),
+          m_st(data::rawHandle(db.sql()), selectText(m_fields, where, order), u"Чтение таблицы PLAT"_s)
     {
     }
 
@@ -193,17 +184,17 @@ public:
         m_st.bind(binds);
         while (m_st.step()) {
             StoredOrder o;
-            for (qsizetype i = 0; i < m_def.fields.size(); ++i) {
-                const QVariant v = m_st.column(int(i), m_def.fields[i].type);
+            for (qsizetype i = 0; i < m_fields.size(); ++i) {
+                const QVariant v = m_st.column(int(i), m_fields[i]->type);
                 if (data::isBadValue(v)) {
                     const QString id = m_st.column(0, data::FieldType::Integer).toString();
                     m_st.reset();
                     throw DatabaseError(u"Таблица PLAT, запись ID=%1, поле %2: %3"_s.arg(
-                        id, m_def.fields[i].name, v.value<data::BadValue>().reason));
+                        id, m_fields[i]->name, v.value<data::BadValue>().reason));
                 }
-                o.values.insert(m_def.fields[i].name, v);
+                o.values.insert(m_fields[i]->name, v);
             }
-            o.kindName = m_st.column(int(m_def.fields.size()), data::FieldType::String).toString();
+            o.kindName = m_st.column(int(m_fields.size()), data::FieldType::String).toString();
             ++n;
             each(o);
         }
@@ -212,16 +203,34 @@ public:
     }
 
 private:
-    static QString selectText(const data::TableDef& def, const QString& where, const QString& order)
+    // The fields of PLAT the file has: one of an earlier version opened only for reading lacks the
+    // columns its upgrade would add.
+    static QList<const data::FieldDef*> presentFields(data::Database& db)
+    {
+        QSet<QString> present;
+        data::Statement info(data::rawHandle(db.sql()), u"SELECT name FROM pragma_table_info('PLAT')"_s,
+                             u"Чтение таблицы PLAT"_s);
+        while (info.step())
+            present.insert(info.column(0, data::FieldType::String).toString().toLower());
+        info.reset();
+        QList<const data::FieldDef*> out;
+        for (const auto& f : platDef().fields)
+            if (present.contains(f.name.toLower()))
+                out << &f;
+        return out;
+    }
+
+    static QString selectText(const QList<const data::FieldDef*>& fields, const QString& where,
+                              const QString& order)
     {
         QStringList columns;
-        for (const auto& f : def.fields)
-            columns << u"p."_s + data::quoteIdentifier(f.name);
+        for (const data::FieldDef* f : fields)
+            columns << u"p."_s + data::quoteIdentifier(f->name);
         return u"SELECT %1, k.\"PK_Name\" FROM \"PLAT\" p LEFT JOIN \"PlatKind\" k ON k.\"PK_ID\" = "
                u"p.\"PlatKind\" WHERE %2 ORDER BY %3"_s.arg(columns.join(u", "_s), where, order);
     }
 
-    const data::TableDef& m_def;
+    QList<const data::FieldDef*> m_fields;
     data::Statement m_st;
 };
 
@@ -262,26 +271,11 @@ void forEachOrder(data::Database& db, const std::function<void(const StoredOrder
     OrderReader(db, u"1"_s, u"p.\"ID\""_s).run({}, each);
 }
 
-OrderRequisites requisitesOf(const StoredOrder& o)
+data::OrderView StoredOrder::view() const
 {
-    OrderRequisites r;
-    const QVariant total = o.values.value(u"Total"_s);
-    r.total = total.metaType() == QMetaType::fromType<Currency>() ? total.value<Currency>() : Currency();
-    r.priority = o.text(u"PlatOrder"_s).trimmed();
-    r.purpose = purposeOf(o);
-    r.payer = {o.text(u"SrcINN"_s), o.text(u"SrcKPP"_s), o.text(u"SrcBIK"_s), o.text(u"SrcAcc"_s),
-               o.text(u"SrcKorAcc"_s)};
-    r.recipient = {o.text(u"DstINN"_s), o.text(u"DstKPP"_s), o.text(u"DstBik"_s), o.text(u"DstAcc"_s),
-                   o.text(u"DstKorAcc"_s)};
-    r.status = o.text(u"PayerStatus"_s);
-    r.kbk = o.text(u"KBK"_s);
-    r.oktmo = o.text(u"OKATO"_s);
-    r.base = o.text(u"PayBase"_s);
-    r.period = o.text(u"TaxPeriod"_s);
-    r.docNo = o.text(u"DocNo"_s);
-    r.payType = o.text(u"PayType"_s);
-    r.docDate = o.date(u"DocDate"_s);
-    return r;
+    data::OrderView v = data::OrderView::fromValues([this](const QString& f) { return values.value(f); });
+    v.kindName = kindName.trimmed();
+    return v;
 }
 
 ExportError::ExportError(QStringList problems)
@@ -289,56 +283,55 @@ ExportError::ExportError(QStringList problems)
 {
 }
 
-ExchangeSection orderSection(const StoredOrder& o)
+ExchangeSection orderSection(const StoredOrder& stored)
 {
+    const data::OrderView o = stored.view();
     ExchangeSection s;
     s.kind = PaymentOrder;
     KeyValues& v = s.values;
     const auto put = [&v](const QString& key, const QString& value) { v.append({key, flattenValue(value)}); };
-    const QVariant total = o.values.value(u"Total"_s);
-    const bool hasTotal = total.metaType() == QMetaType::fromType<Currency>();
 
-    put(u"Номер"_s, o.values.value(u"No"_s).isNull() ? QString() : QString::number(o.number()));
-    put(u"Дата"_s, dateText(o.date(u"Date"_s)));
-    put(u"Сумма"_s, hasTotal ? total.value<Currency>().toString(2, u'.') : QString());
+    put(u"Номер"_s, o.number ? QString::number(*o.number) : QString());
+    put(u"Дата"_s, dateText(o.date));
+    put(u"Сумма"_s, o.hasTotal ? o.total.toString(2, u'.') : QString());
     for (const bool payer : {true, false}) {
         const QString key = payer ? u"Плательщик"_s : u"Получатель"_s;
-        const QString p = payer ? u"Src"_s : u"Dst"_s;
-        const auto [bank, town] = splitBank(o.text(p + u"Bank"_s));
-        put(key + u"Счет"_s, o.text(p + u"Acc"_s));
-        put(key, o.text(p + u"Name"_s));
-        put(key + u"ИНН"_s, o.text(p + u"INN"_s));
-        put(key + u"1"_s, o.text(p + u"Name"_s));
-        put(key + u"РасчСчет"_s, o.text(p + u"Acc"_s));
+        const data::OrderSide& side = payer ? o.payer : o.recipient;
+        const auto [bank, town] = splitBank(side.bank);
+        put(key + u"Счет"_s, side.account);
+        put(key, side.name);
+        put(key + u"ИНН"_s, side.inn);
+        put(key + u"1"_s, side.name);
+        put(key + u"РасчСчет"_s, side.account);
         put(key + u"Банк1"_s, bank);
         put(key + u"Банк2"_s, town);
-        put(key + u"БИК"_s, o.text(payer ? u"SrcBIK"_s : u"DstBik"_s));
-        put(key + u"Корсчет"_s, o.text(p + u"KorAcc"_s));
+        put(key + u"БИК"_s, side.bik);
+        put(key + u"Корсчет"_s, side.corrAccount);
     }
     put(u"ВидПлатежа"_s, o.kindName);
-    if (isIncomeCode(o.text(u"PlatNazn"_s)))
-        put(u"КодНазПлатежа"_s, o.text(u"PlatNazn"_s));
-    put(u"ВидОплаты"_s, o.text(u"OpKind"_s));
-    put(u"Код"_s, u"0"_s); // the order has no field for a UIN: «0» says there is none
-    put(u"НазначениеПлатежа"_s, purposeOf(o));
-    const bool budget = isBudget(o);
+    if (isIncomeCode(o.purposeCode))
+        put(u"КодНазПлатежа"_s, o.purposeCode);
+    put(u"ВидОплаты"_s, o.opKind);
+    // «0» says there is no UIN: some bank clients refuse an empty «Код».
+    put(u"Код"_s, o.uin.isEmpty() ? u"0"_s : o.uin);
+    put(u"НазначениеПлатежа"_s, o.purpose());
+    const bool budget = sendsBudgetFields(o);
     if (budget)
-        put(u"СтатусСоставителя"_s, o.text(u"PayerStatus"_s));
-    put(u"ПлательщикКПП"_s, o.text(u"SrcKPP"_s));
-    put(u"ПолучательКПП"_s, o.text(u"DstKPP"_s));
+        put(u"СтатусСоставителя"_s, o.status);
+    put(u"ПлательщикКПП"_s, o.payer.kpp);
+    put(u"ПолучательКПП"_s, o.recipient.kpp);
     if (budget) {
-        put(u"ПоказательКБК"_s, o.text(u"KBK"_s));
-        put(u"ОКАТО"_s, o.text(u"OKATO"_s));
-        put(u"ПоказательОснования"_s, o.text(u"PayBase"_s));
-        put(u"ПоказательПериода"_s, o.text(u"TaxPeriod"_s));
-        put(u"ПоказательНомера"_s, o.text(u"DocNo"_s));
-        const QDate docDate = o.date(u"DocDate"_s);
-        put(u"ПоказательДаты"_s, docDate.isValid() ? dateText(docDate) : u"0"_s);
-        put(u"ПоказательТипа"_s, o.text(u"PayType"_s));
+        put(u"ПоказательКБК"_s, o.kbk);
+        put(u"ОКАТО"_s, o.field105());
+        put(u"ПоказательОснования"_s, o.base);
+        put(u"ПоказательПериода"_s, o.period);
+        put(u"ПоказательНомера"_s, o.docNo);
+        put(u"ПоказательДаты"_s, o.docDate.isValid() ? dateText(o.docDate) : u"0"_s);
+        put(u"ПоказательТипа"_s, o.payType);
     }
-    put(u"Очередность"_s, o.text(u"PlatOrder"_s).trimmed());
-    if (o.date(u"PlatDate"_s).isValid())
-        put(u"СрокПлатежа"_s, dateText(o.date(u"PlatDate"_s)));
+    put(u"Очередность"_s, o.priority);
+    if (o.dueDate.isValid())
+        put(u"СрокПлатежа"_s, dateText(o.dueDate));
     return s;
 }
 
@@ -611,12 +604,22 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
         const QString title = orderTitle(s.value(u"Номер"_s).trimmed(), s.value(u"Дата"_s).trimmed()) +
                               u" (строка %1)"_s.arg(s.line);
         if (s.kind != PaymentOrder) {
+            ++report.skipped;
             report.lines << u"%1: пропущен — документ вида «%2» не загружается"_s.arg(
                 u"Документ на строке %1"_s.arg(s.line), s.kind);
             continue;
         }
         try {
             QList<data::FieldValue> row;
+            QHash<QString, QVariant> stored; // what the row holds, for the checks
+            QStringList notes;
+            // The format's own length of a key first (what export would refuse), then the field's.
+            const auto fits = [&](const QString& key, const QString& value) {
+                if (const int max = maxLength(key); max > 0 && value.size() > max)
+                    throw Skip(u"поле «%1»: значение из %2 знаков длиннее допустимых %3"_s.arg(key)
+                                   .arg(value.size())
+                                   .arg(max));
+            };
             const auto set = [&](const QString& field, const QVariant& value, const QString& key) {
                 const data::Field& f = fieldNamed(field);
                 if (f.type() == data::FieldType::String && value.toString().size() > f.size())
@@ -627,11 +630,15 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                 const bool empty = isNullValue(value) ||
                                    (type == QMetaType::QString && value.toString().isEmpty()) ||
                                    (type == QMetaType::QDate && !value.toDate().isValid());
-                if (!empty)
+                if (!empty) {
                     row.append({&f, value});
+                    stored.insert(field, value);
+                }
             };
             const auto text = [&](const QString& field, const QString& key) {
-                set(field, s.value(key).trimmed(), key);
+                const QString value = s.value(key).trimmed();
+                fits(key, value);
+                set(field, value, key);
             };
 
             const QString noText = s.value(u"Номер"_s).trimmed();
@@ -640,6 +647,7 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             if (!ok || no <= 0)
                 throw Skip(noText.isEmpty() ? u"не указан номер"_s
                                             : u"номер «%1» — не целое положительное число"_s.arg(noText));
+            fits(u"Номер"_s, QString::number(no));
             const QDate date = readDate(s, u"Дата"_s, false);
             if (!date.isValid())
                 throw Skip(u"не указана дата"_s);
@@ -659,18 +667,38 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             for (const bool payer : {true, false}) {
                 const QString key = payer ? u"Плательщик"_s : u"Получатель"_s;
                 const QString p = payer ? u"Src"_s : u"Dst"_s;
-                QString account = s.value(key + u"Счет"_s).trimmed();
-                if (account.isEmpty())
-                    account = s.value(key + u"РасчСчет"_s).trimmed();
-                QString name = s.value(key + u"1"_s).trimmed();
-                if (name.isEmpty())
+                QString accountKey = key + u"Счет"_s;
+                QString account = s.value(accountKey).trimmed();
+                if (account.isEmpty()) {
+                    accountKey = key + u"РасчСчет"_s;
+                    account = s.value(accountKey).trimmed();
+                }
+                QString nameKey = key + u"1"_s;
+                QString name = s.value(nameKey).trimmed();
+                if (name.isEmpty()) {
+                    nameKey = key;
                     name = nameWithoutInn(s.value(key));
+                }
                 const QString inn = s.value(key + u"ИНН"_s).trimmed();
-                set(p + u"Acc"_s, account, key + u"Счет"_s);
-                set(p + u"Name"_s, name, key + u"1"_s);
+                fits(accountKey, account);
+                set(p + u"Acc"_s, account, accountKey);
+                fits(nameKey, name);
+                set(p + u"Name"_s, name, nameKey);
                 text(p + u"INN"_s, key + u"ИНН"_s);
-                set(p + u"Bank"_s, joinBank(s.value(key + u"Банк1"_s), s.value(key + u"Банк2"_s)),
-                    key + u"Банк1"_s);
+                const QString bankName = s.value(key + u"Банк1"_s).trimmed();
+                const QString town = s.value(key + u"Банк2"_s).trimmed();
+                fits(key + u"Банк1"_s, bankName);
+                fits(key + u"Банк2"_s, town);
+                QString bank = joinBank(bankName, town);
+                // The order holds the bank's name and town in one field: a name of the full length
+                // leaves no room for the town, which the bank knows from the BIK anyway.
+                if (bank.size() > fieldNamed(p + u"Bank"_s).size() &&
+                    bankName.size() <= fieldNamed(p + u"Bank"_s).size()) {
+                    notes << u"%1: место банка «%2» не поместилось в поле банка %3 и не сохранено"_s.arg(
+                        title, town, payer ? u"плательщика"_s : u"получателя"_s);
+                    bank = bankName;
+                }
+                set(p + u"Bank"_s, bank, key + u"Банк1"_s);
                 text(payer ? u"SrcBIK"_s : u"DstBik"_s, key + u"БИК"_s);
                 text(p + u"KorAcc"_s, key + u"Корсчет"_s);
                 text(p + u"KPP"_s, key + u"КПП"_s);
@@ -681,23 +709,26 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                     set(p + u"Code"_s, party->code.left(fieldNamed(p + u"Code"_s).size()), key);
                 } else {
                     // Not in the directory: the box shows the copied short name.
-                    set(p + u"ShortName"_s, name.left(shortField.size()), key);
+                    set(p + u"ShortName"_s, name.left(shortField.size()).trimmed(), key);
                 }
             }
             if (s.has(u"ВидПлатежа"_s)) {
                 const QString kind = s.value(u"ВидПлатежа"_s).trimmed();
-                if (const auto it = kinds.find(foldCase(kind)); it != kinds.end())
+                if (const auto it = kinds.find(foldCase(kind)); it != kinds.end()) {
                     set(u"PlatKind"_s, it.value(), u"ВидПлатежа"_s);
-                else if (!kind.isEmpty())
-                    report.notes
-                        << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_s.arg(
-                               title, kind);
+                    stored.insert(u"PK_Name"_s, kind);
+                } else if (!kind.isEmpty()) {
+                    notes << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_s.arg(
+                        title, kind);
+                }
             }
             text(u"PlatNazn"_s, u"КодНазПлатежа"_s);
             text(u"OpKind"_s, u"ВидОплаты"_s);
             text(u"PlatOrder"_s, u"Очередность"_s);
             set(u"PlatDate"_s, readDate(s, u"СрокПлатежа"_s, false), u"СрокПлатежа"_s);
-            const auto [rem, vat] = splitPurpose(s.value(u"НазначениеПлатежа"_s).trimmed());
+            const QString purpose = flattenValue(s.value(u"НазначениеПлатежа"_s)).trimmed();
+            fits(u"НазначениеПлатежа"_s, purpose);
+            const auto [rem, vat] = splitPurpose(purpose);
             set(u"Rem"_s, rem, u"НазначениеПлатежа"_s);
             set(u"NDSSTR"_s, vat, u"НазначениеПлатежа"_s);
             static const QRegularExpression rate(u"(\\d+(?:[.,]\\d+)?)\\s*%"_s);
@@ -711,6 +742,9 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             text(u"DocNo"_s, u"ПоказательНомера"_s);
             set(u"DocDate"_s, readDate(s, u"ПоказательДаты"_s, true), u"ПоказательДаты"_s);
             text(u"PayType"_s, u"ПоказательТипа"_s);
+            // «0» is the format's "no UIN"; the order keeps none, and prints and sends «0» again.
+            if (const QString uin = s.value(u"Код"_s).trimmed(); uin != u"0"_s)
+                text(u"UIN"_s, u"Код"_s);
 
             const QString srcAcc = s.value(u"ПлательщикСчет"_s).trimmed().isEmpty()
                                        ? s.value(u"ПлательщикРасчСчет"_s).trimmed()
@@ -718,13 +752,17 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             if (alreadyStored(raw, no, date, srcAcc, total))
                 throw Skip(
                     u"такая платежка уже есть в базе данных (тот же номер, дата, счет плательщика и сумма)"_s);
-            const QString uin = s.value(u"Код"_s).trimmed();
-            if (!uin.isEmpty() && uin != u"0")
-                report.notes << u"%1: УИН «%2» не сохранен — в платежке нет поля для него"_s.arg(title, uin);
             writer.insert(row);
             ++report.imported;
             report.lines << title + u": загружена"_s;
+            report.notes << notes;
+            // The checks the export runs, so that what it would warn about is known now.
+            const data::OrderView view =
+                data::OrderView::fromValues([&stored](const QString& f) { return stored.value(f); });
+            for (const Finding& f : checkOrder(view))
+                report.warnings << title + u": "_s + f.message;
         } catch (const Skip& skip) {
+            ++report.skipped;
             report.lines << title + u": пропущена — "_s + skip.reason;
         }
     }

@@ -32,6 +32,8 @@ struct StoredOrder
     QString text(const QString& field) const;
     QDate date(const QString& field) const;
     int number() const;
+    // The order as every check, the export and the print read it.
+    data::OrderView view() const;
 };
 
 // The stored orders with these IDs, in that order; a missing ID is an error naming it.
@@ -45,8 +47,6 @@ void forEachOrderBetween(data::Database& db, QDate from, QDate to,
                          const std::function<void(const StoredOrder&)>& each);
 // Every stored order in ID order, one at a time.
 void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each);
-// What the requisite checks look at.
-OrderRequisites requisitesOf(const StoredOrder& order);
 
 // The export refused: every value that cannot be written, by order number and key.
 class ExportError : public Error
@@ -116,16 +116,19 @@ void exportOrdersToFile(const QList<StoredOrder>& orders, const ExportOptions& o
 struct ImportReport
 {
     int imported = 0;
-    QStringList lines; // one per document of the file: loaded, or skipped and why
-    QStringList notes; // values the order has no field for and the like
+    int skipped = 0;      // documents not stored (another kind, a value that does not fit, ...)
+    QStringList lines;    // one per document of the file: loaded, or skipped and why
+    QStringList notes;    // what a stored order lost or left empty (a payment kind not in the table)
+    QStringList warnings; // the requisite checks' findings on the stored orders, by order
 };
 
 // Reads payment-order sections of the file into new orders of `db`, numbers kept, in one
 // transaction. An order whose payer (recipient) matches an enterprise with the same INN and that
 // account gets the enterprise's link, short name and code. Documents of another kind, an order
-// already stored (same number, date, payer account and amount) and orders with values the order
-// cannot hold are skipped and reported. A file that breaks the format throws FormatError before
-// anything is stored.
+// already stored (same number, date, payer account and amount) and orders with a value longer than
+// the format or the order's field allows (what export would refuse) are skipped with the reason.
+// Every stored order is checked as export checks it. A file that breaks the format throws
+// FormatError before anything is stored.
 ImportReport importOrders(data::Database& db, const QByteArray& bytes);
 
 } // namespace kestrel::exchange

@@ -1,5 +1,8 @@
 #include "exchange/Requisites.h"
 
+#include "data/Clock.h"
+#include "exchange/Classifiers.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -200,10 +203,10 @@ QString checkUin(QStringView uin)
     if (uin.isEmpty() || uin == u"0")
         return {};
     static const QRegularExpression pattern(u"^[0-9a-zA-Z]+$"_s);
-    if ((uin.size() != 20 && uin.size() != 25) || !pattern.match(uin).hasMatch())
-        return u"должен состоять из 20 или 25 цифр или латинских букв или быть «0»"_s;
+    if (uin.size() > 25 || !pattern.match(uin).hasMatch())
+        return u"должен состоять не более чем из 25 цифр или латинских букв или быть «0», если его нет"_s;
     if (allZeros(uin))
-        return u"не может состоять из одних нулей"_s;
+        return u"не может состоять из одних нулей (если УИН нет, ставится «0»)"_s;
     return {};
 }
 
@@ -265,7 +268,7 @@ void addMissing(QList<Finding>& out, const QString& field, const QString& label,
     out.append(Finding{field, label + u": "_s + reason, true});
 }
 
-void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool budget)
+void checkSide(QList<Finding>& out, const data::OrderSide& s, bool payer, bool budget)
 {
     const QString p = payer ? u"Src"_s : u"Dst"_s;
     const QString who = side(payer);
@@ -291,27 +294,51 @@ void checkSide(QList<Finding>& out, const SideRequisites& s, bool payer, bool bu
 
 } // namespace
 
-QList<Finding> checkOrder(const OrderRequisites& o)
+QString checkClassifierCode(const QString& list, QStringView code, const QDate& day)
+{
+    const QString dateFormat = u"dd.MM.yyyy"_s;
+    for (const ClassifierValue& v : shippedClassifiers()) {
+        if (v.list != list || v.code != code)
+            continue;
+        if (v.note.startsWith(u"withdrawn"_s))
+            return u"код «%1» выведен из употребления"_s.arg(code);
+        if (v.validTo.isValid() && day > v.validTo)
+            return u"код «%1» действовал по %2"_s.arg(code, v.validTo.toString(dateFormat));
+        if (v.validFrom.isValid() && day < v.validFrom)
+            return u"код «%1» действует с %2"_s.arg(code, v.validFrom.toString(dateFormat));
+        return {};
+    }
+    return u"кода «%1» нет в классификаторе"_s.arg(code);
+}
+
+QList<Finding> checkOrder(const data::OrderView& o)
 {
     QList<Finding> out;
+    const QDate day = o.date.isValid() ? o.date : today();
     if (o.total.isZero())
         addMissing(out, u"Total"_s, u"Сумма"_s, u"должна быть больше нуля"_s);
     else if (o.total < Currency())
         add(out, u"Total"_s, u"Сумма"_s, u"должна быть больше нуля"_s);
     if (o.total.significantDecimals() > 2)
         add(out, u"Total"_s, u"Сумма"_s, u"не может содержать долей копейки"_s);
+    if (o.opKind.isEmpty())
+        addMissing(out, u"OpKind"_s, u"Вид операции (поле 18)"_s, u"не указан, для платежного поручения — «01»"_s);
+    else
+        add(out, u"OpKind"_s, u"Вид операции (поле 18)"_s, checkClassifierCode(u"field18_optype"_s, o.opKind, day));
     if (o.priority.isEmpty())
         addMissing(out, u"PlatOrder"_s, u"Очередность платежа"_s, u"не указана"_s);
     add(out, u"PlatOrder"_s, u"Очередность платежа"_s, checkPriority(o.priority));
-    if (o.purpose.trimmed().isEmpty())
+    const QString purpose = o.purpose();
+    if (purpose.isEmpty())
         addMissing(out, u"Rem"_s, u"Назначение платежа"_s, u"не заполнено"_s);
-    else if (o.purpose.size() > 210)
+    else if (purpose.size() > 210)
         add(out, u"Rem"_s, u"Назначение платежа"_s,
-            u"длиннее 210 знаков, допустимых в электронном документе (%1)"_s.arg(o.purpose.size()));
+            u"длиннее 210 знаков, допустимых в электронном документе (%1)"_s.arg(purpose.size()));
+    add(out, u"UIN"_s, u"УИН (поле 22 «Код»)"_s, checkUin(o.uin));
 
-    const bool budgetFilled = !o.kbk.isEmpty() || !o.oktmo.isEmpty() || !o.base.isEmpty() ||
-                              !o.period.isEmpty() || !o.docNo.isEmpty() || !o.payType.isEmpty() ||
-                              o.docDate.isValid();
+    // The recipient's OKATO is copied into every order: alone it does not make a budget payment.
+    const bool budgetFilled = !o.kbk.isEmpty() || !o.base.isEmpty() || !o.period.isEmpty() ||
+                              !o.docNo.isEmpty() || !o.payType.isEmpty() || o.docDate.isValid();
     const bool budget = !o.status.isEmpty();
     checkSide(out, o.payer, true, budget);
     checkSide(out, o.recipient, false, budget);
@@ -320,6 +347,10 @@ QList<Finding> checkOrder(const OrderRequisites& o)
         add(out, u"PayerStatus"_s, u"Статус составителя (поле 101)"_s,
             u"не заполнен, а бюджетные поля 104–110 заполнены"_s);
     add(out, u"PayerStatus"_s, u"Статус составителя (поле 101)"_s, checkPayerStatus(o.status));
+    if (checkPayerStatus(o.status).isEmpty() && !o.status.isEmpty())
+        add(out, u"PayerStatus"_s, u"Статус составителя (поле 101)"_s,
+            checkClassifierCode(u"field101_status"_s, o.status, day));
+    const QString oktmo = o.field105();
     if (budget) {
         const struct
         {
@@ -327,7 +358,7 @@ QList<Finding> checkOrder(const OrderRequisites& o)
             const char16_t* field;
             const char16_t* label;
         } required[] = {{o.kbk, u"KBK", u"Поле 104 (КБК)"},
-                        {o.oktmo, u"OKATO", u"Поле 105 (ОКТМО)"},
+                        {oktmo, u"OKATO", u"Поле 105 (ОКТМО)"},
                         {o.base, u"PayBase", u"Поле 106 (основание платежа)"},
                         {o.period, u"TaxPeriod", u"Поле 107 (налоговый период)"},
                         {o.docNo, u"DocNo", u"Поле 108 (номер документа)"}};
@@ -337,9 +368,17 @@ QList<Finding> checkOrder(const OrderRequisites& o)
                     u"не заполнено: в бюджетном платеже ставится «0», если указать нечего"_s);
     }
     add(out, u"KBK"_s, u"КБК (поле 104)"_s, checkKbk(o.kbk));
-    add(out, u"OKATO"_s, u"ОКТМО (поле 105)"_s, checkOktmo(o.oktmo));
+    add(out, u"OKATO"_s, u"ОКТМО (поле 105)"_s, checkOktmo(oktmo));
     add(out, u"PayBase"_s, u"Основание платежа (поле 106)"_s, checkPayBase(o.base));
+    if (checkPayBase(o.base).isEmpty() && !o.base.isEmpty())
+        add(out, u"PayBase"_s, u"Основание платежа (поле 106)"_s,
+            checkClassifierCode(u"field106_basis"_s, o.base, day));
     add(out, u"TaxPeriod"_s, u"Налоговый период (поле 107)"_s, checkTaxPeriod(o.period));
+    // Since 2021 the field carries a one-digit «код выплат» whose values are not listed here.
+    const bool payoutCode = o.payType.size() == 1 && o.payType[0].isDigit() && o.payType != u"0";
+    if (!o.payType.isEmpty() && !payoutCode)
+        add(out, u"PayType"_s, u"Тип платежа (поле 110)"_s,
+            checkClassifierCode(u"field110_type"_s, o.payType, day));
     return out;
 }
 

@@ -8,6 +8,7 @@
 // checks; the order checks say where a value is missing.
 
 #include "data/Currency.h"
+#include "data/OrderView.h"
 
 #include <QDate>
 #include <QList>
@@ -51,24 +52,14 @@ struct Finding
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 
-// The checked requisites of one side (payer or recipient) of an order.
-struct SideRequisites
-{
-    QString inn, kpp, bik, account, corrAccount;
-};
+// Whether `code` of a classifier list of the shipped classifiers ("field101_status") is in force
+// on `day`: empty when it is, otherwise why not ("действовал по 24.04.2017", "нет в классификаторе").
+QString checkClassifierCode(const QString& list, QStringView code, const QDate& day);
 
-// The fields of an order the checks look at.
-struct OrderRequisites
-{
-    Currency total;
-    QString priority; // PlatOrder
-    QString purpose;  // Rem with the VAT line as sent
-    SideRequisites payer, recipient;
-    QString status, kbk, oktmo, base, period, docNo, payType;
-    QDate docDate;
-};
-
-QList<Finding> checkOrder(const OrderRequisites& order);
+// Every check of one order, as the bank would see it. Codes are judged against the classifiers in
+// force on the order's date (today when it has none). An ordinary payment (neither payer status nor
+// KBK) is not judged by the budget rules; its stored OKATO fails nothing.
+QList<Finding> checkOrder(const data::OrderView& order);
 // An enterprise row: its INN, KPP and OKATO; with its bank's BIK, each account's key.
 QList<Finding> checkEnterprise(const QString& inn, const QString& kpp, const QString& okato,
                                const QString& bik, const QStringList& accounts);

@@ -45,7 +45,7 @@ bool exportOrdersToBank(QWidget* parent, const QString& idList)
     exchange::OrderExport exported(exchange::ExportOptions{});
     QStringList warnings;
     exchange::forEachOrder(db, ids, [&](const exchange::StoredOrder& o) {
-        for (const auto& f : exchange::checkOrder(exchange::requisitesOf(o)))
+        for (const auto& f : exchange::checkOrder(o.view()))
             warnings << u"№ %1: %2"_s.arg(o.text(u"No"_s), f.message);
         exported.add(o);
     });
@@ -90,8 +90,11 @@ int importOrdersFromBank(QWidget* parent)
         text += u"\n\n"_s + shortened(report.lines);
     if (!report.notes.isEmpty())
         text += u"\n\n"_s + shortened(report.notes);
+    if (!report.warnings.isEmpty())
+        text += u"\n\nВ реквизитах загруженных платежек есть ошибки:\n"_s + shortened(report.warnings);
     ask.inform(parent, text,
-               report.imported == report.lines.size() ? Prompter::Information : Prompter::Warning, Caption);
+               report.skipped == 0 && report.warnings.isEmpty() ? Prompter::Information : Prompter::Warning,
+               Caption);
     return report.imported;
 }
 

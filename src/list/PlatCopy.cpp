@@ -16,7 +16,7 @@ const QStringList& platCopyFields()
         u"DstShortName"_s, u"DstName"_s,  u"DstINN"_s,      u"DstBank"_s,   u"DstBik"_s,       u"DstAcc"_s,
         u"DstKorAcc"_s,    u"PlatKind"_s, u"PlatNazn"_s,    u"SrcName"_s,   u"NDSSTR"_s,       u"NDS"_s,
         u"SrcKPP"_s,       u"DstKPP"_s,   u"PayerStatus"_s, u"OKATO"_s,     u"PayBase"_s,      u"TaxPeriod"_s,
-        u"DocNo"_s,        u"DocDate"_s,  u"PayType"_s,     u"KBK"_s};
+        u"DocNo"_s,        u"DocDate"_s,  u"PayType"_s,     u"KBK"_s,       u"UIN"_s};
     return fields;
 }
 

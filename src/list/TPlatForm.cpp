@@ -70,6 +70,7 @@ const Column PlatColumns[] = {
     {"DocDate", u"Дата документа"_s},
     {"PayType", u"Тип оплаты"_s},
     {"KBK", u"КБК"_s},
+    {"UIN", u"УИН"_s},
 };
 
 const char* const HiddenFields[] = {"ID", "Rem", "Src", "SrcCode", "Dst", "DstCode"};

@@ -2,6 +2,7 @@
 
 #include "data/Currency.h"
 #include "data/DataSet.h"
+#include "data/OrderView.h"
 
 #include <QDate>
 
@@ -81,6 +82,8 @@ QString ofOrder(const data::DataSet& order)
                   bic = field("DstBik", 9);
     if (name.isEmpty() || account.isEmpty() || bank.isEmpty() || bic.isEmpty())
         return {};
+    // An ordinary payment carries no OKTMO: the recipient's is stored in every order.
+    const data::OrderView view = data::OrderView::fromRow(order);
     QString correspondent = field("DstKorAcc", 20);
     if (correspondent.isEmpty())
         correspondent = u"0"_s;
@@ -114,12 +117,13 @@ QString ofOrder(const data::DataSet& order)
                     {"DrawerStatus"_L1, field("PayerStatus", 2)},
                     {"KPP"_L1, field("DstKPP", 9)},
                     {"CBC"_L1, field("KBK", 20)},
-                    {"OKTMO"_L1, field("OKATO", 11)},
+                    {"OKTMO"_L1, cleaned(view.field105(), 11)},
                     {"PaytReason"_L1, field("PayBase", 2)},
                     {"TaxPeriod"_L1, field("TaxPeriod", 10)},
                     {"DocNo"_L1, field("DocNo", 15)},
                     {"DocDate"_L1, docDate},
-                    {"TaxPaytKind"_L1, field("PayType", 2)}});
+                    {"TaxPaytKind"_L1, field("PayType", 2)},
+                    {"UIN"_L1, cleaned(view.uin, 25)}});
 }
 
 } // namespace kestrel::print::PaymentQr

@@ -2,6 +2,7 @@
 
 #include "data/Currency.h"
 #include "data/Error.h"
+#include "data/OrderView.h"
 #include "print/FormFile.h"
 #include "print/PaymentQr.h"
 #include "print/engine/TemplateFile.h"
@@ -116,7 +117,7 @@ void TReportForm::QryCalcFields(data::DataSet& ds) const
     if (docDate.isValid() && docDate != QDate(1899, 12, 30))
         set("DocDateOr0", formatDatePattern(u"ddddd"_s, docDate));
     else
-        set("DocDateOr0", ds.fieldByName(u"KBK"_s).asString().isEmpty() ? QString() : u"0"_s);
+        set("DocDateOr0", data::OrderView::fromRow(ds).isBudget() ? u"0"_s : QString());
 
     set("TotalByWords", amountIsBlank(total) ? QString() : CurToString(amountOf(total)));
     set("PaymentQR", PaymentQr::ofOrder(ds));
@@ -132,6 +133,12 @@ std::optional<QString> TReportForm::displayText(const data::Field& f) const
         return fmtDateTime(m_settings.spDateFormat(), f.asDate());
     if (named(f, "Total"_L1))
         return CurToStr(m_settings.totalFmt(), amountOf(f));
+    // Field 22 holds «0» when the payment has no UIN.
+    if (named(f, "UIN"_L1))
+        return f.isBad() || f.asString().trimmed().isEmpty() ? u"0"_s : f.asString().trimmed();
+    // Field 105 of an ordinary payment stays empty although the recipient's OKATO is stored.
+    if (named(f, "OKATO"_L1))
+        return data::OrderView::fromRow(f.dataSet()).field105();
     return std::nullopt;
 }
 

@@ -98,7 +98,7 @@ TEST(ClassifiersTest, InitFillsTheTablesAndSeedingAgainKeepsTheUsersRows)
     }
     o.clear();
     ASSERT_EQ(cli::run({u"seed-classifiers"_s, folder}, out, err), 0) << e.toStdString();
-    EXPECT_TRUE(o.startsWith(u"classifiers: 1 value added, "_s)) << o.toStdString();
+    EXPECT_TRUE(o.startsWith(u"классификаторы: добавлено значений 1, "_s)) << o.toStdString();
     auto db = openFolder(folder);
     EXPECT_EQ(column(*db, u"SELECT FDesc FROM TAuthorStatus WHERE FCode = '01'"_s),
               QStringList(u"Моя организация"_s));

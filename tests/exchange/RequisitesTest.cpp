@@ -1,6 +1,8 @@
 // Requisite checks against the worked examples of the check-digit rules, and the order rules.
 #include "exchange/Requisites.h"
 
+#include "data/Clock.h"
+
 #include "QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +77,13 @@ TEST(RequisitesTest, KppBikAndCodes)
     expectTable(checkUin, {{"0", ""},
                            {"18209965194320187310", ""},
                            {"1820996519432018731012345", ""},
-                           {"12345", "должен состоять из 20 или 25 цифр или латинских букв или быть «0»"},
-                           {"00000000000000000000", "не может состоять из одних нулей"}});
+                           {"12345", ""},
+                           {"18209965194320187310123456",
+                            "должен состоять не более чем из 25 цифр или латинских букв или быть «0», если его нет"},
+                           {"1820 9965", "должен состоять не более чем из 25 цифр или латинских букв или быть «0», "
+                                         "если его нет"},
+                           {"00000000000000000000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"},
+                           {"000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"}});
     const char* period =
         "должен иметь вид МС.01.2025, КВ.01.2025, ПЛ.01.2025, ГД.00.2025, дату ДД.ММ.ГГГГ, код "
         "таможенного органа из 8 цифр или «0»";
@@ -144,16 +151,24 @@ TEST(RequisitesTest, AccountKeyAgainstBik)
 
 namespace {
 
-OrderRequisites sampleOrder()
+data::OrderView sampleOrder()
 {
-    OrderRequisites o;
+    data::OrderView o;
+    o.date = QDate(2025, 1, 15);
     o.total = Currency::parse(u"1234.50");
+    o.opKind = u"01"_s;
     o.priority = u"5"_s;
-    o.purpose = u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги. В т.ч. НДС (20%) 205-75"_s;
-    o.payer = {u"1234567894"_s, u"123401001"_s, u"049999001"_s, u"40702810500000000123"_s,
-               u"30101810900000000001"_s};
-    o.recipient = {u"7830002293"_s, u"987601001"_s, u"049999002"_s, u"40702810300000000456"_s,
-                   u"30101810200000000002"_s};
+    o.rem = u"Оплата по счету № 5 от 10.01.2025 за тестовые услуги. В т.ч. НДС (20%) 205-75"_s;
+    o.payer.inn = u"1234567894"_s;
+    o.payer.kpp = u"123401001"_s;
+    o.payer.bik = u"049999001"_s;
+    o.payer.account = u"40702810500000000123"_s;
+    o.payer.corrAccount = u"30101810900000000001"_s;
+    o.recipient.inn = u"7830002293"_s;
+    o.recipient.kpp = u"987601001"_s;
+    o.recipient.bik = u"049999002"_s;
+    o.recipient.account = u"40702810300000000456"_s;
+    o.recipient.corrAccount = u"30101810200000000002"_s;
     return o;
 }
 
@@ -171,7 +186,7 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
 {
     EXPECT_EQ(messages(checkOrder(sampleOrder())), QStringList());
 
-    OrderRequisites o = sampleOrder();
+    data::OrderView o = sampleOrder();
     o.total = Currency();
     o.priority.clear();
     o.payer.inn = u"1234567895"_s;
@@ -190,7 +205,7 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
 
     o = sampleOrder();
     o.recipient.account = u"40702810300000000457"_s;
-    o.purpose = QString(211, u'я');
+    o.rem = QString(211, u'я');
     EXPECT_EQ(messages(checkOrder(o)),
               QStringList(
                   {u"Rem Назначение платежа: длиннее 210 знаков, допустимых в электронном документе (211)"_s,
@@ -200,7 +215,7 @@ TEST(RequisitesTest, OrderChecksNameTheFieldAndTheSide)
 
 TEST(RequisitesTest, BudgetFields)
 {
-    OrderRequisites o = sampleOrder();
+    data::OrderView o = sampleOrder();
     o.kbk = u"18201061201010000510"_s;
     EXPECT_EQ(
         messages(checkOrder(o)),
@@ -208,7 +223,7 @@ TEST(RequisitesTest, BudgetFields)
             {u"PayerStatus Статус составителя (поле 101): не заполнен, а бюджетные поля 104–110 заполнены"_s}));
 
     o.status = u"01"_s;
-    o.oktmo = u"45378000"_s;
+    o.okato = u"45378000"_s;
     o.base = u"0"_s;
     o.period = u"0"_s;
     EXPECT_EQ(
@@ -237,4 +252,112 @@ TEST(RequisitesTest, EnterpriseAndBankRows)
     EXPECT_EQ(messages(checkBank(u"04452522"_s, u"3010181040000000022"_s)),
               QStringList({u"BIK БИК: должен состоять из 9 цифр"_s,
                            u"KorAcc Корсчет: должен состоять из 20 цифр"_s}));
+}
+
+// Codes judged by the classifiers in force on the order's date.
+TEST(RequisitesTest, CodesInForceOnTheOrdersDate)
+{
+    const struct
+    {
+        const char* list;
+        const char* code;
+        QDate day;
+        const char* reason;
+    } cases[] = {
+        {"field101_status", "01", QDate(2026, 12, 21), ""},
+        {"field101_status", "99", QDate(2026, 12, 21), "кода «99» нет в классификаторе"},
+        {"field101_status", "09", QDate(2017, 4, 24), ""},
+        {"field101_status", "09", QDate(2017, 4, 25), "код «09» действовал по 24.04.2017"},
+        {"field101_status", "14", QDate(2026, 12, 21), "код «14» выведен из употребления"},
+        {"field101_status", "20", QDate(2026, 3, 31), ""},
+        {"field101_status", "20", QDate(2026, 4, 1), "код «20» действовал по 31.03.2026"},
+        {"field101_status", "34", QDate(2026, 3, 31), "код «34» действует с 01.04.2026"},
+        {"field101_status", "34", QDate(2026, 4, 1), ""},
+        {"field110_type", "НС", QDate(2014, 12, 31), ""},
+        {"field110_type", "НС", QDate(2026, 12, 21), "код «НС» действовал по 31.12.2014"},
+        {"field106_basis", "ТП", QDate(2026, 12, 21), ""},
+        {"field106_basis", "БФ", QDate(2026, 12, 21), "код «БФ» действовал по 31.12.2013"},
+        {"field18_optype", "01", QDate(2026, 12, 21), ""},
+        {"field18_optype", "07", QDate(2026, 12, 21), "кода «07» нет в классификаторе"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkClassifierCode(QString::fromLatin1(c.list), QString::fromUtf8(c.code), c.day).toStdString(),
+                  std::string(c.reason))
+            << c.list << " " << c.code << " " << c.day.toString(Qt::ISODate).toStdString();
+}
+
+TEST(RequisitesTest, CodesOfAnOrderAreCheckedOnItsDateOrToday)
+{
+    data::OrderView o = sampleOrder();
+    o.date = QDate(2026, 12, 1);
+    o.status = u"20"_s;
+    o.kbk = u"18201061201010000510"_s;
+    o.okato = u"45378000"_s;
+    o.base = u"0"_s;
+    o.period = u"0"_s;
+    o.docNo = u"0"_s;
+    o.payType = u"НС"_s;
+    EXPECT_EQ(messages(checkOrder(o)),
+              QStringList({u"PayerStatus Статус составителя (поле 101): код «20» действовал по 31.03.2026"_s,
+                           u"PayType Тип платежа (поле 110): код «НС» действовал по 31.12.2014"_s}));
+    o.payType = u"1"_s; // a «код выплат» since 2021, whose values the classifiers do not list
+    o.status = u"99"_s;
+    EXPECT_EQ(messages(checkOrder(o)),
+              QStringList({u"PayerStatus Статус составителя (поле 101): кода «99» нет в классификаторе"_s}));
+
+    // Without a date of its own the order is judged on today's.
+    o.status = u"20"_s;
+    o.date = QDate();
+    setTodayOverride(QDate(2026, 3, 31));
+    EXPECT_EQ(messages(checkOrder(o)), QStringList());
+    setTodayOverride(QDate(2026, 12, 21));
+    EXPECT_EQ(messages(checkOrder(o)),
+              QStringList({u"PayerStatus Статус составителя (поле 101): код «20» действовал по 31.03.2026"_s}));
+    setTodayOverride(std::nullopt);
+}
+
+TEST(RequisitesTest, AnOrdinaryPaymentIsNotJudgedByItsStoredOkato)
+{
+    data::OrderView o = sampleOrder();
+    o.okato = u"4537800"_s; // the recipient's, copied into every order, even a wrong one
+    EXPECT_FALSE(o.isBudget());
+    EXPECT_EQ(o.field105(), QString());
+    EXPECT_EQ(messages(checkOrder(o)), QStringList());
+
+    o.kbk = u"18201061201010000510"_s; // the KBK alone makes it a budget payment
+    EXPECT_TRUE(o.isBudget());
+    EXPECT_EQ(o.field105(), u"4537800"_s);
+    EXPECT_EQ(
+        messages(checkOrder(o)),
+        QStringList(
+            {u"PayerStatus Статус составителя (поле 101): не заполнен, а бюджетные поля 104–110 заполнены"_s,
+             u"OKATO ОКТМО (поле 105): должен состоять из 8 или 11 цифр или быть «0»"_s}));
+    o.kbk.clear();
+    o.status = u"01"_s;
+    EXPECT_TRUE(o.isBudget());
+    const QStringList found = messages(checkOrder(o));
+    EXPECT_TRUE(found.contains(u"OKATO ОКТМО (поле 105): должен состоять из 8 или 11 цифр или быть «0»"_s))
+        << found.join(u'\n').toStdString();
+}
+
+TEST(RequisitesTest, EmptyOperationKindIsMissingAsAnEmptyPriorityIs)
+{
+    data::OrderView o = sampleOrder();
+    o.opKind.clear();
+    o.priority.clear();
+    const QList<Finding> found = checkOrder(o);
+    EXPECT_EQ(messages(found),
+              QStringList({u"OpKind Вид операции (поле 18): не указан, для платежного поручения — «01»"_s,
+                           u"PlatOrder Очередность платежа: не указана"_s}));
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_TRUE(found[0].missing);
+    EXPECT_TRUE(found[1].missing);
+    o.opKind = u"1"_s;
+    o.priority = u"5"_s;
+    EXPECT_EQ(messages(checkOrder(o)),
+              QStringList({u"OpKind Вид операции (поле 18): кода «1» нет в классификаторе"_s}));
+    o.opKind = u"01"_s;
+    o.uin = u"0000"_s;
+    EXPECT_EQ(messages(checkOrder(o)),
+              QStringList({u"UIN УИН (поле 22 «Код»): не может состоять из одних нулей (если УИН нет, ставится «0»)"_s}));
 }

@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/OrderView.h"
 #include "data/Questions.h"
 #include "editor/core/FloatFormat.h"
 #include "editor/core/PlatUtils.h"
@@ -58,6 +59,8 @@ OrderEditor::OrderEditor(Settings& settings, Questions& questions)
       DstAccTab(u"Account.DB"_s), m_settings(settings), m_questions(questions)
 {
     Plat.afterInsert = [this](data::DataSet&) { PlatAfterInsert(); };
+    // A blank typed or pasted around a requisite is not stored with it.
+    Plat.beforePost = [](data::DataSet& ds) { data::trimOrderTexts(ds); };
     Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
     Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
     // An enterprise whose bank is not filled in yet still gives its own details.
