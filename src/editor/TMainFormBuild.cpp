@@ -421,7 +421,6 @@ QFrame* TMainForm::buildLower()
     tailRow->setContentsMargins(0, 0, 0, 0);
     addField(tailRow, 6, u"Осн.П"_s, PayBaseLkp, u"Основание платежа"_s, 1);
     addField(tailRow, 6, u"Тип п."_s, PayTypeLkp, u"тип платежа"_s);
-    addField(tailRow, 6, u"УИН"_s, UINEd, u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
     auto* second = new QHBoxLayout;
     // The gap between the groups is the one addField leaves: 6 pixels between two spacings.
     second->setSpacing(6 + 2 * std::max(0, leadRow->spacing()));
@@ -432,6 +431,8 @@ QFrame* TMainForm::buildLower()
     third->addWidget(SelectNaznPlatBtn);
     third->addWidget(label(u"Назначение платежа:"_s, RemarksMemo));
     third->addStretch(1);
+    // Field 22 «Код» of the form; the row above the purpose has the room for its 25 characters.
+    addField(third, 6, u"УИН"_s, UINEd, u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
 
     auto* rows = new QVBoxLayout(LowerPanel);
     rows->setContentsMargins(6, 4, 6, 4);

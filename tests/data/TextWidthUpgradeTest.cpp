@@ -90,3 +90,47 @@ TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsR
     EXPECT_EQ(kbkOf(4), Kbk20);
     EXPECT_FALSE(needsWiderTextColumns(db->sql()));
 }
+
+// A file that had the three earlier steps: bank names of 100 characters and no UIN column. The two
+// steps after them widen the names and add the column, keeping every row.
+TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersionBefore)
+{
+    sql(u"DROP TABLE PLAT"_s);
+    sql(u"DROP TABLE BANK"_s);
+    for (const char* table : {"PLAT", "BANK"})
+        for (QString statement : createStatements(*findTable(QString::fromLatin1(table)))) {
+            statement.replace(u"\"SrcBank\" VARCHAR(160)"_s, u"\"SrcBank\" VARCHAR(100)"_s);
+            statement.replace(u"\"DstBank\" VARCHAR(160)"_s, u"\"DstBank\" VARCHAR(100)"_s);
+            statement.replace(u"\"Name\" VARCHAR(160)"_s, u"\"Name\" VARCHAR(100)"_s);
+            statement.replace(u", \"UIN\" VARCHAR(25)"_s, QString());
+            sql(statement);
+        }
+    sql(u"INSERT INTO PLAT (ID, No, Total, DstBank) VALUES (9, 3, 10000, 'АО \"ТЕСТБАНК\" г. Энск')"_s);
+    sql(u"INSERT INTO BANK (ID, Name, BIK) VALUES (2, 'АО \"ТЕСТБАНК\" г. Энск', '049999001')"_s);
+    sql(u"PRAGMA user_version = 3"_s);
+    EXPECT_TRUE(needsUinColumn(db->sql()));
+    EXPECT_TRUE(needsWiderTextColumns(db->sql()));
+
+    db->close();
+    db->open();
+    EXPECT_FALSE(db->upgradeBackup().isEmpty()) << "a copy is made before the change";
+    EXPECT_EQ(storedSchemaVersion(db->sql()), schemaVersion());
+    EXPECT_EQ(missingSchemaItems(db->sql()), QStringList());
+    EXPECT_FALSE(needsUinColumn(db->sql()));
+    EXPECT_EQ(scalar(u"SELECT DstBank || '|' || ifnull(UIN, 'null') FROM PLAT WHERE ID = 9"_s).toString(),
+              u"АО \"ТЕСТБАНК\" г. Энск|null"_s);
+    EXPECT_EQ(scalar(u"SELECT Name FROM BANK WHERE ID = 2"_s).toString(), u"АО \"ТЕСТБАНК\" г. Энск"_s);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'BANK' AND type = 'index'"_s).toInt(),
+              1);
+
+    const QString name160 = QString(150, u'Б') + u" г. Тверь"_s.leftJustified(10, u' ');
+    Table plat(u"PLAT.DB"_s);
+    plat.open();
+    ASSERT_TRUE(plat.locate(u"ID"_s, 9));
+    plat.edit();
+    plat.fieldByName(u"DstBank"_s).setValue(name160);
+    plat.fieldByName(u"UIN"_s).setValue(u"1820996519432018731012345"_s);
+    plat.post();
+    EXPECT_EQ(scalar(u"SELECT length(DstBank) || ' ' || UIN FROM PLAT WHERE ID = 9"_s).toString(),
+              u"160 1820996519432018731012345"_s);
+}

@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
         f.Recipient.DstBikEd,    f.Lower.NazPlatEd,    f.Lower.OpKindEd,      f.Lower.PlatOrderEd,
         f.Lower.PlatDateEd,      f.Lower.NDSEd,        f.Lower.KBKEd,         f.Lower.OKATOEd,
         f.Lower.TaxPeriodEd,     f.Lower.DocNoEd,      f.Lower.DocDateEd,     f.Lower.PayBaseLkp,
-        f.Lower.PayTypeLkp,      f.Lower.RemarksMemo};
+        f.Lower.PayTypeLkp,      f.Lower.UINEd,        f.Lower.RemarksMemo};
     for (const int width : {1024 - 8, 1280})
         for (QWidget* w : fields) {
             SCOPED_TRACE(width);

@@ -21,6 +21,7 @@ protected:
                    {{u"No"_s, no},
                     {u"Date"_s, QDate(2025, 1, day)},
                     {u"Total"_s, 100},
+                    {u"OpKind"_s, u"01"_s},
                     {u"PlatOrder"_s, u"5"_s},
                     {u"Rem"_s, u"Оплата"_s},
                     {u"SrcINN"_s, u"1234567894"_s},

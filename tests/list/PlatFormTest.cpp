@@ -95,7 +95,8 @@ TEST_F(PlatFormTest, ShowsEveryColumnTitleAndHint)
                                                          u"Номер документа"_s,
                                                          u"Дата документа"_s,
                                                          u"Тип оплаты"_s,
-                                                         u"КБК"_s}));
+                                                         u"КБК"_s,
+                                                         u"УИН"_s}));
     for (const char* hidden : {"ID", "Rem", "Src", "SrcCode", "Dst", "DstCode"})
         EXPECT_FALSE(form.Table1.fieldByName(QString::fromLatin1(hidden)).visible()) << hidden;
     EXPECT_EQ(form.DBNavigator1->hints(),
