@@ -301,3 +301,39 @@ TEST_F(PrintDataTest, PaymentQrCarriesThePayeeTheAmountAndTheBudgetRequisites)
         << "no correspondent account is 0; a zero amount has no Sum";
     EXPECT_EQ(field(*opened({incomplete}), "PaymentQR"), QString()) << "no BIC, no code";
 }
+
+// Field 22 holds the UIN or «0»; field 105 holds the OKATO only of a budget payment (payer status or
+// KBK), although every order keeps the recipient's.
+TEST_F(PrintDataTest, UinOrZeroAndTheOkatoOfBudgetPaymentsOnly)
+{
+    writeTemplate(orderTemplate(u"22=[Plats.\"UIN\"] 105=[Plats.\"OKATO\"]"_s));
+    const int ordinary = addOrder({{u"OKATO"_s, u"45378000"_s}});
+    const int withUin = addOrder({{u"OKATO"_s, u"45378000"_s}, {u"UIN"_s, u"18209965194320187310"_s}});
+    const int byStatus = addOrder({{u"OKATO"_s, u"45378000"_s}, {u"PayerStatus"_s, u"01"_s}});
+    const int byKbk = addOrder({{u"OKATO"_s, u"45378000"_s}, {u"KBK"_s, u"18201061201010000510"_s}});
+    const struct
+    {
+        int id;
+        const char16_t* uin;
+        const char16_t* okato;
+    } cases[] = {{ordinary, u"0", u""},
+                 {withUin, u"18209965194320187310", u""},
+                 {byStatus, u"0", u"45378000"},
+                 {byKbk, u"0", u"45378000"}};
+    for (const auto& c : cases) {
+        auto form = opened({c.id});
+        EXPECT_EQ(shown(*form, "UIN"), QString::fromUtf16(c.uin)) << c.id;
+        EXPECT_EQ(shown(*form, "OKATO"), QString::fromUtf16(c.okato)) << c.id;
+        EXPECT_EQ(field(*form, "OKATO"), u"45378000"_s) << "stored as it was copied";
+    }
+    const Values payee{{u"DstName"_s, u"ООО \"Пример\""_s}, {u"DstAcc"_s, u"40702810300000000456"_s},
+                       {u"DstBank"_s, u"АО \"ТЕСТБАНК-2\" г. Энск"_s}, {u"DstBik"_s, u"049999002"_s},
+                       {u"OKATO"_s, u"45378000"_s}};
+    Values budget = payee;
+    budget[u"PayerStatus"_s] = u"01"_s;
+    const QString plainQr = field(*opened({addOrder(payee)}), "PaymentQR");
+    const QString budgetQr = field(*opened({addOrder(budget)}), "PaymentQR");
+    EXPECT_TRUE(plainQr.startsWith(u"ST00012|Name="_s)) << plainQr.toStdString();
+    EXPECT_FALSE(plainQr.contains(u"OKTMO"_s)) << plainQr.toStdString();
+    EXPECT_TRUE(budgetQr.contains(u"|OKTMO=45378000"_s)) << budgetQr.toStdString();
+}
