@@ -98,12 +98,11 @@ OrderView OrderView::fromRow(const DataSet& orders)
 
 void trimOrderTexts(DataSet& orders)
 {
-    for (const char* name :
-         {"OpKind",    "PlatOrder", "SrcCode",   "SrcShortName", "SrcName",   "SrcINN",      "SrcBank",
-          "SrcBIK",    "SrcAcc",    "SrcKorAcc", "DstCode",      "DstShortName", "DstName",  "DstINN",
-          "DstBank",   "DstBik",    "DstAcc",    "DstKorAcc",    "PlatNazn",  "SrcKPP",      "DstKPP",
-          "PayerStatus", "OKATO",   "PayBase",   "TaxPeriod",    "DocNo",     "PayType",     "KBK",
-          "UIN"}) {
+    for (const char* name : {"OpKind",    "PlatOrder", "SrcCode", "SrcShortName", "SrcName", "SrcINN",
+                             "SrcBank",   "SrcBIK",    "SrcAcc",  "SrcKorAcc",    "DstCode", "DstShortName",
+                             "DstName",   "DstINN",    "DstBank", "DstBik",       "DstAcc",  "DstKorAcc",
+                             "PlatNazn",  "SrcKPP",    "DstKPP",  "PayerStatus",  "OKATO",   "PayBase",
+                             "TaxPeriod", "DocNo",     "PayType", "KBK",          "UIN"}) {
         Field* f = orders.findField(QString::fromLatin1(name));
         if (!f || f->isBad() || f->isNull())
             continue;

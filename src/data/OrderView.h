@@ -29,11 +29,11 @@ struct OrderView
     QDate date;
     Currency total; // 0 when not given
     bool hasTotal = false;
-    QString opKind;   // OpKind, field 18
-    QString priority; // PlatOrder, field 21
-    QDate dueDate;    // PlatDate
-    QString rem;      // the purpose text as typed
-    QString vatLine;  // NDSSTR
+    QString opKind;      // OpKind, field 18
+    QString priority;    // PlatOrder, field 21
+    QDate dueDate;       // PlatDate
+    QString rem;         // the purpose text as typed
+    QString vatLine;     // NDSSTR
     QString purposeCode; // PlatNazn
     QString kindName;    // the payment kind's name, when the reader joined it
     OrderSide payer, recipient;

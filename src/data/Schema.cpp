@@ -69,13 +69,14 @@ QList<TableDef> buildSchema()
                       {F("ID", T::AutoInc), F("Enterprise", T::Integer), S("No", 30)},
                       {I("indEnterprise", "Enterprise")},
                       u"ID"_s});
-    t.append(TableDef{u"BANK"_s,
-                      u"BANK.DB"_s,
-                      // The directory's names run to 160 characters (100 before an upgrade step widened them).
-                      {F("ID", T::AutoInc), S("Name", 160, u"Название"_s), S("BIK", 30, u"БИК"_s),
-                       S("KorAcc", 30, u"Корсчет"_s)},
-                      {I("BANK_Name", "Name", true)},
-                      u"ID"_s});
+    t.append(
+        TableDef{u"BANK"_s,
+                 u"BANK.DB"_s,
+                 // The directory's names run to 160 characters (100 before an upgrade step widened them).
+                 {F("ID", T::AutoInc), S("Name", 160, u"Название"_s), S("BIK", 30, u"БИК"_s),
+                  S("KorAcc", 30, u"Корсчет"_s)},
+                 {I("BANK_Name", "Name", true)},
+                 u"ID"_s});
     TableDef kind{
         u"PlatKind"_s, u"PlatKind.db"_s, {F("PK_ID", T::AutoInc), S("PK_Name", 40)}, {}, u"PK_ID"_s};
     kind.fields[0].required = true;

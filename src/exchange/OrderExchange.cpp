@@ -718,8 +718,8 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
                     set(u"PlatKind"_s, it.value(), u"ВидПлатежа"_s);
                     stored.insert(u"PK_Name"_s, kind);
                 } else if (!kind.isEmpty()) {
-                    notes << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_s.arg(
-                        title, kind);
+                    notes << u"%1: вида платежа «%2» нет в справочнике, поле «Вид пл.» оставлено пустым"_s
+                                 .arg(title, kind);
                 }
             }
             text(u"PlatNazn"_s, u"КодНазПлатежа"_s);

@@ -322,9 +322,11 @@ QList<Finding> checkOrder(const data::OrderView& o)
     if (o.total.significantDecimals() > 2)
         add(out, u"Total"_s, u"Сумма"_s, u"не может содержать долей копейки"_s);
     if (o.opKind.isEmpty())
-        addMissing(out, u"OpKind"_s, u"Вид операции (поле 18)"_s, u"не указан, для платежного поручения — «01»"_s);
+        addMissing(out, u"OpKind"_s, u"Вид операции (поле 18)"_s,
+                   u"не указан, для платежного поручения — «01»"_s);
     else
-        add(out, u"OpKind"_s, u"Вид операции (поле 18)"_s, checkClassifierCode(u"field18_optype"_s, o.opKind, day));
+        add(out, u"OpKind"_s, u"Вид операции (поле 18)"_s,
+            checkClassifierCode(u"field18_optype"_s, o.opKind, day));
     if (o.priority.isEmpty())
         addMissing(out, u"PlatOrder"_s, u"Очередность платежа"_s, u"не указана"_s);
     add(out, u"PlatOrder"_s, u"Очередность платежа"_s, checkPriority(o.priority));

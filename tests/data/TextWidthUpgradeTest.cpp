@@ -120,8 +120,9 @@ TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersio
     EXPECT_EQ(scalar(u"SELECT DstBank || '|' || ifnull(UIN, 'null') FROM PLAT WHERE ID = 9"_s).toString(),
               u"АО \"ТЕСТБАНК\" г. Энск|null"_s);
     EXPECT_EQ(scalar(u"SELECT Name FROM BANK WHERE ID = 2"_s).toString(), u"АО \"ТЕСТБАНК\" г. Энск"_s);
-    EXPECT_EQ(scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'BANK' AND type = 'index'"_s).toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'BANK' AND type = 'index'"_s).toInt(),
+        1);
 
     const QString name160 = QString(150, u'Б') + u" г. Тверь"_s.leftJustified(10, u' ');
     Table plat(u"PLAT.DB"_s);

@@ -56,7 +56,8 @@ protected:
     {
         QString out, err;
         QTextStream o(&out), e(&err);
-        EXPECT_EQ(cli::run(args, o, e), expected) << args.join(u' ').toStdString() << ": " << err.toStdString();
+        EXPECT_EQ(cli::run(args, o, e), expected)
+            << args.join(u' ').toStdString() << ": " << err.toStdString();
         o.flush();
         return out;
     }
@@ -69,11 +70,9 @@ TEST_F(BudgetFieldsTest, OrdinaryAndBudgetPaymentsFromTheWindowToTheBank)
     openForm();
     waitUntilOnScreen();
     const QList<std::pair<QString, QString>> requisites{
-        {u"SrcINN"_s, u"1234567894"_s},          {u"SrcKPP"_s, u"123401001"_s},
-        {u"SrcBIK"_s, u"049999001"_s},           {u"DstINN"_s, u"7830002293 "_s},
-        {u"DstKPP"_s, u"987601001"_s},           {u"DstBik"_s, u"049999002"_s},
-        {u"OpKind"_s, u"01"_s},                  {u"PlatOrder"_s, u"5"_s},
-        {u"OKATO"_s, u"45378000"_s}};
+        {u"SrcINN"_s, u"1234567894"_s},  {u"SrcKPP"_s, u"123401001"_s}, {u"SrcBIK"_s, u"049999001"_s},
+        {u"DstINN"_s, u"7830002293 "_s}, {u"DstKPP"_s, u"987601001"_s}, {u"DstBik"_s, u"049999002"_s},
+        {u"OpKind"_s, u"01"_s},          {u"PlatOrder"_s, u"5"_s},      {u"OKATO"_s, u"45378000"_s}};
     const int ordinary = typeOrder(7, requisites);
     QList<std::pair<QString, QString>> budget = requisites;
     budget << std::pair{u"KBK"_s, u"18201061201010000510"_s} << std::pair{u"TaxPeriod"_s, u"0"_s}

@@ -7,9 +7,8 @@
 #include "controls/DBEdit.h"
 #include "data/Currency.h"
 
-#include <QRegularExpression>
-
 #include <QAction>
+#include <QRegularExpression>
 
 namespace kestrel::test {
 
@@ -148,9 +147,10 @@ TEST_F(RequisiteMarksTest, TheWindowAndCheckOrdersAgreeOnStoredOrders)
     EXPECT_EQ(byCli.value(ids[1]),
               QStringList(u"ИНН плательщика: неверное контрольное число: 10-я цифра должна быть 4"_s));
     EXPECT_EQ(byCli.value(ids[2]), QStringList()) << "an ordinary payment's OKATO fails nothing";
-    EXPECT_EQ(byCli.value(ids[3]),
-              QStringList({u"УИН (поле 22 «Код»): не может состоять из одних нулей (если УИН нет, ставится «0»)"_s,
-                           u"ОКТМО (поле 105): должен состоять из 8 или 11 цифр или быть «0»"_s}));
+    EXPECT_EQ(
+        byCli.value(ids[3]),
+        QStringList({u"УИН (поле 22 «Код»): не может состоять из одних нулей (если УИН нет, ставится «0»)"_s,
+                     u"ОКТМО (поле 105): должен состоять из 8 или 11 цифр или быть «0»"_s}));
     EXPECT_EQ(byCli.value(ids[4]),
               QStringList(u"Статус составителя (поле 101): код «09» действовал по 24.04.2017"_s));
 

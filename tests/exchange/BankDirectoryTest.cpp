@@ -278,6 +278,21 @@ TEST_F(BankDirectoryTest, LongNamesKeepTheTownAndBrokenFilesAreNamed)
     const QString name = bankRowName(b, 100);
     EXPECT_EQ(name.size(), 100);
     EXPECT_TRUE(name.endsWith(u" г. Энск"_s));
+    // A name too long for its town beside it is cut between words, never inside one.
+    b.name = u"Акционерное общество коммерческий банк «Межрегиональный инвестиционный банк»"_s;
+    EXPECT_EQ(bankRowName(b, 60), u"Акционерное общество коммерческий банк г. Энск"_s);
+    EXPECT_EQ(bankRowName(b, 160), b.name + u" г. Энск"_s);
+
+    const struct
+    {
+        const char16_t *type, *name, *town;
+    } towns[] = {{u"г", u"Тверь", u"г. Тверь"},
+                 {u"г.", u"Тверь", u"г. Тверь"},
+                 {u" пгт. ", u"Ильинский", u"пгт. Ильинский"},
+                 {u"", u"Тверь", u"Тверь"},
+                 {u"г", u"", u""}};
+    for (const auto& t : towns)
+        EXPECT_EQ(townOf(QString::fromUtf16(t.type), QString::fromUtf16(t.name)), QString::fromUtf16(t.town));
 
     const struct
     {
@@ -321,6 +336,7 @@ TEST_F(BankDirectoryTest, CommandLine)
     QTextStream out(&o), err(&e);
     test::ScopedToday day(QDate(2025, 1, 15));
     ASSERT_EQ(cli::run({u"import-banks"_s, dir.path() + u"/db"_s, file}, out, err), 0) << e.toStdString();
-    EXPECT_TRUE(o.contains(u"банки: добавлено 1, изменено 1, без изменений 1, не работают 3 (записей справочника: 5"_s))
+    EXPECT_TRUE(o.contains(
+        u"банки: добавлено 1, изменено 1, без изменений 1, не работают 3 (записей справочника: 5"_s))
         << o.toStdString();
 }

@@ -375,11 +375,12 @@ TEST_F(OrderExchangeTest, CommandLine)
         << e.toStdString();
     EXPECT_TRUE(o.contains(u"выгружено платежек: 2"_s)) << o.toStdString();
     // Warnings only: the export is written all the same.
-    EXPECT_EQ(e,
-              u"предупреждение: Платежка № 18 от 16.01.2025 (ID=2): КБК (поле 104): должен состоять из 20 знаков "
-              u"(цифр или букв) или быть «0», а в нем 10\n"
-              u"предупреждение: Платежка № 18 от 16.01.2025 (ID=2): Тип платежа (поле 110): код «0» действовал "
-              u"по 27.03.2016\n"_s);
+    EXPECT_EQ(
+        e,
+        u"предупреждение: Платежка № 18 от 16.01.2025 (ID=2): КБК (поле 104): должен состоять из 20 знаков "
+        u"(цифр или букв) или быть «0», а в нем 10\n"
+        u"предупреждение: Платежка № 18 от 16.01.2025 (ID=2): Тип платежа (поле 110): код «0» действовал "
+        u"по 27.03.2016\n"_s);
     QStringDecoder d("IBM866");
     const QString text = d(test::readFile(file));
     EXPECT_LT(text.indexOf(u"Номер=18"_s), text.indexOf(u"Номер=17"_s)) << "in the order of --ids";
@@ -407,9 +408,10 @@ TEST_F(OrderExchangeTest, CommandLine)
     o.clear();
     EXPECT_EQ(cli::run({u"check-orders"_s, other}, out, err), 1);
     // imported in the order of the file: the budget payment first
-    EXPECT_EQ(o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
-                 u"букв) или быть «0», а в нем 10\n  Тип платежа (поле 110): код «0» действовал по 27.03.2016\n"
-                 u"не прошли проверку платежек: 1 из 2\n"_s);
+    EXPECT_EQ(
+        o, u"Платежка № 18 от 16.01.2025 (ID=1):\n  КБК (поле 104): должен состоять из 20 знаков (цифр или "
+           u"букв) или быть «0», а в нем 10\n  Тип платежа (поле 110): код «0» действовал по 27.03.2016\n"
+           u"не прошли проверку платежек: 1 из 2\n"_s);
 }
 
 namespace {
@@ -450,10 +452,10 @@ QByteArray handWritten(const QList<std::pair<QString, QString>>& extra, CodePage
         else
             keys.append({key, value});
     }
-    QString text = u"1CClientBankExchange\r\nВерсияФормата=1.03\r\nКодировка=%1\r\nОтправитель=Другая "
-                   u"программа\r\nДатаНачала=14.12.2026\r\nДатаКонца=14.12.2026\r\n"
-                   u"СекцияДокумент=Платежное поручение\r\n"_s.arg(page == CodePage::Dos ? u"DOS"_s
-                                                                                           : u"Windows"_s);
+    QString text =
+        u"1CClientBankExchange\r\nВерсияФормата=1.03\r\nКодировка=%1\r\nОтправитель=Другая "
+        u"программа\r\nДатаНачала=14.12.2026\r\nДатаКонца=14.12.2026\r\n"
+        u"СекцияДокумент=Платежное поручение\r\n"_s.arg(page == CodePage::Dos ? u"DOS"_s : u"Windows"_s);
     for (const auto& [key, value] : keys)
         text += key + u'=' + value + u"\r\n"_s;
     text += u"КонецДокумента\r\nКонецФайла\r\n"_s;
@@ -473,12 +475,16 @@ TEST_F(OrderExchangeTest, ImportRefusesWhatExportWouldRefuse)
     {
         QString key, value, reason;
     } cases[] = {
-        {u"НазначениеПлатежа"_s, QString(300, u'ж'), u"поле «НазначениеПлатежа»: значение из 300 знаков длиннее допустимых 210"_s},
-        {u"ПлательщикИНН"_s, u"1234567894123"_s, u"поле «ПлательщикИНН»: значение из 13 знаков длиннее допустимых 12"_s},
-        {u"ПолучательСчет"_s, u"407028103000000004561"_s, u"поле «ПолучательСчет»: значение из 21 знаков длиннее допустимых 20"_s},
+        {u"НазначениеПлатежа"_s, QString(300, u'ж'),
+         u"поле «НазначениеПлатежа»: значение из 300 знаков длиннее допустимых 210"_s},
+        {u"ПлательщикИНН"_s, u"1234567894123"_s,
+         u"поле «ПлательщикИНН»: значение из 13 знаков длиннее допустимых 12"_s},
+        {u"ПолучательСчет"_s, u"407028103000000004561"_s,
+         u"поле «ПолучательСчет»: значение из 21 знаков длиннее допустимых 20"_s},
         {u"Номер"_s, u"1234567"_s, u"поле «Номер»: значение из 7 знаков длиннее допустимых 6"_s},
         {u"Код"_s, QString(26, u'1'), u"поле «Код»: значение из 26 знаков длиннее допустимых 25"_s},
-        {u"ПолучательБанк1"_s, QString(161, u'б'), u"поле «ПолучательБанк1»: значение из 161 знаков длиннее допустимых 160"_s},
+        {u"ПолучательБанк1"_s, QString(161, u'б'),
+         u"поле «ПолучательБанк1»: значение из 161 знаков длиннее допустимых 160"_s},
     };
     for (const auto& c : cases) {
         const ImportReport r = importOrders(*db, handWritten({{c.key, c.value}}));
@@ -496,16 +502,18 @@ TEST_F(OrderExchangeTest, ImportRefusesWhatExportWouldRefuse)
 TEST_F(OrderExchangeTest, HandWrittenFileRoundTripsInEachCodePage)
 {
     setTodayOverride(QDate(2026, 12, 21));
-    const QString longBank = u"Публичное акционерное общество \"Межрегиональный коммерческий банк развития связи и "
-                             u"информатики\" (Северо-Западный филиал в городе)"_s;
+    const QString longBank =
+        u"Публичное акционерное общество \"Межрегиональный коммерческий банк развития связи и "
+        u"информатики\" (Северо-Западный филиал в городе)"_s;
     ASSERT_GT(longBank.size() + 12, 100) << "longer than the bank fields were";
     reopenEmpty();
     for (const CodePage page : {CodePage::Windows, CodePage::Dos, CodePage::Utf8}) {
         SCOPED_TRACE(int(page));
         data::Statement(data::rawHandle(db->sql()), u"DELETE FROM PLAT"_s).exec();
-        const QByteArray ordinary = handWritten(
-            {{u"ПолучательБанк1"_s, longBank}, {u"ПолучательБанк2"_s, u"г. Тверь"_s}, {u"ОКАТО"_s, QString()}},
-            page);
+        const QByteArray ordinary = handWritten({{u"ПолучательБанк1"_s, longBank},
+                                                 {u"ПолучательБанк2"_s, u"г. Тверь"_s},
+                                                 {u"ОКАТО"_s, QString()}},
+                                                page);
         const QByteArray budget = handWritten({{u"Номер"_s, u"42"_s},
                                                {u"ПолучательСчет"_s, u"03100643000000018500"_s},
                                                {u"ПолучательБИК"_s, u"017003983"_s},
@@ -523,10 +531,12 @@ TEST_F(OrderExchangeTest, HandWrittenFileRoundTripsInEachCodePage)
                                               page);
         const ImportReport a = importOrders(*db, ordinary);
         const ImportReport b = importOrders(*db, budget);
-        EXPECT_EQ(a.imported + b.imported, 2) << a.lines.join(u'\n').toStdString() << b.lines.join(u'\n').toStdString();
+        EXPECT_EQ(a.imported + b.imported, 2)
+            << a.lines.join(u'\n').toStdString() << b.lines.join(u'\n').toStdString();
         EXPECT_EQ(a.warnings, QStringList());
-        EXPECT_EQ(b.warnings, QStringList({u"Платежка № 42 от 14.12.2026 (строка 7): Статус составителя (поле "
-                                           u"101): код «20» действовал по 31.03.2026"_s}));
+        EXPECT_EQ(b.warnings,
+                  QStringList({u"Платежка № 42 от 14.12.2026 (строка 7): Статус составителя (поле "
+                               u"101): код «20» действовал по 31.03.2026"_s}));
         const QList<StoredOrder> stored = readOrdersBetween(*db, QDate(2026, 12, 14), QDate(2026, 12, 14));
         ASSERT_EQ(stored.size(), 2);
         EXPECT_EQ(stored[0].text(u"DstBank"_s), longBank + u" г. Тверь"_s);
@@ -534,7 +544,8 @@ TEST_F(OrderExchangeTest, HandWrittenFileRoundTripsInEachCodePage)
         EXPECT_EQ(stored[0].text(u"UIN"_s), QString()) << "«0» is no UIN";
 
         QStringDecoder d(codecName(page == CodePage::Utf8 ? CodePage::Windows : page));
-        const QString back = d(exportOrders(stored, fixedOptions(page == CodePage::Utf8 ? CodePage::Windows : page)));
+        const QString back =
+            d(exportOrders(stored, fixedOptions(page == CodePage::Utf8 ? CodePage::Windows : page)));
         EXPECT_TRUE(back.contains(u"ПолучательБанк1=%1\r\nПолучательБанк2=г. Тверь\r\n"_s.arg(longBank)));
         EXPECT_EQ(back.count(u"Код=0\r\n"_s), 1);
         EXPECT_TRUE(back.contains(u"Код=18209965194320187310\r\n"_s));

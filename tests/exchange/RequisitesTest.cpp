@@ -1,9 +1,8 @@
 // Requisite checks against the worked examples of the check-digit rules, and the order rules.
 #include "exchange/Requisites.h"
 
-#include "data/Clock.h"
-
 #include "QtPrint.h"
+#include "data/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +73,17 @@ TEST(RequisitesTest, KppBikAndCodes)
                              {"0", ""},
                              {"4537800", "должен состоять из 8 или 11 цифр или быть «0»"},
                              {"00000000", "не может состоять из одних нулей"}});
-    expectTable(checkUin, {{"0", ""},
-                           {"18209965194320187310", ""},
-                           {"1820996519432018731012345", ""},
-                           {"12345", ""},
-                           {"18209965194320187310123456",
-                            "должен состоять не более чем из 25 цифр или латинских букв или быть «0», если его нет"},
-                           {"1820 9965", "должен состоять не более чем из 25 цифр или латинских букв или быть «0», "
-                                         "если его нет"},
-                           {"00000000000000000000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"},
-                           {"000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"}});
+    expectTable(checkUin,
+                {{"0", ""},
+                 {"18209965194320187310", ""},
+                 {"1820996519432018731012345", ""},
+                 {"12345", ""},
+                 {"18209965194320187310123456",
+                  "должен состоять не более чем из 25 цифр или латинских букв или быть «0», если его нет"},
+                 {"1820 9965", "должен состоять не более чем из 25 цифр или латинских букв или быть «0», "
+                               "если его нет"},
+                 {"00000000000000000000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"},
+                 {"000", "не может состоять из одних нулей (если УИН нет, ставится «0»)"}});
     const char* period =
         "должен иметь вид МС.01.2025, КВ.01.2025, ПЛ.01.2025, ГД.00.2025, дату ДД.ММ.ГГГГ, код "
         "таможенного органа из 8 цифр или «0»";
@@ -281,8 +281,9 @@ TEST(RequisitesTest, CodesInForceOnTheOrdersDate)
         {"field18_optype", "07", QDate(2026, 12, 21), "кода «07» нет в классификаторе"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(checkClassifierCode(QString::fromLatin1(c.list), QString::fromUtf8(c.code), c.day).toStdString(),
-                  std::string(c.reason))
+        EXPECT_EQ(
+            checkClassifierCode(QString::fromLatin1(c.list), QString::fromUtf8(c.code), c.day).toStdString(),
+            std::string(c.reason))
             << c.list << " " << c.code << " " << c.day.toString(Qt::ISODate).toStdString();
 }
 
@@ -311,8 +312,9 @@ TEST(RequisitesTest, CodesOfAnOrderAreCheckedOnItsDateOrToday)
     setTodayOverride(QDate(2026, 3, 31));
     EXPECT_EQ(messages(checkOrder(o)), QStringList());
     setTodayOverride(QDate(2026, 12, 21));
-    EXPECT_EQ(messages(checkOrder(o)),
-              QStringList({u"PayerStatus Статус составителя (поле 101): код «20» действовал по 31.03.2026"_s}));
+    EXPECT_EQ(
+        messages(checkOrder(o)),
+        QStringList({u"PayerStatus Статус составителя (поле 101): код «20» действовал по 31.03.2026"_s}));
     setTodayOverride(std::nullopt);
 }
 
@@ -358,6 +360,8 @@ TEST(RequisitesTest, EmptyOperationKindIsMissingAsAnEmptyPriorityIs)
               QStringList({u"OpKind Вид операции (поле 18): кода «1» нет в классификаторе"_s}));
     o.opKind = u"01"_s;
     o.uin = u"0000"_s;
-    EXPECT_EQ(messages(checkOrder(o)),
-              QStringList({u"UIN УИН (поле 22 «Код»): не может состоять из одних нулей (если УИН нет, ставится «0»)"_s}));
+    EXPECT_EQ(
+        messages(checkOrder(o)),
+        QStringList(
+            {u"UIN УИН (поле 22 «Код»): не может состоять из одних нулей (если УИН нет, ставится «0»)"_s}));
 }

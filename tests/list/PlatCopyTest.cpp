@@ -35,7 +35,8 @@ TEST_F(PlatCopyTest, EveryFieldButTheIdIsCopiedInOrderAndTheNumberOnlyWhenAsked)
         EXPECT_EQ(target.fieldByName(u"No"_s).asInteger(), keepNumber ? 40 : 12);
         EXPECT_EQ(target.fieldByName(u"DstName"_s).asString(), u"Заря"_s);
         EXPECT_EQ(target.fieldByName(u"NDSSTR"_s).asString(), u"НДС 20%"_s);
-        EXPECT_EQ(target.fieldByName(u"UIN"_s).asString(), u"18209965245312345678"_s) << "a template carries it";
+        EXPECT_EQ(target.fieldByName(u"UIN"_s).asString(), u"18209965245312345678"_s)
+            << "a template carries it";
         EXPECT_TRUE(target.fieldByName(u"KBK"_s).isNull()) << "an empty source value empties the field";
         EXPECT_TRUE(target.fieldByName(u"SrcName"_s).isNull());
         target.cancel();

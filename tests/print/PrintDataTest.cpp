@@ -326,8 +326,10 @@ TEST_F(PrintDataTest, UinOrZeroAndTheOkatoOfBudgetPaymentsOnly)
         EXPECT_EQ(shown(*form, "OKATO"), QString::fromUtf16(c.okato)) << c.id;
         EXPECT_EQ(field(*form, "OKATO"), u"45378000"_s) << "stored as it was copied";
     }
-    const Values payee{{u"DstName"_s, u"ООО \"Пример\""_s}, {u"DstAcc"_s, u"40702810300000000456"_s},
-                       {u"DstBank"_s, u"АО \"ТЕСТБАНК-2\" г. Энск"_s}, {u"DstBik"_s, u"049999002"_s},
+    const Values payee{{u"DstName"_s, u"ООО \"Пример\""_s},
+                       {u"DstAcc"_s, u"40702810300000000456"_s},
+                       {u"DstBank"_s, u"АО \"ТЕСТБАНК-2\" г. Энск"_s},
+                       {u"DstBik"_s, u"049999002"_s},
                        {u"OKATO"_s, u"45378000"_s}};
     Values budget = payee;
     budget[u"PayerStatus"_s] = u"01"_s;
