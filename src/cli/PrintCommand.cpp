@@ -169,14 +169,14 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         form.open();
         const QList<qint64> missing = missingIds(form, request->idList);
         for (qint64 n : missing)
-            err << "kestrel-cli: no order with ID " << n << "\n";
+            err << "kestrel-cli: платежки с ID=" << n << " нет в базе данных\n";
         if (missing.size() == request->idList.size()) {
-            err << "kestrel-cli: none of the listed orders exists; nothing written\n";
+            err << "kestrel-cli: ни одной из перечисленных платежек нет в базе данных, ничего не записано\n";
             return 1;
         }
         const report::LaidReport laid = form.prepare();
         for (const QString& w : laid.warnings)
-            err << "kestrel-cli: warning: " << w << "\n";
+            err << "kestrel-cli: предупреждение: " << w << "\n";
         const std::pair<const QString&, void (*)(const report::LaidReport&, const QString&)> files[] = {
             {request->pdf, report::writePdf},
             {request->html, report::writeHtml},
@@ -185,15 +185,14 @@ int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         for (const auto& [file, write] : files)
             if (!file.isEmpty()) {
                 write(laid, file);
-                out << "written " << countedEnglish(qint64(laid.pages.size()), u"page"_s, u"pages"_s)
-                    << " to " << file << "\n";
+                out << "записано страниц: " << laid.pages.size() << ", файл " << file << "\n";
             }
         if (!request->png.isEmpty()) {
             if (!QDir().mkpath(request->png))
                 throw Error(u"Папка «%1» не создана."_s.arg(QDir::toNativeSeparators(request->png)));
             const QStringList pictures = report::writePng(laid, request->png, u"Plat"_s, request->dpi);
             for (const QString& f : pictures)
-                out << "written " << f << "\n";
+                out << "записан " << f << "\n";
         }
         return missing.isEmpty() ? 0 : 1;
     } catch (const Error& e) {

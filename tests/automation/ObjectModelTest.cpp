@@ -70,6 +70,12 @@ const std::vector<Case>& cases()
          "var p = App.Current; p.Edit(); p.Fields(\"No;OpKind\", [70, '01']); p.Post();\n"
          "r = '' + p.Fields(\"No\") + p.Fields(\"OpKind\")",
          "7001"},
+        {"the UIN of field 22 is a field of the order like any other",
+         "Set p = App.Current : p.Edit : p.Fields(\"UIN\") = \"18209965194320187310\" : p.Post\n"
+         "r = App.SelectSQL(\"SELECT UIN FROM PLAT WHERE No = 7\").Fields(\"UIN\")",
+         "var p = App.Current; p.Edit(); p.Fields(\"UIN\", \"18209965194320187310\"); p.Post();\n"
+         "r = App.SelectSQL(\"SELECT UIN FROM PLAT WHERE No = 7\").Fields(\"UIN\")",
+         "18209965194320187310"},
         {"Fields put outside edit mode fails",
          "On Error Resume Next\nApp.Current.Fields(\"Total\") = 1\nr = Err.Number & \"|\" & Err.Description",
          "try { App.Current.Fields(\"Total\", 1); } catch (e) { r = e.number + '|' + e.message; }",
