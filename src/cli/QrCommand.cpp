@@ -146,8 +146,7 @@ int fromQrCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         const int id = editor.field("ID").asInteger();
         out << "стр. " << c.page << ": записана платежка № " << editor.field("No").asString() << " (ID=" << id
             << ")\n";
-        for (const auto& finding :
-             exchange::checkOrder(exchange::requisitesOf(exchange::readOrders(db, {id})[0])))
+        for (const auto& finding : exchange::checkOrder(exchange::readOrders(db, {id})[0].view()))
             out << "  предупреждение: " << finding.message << "\n";
     }
     if (missing)

@@ -499,7 +499,7 @@ TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
     const QString pdf = path(u"out.pdf"_s);
     QString err;
     EXPECT_EQ(cli({u"--ids"_s, u"%1,%2,%3"_s.arg(b).arg(b + 50).arg(a), u"--pdf"_s, pdf}, &err), 1);
-    EXPECT_TRUE(err.contains(u"no order with ID %1"_s.arg(b + 50))) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"платежки с ID=%1 нет в базе данных"_s.arg(b + 50))) << err.toStdString();
     const PdfText text = readPdf(pdf);
     ASSERT_EQ(text.pagesMm.size(), 2u);
     EXPECT_TRUE(text.pageText(0).contains(u"ПОРУЧЕНИЕ № 12"_s));
@@ -510,7 +510,7 @@ TEST_F(PlatFrfTest, CommandLinePrintsTheListedOrdersInListOrder)
 
     const QString none = path(u"none.pdf"_s);
     EXPECT_EQ(cli({u"--ids"_s, u"%1"_s.arg(b + 50), u"--pdf"_s, none}, &err), 1);
-    EXPECT_TRUE(err.contains(u"nothing written"_s)) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"ничего не записано"_s)) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(none));
 
     for (const QString& bad : {u"1,x"_s, u"1;2"_s, u"-1"_s, u"1, 2"_s, u""_s, u"99999999999"_s}) {
