@@ -49,9 +49,9 @@ QString TDatabases::firstStepHint()
 {
     if (!createSQL(u"select ID from Enterprise limit 1"_s)->isEmpty())
         return {};
-    return u"Справочник предприятий пуст. Начните с него: добавьте свое предприятие "
-           u"в «Настройка» → «Предприятия» (F9), затем заполните «Вид оплаты» (01) и «Очередность платежа» "
-           u"в «Настройка» → «Остальные...» → «Новая платежка»."_s;
+    // One line of the status bar, even in a window of 1024 pixels.
+    return u"Добавьте свое предприятие («Настройка» → «Предприятия», F9) и заполните «Вид оплаты» "
+           u"и «Очередность платежа» («Настройка» → «Остальные...»)."_s;
 }
 
 } // namespace kestrel

@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/Field.h"
 #include "data/IniFile.h"
+#include "data/OrderView.h"
 #include "directories/DirectoryParts.h"
 #include "directories/DirectoryPlacement.h"
 #include "directories/GridUtil.h"
@@ -108,6 +109,8 @@ TPlatForm::TPlatForm(QWidget* parent, PlatActionList* actions)
     Table1.setMacro(u"ORDER"_s, sortColumn(u"ID"_s));
     applyPeriod(Table1, QDate(), QDate());
     Table1.setLive(true);
+    // A plugin's action changes the listed orders: their texts are stored trimmed, as typed ones are.
+    Table1.beforePost = [](data::DataSet& ds) { data::trimOrderTexts(ds); };
     Table1.open();
     setupFields();
 

@@ -69,11 +69,8 @@ TEST(DatabTest, FirstStepHintWhileTheEnterpriseDirectoryIsEmpty)
     const QString folder = dir.path() + u"/orders"_s;
     data::Database::create(folder);
     TDatabases dbs({folder});
-    EXPECT_EQ(
-        dbs.firstStepHint(),
-        u"Справочник предприятий пуст. Начните с него: добавьте свое предприятие "
-        u"в «Настройка» → «Предприятия» (F9), затем заполните «Вид оплаты» (01) и «Очередность платежа» "
-        u"в «Настройка» → «Остальные...» → «Новая платежка»."_s);
+    EXPECT_EQ(dbs.firstStepHint(), u"Добавьте свое предприятие («Настройка» → «Предприятия», F9) и заполните "
+                                   u"«Вид оплаты» и «Очередность платежа» («Настройка» → «Остальные...»)."_s);
     data::Table enterprises(u"Enterprise.DB"_s);
     enterprises.open();
     enterprises.append();
