@@ -47,8 +47,9 @@ QList<TableDef> buildSchema()
          S("DstAcc", 22, u"ПолучСчет"_s), S("DstKorAcc", 22, u"ПолучКорСчет"_s),
          F("PlatKind", T::Integer, 0, u"ВидПлат"_s), S("PlatNazn", 10, u"Назначение платежа"_s),
          F("NDS", T::Float), S("NDSSTR", 250), S("SrcKPP", 9), S("DstKPP", 9), S("PayerStatus", 2),
-         S("OKATO", 11), S("PayBase", 2), S("TaxPeriod", 10), S("DocNo", 12), F("DocDate", T::Date),
-         S("PayType", 2),
+         S("OKATO", 11), S("PayBase", 2), S("TaxPeriod", 10),
+         // Field 108 holds up to 15 characters (12 before an upgrade step widened it).
+         S("DocNo", 15), F("DocDate", T::Date), S("PayType", 2),
          // 20 digits (field 104 of the form); the first version had 10, the upgrade widens it.
          S("KBK", 20),
          // The payment's unique identifier (field 22 «Код»); added by an upgrade step, hence last.

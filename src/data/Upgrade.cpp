@@ -60,7 +60,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {"folded key columns instead of the KFOLD collation", needsFoldedKeyUpgrade, upgradeFoldedKeys},
         {"money columns as exact integers", needsMoneyUpgrade, upgradeMoneyColumns},
         {"text columns as wide as the schema has them", needsWiderTextColumns, widenTextColumns},
-        {"bank names of 160 characters", needsWiderTextColumns, widenTextColumns},
+        {"bank names of 160 characters, basis document numbers of 15", needsWiderTextColumns,
+         widenTextColumns},
         {"the orders' UIN column", needsUinColumn, addUinColumn},
     };
     return steps;

@@ -57,7 +57,8 @@ bool needsFoldedKeyUpgrade(QSqlDatabase& db);
 void upgradeFoldedKeys(QSqlDatabase& db);
 
 // The step that widens text columns declared shorter than the schema has them (KBK: 10 → 20; later
-// the bank names: 100 → 160, by a step of its own for files that had the first one).
+// the bank names 100 → 160 and the basis document number 12 → 15, by a step of its own for files that
+// had the first one).
 bool needsWiderTextColumns(QSqlDatabase& db);
 void widenTextColumns(QSqlDatabase& db);
 

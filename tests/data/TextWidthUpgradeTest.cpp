@@ -91,8 +91,8 @@ TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsR
     EXPECT_FALSE(needsWiderTextColumns(db->sql()));
 }
 
-// A file that had the three earlier steps: bank names of 100 characters and no UIN column. The two
-// steps after them widen the names and add the column, keeping every row.
+// A file that had the three earlier steps: bank names of 100 characters, basis document numbers of 12
+// and no UIN column. The two steps after them widen the columns and add the UIN, keeping every row.
 TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersionBefore)
 {
     sql(u"DROP TABLE PLAT"_s);
@@ -102,6 +102,7 @@ TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersio
             statement.replace(u"\"SrcBank\" VARCHAR(160)"_s, u"\"SrcBank\" VARCHAR(100)"_s);
             statement.replace(u"\"DstBank\" VARCHAR(160)"_s, u"\"DstBank\" VARCHAR(100)"_s);
             statement.replace(u"\"Name\" VARCHAR(160)"_s, u"\"Name\" VARCHAR(100)"_s);
+            statement.replace(u"\"DocNo\" VARCHAR(15)"_s, u"\"DocNo\" VARCHAR(12)"_s);
             statement.replace(u", \"UIN\" VARCHAR(25)"_s, QString());
             sql(statement);
         }
@@ -131,7 +132,9 @@ TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersio
     plat.edit();
     plat.fieldByName(u"DstBank"_s).setValue(name160);
     plat.fieldByName(u"UIN"_s).setValue(u"1820996519432018731012345"_s);
+    plat.fieldByName(u"DocNo"_s).setValue(u"123456789012345"_s);
     plat.post();
-    EXPECT_EQ(scalar(u"SELECT length(DstBank) || ' ' || UIN FROM PLAT WHERE ID = 9"_s).toString(),
-              u"160 1820996519432018731012345"_s);
+    EXPECT_EQ(
+        scalar(u"SELECT length(DstBank) || ' ' || UIN || ' ' || DocNo FROM PLAT WHERE ID = 9"_s).toString(),
+        u"160 1820996519432018731012345 123456789012345"_s);
 }

@@ -525,7 +525,7 @@ TEST_F(OrderExchangeTest, HandWrittenFileRoundTripsInEachCodePage)
                                                {u"ОКАТО"_s, u"45378000"_s},
                                                {u"ПоказательОснования"_s, u"0"_s},
                                                {u"ПоказательПериода"_s, u"0"_s},
-                                               {u"ПоказательНомера"_s, u"0"_s},
+                                               {u"ПоказательНомера"_s, u"202612140012345"_s},
                                                {u"ПоказательДаты"_s, u"0"_s},
                                                {u"ПоказательТипа"_s, QString()}},
                                               page);
@@ -541,6 +541,7 @@ TEST_F(OrderExchangeTest, HandWrittenFileRoundTripsInEachCodePage)
         ASSERT_EQ(stored.size(), 2);
         EXPECT_EQ(stored[0].text(u"DstBank"_s), longBank + u" г. Тверь"_s);
         EXPECT_EQ(stored[1].text(u"UIN"_s), u"18209965194320187310"_s);
+        EXPECT_EQ(stored[1].text(u"DocNo"_s), u"202612140012345"_s) << "field 108 holds 15 characters";
         EXPECT_EQ(stored[0].text(u"UIN"_s), QString()) << "«0» is no UIN";
 
         QStringDecoder d(codecName(page == CodePage::Utf8 ? CodePage::Windows : page));
@@ -597,4 +598,21 @@ TEST_F(OrderExchangeTest, AnExportThatFailsPartWayKeepsTheOldFileAndNamesTheCaus
         EXPECT_EQ(test::failedWrite(path, limit, [&] { exportOrdersToFile(orders, fixedOptions(), path); }),
                   u"Не удается сохранить файл \"%1\": на диске нет свободного места"_s.arg(path));
     }
+}
+
+// The command-line export opens a file only for reading, so a file of the version before has no UIN
+// column: its orders are still read and sent, with «Код=0».
+TEST_F(OrderExchangeTest, AFileWithoutTheUinColumnIsExportedWhenOpenedForReading)
+{
+    data::execSql(data::rawHandle(db->sql()), u"ALTER TABLE PLAT DROP COLUMN UIN"_s);
+    data::execSql(data::rawHandle(db->sql()), u"PRAGMA user_version = 4"_s);
+    db.reset();
+    data::Database old(u"read-only"_s);
+    old.setPath(dir.path() + u"/db"_s);
+    old.setReadOnlyRequested(true);
+    old.open();
+    const QList<StoredOrder> orders = readOrdersBetween(old, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_FALSE(orders[0].values.contains(u"UIN"_s));
+    EXPECT_EQ(exportOrders(orders, fixedOptions()), test::readFile(Fixture));
 }
