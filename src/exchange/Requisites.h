@@ -57,8 +57,8 @@ struct Finding
 QString checkClassifierCode(const QString& list, QStringView code, const QDate& day);
 
 // Every check of one order, as the bank would see it. Codes are judged against the classifiers in
-// force on the order's date (today when it has none). An ordinary payment (neither payer status nor
-// KBK) is not judged by the budget rules; its stored OKATO fails nothing.
+// force on the order's date (today when it has none). The OKATO of an ordinary payment (neither payer
+// status nor KBK), copied from the recipient, is not checked.
 QList<Finding> checkOrder(const data::OrderView& order);
 // An enterprise row: its INN, KPP and OKATO; with its bank's BIK, each account's key.
 QList<Finding> checkEnterprise(const QString& inn, const QString& kpp, const QString& okato,
