@@ -613,12 +613,17 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             QList<data::FieldValue> row;
             QHash<QString, QVariant> stored; // what the row holds, for the checks
             QStringList notes;
-            // The format's own length of a key first (what export would refuse), then the field's.
+            // What export would refuse: a value longer than the format allows for its key, or a
+            // character the bank file's code page cannot write (from a UTF-8 file). The field's own
+            // size comes after.
             const auto fits = [&](const QString& key, const QString& value) {
                 if (const int max = maxLength(key); max > 0 && value.size() > max)
                     throw Skip(u"поле «%1»: значение из %2 знаков длиннее допустимых %3"_s.arg(key)
                                    .arg(value.size())
                                    .arg(max));
+                if (const QChar c = unencodable(value, CodePage::Windows); !c.isNull())
+                    throw Skip(u"поле «%1»: знак «%2» нельзя записать в кодировке %3"_s.arg(
+                        key, QString(c), codePageLabel(CodePage::Windows)));
             };
             const auto set = [&](const QString& field, const QVariant& value, const QString& key) {
                 const data::Field& f = fieldNamed(field);

@@ -474,7 +474,10 @@ TEST_F(OrderExchangeTest, ImportRefusesWhatExportWouldRefuse)
     const struct
     {
         QString key, value, reason;
+        CodePage page = CodePage::Windows;
     } cases[] = {
+        {u"Получатель1"_s, u"ООО 中"_s,
+         u"поле «Получатель1»: знак «中» нельзя записать в кодировке Windows (1251)"_s, CodePage::Utf8},
         {u"НазначениеПлатежа"_s, QString(300, u'ж'),
          u"поле «НазначениеПлатежа»: значение из 300 знаков длиннее допустимых 210"_s},
         {u"ПлательщикИНН"_s, u"1234567894123"_s,
@@ -487,7 +490,7 @@ TEST_F(OrderExchangeTest, ImportRefusesWhatExportWouldRefuse)
          u"поле «ПолучательБанк1»: значение из 161 знаков длиннее допустимых 160"_s},
     };
     for (const auto& c : cases) {
-        const ImportReport r = importOrders(*db, handWritten({{c.key, c.value}}));
+        const ImportReport r = importOrders(*db, handWritten({{c.key, c.value}}, c.page));
         EXPECT_EQ(r.imported, 0) << c.key.toStdString();
         EXPECT_EQ(r.skipped, 1);
         EXPECT_EQ(r.lines.value(0), u"Платежка № %1 от 14.12.2026 (строка 7): пропущена — "_s.arg(
