@@ -1,8 +1,8 @@
 // An ordinary and a budget payment typed into the window, then judged by check-orders, printed and
 // sent to the bank: the recipient's OKATO that every order keeps reaches field 105 only of the budget
 // payment, and the UIN reaches field 22 of both («0» when there is none).
-#include "QtPrint.h"
 #include "EditorFixture.h"
+#include "QtPrint.h"
 #include "cli/CliCommands.h"
 #include "controls/DBEdit.h"
 #include "data/Currency.h"
