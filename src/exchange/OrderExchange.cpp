@@ -618,8 +618,8 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
             // size comes after.
             const auto fits = [&](const QString& key, const QString& value) {
                 if (const int max = maxLength(key); max > 0 && value.size() > max)
-                    throw Skip(u"поле «%1»: значение из %2 знаков длиннее допустимых %3"_s.arg(key)
-                                   .arg(value.size())
+                    throw Skip(u"поле «%1»: значение из %2 длиннее допустимых %3"_s.arg(key)
+                                   .arg(counted(value.size(), signsAfterFrom()))
                                    .arg(max));
                 if (const QChar c = unencodable(value, CodePage::Windows); !c.isNull())
                     throw Skip(u"поле «%1»: знак «%2» нельзя записать в кодировке %3"_s.arg(
