@@ -9,7 +9,6 @@
 #include "exchange/Classifiers.h"
 #include "exchange/OrderExchange.h"
 #include "exchange/Requisites.h"
-#include "words/Counted.h"
 
 #include <QElapsedTimer>
 

@@ -7,7 +7,6 @@
 #include "print/TReportForm.h"
 #include "print/engine/ReportExport.h"
 #include "print/engine/ReportPainter.h"
-#include "words/Counted.h"
 #include "words/DateUtilities.h"
 #include "words/NumbSpellLoading.h"
 
