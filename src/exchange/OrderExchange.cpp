@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryFile>
-#include <QSet>
 #include <optional>
 
 using namespace Qt::StringLiterals;
