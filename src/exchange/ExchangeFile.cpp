@@ -199,8 +199,8 @@ ExchangeFile parseExchange(const QByteArray& input)
                               u"байты, недопустимые в кодировке %1"_s.arg(codePageLabel(file.codePage)));
         // The one byte windows-1251 leaves undefined; the decoder would pass it on as U+0098.
         if (file.codePage == CodePage::Windows && lineBytes.contains('\x98'))
-            throw FormatError(lineNo, u"байт 0x98, не определенный в кодировке %1"_s.arg(
-                                          codePageLabel(file.codePage)));
+            throw FormatError(
+                lineNo, u"байт 0x98, не определенный в кодировке %1"_s.arg(codePageLabel(file.codePage)));
         // A NUL or another control character would be stored, exported and printed as it is.
         for (qsizetype i = 0; i < line.size(); ++i)
             if (line[i].category() == QChar::Other_Control && line[i] != u'\t')
