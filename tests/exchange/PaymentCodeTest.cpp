@@ -95,7 +95,8 @@ TEST(PaymentCode, BudgetKeysFillTheBudgetFieldsAndThePayersOwnAreSetAside)
 {
     const CodeOrder order = orderOfCode(parsePaymentCode(utf8Code(
         u"|drawerstatus=01|CBC=18210102010011000110|OKTMO=45382000|PaytReason=ТП|TaxPeriod=МС.02.2026|"
-        u"DocNo=0|DocDate=0|TaxPaytKind=0|PayerINN=7707083893|LastName=Иванов|PayerAddress=Москва"_s)));
+        u"DocNo=0|DocDate=0|TaxPaytKind=0|UIN=18209965255503178217|PayerINN=7707083893|LastName=Иванов|"
+        u"PayerAddress=Москва"_s)));
     EXPECT_EQ(order.text(u"PayerStatus"_s), u"01"_s) << "keys are matched without regard to case";
     EXPECT_EQ(order.text(u"KBK"_s), u"18210102010011000110"_s);
     EXPECT_EQ(order.text(u"OKATO"_s), u"45382000"_s);
@@ -104,6 +105,7 @@ TEST(PaymentCode, BudgetKeysFillTheBudgetFieldsAndThePayersOwnAreSetAside)
     EXPECT_EQ(order.text(u"DocNo"_s), u"0"_s);
     EXPECT_FALSE(order.value(u"DocDate"_s).isValid()) << "a date of 0 is none";
     EXPECT_EQ(order.text(u"PayType"_s), u"0"_s);
+    EXPECT_EQ(order.text(u"UIN"_s), u"18209965255503178217"_s);
     EXPECT_EQ(order.unused,
               (QStringList{u"PayerINN=7707083893"_s, u"LastName=Иванов"_s, u"PayerAddress=Москва"_s}));
 
