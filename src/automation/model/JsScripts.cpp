@@ -21,7 +21,7 @@ Entry entry()
     if (found)
         return found;
     static QLibrary module;
-    module.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(u"libkestrel_js"_s));
+    module.setFileName(QDir(QCoreApplication::applicationDirPath()).filePath(u"modules/libkestrel_js"_s));
     if (!module.load())
         script::raise(script::err::CannotCreateObject,
                       u"Не удается загрузить модуль JavaScript: %1"_s.arg(module.errorString()));

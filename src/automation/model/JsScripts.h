@@ -1,7 +1,7 @@
 #pragma once
 // JavaScript as a script component runs it. Qt's engine and its libraries are large, and most
-// start-ups run no JavaScript: the engine lives in a module beside the program (kestrel_js) that is
-// loaded when the first JavaScript runs.
+// start-ups run no JavaScript: the engine lives in a module in the program's folder
+// (modules/libkestrel_js.so) that is loaded when the first JavaScript runs.
 
 #include "automation/script/Variant.h"
 
