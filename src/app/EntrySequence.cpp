@@ -123,7 +123,7 @@ void EntrySequence::prepareApplication()
     QCoreApplication::processEvents();
     // The task bar takes the program's name and icon from its desktop entry. A display name is
     // not set: the toolkit would append it to every window's title.
-    QGuiApplication::setDesktopFileName(u"ru.kestrel.Kestrel"_s);
+    QGuiApplication::setDesktopFileName(u"ru.kestrel.kestrel"_s);
 }
 
 } // namespace kestrel

@@ -163,7 +163,7 @@ TEST_F(EntrySequenceTest, StartWithLoggingOnWritesThirteenLinesInOrder)
     EXPECT_EQ(decimalsAtRun, 2);
     // The task bar's name and icon come from the desktop entry; a display name would be appended to
     // every window's title by the toolkit, so none is set (it stays the test program's name).
-    EXPECT_EQ(desktopEntryAtRun, u"ru.kestrel.Kestrel"_s);
+    EXPECT_EQ(desktopEntryAtRun, u"ru.kestrel.kestrel"_s);
     EXPECT_EQ(displayNameAtRun, QCoreApplication::applicationName());
     EXPECT_NE(displayNameAtRun, u"Kestrel"_s);
 
