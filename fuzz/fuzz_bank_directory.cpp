@@ -45,13 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const kestrel::Error& e) {
         KESTREL_FUZZ_CHECK(!e.message().isEmpty());
     }
+    // A name fits the table's column as the schema declares it today.
+    static const QByteArray check =
+        "SELECT count(*) FROM BANK WHERE length(Name) > " +
+        QByteArray::number(
+            kestrel::data::findTable(QStringLiteral("BANK"))->field(QStringLiteral("Name"))->size) +
+        " OR BIK NOT GLOB '[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]' OR (KorAcc <> '' AND "
+        "(length(KorAcc) "
+        "<> 20 OR KorAcc GLOB '*[^0-9]*'))";
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT count(*) FROM BANK WHERE length(Name) > 100 OR BIK NOT GLOB "
-            "'[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]' OR (KorAcc <> '' AND (length(KorAcc) "
-            "<> 20 OR KorAcc GLOB '*[^0-9]*'))",
-            -1, &st, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(db, check.constData(), -1, &st, nullptr) != SQLITE_OK ||
         sqlite3_step(st) != SQLITE_ROW)
         std::abort();
     KESTREL_FUZZ_CHECK(sqlite3_column_int(st, 0) == 0);
