@@ -4,7 +4,6 @@
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Database.h"
 #include "data/Error.h"
-#include "data/Statement.h"
 #include "data/Table.h"
 #include "directories/TAddBankForm.h"
 #include "directories/TAddClientForm.h"
@@ -121,17 +120,6 @@ QString shortNameOf(const QString& name)
     return cut.trimmed();
 }
 
-int bankByBik(const QString& databaseName, const QString& bik)
-{
-    data::Statement st(data::rawHandle(data::Database::byName(databaseName).sql()),
-                       u"SELECT \"ID\" FROM \"BANK\" WHERE trim(\"BIK\") = ? ORDER BY \"ID\" LIMIT 1"_s,
-                       u"Чтение таблицы BANK"_s);
-    st.bind({bik});
-    const int id = st.step() ? int(st.columnInt(0)) : 0;
-    st.reset();
-    return id;
-}
-
 } // namespace
 
 void TMainForm::installInvoiceDrop()
@@ -209,7 +197,7 @@ int TMainForm::addRecipientFromCode(const exchange::CodeOrder& code)
         QMessageBox::Yes | QMessageBox::No, Prompter::Question, u"Получатель не найден"_s, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return -1;
-    int bank = bankByBik(Plat.databaseName(), bik);
+    int bank = m_editor.bankOfBik(bik).id;
     if (bank == 0) {
         bank = AddBank(code.text(u"DstBank"_s), this,
                        {{u"BIK"_s, bik}, {u"KorAcc"_s, code.value(u"DstKorAcc"_s)}});

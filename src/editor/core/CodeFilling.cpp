@@ -51,6 +51,21 @@ OrderEditor::CodeRecipient OrderEditor::findCodeRecipient(const exchange::CodeOr
     return out;
 }
 
+OrderEditor::CodeBank OrderEditor::bankOfBik(const QString& bik) const
+{
+    data::Statement st(
+        handleOf(Plat),
+        u"SELECT \"ID\", \"Name\", \"KorAcc\" FROM \"BANK\" WHERE trim(\"BIK\") = ? ORDER BY \"ID\" LIMIT 1"_s,
+        u"Чтение таблицы BANK"_s);
+    st.bind({bik});
+    CodeBank bank;
+    if (st.step())
+        bank = {int(st.columnInt(0)), st.column(1, data::FieldType::String).toString(),
+                st.column(2, data::FieldType::String).toString()};
+    st.reset();
+    return bank;
+}
+
 void OrderEditor::newOrderFromCode(const exchange::CodeOrder& code, int recipient)
 {
     // As a copy does: a blank order never stored is dropped, a stored or changed one is settled as
@@ -67,21 +82,14 @@ void OrderEditor::newOrderFromCode(const exchange::CodeOrder& code, int recipien
         if (name == u"DstName"_s || name == u"DstINN"_s || name == u"DstKPP"_s || name == u"DstBank"_s ||
             name == u"DstBik"_s || name == u"DstKorAcc"_s)
             continue;
-        field(name.toLatin1().constData()).setValue(value);
+        Plat.fieldByName(name).setValue(value);
     }
     const QString bik = code.text(u"DstBik"_s);
     if (bik != directoryBik) {
-        data::Statement st(
-            handleOf(Plat),
-            u"SELECT \"Name\", \"KorAcc\" FROM \"BANK\" WHERE trim(\"BIK\") = ? ORDER BY \"ID\" LIMIT 1"_s,
-            u"Чтение таблицы BANK"_s);
-        st.bind({bik});
-        const bool known = st.step();
+        const CodeBank bank = bankOfBik(bik);
         field("DstBik").setValue(bik);
-        field("DstBank").setValue(known ? st.column(0, data::FieldType::String) : code.value(u"DstBank"_s));
-        field("DstKorAcc")
-            .setValue(known ? st.column(1, data::FieldType::String) : code.value(u"DstKorAcc"_s));
-        st.reset();
+        field("DstBank").setValue(bank.id ? QVariant(bank.name) : code.value(u"DstBank"_s));
+        field("DstKorAcc").setValue(bank.id ? QVariant(bank.korAcc) : code.value(u"DstKorAcc"_s));
     }
     // The code's own details where the directory has none.
     for (const char* name : {"DstName", "DstINN", "DstKPP"})

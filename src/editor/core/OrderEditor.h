@@ -115,6 +115,13 @@ public:
     // amount, purpose and budget fields of the code. A bank other than the enterprise's is taken
     // from the bank directory by the code's BIK, or from the code. Not stored.
     void newOrderFromCode(const exchange::CodeOrder& code, int recipient);
+    // The bank of the directory with this BIK (the first stored); id 0 when there is none.
+    struct CodeBank
+    {
+        int id = 0;
+        QString name, korAcc;
+    };
+    CodeBank bankOfBik(const QString& bik) const;
 
     data::Field& field(const char* name) const;
 

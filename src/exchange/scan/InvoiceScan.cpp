@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QPdfDocument>
 #include <ZXing/ReadBarcode.h>
 #include <algorithm>
@@ -48,20 +49,10 @@ QImage greyOf(const QImage& image)
     QImage img = image;
     if (img.hasAlphaChannel()) {
         // A transparent background is paper, not black.
-        QImage white(img.size(), QImage::Format_RGB32);
-        white.fill(Qt::white);
-        // Converted once and kept: a line of a temporary copy would be read after the copy is gone.
-        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            QRgb* dst = reinterpret_cast<QRgb*>(white.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                const int a = qAlpha(src[x]);
-                auto mix = [a](int c) { return (c * a + 255 * (255 - a)) / 255; };
-                dst[x] = qRgb(mix(qRed(src[x])), mix(qGreen(src[x])), mix(qBlue(src[x])));
-            }
-        }
-        img = white;
+        QImage paper(img.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, img);
+        img = paper;
     }
     if (img.width() > MaxSide || img.height() > MaxSide)
         img = img.scaled(MaxSide, MaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
