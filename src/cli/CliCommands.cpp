@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/ExchangeCommands.h"
+#include "cli/MigrateCommand.h"
 #include "cli/PrintCommand.h"
 #include "cli/QrCommand.h"
 #include "cli/ScriptCommand.h"
@@ -43,7 +44,8 @@ const char Usage[] =
     "  kestrel-cli check-orders FOLDER\n"
     "  kestrel-cli import-banks FOLDER FILE\n"
     "  kestrel-cli seed-classifiers FOLDER\n"
-    "  kestrel-cli from-qr FOLDER FILE [--store]\n";
+    "  kestrel-cli from-qr FOLDER FILE [--store]\n"
+    "  kestrel-cli migrate SOURCE TARGET\n";
 
 const char Help[] =
     "kestrel-cli: the command-line tool of Kestrel, the editor of payment orders\n"
@@ -84,6 +86,11 @@ const char Help[] =
     "      every stored order that fails a requisite check; exit 1 when any does\n"
     "  import-banks FOLDER FILE\n"
     "      the Bank of Russia's BIC directory (ED807 XML or its zip) into the bank table\n"
+    "  migrate SOURCE TARGET\n"
+    "      copy every row of the database SOURCE into the empty database TARGET (a folder without\n"
+    "      one gets a new one) in one transaction, keeping the identifiers; it commits only when\n"
+    "      each table's row count, amount sums and row contents and the printed form of sample\n"
+    "      orders come out equal on both sides\n"
     "  --help, -h       this text\n"
     "  --version, -V    the version\n"
     "\n"
@@ -330,6 +337,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return printCommand(rest, out, err);
         if (cmd == u"script"_s)
             return scriptCommand(rest, out, err);
+        if (cmd == u"migrate"_s)
+            return migrateCommand(rest, out, err);
     } catch (const Error& e) {
         err << "kestrel-cli: " << e.message() << "\n";
         return 1;

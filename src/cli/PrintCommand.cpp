@@ -133,12 +133,26 @@ QList<qint64> missingIds(print::TReportForm& form, const QList<qint64>& ids)
 
 std::unique_ptr<QCoreApplication> makeApplication(const char* command, int& argc, char** argv)
 {
-    if (qstrcmp(command, "print") != 0 && qstrcmp(command, "from-qr") != 0)
+    if (qstrcmp(command, "print") != 0 && qstrcmp(command, "from-qr") != 0 &&
+        qstrcmp(command, "migrate") != 0)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+QByteArray printedForm(const QString& ids, QTextStream& err)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw Error(u"печать без QGuiApplication невозможна"_s);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    NumbSpellLoading::fromFile(ProgramFile(u"Numb.ini"_s));
+    const StoredSettingsInForce inForce(err);
+    print::TReportForm form(ProgramFile(print::TReportForm::templateName()));
+    form.setList(ids);
+    form.open();
+    return report::csvOf(form.prepare());
 }
 
 int printCommand(const QStringList& args, QTextStream& out, QTextStream& err)

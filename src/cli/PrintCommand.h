@@ -20,4 +20,9 @@ std::unique_ptr<QCoreApplication> makeApplication(const char* command, int& argc
 // or a file or the template is bad; 2 for a usage error.
 int printCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
+// The listed orders of the open connection "aKestrel" laid out by the program's print form with the
+// stored settings, as the CSV of every printed object's place and text: two databases whose orders
+// print alike give the same bytes. Needs a QGuiApplication.
+QByteArray printedForm(const QString& ids, QTextStream& err);
+
 } // namespace kestrel::cli

@@ -86,6 +86,12 @@ public:
     // The collation alone, on a raw sqlite3 handle (tools and benchmarks).
     static void registerCollation(void* sqliteHandle);
 
+    // Inside a write transaction: holds off every other writer that asks for the same `key` until the
+    // transaction ends, so that a value derived from the stored rows (the next order number) is not
+    // derived twice. A write transaction of SQLite holds the file's one write lock already, which
+    // holds off every other writer, so nothing more is taken here.
+    void lockForWrite(const QString& key) { (void)key; }
+
     // Whether a write batch (WriteBatch) is open on this connection.
     bool inWriteBatch() const { return m_batchDepth > 0; }
 

@@ -111,4 +111,12 @@ public:
     static DatabaseError fromSql(const QString& engineText);
 };
 
+// A row that another user (another copy of the program) changed after it was read here: the write
+// is refused rather than laid over theirs.
+class ConflictError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 } // namespace kestrel

@@ -134,6 +134,33 @@ bool SqlWriter::update(qint64 rowid, const QList<FieldValue>& columns)
     return true;
 }
 
+SqlWriter::Outcome SqlWriter::updateIfUnchanged(qint64 rowid, const QList<FieldValue>& columns,
+                                                const QList<FieldValue>& read)
+{
+    const Stored s = storedColumns(columns);
+    if (s.names.isEmpty())
+        return exists(rowid) ? Outcome::Updated : Outcome::Gone;
+    QStringList sets;
+    for (const QString& n : s.names)
+        sets << n + u" = ?"_s;
+    QStringList same{u"rowid = ?"_s};
+    QList<QVariant> binds = s.values;
+    binds << rowid;
+    for (const FieldValue& c : read) {
+        same << quoteIdentifier(c.field->fieldName()) + u" IS NOT DISTINCT FROM ?"_s;
+        binds << storageValue(c.field->type(), c.value);
+    }
+    Statement& st = prepared(u"UPDATE %1 SET %2 WHERE %3"_s.arg(quoteIdentifier(m_table), sets.join(u", "_s),
+                                                                same.join(u" AND "_s)),
+                             u"Запись изменений строки таблицы %1"_s.arg(m_table));
+    st.bind(binds);
+    if (execKept(st) == 1) {
+        refillKeys();
+        return Outcome::Updated;
+    }
+    return exists(rowid) ? Outcome::Changed : Outcome::Gone;
+}
+
 bool SqlWriter::remove(qint64 rowid)
 {
     Statement& st = prepared(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoteIdentifier(m_table)),

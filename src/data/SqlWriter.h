@@ -55,6 +55,10 @@ public:
     // Updates only these columns of the row; false when the row is no longer there. No columns: no
     // write, true when the row exists.
     bool update(qint64 rowid, const QList<FieldValue>& columns);
+    // The same, only while the row still holds the values `read` (each column compared, null equal
+    // to null): another writer's change in between is told apart from a row that is gone.
+    enum class Outcome { Updated, Gone, Changed };
+    Outcome updateIfUnchanged(qint64 rowid, const QList<FieldValue>& columns, const QList<FieldValue>& read);
     // Deletes the row; false when it was no longer there.
     bool remove(qint64 rowid);
 

@@ -489,6 +489,10 @@ bool Table::readByRowid(qint64 rowid, Row& row)
 
 void Table::insertRow(Row& row)
 {
+    QSqlDatabase& db = sqlDb();
+    Transaction tx(db);
+    if (whileStoring)
+        whileStoring(row);
     QList<FieldValue> columns;
     for (int i = 0; i < dataFieldCount(); ++i) {
         const Field& f = *fields()[size_t(i)];
@@ -496,8 +500,6 @@ void Table::insertRow(Row& row)
             continue;
         columns.append({&f, row.values.value(i)});
     }
-    QSqlDatabase& db = sqlDb();
-    Transaction tx(db);
     const qint64 rowid = SqlWriter(rawHandle(db), m_storage).insert(columns);
     tx.commit();
     invalidateCache();
@@ -508,19 +510,55 @@ void Table::insertRow(Row& row)
 void Table::updateRow(const Row& old, Row& row)
 {
     QList<FieldValue> columns;
-    for (int i = 0; i < dataFieldCount(); ++i) {
-        const Field& f = *fields()[size_t(i)];
-        if (f.type() != FieldType::AutoInc && fieldChanged(i) && row.values.value(i) != old.values.value(i))
-            columns.append({&f, row.values.value(i)});
-    }
+    QList<FieldValue> read;
+    const QList<QVariant> before = row.values;
+    const auto collect = [&] {
+        columns.clear();
+        read.clear();
+        for (int i = 0; i < dataFieldCount(); ++i) {
+            const Field& f = *fields()[size_t(i)];
+            if (f.type() == FieldType::AutoInc)
+                continue;
+            read.append({&f, old.values.value(i)});
+            const bool written = fieldChanged(i) || row.values.value(i) != before.value(i);
+            if (written && row.values.value(i) != old.values.value(i))
+                columns.append({&f, row.values.value(i)});
+        }
+    };
+    collect();
     QSqlDatabase& db = sqlDb();
     SqlWriter writer(rawHandle(db), m_storage);
     // Nothing changed: nothing to write, and no write lock to wait for.
     std::optional<Transaction> tx;
-    if (!columns.isEmpty())
+    if (!columns.isEmpty()) {
         tx.emplace(db);
-    if (!writer.update(old.rowid, columns))
-        throw DatabaseError(u"Запись не найдена: она была удалена"_s);
+        if (whileStoring) {
+            whileStoring(row);
+            collect();
+        }
+    }
+    const auto gone = [] { return DatabaseError(u"Запись не найдена: она была удалена"_s); };
+    switch (writer.updateIfUnchanged(old.rowid, columns, read)) {
+    case SqlWriter::Outcome::Updated:
+        break;
+    case SqlWriter::Outcome::Gone:
+        throw gone();
+    case SqlWriter::Outcome::Changed: {
+        // Compared once more as the program reads the values: a value another tool stored in another
+        // form (an integer in a real column) is the same value, not another user's change.
+        Row now;
+        if (!readByRowid(old.rowid, now))
+            throw gone();
+        for (int i = 0; i < dataFieldCount(); ++i) {
+            const FieldType type = fields()[size_t(i)]->type();
+            if (storageValue(type, now.values.value(i)) != storageValue(type, old.values.value(i)))
+                throw ConflictError(u"Запись таблицы %1 изменил другой пользователь после того, как она "
+                                    u"была прочитана; изменения не записаны"_s.arg(m_storage));
+        }
+        writer.update(old.rowid, columns);
+        break;
+    }
+    }
     if (tx)
         tx->commit();
     invalidateCache();

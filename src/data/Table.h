@@ -36,6 +36,11 @@ public:
     void setMasterSource(DataSet* master, const QString& masterField = QString::fromLatin1("ID"));
     DataSet* masterSource() const { return m_master; }
 
+    // Runs inside a post's write transaction, before the row is written: what must be decided with
+    // the other writers held off (a number that follows the last stored one) may change the row's
+    // values there. Not run when an edit changed nothing.
+    std::function<void(Row& row)> whileStoring;
+
     // Moves to the row with this primary-key value; false (and no move) when there is none.
     bool findKey(const QVariant& key);
 

@@ -266,6 +266,9 @@ TEST_F(BadRowTest, APostStoresOnlyTheFieldsThatChanged)
     EXPECT_EQ(scalar(u"SELECT typeof(SrcShortName) FROM PLAT WHERE ID = 1"_s), u"null"_s);
 
     // Writing a field replaces its bad value; reading a bad value into another field is refused.
+    // The table reads the live query's change first: a post over a row it read before would be
+    // refused as another user's change.
+    table.refresh();
     table.edit();
     EXPECT_THROW(table.fieldByName(u"SrcShortName"_s).setValue(table.fieldByName(u"Date"_s).value()),
                  DatabaseError);

@@ -63,6 +63,8 @@ OrderEditor::OrderEditor(Settings& settings, Questions& questions)
     Plat.beforePost = [](data::DataSet& ds) { data::trimOrderTexts(ds); };
     Plat.afterPost = [this](data::DataSet&) { PlatAfterPost(); };
     Plat.afterCancel = [this](data::DataSet&) { PlatAfterCancel(); };
+    Plat.beforeEdit = [this](data::DataSet&) { m_numberRule = NumberRule::None; };
+    Plat.whileStoring = [this](data::Row& row) { renumberWhileStoring(row); };
     // An enterprise whose bank is not filled in yet still gives its own details.
     ClientsQry.setSql(QStringList{u"SELECT *"_s,
                                   u"FROM Enterprise LEFT JOIN BANK ON ( Enterprise.Bank=BANK.ID )"_s,
@@ -129,7 +131,10 @@ void OrderEditor::PlatAfterInsert()
 
 void OrderEditor::setDefaultNumber()
 {
-    field("No").setValue(defaultNo());
+    m_numberRule = NumberRule::None;
+    m_proposedNo = defaultNo();
+    field("No").setValue(m_proposedNo);
+    m_numberRule = NumberRule::Last;
 }
 
 void OrderEditor::setDefaultDate()
@@ -169,24 +174,57 @@ void OrderEditor::setDefaultPlatOrder()
 void OrderEditor::PlatAfterPost()
 {
     m_lastEditCancelled = false;
+    m_numberRule = NumberRule::None;
+    // Told only now: a box shown inside the write would hold every other user's write meanwhile.
+    if (!m_renumbered.isEmpty())
+        m_questions.inform(std::exchange(m_renumbered, QString()));
 }
 
 void OrderEditor::PlatAfterCancel()
 {
     m_lastEditCancelled = true;
+    m_numberRule = NumberRule::None;
+}
+
+QString OrderEditor::conflictQuestion()
+{
+    return u"Эту платежку изменил другой пользователь, пока вы ее редактировали, поэтому ваши изменения "
+           u"не записаны.\nЗагрузить платежку заново? Ваши изменения будут потеряны. Ответ «Нет» оставит "
+           u"их на экране."_s;
+}
+
+bool OrderEditor::store()
+{
+    try {
+        Plat.post();
+        return true;
+    } catch (const ConflictError&) {
+        m_renumbered.clear();
+        if (m_questions.ask(conflictQuestion(), Questions::Yes | Questions::No, Questions::Yes) ==
+            Questions::Yes) {
+            Plat.cancel();
+            Plat.refresh();
+        }
+        return false;
+    } catch (...) {
+        m_renumbered.clear();
+        throw;
+    }
 }
 
 void OrderEditor::newOrder()
 {
-    // The engine settles the shown order first: stored when modified (a new order always is),
-    // dropped otherwise.
+    // The shown order is settled first: stored when modified (a new order always is), dropped
+    // otherwise.
+    if (Plat.inEditState() && Plat.modified() && !store())
+        return;
     Plat.append();
 }
 
 void OrderEditor::post()
 {
     if (Plat.inEditState())
-        Plat.post();
+        store();
 }
 
 void OrderEditor::deleteOrder()
@@ -203,8 +241,7 @@ bool OrderEditor::PromptedPost()
     switch (m_questions.ask(u"Платежка была изменена. Сохранить изменения"_s,
                             Questions::Yes | Questions::No | Questions::Cancel)) {
     case Questions::Yes:
-        Plat.post();
-        return true;
+        return store();
     case Questions::No:
         Plat.cancel();
         return true;
@@ -249,8 +286,7 @@ bool OrderEditor::closeQuery()
     switch (m_questions.ask(u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s,
                             Questions::Yes | Questions::No | Questions::Cancel)) {
     case Questions::Yes:
-        Plat.post();
-        return true;
+        return store();
     case Questions::No:
         return true;
     default:
@@ -260,6 +296,8 @@ bool OrderEditor::closeQuery()
 
 QString OrderEditor::IDList()
 {
+    // Another user's change in between fails the print with the storage's message: nothing is
+    // printed, and the order stays on screen.
     if (Plat.inEditState())
         Plat.post();
     return QString::number(field("ID").asInteger());
@@ -280,6 +318,11 @@ int OrderEditor::calcNewNo()
     const int payer = field("Src").asInteger();
     if (payer == 0)
         throw Error(u"Плательщик не задан"_s);
+    return nextPayerNo(payer);
+}
+
+int OrderEditor::nextPayerNo(int payer)
+{
     NewNoQ.close();
     NewNoQ.setSql(u"SELECT * FROM Plat WHERE Src="_s + QString::number(payer));
     NewNoQ.open();
@@ -297,6 +340,56 @@ void OrderEditor::newNo()
         return;
     const int no = calcNewNo();
     field("No").setValue(no);
+    m_proposedNo = field("No").value();
+    m_numberRule = NumberRule::Payer;
+}
+
+namespace {
+
+bool sameNo(const QVariant& a, const QVariant& b)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    return a.toLongLong() == b.toLongLong();
+}
+
+} // namespace
+
+void OrderEditor::renumberWhileStoring(data::Row& row)
+{
+    m_renumbered.clear();
+    if (m_numberRule == NumberRule::None)
+        return;
+    const data::Field& noField = field("No");
+    const QVariant shown = row.values.value(noField.index());
+    // A number the user typed over the proposal is theirs; numbers are not required to differ.
+    if (!sameNo(shown, m_proposedNo))
+        return;
+    data::Database::byName(Plat.databaseName()).lockForWrite(u"PLAT.No"_s);
+    QVariant now;
+    if (m_numberRule == NumberRule::Last) {
+        // Not Plat2: its rows read ahead may be older than this write.
+        data::Query last(Plat.databaseName());
+        last.setSql(u"SELECT No FROM Plat ORDER BY ID DESC LIMIT 1"_s);
+        last.open();
+        const QueryCloser closer{last};
+        if (!last.isEmpty())
+            now = variantAdd(last.fieldByName(u"No"_s).value(), QVariant(1));
+    } else {
+        const int payer = row.values.value(field("Src").index()).toInt();
+        if (payer == 0)
+            return;
+        now = nextPayerNo(payer);
+    }
+    if (sameNo(now, shown))
+        return;
+    row.values[noField.index()] = noField.coerce(now);
+    m_renumbered = isNullValue(shown)
+                       ? u"Платежке присвоен номер %1: другой пользователь тем временем записал свою"_s.arg(
+                             now.toLongLong())
+                       : u"Номер %1 тем временем занял другой пользователь: платежке присвоен номер %2"_s
+                             .arg(shown.toLongLong())
+                             .arg(now.toLongLong());
 }
 
 // ---------------------------------------------------------------- amount and VAT line

@@ -63,6 +63,8 @@ public:
     void post();
     // Asks and deletes the order (a new one is dropped).
     void deleteOrder();
+    // The question when another user changed the order after it was read here.
+    static QString conflictQuestion();
     // Asks about unsaved changes; true when the caller may go on.
     bool PromptedPost();
     // Navigation over the stored orders, each after PromptedPost.
@@ -126,6 +128,15 @@ public:
     data::Field& field(const char* name) const;
 
 private:
+    // Stores the order. Another user's change in between is not overwritten: the user is asked
+    // whether to load their version (the changes here are dropped) or keep these on screen; false
+    // then, and the command that stored stops.
+    bool store();
+    // Inside the post's write transaction: a number the editor proposed, not one the user typed,
+    // follows the orders stored meanwhile by other users.
+    void renumberWhileStoring(data::Row& row);
+    // The payer's last number plus one (0 plus one without orders).
+    int nextPayerNo(int payer);
     void setDefaultNumber();
     void setDefaultDate();
     void setDefaultPayer();
@@ -138,6 +149,11 @@ private:
     Settings& m_settings;
     Questions& m_questions;
     bool m_lastEditCancelled = false;
+    // The rule by which the editor proposed the order's number, and the number it proposed.
+    enum class NumberRule { None, Last, Payer };
+    NumberRule m_numberRule = NumberRule::None;
+    QVariant m_proposedNo;
+    QString m_renumbered; // told after the post that changed the proposed number
 };
 
 } // namespace kestrel
