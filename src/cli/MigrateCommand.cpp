@@ -2,6 +2,7 @@
 
 #include "cli/PrintCommand.h"
 #include "data/Engine.h"
+#include "data/PgSql.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
@@ -151,8 +152,8 @@ int migrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString& from = args[0];
     const QString& to = args[1];
-    if (QFileInfo(from).exists() &&
-        QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) {
+    if (from == to || (QFileInfo(from).exists() &&
+                       QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())) {
         err << "kestrel-cli: " << u"база данных не переносится сама в себя: %1"_s.arg(from) << "\n";
         return 1;
     }
@@ -176,11 +177,26 @@ int migrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     source.setReadOnlyRequested(true);
     source.open();
 
-    if (!QFileInfo::exists(data::Database::fileIn(to)))
-        data::Database::create(to);
     data::Database target(TargetName);
     target.setPath(to);
-    target.open();
+    if (data::isConnectionString(to)) {
+        // A server database without the program's tables gets them; when that fails too, the
+        // first failure is the one that says why.
+        try {
+            target.open();
+        } catch (const Error& first) {
+            try {
+                data::Database::create(to);
+            } catch (const Error&) {
+                throw first;
+            }
+            target.open();
+        }
+    } else {
+        if (!QFileInfo::exists(data::Database::fileIn(to)))
+            data::Database::create(to);
+        target.open();
+    }
     target.requireWritable();
     requireEmpty(target);
 

@@ -3,7 +3,7 @@
 // TARGET in one transaction, their identifiers kept, and checked before it commits: the row count of
 // each table, the sums of its amounts, the contents of every row and the printed form of sample
 // orders must come out equal on both sides. Any difference (or a failure) rolls the copy back.
-// A TARGET folder without a database gets a new, empty one.
+// A TARGET folder without a database, or a server database without the program's tables, gets them.
 
 #include <QStringList>
 #include <QTextStream>

@@ -93,6 +93,15 @@ bool Database::isServer() const
     return isConnectionString(m_path);
 }
 
+void Database::lockForWrite(const QString& key)
+{
+    if (!m_connected || !isServer())
+        return;
+    Statement lock(rawHandle(m_db), u"SELECT pg_advisory_xact_lock(hashtext(?))"_s, u"Начало записи"_s);
+    lock.bind({key});
+    lock.exec();
+}
+
 QString Database::security()
 {
     if (!m_connected || !isServer())

@@ -102,9 +102,9 @@ public:
 
     // Inside a write transaction: holds off every other writer that asks for the same `key` until the
     // transaction ends, so that a value derived from the stored rows (the next order number) is not
-    // derived twice. A write transaction of SQLite holds the file's one write lock already, which
-    // holds off every other writer, so nothing more is taken here.
-    void lockForWrite(const QString& key) { (void)key; }
+    // derived twice. On a server a transaction-scoped lock of that key; a write transaction of SQLite
+    // holds the file's one write lock already, which holds off every other writer.
+    void lockForWrite(const QString& key);
 
     // Whether a write batch (WriteBatch) is open on this connection.
     bool inWriteBatch() const { return m_batchDepth > 0; }
