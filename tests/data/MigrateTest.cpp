@@ -52,6 +52,29 @@ QString dump(const QString& folder)
     return text;
 }
 
+// The number of rows of every table, read through the data layer (either engine).
+QList<int> rowCounts(const QString& path)
+{
+    data::Database db(u"count"_s);
+    db.setPath(path);
+    db.open();
+    QList<int> counts;
+    for (const auto& t : data::schemaTables()) {
+        data::Table table(t.fileName, u"count"_s);
+        table.open();
+        counts << table.recordCount();
+    }
+    return counts;
+}
+
+// A new empty database: a folder on SQLite, a schema of its own on the test server.
+QString emptyTarget(const QString& folder)
+{
+    const QString target = onServer() ? freshServerTarget() : folder;
+    data::Database::create(target);
+    return target;
+}
+
 class MigrateTest : public DatabaseFixture
 {
 protected:
@@ -75,12 +98,15 @@ protected:
 
 TEST_F(MigrateTest, CopiesEveryRowWithItsIdentifiersAndNewRowsContinueAfterThem)
 {
-    const QString target = tempPath(u"target"_s);
+    // On the test server: the file to the server and back into a new file.
+    const QString target = onServer() ? freshServerTarget() : tempPath(u"target"_s);
     const CliRun r = migrate(source, target);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(u"PLAT.DB: строк 119"_s)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(u"печатная форма платежек 1,"_s)) << r.out.toStdString();
-    EXPECT_EQ(dump(target), dump(source));
+    if (!onServer()) {
+        EXPECT_EQ(dump(target), dump(source));
+    }
 
     // The way back, into an empty database made beforehand, gives the same rows again.
     const QString back = tempPath(u"back"_s);
@@ -115,20 +141,24 @@ TEST_F(MigrateTest, RefusesAFilledTargetAndLeavesNothingOfAFailedCopy)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString target = tempPath(u"target%1"_s.arg(++n));
-        data::Database::create(target);
-        {
+        const QString target = emptyTarget(tempPath(u"target%1"_s.arg(++n)));
+        if (c.filledTarget) {
+            data::Database t;
+            t.setPath(target);
+            t.open();
+            addRow(u"PLAT.DB"_s, {{u"No"_s, 1}});
+        } else {
             data::Database s(u"spoil"_s);
-            s.setPath(c.filledTarget ? target : source);
+            s.setPath(source);
             s.open();
             QSqlQuery q(s.sql());
-            ASSERT_TRUE(q.exec(c.filledTarget ? u"INSERT INTO PLAT (No) VALUES (1)"_s : c.spoil));
+            ASSERT_TRUE(q.exec(c.spoil));
         }
-        const QString before = dump(target);
+        const QList<int> before = rowCounts(target);
         const CliRun r = migrate(source, target);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
-        EXPECT_EQ(dump(target), before) << "nothing of the copy is stored";
+        EXPECT_EQ(rowCounts(target), before) << "nothing of the copy is stored";
     }
 }
 

@@ -1,6 +1,7 @@
 // Eight bookkeepers posting at once, each a process of its own on the same database: no order lost,
 // no number given twice, no directory edit laid over another one unnoticed.
-// KESTREL_CONCURRENCY_ORDERS sets the orders per client (100 by default; 1000 for a full run).
+// KESTREL_CONCURRENCY_ORDERS sets the orders per client (100 by default; 1000 for a full run). On
+// the test server (KESTREL_TEST_PG) the clients share a server database instead of a file.
 
 #include "TestSupport.h"
 #include "data/Engine.h"
@@ -33,6 +34,7 @@ TEST(Concurrency, EightClientsLoseNothingAndNumberWithoutDuplicates)
         shared << QString::number(addRow(u"Enterprise.DB"_s, {{u"ShortName"_s, name}, {u"Code"_s, u"0"_s}}));
     // The numbering starts from 0, so that the proposals of both rules are numbers.
     addRow(u"PLAT.DB"_s, {{u"No"_s, 0}, {u"Src"_s, payer}});
+    const QString target = db->path(); // the folder, or the test server's database
     db.reset();
 
     QElapsedTimer timer;
@@ -42,7 +44,7 @@ TEST(Concurrency, EightClientsLoseNothingAndNumberWithoutDuplicates)
         auto p = std::make_unique<QProcess>();
         p->setProgram(QStringLiteral(KESTREL_CONCURRENCY_CLIENT));
         p->setArguments(
-            QStringList{folder, QString::number(c), QString::number(perClient), QString::number(payer)} +
+            QStringList{target, QString::number(c), QString::number(perClient), QString::number(payer)} +
             shared);
         p->start();
         clients.push_back(std::move(p));
@@ -74,7 +76,7 @@ TEST(Concurrency, EightClientsLoseNothingAndNumberWithoutDuplicates)
                 Clients, perClient, qint64(elapsed), conflicts, busy, renumbered);
 
     db = std::make_unique<data::Database>();
-    db->setPath(folder);
+    db->setPath(target);
     db->open();
     ASSERT_EQ(int(acknowledged.size()), Clients * perClient);
     data::Table plat(u"PLAT.DB"_s);
