@@ -2,10 +2,13 @@
 // re-sorting by a column (against SQLite's own ORDER BY … LIMIT of the first screen, the
 // "baseline_resort" line), the navigator's «Last», scrolling a page, selecting 1,000 rows and building their
 // ID list, opening the record search dialog on the whole list and finding an order's number in it. The
-// baseline is plain SQLite reading the first screen of the same statement, in the same run.
+// baseline is plain SQLite reading the first screen of the same statement, in the same run. With
+// KESTREL_BENCH_PG naming a server database holding the same rows, the list runs on the server and
+// the baseline is plain libpq reading the same first screens.
 // Ends with one line per measure: name median_ms p90_ms max_ms, and its ratio to the baseline.
 
 #include "BenchSupport.h"
+#include "PgPlain.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "controls/DateEdit.h"
@@ -40,6 +43,7 @@ namespace {
 using bench::Banks, bench::Enterprises, bench::Orders;
 constexpr int Screen = 40; // rows of a first screen
 QString g_folder;
+std::unique_ptr<bench::PgPlain> g_pg;                 // on a server: the baselines' own connection
 std::map<std::string, std::vector<double>> g_samples; // milliseconds
 
 void record(benchmark::State& st, const std::string& name, const QElapsedTimer& t)
@@ -83,6 +87,16 @@ void storePeriod(const Period& p)
 // ---- baseline: SQLite alone, the first screen of the list's statement
 void baseline_first_screen(benchmark::State& st)
 {
+    if (g_pg) {
+        g_pg->prepare("screen", "SELECT rowid, * FROM \"PLAT\" ORDER BY \"ID\" LIMIT 40", 0);
+        for (auto _ : st) {
+            QElapsedTimer t;
+            t.start();
+            g_pg->run("screen");
+            record(st, "baseline_first_screen", t);
+        }
+        return;
+    }
     sqlite3* raw = nullptr;
     sqlite3_open_v2(data::Database::fileIn(g_folder).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
                     nullptr);
@@ -124,6 +138,22 @@ const char* const ResortColumns[] = {"Total", "SrcShortName", "DstINN"};
 // ---- baseline of the re-sort: SQLite's own first screen of the list in the order of a column
 void baseline_resort(benchmark::State& st)
 {
+    if (g_pg) {
+        for (int c = 0; c < 3; ++c)
+            g_pg->prepare(ResortColumns[c],
+                          (QByteArray("SELECT rowid, * FROM \"PLAT\" ORDER BY \"") + ResortColumns[c] +
+                           "\", rowid LIMIT " + QByteArray::number(Screen))
+                              .constData(),
+                          0);
+        int i = 0;
+        for (auto _ : st) {
+            QElapsedTimer t;
+            t.start();
+            g_pg->run(ResortColumns[i++ % 3]);
+            record(st, "baseline_resort", t);
+        }
+        return;
+    }
     sqlite3* raw = nullptr;
     sqlite3_open_v2(data::Database::fileIn(g_folder).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
                     nullptr);
@@ -385,7 +415,13 @@ BENCHMARK(list_search_locate)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_folder = bench::benchDatabase();
+    const QString server = bench::benchServer();
+    g_folder = server.isEmpty() ? bench::benchDatabase() : server;
+    if (!server.isEmpty()) {
+        g_pg = std::make_unique<bench::PgPlain>(server);
+        if (!g_pg->ok())
+            return 1;
+    }
     auto db = std::make_unique<data::Database>();
     db->setPath(g_folder);
     db->open();
@@ -410,6 +446,7 @@ int main(int argc, char** argv)
         std::printf("list_resort_to_baseline_resort %.2f\n",
                     bench::percentile(g_samples["list_resort"], 0.5) / resortBase);
     Prompter::install(nullptr);
+    g_pg.reset();
     db.reset();
     return 0;
 }

@@ -1,8 +1,11 @@
 // Storage engine against plain SQLite statements on the same file, in the same run.
 // The database (1,000,000 orders, 100,000 enterprises, 10,000 banks) is generated once.
-// Ends with one line per operation: name median_us ratio_to_sqlite.
+// With KESTREL_BENCH_PG naming a server database holding the same rows (kestrel-cli migrate copies
+// them there), the engine runs on the server and plain libpq, doing the same reads, is the baseline.
+// Ends with one line per operation: name median_us ratio_to_sqlite (or ratio_to_libpq).
 
 #include "BenchSupport.h"
+#include "PgPlain.h"
 #include "data/Engine.h"
 #include "tools/Generator.h"
 
@@ -25,6 +28,7 @@ using bench::Banks, bench::Enterprises, bench::Orders;
 QString g_folder;
 sqlite3* g_raw = nullptr;
 std::unique_ptr<Database> g_db;
+std::unique_ptr<bench::PgPlain> g_pg; // on a server: the baseline's own connection
 
 long residentKb()
 {
@@ -264,6 +268,121 @@ void sqlite_prefix_locate(benchmark::State& st)
     }
 }
 
+// ---- the same reads through plain libpq, on a server
+
+// Without a server the libpq baselines have nothing to read.
+bool noServer(benchmark::State& st)
+{
+    if (!g_pg)
+        st.SkipWithError("no server database (KESTREL_BENCH_PG)");
+    return !g_pg;
+}
+
+void pg_open_cursor(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("columns",
+                  "SELECT ordinal_position::int, column_name::text, upper(data_type::text) FROM "
+                  "information_schema.columns WHERE table_schema = current_schema() AND table_name = 'PLAT' "
+                  "ORDER BY ordinal_position",
+                  0);
+    g_pg->prepare("first", "SELECT rowid, * FROM \"PLAT\" ORDER BY rowid LIMIT 1", 0);
+    for (auto _ : st) {
+        g_pg->run("columns");
+        g_pg->run("first");
+    }
+}
+void pg_first(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("last", "SELECT rowid, * FROM \"PLAT\" ORDER BY rowid DESC LIMIT 1", 0);
+    g_pg->prepare("first", "SELECT rowid, * FROM \"PLAT\" ORDER BY rowid LIMIT 1", 0);
+    for (auto _ : st) {
+        g_pg->run("last");
+        g_pg->run("first");
+    }
+}
+void pg_last(benchmark::State& st)
+{
+    pg_first(st);
+}
+void pg_next(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("next", "SELECT rowid, * FROM \"PLAT\" WHERE rowid > $1 ORDER BY rowid LIMIT 100", 1);
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QByteArray id = QByteArray::number(randomId(Orders - 100));
+        st.ResumeTiming();
+        g_pg->run("next", {id});
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+void pg_prior(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("prior", "SELECT rowid, * FROM \"PLAT\" WHERE rowid < $1 ORDER BY rowid DESC LIMIT 100", 1);
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QByteArray id = QByteArray::number(randomId(Orders - 200) + 100);
+        st.ResumeTiming();
+        g_pg->run("prior", {id});
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+void pg_find_id(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("find", "SELECT rowid, * FROM \"PLAT\" WHERE \"ID\" = $1 LIMIT 1", 1);
+    for (auto _ : st)
+        g_pg->run("find", {QByteArray::number(randomId(Orders))});
+}
+void pg_append_post(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("insert",
+                  "INSERT INTO \"PLAT\" (\"No\", \"SrcShortName\", \"Total\") VALUES (1, 'Восток', 12345600) "
+                  "RETURNING rowid",
+                  0);
+    g_pg->prepare("reread", "SELECT rowid, * FROM \"PLAT\" WHERE rowid = $1", 1);
+    for (auto _ : st) {
+        g_pg->exec("BEGIN");
+        PGresult* r = PQexecPrepared(g_pg->conn(), "insert", 0, nullptr, nullptr, nullptr, 0);
+        const QByteArray rowid(PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "0");
+        PQclear(r);
+        g_pg->exec("COMMIT");
+        g_pg->run("reread", {rowid});
+    }
+}
+void pg_payer_last(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("payer", "SELECT * FROM \"PLAT\" WHERE \"Src\" = $1 ORDER BY rowid", 1);
+    for (auto _ : st)
+        g_pg->run("payer", {QByteArray::number(randomId(Enterprises))});
+}
+void pg_prefix_locate(benchmark::State& st)
+{
+    if (noServer(st))
+        return;
+    g_pg->prepare("prefix",
+                  "SELECT rowid, * FROM \"Enterprise\" WHERE \"IsSrc\" = 1 AND \"ShortName_fold\" >= $1 AND "
+                  "\"ShortName_fold\" < $2 ORDER BY \"ShortName_fold\", rowid LIMIT 1",
+                  2);
+    size_t i = 0;
+    for (auto _ : st) {
+        const QByteArray p = foldCase(Prefixes[int(i++ % Prefixes.size())]).toUtf8();
+        g_pg->run("prefix", {p, p + QString::fromUcs4(U"\U0010FFFF", 1).toUtf8()});
+    }
+}
+
 const char* const Operations[] = {"open_cursor", "first",       "last",       "next",         "prior",
                                   "find_id",     "append_post", "payer_last", "prefix_locate"};
 
@@ -290,7 +409,8 @@ public:
 
 #define KESTREL_PAIR(op)                                                                                     \
     BENCHMARK(kestrel_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);      \
-    BENCHMARK(sqlite_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    BENCHMARK(sqlite_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);       \
+    BENCHMARK(pg_##op)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
 
 KESTREL_PAIR(open_cursor);
 KESTREL_PAIR(first);
@@ -305,7 +425,8 @@ KESTREL_PAIR(prefix_locate);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    g_folder = bench::benchDatabase();
+    const QString server = bench::benchServer();
+    g_folder = server.isEmpty() ? bench::benchDatabase() : server;
     const long before = residentKb();
     g_db = std::make_unique<Database>();
     g_db->setPath(g_folder);
@@ -317,25 +438,46 @@ int main(int argc, char** argv)
         t.last();
         growth = residentKb() - before;
     }
-    if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK)
-        return 1;
-    sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (!server.isEmpty()) {
+        g_pg = std::make_unique<bench::PgPlain>(server);
+        if (!g_pg->ok())
+            return 1;
+    } else {
+        if (sqlite3_open_v2(Database::fileIn(g_folder).toUtf8().constData(), &g_raw, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            return 1;
+        sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    const char* const baseline = server.isEmpty() ? "sqlite" : "pg";
 
-    benchmark::Initialize(&argc, argv);
+    // Only the pairs of the engine in use, unless a filter is given.
+    std::vector<char*> args(argv, argv + argc);
+    std::string filter = std::string("--benchmark_filter=^(kestrel|") + baseline + ")_";
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+    if (!filtered)
+        args.push_back(filter.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    // Keep the generated database as it was for the next run.
-    sqlite3_exec(g_raw, "DELETE FROM PLAT WHERE rowid > 1000000", nullptr, nullptr, nullptr);
-    sqlite3_close(g_raw);
+    // Keep the database as it was for the next run.
+    if (g_pg) {
+        g_pg->exec("DELETE FROM \"PLAT\" WHERE rowid > 1000000");
+        g_pg.reset();
+    } else {
+        sqlite3_exec(g_raw, "DELETE FROM PLAT WHERE rowid > 1000000", nullptr, nullptr, nullptr);
+        sqlite3_close(g_raw);
+    }
     g_db.reset();
 
     std::printf("\nmemory growth opening the %d-order cursor: %.1f MB\n", Orders, growth / 1024.0);
-    std::printf("name median_us ratio_to_sqlite\n");
+    std::printf("name median_us ratio_to_%s\n", server.isEmpty() ? "sqlite" : "libpq");
     for (const char* op : Operations) {
         const auto k = reporter.medians.find(std::string("kestrel_") + op);
-        const auto s = reporter.medians.find(std::string("sqlite_") + op);
+        const auto s = reporter.medians.find(std::string(baseline) + "_" + op);
         if (k == reporter.medians.end() || s == reporter.medians.end())
             continue;
         std::printf("%s %.2f %.2f\n", op, k->second, s->second > 0 ? k->second / s->second : 0.0);
