@@ -541,6 +541,17 @@ void PgSession::fail(const PGresult* result, const QString& purpose) const
     throw DatabaseError(pgErrorText(state, detail, purpose));
 }
 
+void PgSession::restore(bool beginsTransaction)
+{
+    if (PQstatus(m_conn) != CONNECTION_BAD || (m_knownInTransaction && !beginsTransaction))
+        return;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        ++m_generation;
+        m_knownInTransaction = false;
+    }
+}
+
 bool PgSession::inTransaction() const
 {
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
@@ -549,6 +560,7 @@ bool PgSession::inTransaction() const
 
 void PgSession::exec(const char* sql, const QString& purpose)
 {
+    restore(qstrnicmp(sql, "BEGIN", 5) == 0);
     PGresult* r = PQexec(m_conn, sql);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -556,6 +568,7 @@ void PgSession::exec(const char* sql, const QString& purpose)
         fail(r, purpose);
     }
     PQclear(r);
+    noteStatus();
 }
 
 void PgSession::quietExec(const char* sql)
@@ -631,7 +644,8 @@ PgStatement::~PgStatement()
 {
     reset();
     PQclear(m_description);
-    if (m_prepared && PQstatus(m_session->conn()) == CONNECTION_OK &&
+    if (m_prepared && m_generation == m_session->generation() &&
+        PQstatus(m_session->conn()) == CONNECTION_OK &&
         PQtransactionStatus(m_session->conn()) != PQTRANS_INERROR)
         m_session->quietExec(("DEALLOCATE " + m_name).constData());
 }
@@ -681,6 +695,9 @@ void PgStatement::bind(const QList<QVariant>& values)
 
 void PgStatement::run()
 {
+    m_session->restore(m_sql.text.trimmed().left(5).toUpper() == "BEGIN");
+    if (m_generation != m_session->generation())
+        m_prepared = false;
     PGconn* conn = m_session->conn();
     std::vector<const char*> values(size_t(m_sql.parameters));
     std::vector<int> lengths(size_t(m_sql.parameters));
@@ -698,6 +715,7 @@ void PgStatement::run()
         }
         PQclear(p);
         m_prepared = true;
+        m_generation = m_session->generation();
     }
     m_result = m_prepared ? PQexecPrepared(conn, m_name.constData(), m_sql.parameters, values.data(),
                                            lengths.data(), m_formats.data(), 0)
@@ -711,6 +729,7 @@ void PgStatement::run()
         const std::unique_ptr<PGresult, void (*)(PGresult*)> guard(failed, PQclear);
         m_session->fail(failed, m_purpose);
     }
+    m_session->noteStatus();
     m_changed = QByteArray(PQcmdTuples(m_result)).toInt();
     m_row = -1;
     if (m_sql.returnsRowid) {
@@ -748,6 +767,9 @@ void PgStatement::describe()
 {
     if (m_description || m_result)
         return;
+    m_session->restore(false);
+    if (m_generation != m_session->generation())
+        m_prepared = false;
     PGconn* conn = m_session->conn();
     if (!m_prepared) {
         m_name = m_session->nextStatementName();
@@ -758,6 +780,7 @@ void PgStatement::describe()
         }
         PQclear(p);
         m_prepared = true;
+        m_generation = m_session->generation();
     }
     m_description = PQdescribePrepared(conn, m_name.constData());
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {

@@ -114,5 +114,41 @@ TEST_F(ConflictTest, ARefusedEditInAWriteBatchUndoesOnlyItself)
     EXPECT_EQ(stored(b, u"KPP"_s), u"770101001"_s);
 }
 
+TEST_F(ConflictTest, AfterALostConnectionTheRowStaysForAPostAgain)
+{
+    if (!onServer())
+        GTEST_SKIP() << "a server connection";
+    const int id = addEnterprise(u"Альфа"_s);
+    data::Table t(u"Enterprise.DB"_s);
+    t.open();
+    ASSERT_TRUE(t.findKey(id));
+    t.edit();
+    t.fieldByName(u"INN"_s).setValue(u"7701000001"_s);
+    {
+        // The server ends this program's connection, as a restart or a broken network would.
+        data::Query pid;
+        pid.setSql(u"SELECT pg_backend_pid() AS pid"_s);
+        pid.open();
+        data::Query end(u"other"_s);
+        end.setSql(u"SELECT pg_terminate_backend(%1) AS ended"_s.arg(pid.fieldByName(u"pid"_s).asInteger()));
+        end.open();
+    }
+    try {
+        t.post();
+        ADD_FAILURE() << "stored on a lost connection";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"Нет соединения с сервером базы данных"_s))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(t.state(), data::DataSetState::Edit);
+    EXPECT_EQ(t.fieldByName(u"INN"_s).asString(), u"7701000001"_s);
+    t.post();
+    EXPECT_EQ(stored(id, u"INN"_s), u"7701000001"_s);
+    t.edit();
+    t.fieldByName(u"INN"_s).setValue(u"7701000002"_s);
+    t.post();
+    EXPECT_EQ(stored(id, u"INN"_s), u"7701000002"_s) << "statements prepared before the loss work again";
+}
+
 } // namespace
 } // namespace kestrel::test
