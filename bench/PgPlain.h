@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <initializer_list>
 #include <libpq-fe.h>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace kestrel::bench {
@@ -39,8 +41,11 @@ public:
     bool ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
     PGconn* conn() const { return m_conn; }
 
+    // Prepares `sql` as `name` once; a benchmark's later repetitions find it prepared.
     void prepare(const char* name, const char* sql, int parameters)
     {
+        if (!m_prepared.insert(name).second)
+            return;
         PGresult* r = PQprepare(m_conn, name, sql, parameters, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             std::fprintf(stderr, "libpq: %s: %s\n", sql, PQresultErrorMessage(r));
@@ -80,6 +85,7 @@ private:
     }
 
     PGconn* m_conn;
+    std::set<std::string> m_prepared;
 };
 
 } // namespace kestrel::bench

@@ -142,7 +142,7 @@ void baseline_resort(benchmark::State& st)
         for (int c = 0; c < 3; ++c)
             g_pg->prepare(ResortColumns[c],
                           (QByteArray("SELECT rowid, * FROM \"PLAT\" ORDER BY \"") + ResortColumns[c] +
-                           "\", rowid LIMIT " + QByteArray::number(Screen))
+                           "\" NULLS FIRST, rowid LIMIT " + QByteArray::number(Screen))
                               .constData(),
                           0);
         int i = 0;

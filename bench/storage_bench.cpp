@@ -374,7 +374,7 @@ void pg_prefix_locate(benchmark::State& st)
         return;
     g_pg->prepare("prefix",
                   "SELECT rowid, * FROM \"Enterprise\" WHERE \"IsSrc\" = 1 AND \"ShortName_fold\" >= $1 AND "
-                  "\"ShortName_fold\" < $2 ORDER BY \"ShortName_fold\", rowid LIMIT 1",
+                  "\"ShortName_fold\" < $2 ORDER BY \"ShortName_fold\" NULLS FIRST, rowid LIMIT 1",
                   2);
     size_t i = 0;
     for (auto _ : st) {
