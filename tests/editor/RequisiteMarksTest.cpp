@@ -175,7 +175,7 @@ TEST_F(RequisiteMarksTest, TheUinBoxIsStoredTrimmedAndMarkedWhenWrong)
     waitUntilOnScreen();
     DBEdit* uin = edit(u"UIN"_s);
     ASSERT_TRUE(uin);
-    EXPECT_EQ(uin, form->Lower.UINEd);
+    EXPECT_EQ(uin, part<DBEdit>(*form, u"UINEd"_s));
     EXPECT_EQ(uin->toolTip(), u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
     EXPECT_EQ(uin->maxLength(), 25);
     uin->setFocus();
