@@ -2,8 +2,9 @@
 // The main window: one payment order laid out like the paper form, the menu bar, the sectioned
 // tool bar and the status bar. It edits the current row of its orders cursor Plat; from its first
 // showing on it always holds a new or a stored order. What happens to the order is OrderEditor's
-// (editor/core); the window builds the controls over its cursors, runs the commands and hands the
-// order's handlers on to it.
+// (editor/core); the window lays out its panels (MainFormPanels.h) over its cursors, runs the
+// commands and hands the order's handlers on to it. Its actions, menus and the controls the panels
+// do not name are private: they are found by their object names ("PostItm", "OpKindEd").
 //
 // The window reads its settings through settings() at the moment of use, and keeps its placement, the tool
 // bar's layout and the colour toggles in "Kestrel2_1.ini", section "MainForm". Commands whose windows are not

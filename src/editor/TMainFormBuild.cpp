@@ -129,8 +129,13 @@ void TMainForm::buildMenus()
         return a;
     };
     const QKeySequence none;
+    const auto menu = [this](const char* name, const QString& title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
 
-    FileMenu = menuBar()->addMenu(u"&Файл"_s);
+    FileMenu = menu("FileMenu", u"&Файл"_s);
     PreviewItm = item(FileMenu, "PreviewItm", u"Предварительный просмотр"_s, Qt::Key_F3,
                       u"|Посмотреть, как будет выглядеть напечатанная платежка"_s);
     PrintSetItm = item(FileMenu, "PrintSetItm", u"Настройка принтера"_s, none, {});
@@ -139,7 +144,7 @@ void TMainForm::buildMenus()
     FileMenu->addSeparator();
     ExitItm = item(FileMenu, "ExitItm", u"Вы&xод"_s, Qt::ALT | Qt::Key_X, u"Закончить работу с программой"_s);
 
-    SetupMenu = menuBar()->addMenu(u"&Настройка"_s);
+    SetupMenu = menu("SetupMenu", u"&Настройка"_s);
     ClientsItm =
         item(SetupMenu, "ClientsItm", u"&Предприятия"_s, Qt::Key_F9, u"Редактировние списка предприятий"_s);
     BanksItm = item(SetupMenu, "BanksItm", u"&Банки"_s, none, u"Редактирование списка банков"_s);
@@ -163,7 +168,7 @@ void TMainForm::buildMenus()
     EditFormItm = item(SetupMenu, "EditFormItm", u"Форма"_s, none, u"|Редактирование формы платежки"_s);
     PropsN = item(SetupMenu, "PropsN", u"Остальные..."_s, none, u"|Остальные настройки"_s);
 
-    PlatMenu = menuBar()->addMenu(u"&Платежки"_s);
+    PlatMenu = menu("PlatMenu", u"&Платежки"_s);
     N6 = item(PlatMenu, "N6", u"&Ввод новой"_s, Qt::Key_F6, u"|Ввести новую платежку"_s);
     FromTemplateItem = PlatMenu->addMenu(u"Из шаблона"_s);
     FromTemplateItem->setObjectName(u"FromTemplateItem"_s);
@@ -220,12 +225,12 @@ void TMainForm::buildMenus()
             [this] { menuBar()->setActiveAction(PlatMenu->menuAction()); });
     addAction(openPlatMenu);
 
-    ToolsMenu = menuBar()->addMenu(u"Инструменты"_s);
+    ToolsMenu = menu("ToolsMenu", u"Инструменты"_s);
     CalcItm = item(ToolsMenu, "CalcItm", u"Калькулятор"_s, Qt::CTRL | Qt::Key_F9, {});
     ArcItm = item(ToolsMenu, "ArcItm", u"Архивация"_s, Qt::CTRL | Qt::Key_F10, {});
     QueryItm = item(ToolsMenu, "QueryItm", u"Запрос"_s, none, {});
 
-    HelpMenu = menuBar()->addMenu(u"&Справка"_s);
+    HelpMenu = menu("HelpMenu", u"&Справка"_s);
     ShowReadMeItm = item(HelpMenu, "ShowReadMeItm", u"Документация"_s, none, {});
     HelpMenu->addSeparator();
     N11 = item(HelpMenu, "N11", u"&О программе..."_s, none, u"|Посмотрите обязательно"_s);
