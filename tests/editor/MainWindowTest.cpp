@@ -589,3 +589,35 @@ TEST_F(MainWindowTest, OpensMaximisedFirstAndFitsAStoredPlacementToTheScreen)
 }
 
 } // namespace kestrel
+
+// Tab walks the form as it reads, panel by panel; the payer's button is no tab stop, the
+// recipient's is.
+TEST_F(MainWindowTest, TabWalksThePanelsInTheOrderOfTheForm)
+{
+    TMainForm& f = openForm();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const QStringList header{u"NoEd"_s, u"DateEd"_s, u"PlatKindLkp"_s, u"TotalEd"_s, u"PayerStatusLkp"_s};
+    const QStringList payer{u"SrcLkp"_s,    u"SrcKPPEd"_s,  u"SrcNameEd"_s, u"SrcINNEd"_s,
+                            u"SrcBankEd"_s, u"SrcAccLkp"_s, u"SrcBIKEd"_s};
+    const QStringList recipient{u"BitBtn2"_s,  u"DstLkp"_s,    u"DstKPPEd"_s,  u"DstNameEd"_s,
+                                u"DstINNEd"_s, u"DstBankEd"_s, u"DstAccLkp"_s, u"DstBikEd"_s};
+    const QStringList lower{u"NazPlatEd"_s,   u"OpKindEd"_s, u"PlatOrderEd"_s, u"PlatDateEd"_s,
+                            u"NDSEd"_s,       u"NDSSTREd"_s, u"KBKEd"_s,       u"OKATOEd"_s,
+                            u"TaxPeriodEd"_s, u"DocNoEd"_s,  u"DocDateEd"_s,   u"SelectNaznPlatBtn"_s,
+                            u"RemarksMemo"_s};
+    const QStringList expected = header + payer + recipient + lower;
+    part<DBEdit>(f, u"NoEd"_s)->setFocus();
+    QStringList walked;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        // A date edit takes the focus in its line edit: the control is the nearest named one.
+        QString name;
+        for (QWidget* p = w; p && name.isEmpty(); p = p->parentWidget())
+            name = p->objectName();
+        walked.append(name);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, expected);
+}
