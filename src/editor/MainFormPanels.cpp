@@ -375,10 +375,16 @@ Lower::Lower(data::DataSet& orders, data::DataSet& purposeCodes, data::DataSet& 
     rows->addLayout(second);
     rows->addLayout(third);
     rows->addWidget(m_purpose, 1);
-    // Tab reaches the purpose button just before the purpose text it fills.
-    QWidget::setTabOrder(DocDateEd, SelectNaznPlatBtn);
-    QWidget::setTabOrder(SelectNaznPlatBtn, m_purpose);
     m_wrap = new RowWrap(this, lead, second, third, tail);
+    // Set once the wrap has laid the budget group into the panel (before, its fields belonged to no
+    // window and went to the end of the chain). Tab follows the form, whichever row the group is on:
+    // the document date, the basis and type of the payment, the UIN, then the purpose button just
+    // before the text it fills.
+    QWidget::setTabOrder(DocDateEd, PayBaseLkp);
+    QWidget::setTabOrder(PayBaseLkp, PayTypeLkp);
+    QWidget::setTabOrder(PayTypeLkp, UINEd);
+    QWidget::setTabOrder(UINEd, SelectNaznPlatBtn);
+    QWidget::setTabOrder(SelectNaznPlatBtn, m_purpose);
     setMinimumWidth(m_wrap->narrowWidth());
 }
 

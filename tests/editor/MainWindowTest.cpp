@@ -602,10 +602,11 @@ TEST_F(MainWindowTest, TabWalksThePanelsInTheOrderOfTheForm)
                             u"SrcBankEd"_s, u"SrcAccLkp"_s, u"SrcBIKEd"_s};
     const QStringList recipient{u"BitBtn2"_s,  u"DstLkp"_s,    u"DstKPPEd"_s,  u"DstNameEd"_s,
                                 u"DstINNEd"_s, u"DstBankEd"_s, u"DstAccLkp"_s, u"DstBikEd"_s};
-    const QStringList lower{u"NazPlatEd"_s,   u"OpKindEd"_s, u"PlatOrderEd"_s, u"PlatDateEd"_s,
-                            u"NDSEd"_s,       u"NDSSTREd"_s, u"KBKEd"_s,       u"OKATOEd"_s,
-                            u"TaxPeriodEd"_s, u"DocNoEd"_s,  u"DocDateEd"_s,   u"SelectNaznPlatBtn"_s,
-                            u"RemarksMemo"_s};
+    const QStringList lower{
+        u"NazPlatEd"_s,  u"OpKindEd"_s,   u"PlatOrderEd"_s, u"PlatDateEd"_s,  u"NDSEd"_s,
+        u"NDSSTREd"_s,   u"KBKEd"_s,      u"OKATOEd"_s,     u"TaxPeriodEd"_s, u"DocNoEd"_s,
+        u"DocDateEd"_s,  u"PayBaseLkp"_s, u"PayTypeLkp"_s,  u"UINEd"_s,       u"SelectNaznPlatBtn"_s,
+        u"RemarksMemo"_s};
     const QStringList expected = header + payer + recipient + lower;
     part<DBEdit>(f, u"NoEd"_s)->setFocus();
     QStringList walked;
@@ -619,5 +620,5 @@ TEST_F(MainWindowTest, TabWalksThePanelsInTheOrderOfTheForm)
         walked.append(name);
         QTest::keyClick(w, Qt::Key_Tab);
     }
-    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(walked.join(u' ').toStdString(), expected.join(u' ').toStdString());
 }
