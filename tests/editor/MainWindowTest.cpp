@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, ThePurposeTextButtonIsReachedByKeyboard)
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    part<DBDateEdit>(f, u"DocDateEd"_s)->setFocus();
+    part<DBEdit>(f, u"UINEd"_s)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), part<QToolButton>(f, u"SelectNaznPlatBtn"_s));
     QSignalSpy clicked(part<QToolButton>(f, u"SelectNaznPlatBtn"_s), &QToolButton::clicked);
