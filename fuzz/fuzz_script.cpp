@@ -4,10 +4,18 @@
 // run short.
 #include "FuzzSupport.h"
 #include "automation/script/Interpreter.h"
+#include "automation/script/ScriptClock.h"
 
 using namespace Qt::StringLiterals;
 
 using namespace kestrel::script;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A fixed clock: Now, Timer, Randomize and the cost of a match come out the same each run.
+    setScriptNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 #include "automation/model/ScriptComponent.h"
 #include "automation/script/Interpreter.h"
+#include "automation/script/ScriptClock.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication app(*argc, *argv);
     ScriptComponent::setJsTimeBudget(std::chrono::milliseconds(200));
     ScriptComponent::setStepBudget(20000);
+    // VBScript's clock fixed, so that the fixed pass runs the same way each time.
+    script::setScriptNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
     return 0;
 }
 

@@ -44,13 +44,13 @@ MainAutomation::MainAutomation(TMainForm& window)
                                               QString::fromLatin1(data::Database::DefaultName))),
       m_actions(m_app->payingOrderClass()->actions()), m_listActions(m_actions)
 {
-    window.platActions = &m_listActions;
+    window.setPlatActions(&m_listActions);
 }
 
 MainAutomation::~MainAutomation()
 {
-    if (m_window && m_window->platActions == &m_listActions)
-        m_window->platActions = nullptr;
+    if (m_window && m_window->platActions() == &m_listActions)
+        m_window->setPlatActions(nullptr);
     m_binding.reset();
     m_app->release();
 }
@@ -59,7 +59,7 @@ void MainAutomation::start(const QStringList& folders)
 {
     automation::loadPlugins(folders, m_app, &m_dialogs);
     if (m_window)
-        addToMenu(m_actions, *m_window->PlatMenu,
+        addToMenu(m_actions, m_window->platMenu(),
                   [this](int i) { guarded([&] { ExecAction(i); }, m_window); });
 }
 

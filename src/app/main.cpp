@@ -63,12 +63,12 @@ int main(int argc, char** argv)
     s.createMainForm = [] {
         auto w = std::make_shared<TMainForm>();
         MainForm = w.get();
-        w->orderById = [](int id) { return Databases->getPlatByID(id); };
+        w->setOrderById([](int id) { return Databases->getPlatByID(id); });
         QObject::connect(w.get(), &TMainForm::aboutRequested, w.get(),
                          [] { TAboutBox::showAbout(MainForm); });
         QObject::connect(w.get(), &TMainForm::readMeRequested, w.get(), [] { openReadMe(); });
         QObject::connect(w.get(), &TMainForm::mailMeRequested, w.get(), [] { openMailLink(); });
-        w->restingHint = [] { return Databases->firstStepHint(); };
+        w->setRestingHint([] { return Databases->firstStepHint(); });
         w->updateRestingHint();
         return std::shared_ptr<void>(w, w.get());
     };

@@ -7,6 +7,7 @@
 #include "data/Table.h"
 #include "directories/TAddBankForm.h"
 #include "directories/TAddClientForm.h"
+#include "editor/MainFormPanels.h"
 #include "editor/TMainForm.h"
 #include "exchange/PaymentCode.h"
 #include "exchange/scan/InvoiceScan.h"
@@ -170,7 +171,7 @@ void TMainForm::fillFromInvoiceCodes(const QList<exchange::FoundCode>& found, co
     m_editor.newOrderFromCode(code, recipient.id);
     if (!recipient.hasAccount)
         m_editor.addAccount(false, code.text(u"DstAcc"_s)); // asks before the directory changes
-    for (TZfDBLookupComboBox* box : {Payer.SrcLkp, Recipient.DstLkp})
+    for (TZfDBLookupComboBox* box : {&m_payer->SrcLkp(), &m_recipient->DstLkp()})
         box->PopupChanged();
     TotalEdit1Change();
 

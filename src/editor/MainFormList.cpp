@@ -3,6 +3,7 @@
 #include "controls/Prompter.h"
 #include "controls/TZfDBLookupComboBox.h"
 #include "data/Error.h"
+#include "editor/MainFormPanels.h"
 #include "editor/TMainForm.h"
 #include "editor/core/PlatUtils.h"
 #include "list/PlatCopy.h"
@@ -32,7 +33,7 @@ void connectPrinting(TPlatForm& list)
 
 void TMainForm::PlatListCLick()
 {
-    TPlatForm list(this, platActions);
+    TPlatForm list(this, m_platActions);
     connectPrinting(list);
     if (Prompter::instance().exec(list) != QDialog::Accepted || list.Table1.isEmpty())
         return;
@@ -48,7 +49,7 @@ void TMainForm::PlatListCLick()
 
 void TMainForm::CopyFromListClick()
 {
-    TPlatForm list(this, platActions);
+    TPlatForm list(this, m_platActions);
     connectPrinting(list);
     if (Prompter::instance().exec(list) == QDialog::Accepted && !list.Table1.isEmpty())
         copyFromDataSet(list.Table1);
@@ -69,7 +70,7 @@ void TMainForm::copyFromDataSet(data::DataSet& source)
     copyPlatFields(source, Plat, makeNew);
     // A copied enterprise its side's list does not hold is shown by its short name, which comes
     // later in the copy than the enterprise itself.
-    for (TZfDBLookupComboBox* box : {Payer.SrcLkp, Recipient.DstLkp})
+    for (TZfDBLookupComboBox* box : {&m_payer->SrcLkp(), &m_recipient->DstLkp()})
         box->PopupChanged();
     if (settings().refreshContragentsAttributesWhenCopy()) {
         FillSrc();
@@ -79,9 +80,9 @@ void TMainForm::copyFromDataSet(data::DataSet& source)
 
 void TMainForm::copyFromTemplate(int orderId)
 {
-    if (!orderById)
+    if (!m_orderById)
         throw Error(u"База данных не открыта"_s);
-    const std::unique_ptr<data::Query> pattern = orderById(orderId);
+    const std::unique_ptr<data::Query> pattern = m_orderById(orderId);
     copyFromDataSet(*pattern);
 }
 

@@ -6,6 +6,7 @@
 #include "directories/TAddClientForm.h"
 #include "directories/TClientForm.h"
 #include "directories/TNotFoundForm.h"
+#include "editor/MainFormPanels.h"
 #include "editor/TMainForm.h"
 #include "editor/core/PlatUtils.h"
 
@@ -18,8 +19,9 @@ namespace kestrel {
 TMainForm::Side TMainForm::side(bool payer)
 {
     if (payer)
-        return {true, "Src", u"Src"_s, u"плательщик"_s, SrcTab, Payer.SrcLkp, Payer.SrcAccLkp};
-    return {false, "Dst", u"Dst"_s, u"получатель"_s, DstTab, Recipient.DstLkp, Recipient.DstAccLkp};
+        return {true, "Src", u"Src"_s, u"плательщик"_s, SrcTab, &m_payer->SrcLkp(), &m_payer->SrcAccLkp()};
+    return {
+        false, "Dst", u"Dst"_s, u"получатель"_s, DstTab, &m_recipient->DstLkp(), &m_recipient->DstAccLkp()};
 }
 
 void TMainForm::fillSide(const Side& s, bool changed)
@@ -162,7 +164,7 @@ void TMainForm::DstAccLkpNotFound()
 
 void TMainForm::NazPlatEdNotFound()
 {
-    const QString code = Lower.NazPlatEd->text();
+    const QString code = m_lower->NazPlatEd().text();
     if (code.isEmpty())
         return;
     Prompter& p = Prompter::instance();

@@ -18,6 +18,7 @@
 #include "data/Format.h"
 #include "data/IniFile.h"
 #include "editor/Hints.h"
+#include "editor/MainFormPanels.h"
 #include "editor/RequisiteMarks.h"
 #include "editor/ScriptDialogs.h"
 #include "editor/TSpeedBar.h"
@@ -38,12 +39,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
-#include <QPushButton>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTimer>
-#include <QToolButton>
 #include <QWindow>
 #include <optional>
 
@@ -124,16 +123,18 @@ void TMainForm::connectLookups()
     const auto on = [this](std::function<void(TZfDBLookupComboBox*)>& event, void (TMainForm::*handler)()) {
         event = [this, handler](TZfDBLookupComboBox*) { command([this, handler] { (this->*handler)(); }); };
     };
-    on(Payer.SrcLkp->OnFound, &TMainForm::SrcLkpFound);
-    on(Payer.SrcLkp->OnNotFound, &TMainForm::SrcLkpNotFound);
-    on(Recipient.DstLkp->OnFound, &TMainForm::DstLkpFound);
-    on(Recipient.DstLkp->OnNotFound, &TMainForm::DstLkpNotFound);
-    on(Payer.SrcAccLkp->OnNotFound, &TMainForm::SrcAccLkpNotFound);
-    on(Recipient.DstAccLkp->OnNotFound, &TMainForm::DstAccLkpNotFound);
-    on(Lower.NazPlatEd->OnNotFound, &TMainForm::NazPlatEdNotFound);
+    on(m_payer->SrcLkp().OnFound, &TMainForm::SrcLkpFound);
+    on(m_payer->SrcLkp().OnNotFound, &TMainForm::SrcLkpNotFound);
+    on(m_recipient->DstLkp().OnFound, &TMainForm::DstLkpFound);
+    on(m_recipient->DstLkp().OnNotFound, &TMainForm::DstLkpNotFound);
+    on(m_payer->SrcAccLkp().OnNotFound, &TMainForm::SrcAccLkpNotFound);
+    on(m_recipient->DstAccLkp().OnNotFound, &TMainForm::DstAccLkpNotFound);
+    on(m_lower->NazPlatEd().OnNotFound, &TMainForm::NazPlatEdNotFound);
     // An enterprise that its side's list does not hold is shown by the name the order holds.
-    Payer.SrcLkp->UnlistedText = [this](TZfDBLookupComboBox*) { return field("SrcShortName").asString(); };
-    Recipient.DstLkp->UnlistedText = [this](TZfDBLookupComboBox*) {
+    m_payer->SrcLkp().UnlistedText = [this](TZfDBLookupComboBox*) {
+        return field("SrcShortName").asString();
+    };
+    m_recipient->DstLkp().UnlistedText = [this](TZfDBLookupComboBox*) {
         return field("DstShortName").asString();
     };
 }
@@ -197,13 +198,12 @@ void TMainForm::connectCommands()
         on(a, &TMainForm::CopyFromListClick);
     on(EditTemplatesItem, &TMainForm::EditTemplatesItemClick);
     on(QueryItm, &TMainForm::QueryItmClick);
-    const auto click = [this](QAbstractButton* b, void (TMainForm::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this,
-                [this, handler] { command([this, handler] { (this->*handler)(); }); });
+    const auto click = [this](auto* panel, auto signal, void (TMainForm::*handler)()) {
+        connect(panel, signal, this, [this, handler] { command([this, handler] { (this->*handler)(); }); });
     };
-    click(Payer.BitBtn1, &TMainForm::BitBtn1Click);
-    click(Recipient.BitBtn2, &TMainForm::BitBtn2Click);
-    click(Lower.SelectNaznPlatBtn, &TMainForm::SelectNaznPlatClick);
+    click(m_payer, &mainform::SidePanel::chooseClicked, &TMainForm::BitBtn1Click);
+    click(m_recipient, &mainform::SidePanel::chooseClicked, &TMainForm::BitBtn2Click);
+    click(m_lower, &mainform::Lower::selectPurposeClicked, &TMainForm::SelectNaznPlatClick);
 
     connect(ColorItm, &QAction::triggered, this, [this] { command([this] { ColorItmClick(ColorItm); }); });
     connect(ColorMI, &QAction::triggered, this, [this](bool checked) {
@@ -212,9 +212,10 @@ void TMainForm::connectCommands()
         command([this] { ColorItmClick(ColorMI); });
     });
     connect(SpeedBar1, &TSpeedBar::doubleClicked, this, [this] { command([this] { SpeedBar1DblClick(); }); });
-    connect(Header.TotalEd, &DBNumberEdit::valueChanged, this,
+    connect(&m_header->TotalEd(), &DBNumberEdit::valueChanged, this,
             [this] { command([this] { TotalEdit1Change(); }); });
-    connect(Lower.NDSEd, &DBNumberEdit::valueChanged, this, [this] { command([this] { NDSEdChange(); }); });
+    connect(&m_lower->NDSEd(), &DBNumberEdit::valueChanged, this,
+            [this] { command([this] { NDSEdChange(); }); });
 }
 
 // ---------------------------------------------------------------- settings of the window
@@ -319,10 +320,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this] { command([this] { checkWaitingPayer(); }); });
         return false;
     }
-    if (watched == Payer.Panel2 && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_payer && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // The background is whatever is no control: the gaps between the fields and the labels.
-        const QWidget* under = Payer.Panel2->childAt(mouse->position().toPoint());
+        const QWidget* under = m_payer->childAt(mouse->position().toPoint());
         if (mouse->button() == Qt::LeftButton && (!under || qobject_cast<const QLabel*>(under))) {
             command([this] { Panel2DblClick(); });
             return true;
@@ -348,20 +349,22 @@ void TMainForm::checkDefaultPayer(const QString& name)
     }
     // Found fills the payer; not found opens the payer-not-found dialog. When the keyboard is in
     // the box, leaving it is what checks it; otherwise the check is asked for, once either way.
-    const bool leavingChecks = Payer.SrcLkp->hasFocus();
-    Payer.SrcLkp->setText(name);
+    TZfDBLookupComboBox& box = m_payer->SrcLkp();
+    const bool leavingChecks = box.hasFocus();
+    box.setText(name);
     if (!leavingChecks)
-        Payer.SrcLkp->Check();
-    Recipient.DstLkp->setFocus();
+        box.Check();
+    m_recipient->DstLkp().setFocus();
 }
 
 // ---------------------------------------------------------------- amount, VAT line, calculator
 
 void TMainForm::TotalEdit1Change()
 {
-    Header.TotalEd->setStatusTip(OrderEditor::amountHint(Header.TotalEd->amount()));
-    if (Header.TotalEd->underMouse())
-        OnAppHint(Header.TotalEd->statusTip());
+    DBNumberEdit& total = m_header->TotalEd();
+    total.setStatusTip(OrderEditor::amountHint(total.amount()));
+    if (total.underMouse())
+        OnAppHint(total.statusTip());
 }
 
 void TMainForm::useScriptDialogs()
@@ -374,7 +377,7 @@ void TMainForm::useScriptDialogs()
 void TMainForm::NDSEdChange()
 {
     useScriptDialogs();
-    m_editor.vatChanged(Header.TotalEd->value(), Lower.NDSEd->value());
+    m_editor.vatChanged(m_header->TotalEd().value(), m_lower->NDSEd().value());
 }
 
 void TMainForm::CalcCLick()
@@ -388,11 +391,11 @@ void TMainForm::CalcCLick()
     const std::optional<double> result = CalculatorDialog::run(this, initial);
     if (!result)
         return;
-    if (active == Lower.RemarksMemo) {
+    if (DBMemo& purpose = m_lower->RemarksMemo(); active == &purpose) {
         const QString text = CurToStr(u"%Р-%к"_s, Currency::fromDouble(*result));
-        QTextCursor caret = Lower.RemarksMemo->textCursor();
+        QTextCursor caret = purpose.textCursor();
         caret.insertText(text);
-        Lower.RemarksMemo->setTextCursor(caret);
+        purpose.setTextCursor(caret);
         return;
     }
     if (!Plat.inEditState())
@@ -412,7 +415,7 @@ void TMainForm::OnAppHint(const QString& hint)
 void TMainForm::updateRestingHint()
 {
     const QString before = m_restingHint;
-    guarded([this] { m_restingHint = restingHint ? restingHint() : QString(); }, this);
+    guarded([this] { m_restingHint = m_restingHintOf ? m_restingHintOf() : QString(); }, this);
     if (StatusText->text().isEmpty() || StatusText->text() == before)
         StatusText->setText(m_restingHint);
 }
@@ -442,9 +445,9 @@ void TMainForm::paintPanel(QFrame* panel, const QColor& color)
 void TMainForm::setMarking(bool on)
 {
     m_colorMarking = on;
-    paintPanel(Header.HeaderPanel, headerColor(on));
-    paintPanel(Payer.Panel2, payerColor(on));
-    paintPanel(Recipient.DstPanel, recipientColor(on));
+    paintPanel(m_header, headerColor(on));
+    paintPanel(m_payer, payerColor(on));
+    paintPanel(m_recipient, recipientColor(on));
 }
 
 void TMainForm::ColorItmClick(QAction* sender)
@@ -461,9 +464,9 @@ void TMainForm::ColorItmClick(QAction* sender)
 
 void TMainForm::Panel2DblClick()
 {
-    QColorDialog dialog(Payer.Panel2->palette().color(QPalette::Window), this);
+    QColorDialog dialog(m_payer->palette().color(QPalette::Window), this);
     if (Prompter::instance().exec(dialog) == QDialog::Accepted)
-        paintPanel(Payer.Panel2, dialog.currentColor());
+        paintPanel(m_payer, dialog.currentColor());
 }
 
 void TMainForm::SpeedBar1DblClick()

@@ -2,8 +2,9 @@
 // The main window: one payment order laid out like the paper form, the menu bar, the sectioned
 // tool bar and the status bar. It edits the current row of its orders cursor Plat; from its first
 // showing on it always holds a new or a stored order. What happens to the order is OrderEditor's
-// (editor/core); the window builds the controls over its cursors, runs the commands and hands the
-// order's handlers on to it.
+// (editor/core); the window lays out its panels (MainFormPanels.h) over its cursors, runs the
+// commands and hands the order's handlers on to it. Its actions, menus and the controls the panels
+// do not name are private: they are found by their object names ("PostItm", "OpKindEd").
 //
 // The window reads its settings through settings() at the moment of use, and keeps its placement, the tool
 // bar's layout and the colour toggles in "Kestrel2_1.ini", section "MainForm". Commands whose windows are not
@@ -25,17 +26,10 @@ class QFrame;
 class QImage;
 class QLabel;
 class QMenu;
-class QPushButton;
-class QToolButton;
 
 namespace kestrel {
 
-class DBDateEdit;
-class DBEdit;
-class DBLookupBox;
 class TZfDBLookupComboBox;
-class DBMemo;
-class DBNumberEdit;
 class PlatActionList;
 class TEditTemplatesForm;
 class TSpeedBar;
@@ -43,6 +37,12 @@ namespace exchange {
 struct CodeOrder;
 struct FoundCode;
 } // namespace exchange
+namespace mainform {
+class Header;
+class Payer;
+class Recipient;
+class Lower;
+} // namespace mainform
 
 class TMainForm : public QMainWindow
 {
@@ -59,94 +59,18 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // --- cursors: the order's are the editor's, the lists of the boxes the window's
-    data::Table& Plat; // the orders; the controls edit its current row
-    data::Table PlatNaznTab;
-    data::Table AuthorStatusesTab;
-    data::Table PayBasesTab;
-    data::Table PayTypesTab;
-    data::Table SrcTab; // enterprises that may be payers
-    data::Table DstTab;
+    // The orders cursor (the editor's); the controls edit its current row.
+    data::Table& Plat;
     // The order without its window: lifecycle, numbers, VAT line, filling.
     OrderEditor& editor() { return m_editor; }
 
-    // --- panels and controls, in the order of the form
-    struct HeaderWidgets
-    {
-        QFrame* HeaderPanel;
-        DBEdit* NoEd;
-        DBDateEdit* DateEd;
-        DBLookupBox* PlatKindLkp;
-        DBNumberEdit* TotalEd;
-        DBLookupBox* PayerStatusLkp;
-    } Header;
-    struct PayerWidgets
-    {
-        QFrame* Panel2;
-        QPushButton* BitBtn1;
-        TZfDBLookupComboBox* SrcLkp;
-        DBEdit* SrcKPPEd;
-        DBMemo* SrcNameMemo;
-        DBEdit* SrcINNEd;
-        DBEdit* SrcBankEd;
-        TZfDBLookupComboBox* SrcAccLkp;
-        DBEdit* SrcBIKEd;
-    } Payer;
-    struct RecipientWidgets
-    {
-        QFrame* DstPanel;
-        QPushButton* BitBtn2;
-        TZfDBLookupComboBox* DstLkp;
-        DBEdit* DstKPPEd;
-        DBMemo* DstNameMemo;
-        DBEdit* DstINNEd;
-        DBEdit* DstBankEd;
-        TZfDBLookupComboBox* DstAccLkp;
-        DBEdit* DstBikEd;
-    } Recipient;
-    struct LowerWidgets
-    {
-        QFrame* LowerPanel;
-        TZfDBLookupComboBox* NazPlatEd;
-        DBEdit* OpKindEd;
-        DBEdit* PlatOrderEd;
-        DBDateEdit* PlatDateEd;
-        DBNumberEdit* NDSEd;
-        DBMemo* NDSSTRMemo;
-        DBEdit* KBKEd;
-        DBEdit* OKATOEd;
-        DBEdit* TaxPeriodEd;
-        DBEdit* DocNoEd;
-        DBDateEdit* DocDateEd;
-        DBLookupBox* PayBaseLkp;
-        DBLookupBox* PayTypeLkp;
-        DBEdit* UINEd; // field 22 «Код»
-        QToolButton* SelectNaznPlatBtn;
-        DBMemo* RemarksMemo;
-    } Lower;
-
-    QLabel* StatusText; // the status bar's one text
-
-    // --- tool bar items, by section
-    TSpeedBar* SpeedBar1;
-    QAction *PreviewBut, *PrintSetBut, *PrintBut, *ExitBut;                  // "Файл"
-    QAction *ClientsBut, *BanksBut, *ColorItm, *EditFormBut;                 // "Настройка"
-    QAction *NewPlat, *PlatListBut, *PostBut, *CopyBut, *FirstBut, *PrevBut, // "Платежки"
-        *NextBut, *LastBut, *DelBut, *NewNoBut, *RefreshContrsBut, *FromTemplateBut;
-    QAction* CalcBut; // "Инструменты"
-    QMenu* TemplatesPopup;
-
-    // --- menu items
-    QMenu *FileMenu, *SetupMenu, *PlatMenu, *ToolsMenu, *HelpMenu;
-    QAction *PreviewItm, *PrintSetItm, *PrintItm, *ExitItm;
-    QAction *ClientsItm, *BanksItm, *PlatKindItm, *PlatNaznItm, *AuthorStatusesItm, *PayBasesItm,
-        *PayTypesItm, *EditTemplatesItem, *SpeedBarItm, *ColorMI, *MacrosItm, *EditFormItm, *PropsN;
-    QAction *N6, *PlatListItm, *CopyItm, *PostItm, *DelItm, *NewNoItm, *RefreshContrsItm, *FirstItm, *PrevItm,
-        *NextItm, *LastItm, *SelectSrcItm, *SelectDstItm;
-    QMenu* FromTemplateItem;
-    QAction* FromInvoiceQrItm; // "Из QR-кода счета..."
-    QAction *CalcItm, *ArcItm, *QueryItm;
-    QAction *ShowReadMeItm, *N11, *MailMeItm;
+    // The panels, in the order of the form.
+    mainform::Header& header() const { return *m_header; }
+    mainform::Payer& payer() const { return *m_payer; }
+    mainform::Recipient& recipient() const { return *m_recipient; }
+    mainform::Lower& lower() const { return *m_lower; }
+    // "&Платежки", where the plugins' actions are appended.
+    QMenu& platMenu() const { return *PlatMenu; }
 
     // --- the order's lifecycle, numbering (OrderEditor's)
     void FormShow() { m_editor.show(); }
@@ -189,10 +113,12 @@ public:
 
     // --- the order list, templates, the query window
     // The actions offered on the list's orders (not owned); none leaves the list's menu empty.
-    PlatActionList* platActions = nullptr;
+    PlatActionList* platActions() const { return m_platActions; }
+    void setPlatActions(PlatActionList* actions) { m_platActions = actions; }
     // The stored order with this ID as an open query on its row (the database module's); fails with
     // a message when there is none.
-    std::function<std::unique_ptr<data::Query>(int id)> orderById;
+    using OrderById = std::function<std::unique_ptr<data::Query>(int id)>;
+    void setOrderById(OrderById find) { m_orderById = std::move(find); }
     void PlatListCLick(); // open the order chosen in the list
     void CopyFromListClick();
     // Copies the order `source` stands on into the editor, into a new order when the settings say so.
@@ -233,7 +159,7 @@ public:
     // The status bar's text while no hint is shown (the first step of an empty database); asked
     // again when the directories may have changed (after the enterprise window, an enterprise added
     // from a box, the window coming to the front).
-    std::function<QString()> restingHint;
+    void setRestingHint(std::function<QString()> hint) { m_restingHintOf = std::move(hint); }
     void updateRestingHint();
     void ColorItmClick(QAction* sender);
     bool colorMarking() const { return m_colorMarking; }
@@ -277,19 +203,49 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- the lists of the boxes
+    data::Table PlatNaznTab;
+    data::Table AuthorStatusesTab;
+    data::Table PayBasesTab;
+    data::Table PayTypesTab;
+    data::Table SrcTab; // enterprises that may be payers
+    data::Table DstTab;
+
+    mainform::Header* m_header;
+    mainform::Payer* m_payer;
+    mainform::Recipient* m_recipient;
+    mainform::Lower* m_lower;
+    QLabel* StatusText; // the status bar's one text
+
+    // --- tool bar items, by section
+    TSpeedBar* SpeedBar1;
+    QAction *PreviewBut, *PrintSetBut, *PrintBut, *ExitBut;                  // "Файл"
+    QAction *ClientsBut, *BanksBut, *ColorItm, *EditFormBut;                 // "Настройка"
+    QAction *NewPlat, *PlatListBut, *PostBut, *CopyBut, *FirstBut, *PrevBut, // "Платежки"
+        *NextBut, *LastBut, *DelBut, *NewNoBut, *RefreshContrsBut, *FromTemplateBut;
+    QAction* CalcBut; // "Инструменты"
+    QMenu* TemplatesPopup;
+
+    // --- menu items
+    QMenu *FileMenu, *SetupMenu, *PlatMenu, *ToolsMenu, *HelpMenu;
+    QAction *PreviewItm, *PrintSetItm, *PrintItm, *ExitItm;
+    QAction *ClientsItm, *BanksItm, *PlatKindItm, *PlatNaznItm, *AuthorStatusesItm, *PayBasesItm,
+        *PayTypesItm, *EditTemplatesItem, *SpeedBarItm, *ColorMI, *MacrosItm, *EditFormItm, *PropsN;
+    QAction *N6, *PlatListItm, *CopyItm, *PostItm, *DelItm, *NewNoItm, *RefreshContrsItm, *FirstItm, *PrevItm,
+        *NextItm, *LastItm, *SelectSrcItm, *SelectDstItm;
+    QMenu* FromTemplateItem;
+    QAction* FromInvoiceQrItm; // "Из QR-кода счета..."
+    QAction *CalcItm, *ArcItm, *QueryItm;
+    QAction *ShowReadMeItm, *N11, *MailMeItm;
+
+    PlatActionList* m_platActions = nullptr;
+    OrderById m_orderById;
+    std::function<QString()> m_restingHintOf;
     QString m_restingHint;
+
     void openTables();
     void connectLookups();
     void buildForm();
-    QFrame* buildHeader();
-    QFrame* buildPayer();
-    QFrame* buildRecipient();
-    struct SidePanel;
-    QFrame* buildSide(const SidePanel& side, const QString& prefix, const QString& panelName,
-                      const QString& buttonText, const QString& lookupHint, const QString& whose,
-                      const QString& bankLabel, bool bankHint);
-    QFrame* buildLower();
-    void alignSideColumns();
     void buildActions();
     void buildSpeedBar();
     void buildMenus();

@@ -100,12 +100,12 @@ TEST_F(PluginMenusTest, ActionsFillBothMenusAndRunOnTheirOrders)
     write(u"a.wsc"_s, vbsPlugin);
     write(u"b.wsc"_s, jsPlugin);
     TMainForm& main = openForm();
-    const QStringList ownItems = captions(main.PlatMenu->actions());
+    const QStringList ownItems = captions(main.platMenu().actions());
     MainAutomation automation(main);
     automation.start({plugins()});
 
     // Appended to "&Платежки" in load order, each carrying its position.
-    const QList<QAction*> items = main.PlatMenu->actions();
+    const QList<QAction*> items = main.platMenu().actions();
     ASSERT_EQ(items.size(), ownItems.size() + 4);
     EXPECT_EQ(captions(items.mid(ownItems.size())),
               (QStringList{u"Первое"_s, u"Добавить позднее"_s, u"Запомнить"_s, u"Проверить"_s}));
@@ -119,10 +119,10 @@ TEST_F(PluginMenusTest, ActionsFillBothMenusAndRunOnTheirOrders)
 
     // An action added while running shows in the list's menu from its next opening, never in the main menu.
     items[ownItems.size() + 1]->trigger();
-    EXPECT_EQ(main.PlatMenu->actions().size(), ownItems.size() + 4);
+    EXPECT_EQ(main.platMenu().actions().size(), ownItems.size() + 4);
     prompter.informed.clear();
     {
-        TPlatForm list(&main, main.platActions);
+        TPlatForm list(&main, main.platActions());
         list.resize(900, 600);
         list.show();
         EXPECT_EQ(
@@ -150,11 +150,11 @@ TEST_F(PluginMenusTest, ABrokenPluginLeavesTheMainMenuWithoutActionsButTheListHa
     write(u"b.wsc"_s, "<component>\n<public>\n</component>\n");
     write(u"c.wsc"_s, jsPlugin);
     TMainForm& main = openForm();
-    const qsizetype ownItems = main.PlatMenu->actions().size();
+    const qsizetype ownItems = main.platMenu().actions().size();
     MainAutomation automation(main);
     EXPECT_THROW(automation.start({plugins()}), automation::ComponentError);
-    EXPECT_EQ(main.PlatMenu->actions().size(), ownItems);
-    TPlatForm list(&main, main.platActions);
+    EXPECT_EQ(main.platMenu().actions().size(), ownItems);
+    TPlatForm list(&main, main.platActions());
     EXPECT_EQ(captions(list.PlugMenu->actions()), (QStringList{u"Первое"_s, u"Добавить позднее"_s}));
 }
 
@@ -170,11 +170,11 @@ function put_App(app) {
 }
 ]]></script></component>)");
     TMainForm& main = openForm();
-    const qsizetype ownItems = main.PlatMenu->actions().size();
+    const qsizetype ownItems = main.platMenu().actions().size();
     MainAutomation automation(main);
     EXPECT_THROW(automation.start({plugins()}), kestrel::Error);
-    ASSERT_EQ(main.PlatMenu->actions().size(), ownItems + 1) << "the items before the failing Name stay";
-    main.PlatMenu->actions().last()->trigger();
+    ASSERT_EQ(main.platMenu().actions().size(), ownItems + 1) << "the items before the failing Name stay";
+    main.platMenu().actions().last()->trigger();
     ASSERT_EQ(prompter.informed.size(), 1) << "After is not called; the failure is shown";
     EXPECT_TRUE(prompter.informed[0].contains(u"сбой в Exec"_s)) << prompter.informed[0].toStdString();
     EXPECT_TRUE(prompter.informed[0].contains(plugins() + u"/a.wsc\", строка 5"_s))
@@ -205,13 +205,13 @@ End Sub
     ASSERT_TRUE(main.Plat.inEditState()) << "a new order that is not stored";
 
     prompter.answer(QMessageBox::Cancel);
-    main.PlatMenu->actions().last()->trigger();
+    main.platMenu().actions().last()->trigger();
     EXPECT_EQ(prompter.asked,
               QStringList{u"Текущая платежка не сохранена. Хотите ли вы сохранить платежку перед выходом"_s});
     EXPECT_TRUE(main.isVisible()) << "Cancel keeps the window";
 
     prompter.answer(QMessageBox::No);
-    main.PlatMenu->actions().last()->trigger();
+    main.platMenu().actions().last()->trigger();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(prompter.informed, (QStringList{u"returned"_s, u"returned"_s}))
         << "the call returns to the script";
@@ -248,7 +248,7 @@ function put_App(app) {
         if (text == u"stored"_s)
             seen << marked();
     };
-    main.PlatMenu->actions().last()->trigger();
+    main.platMenu().actions().last()->trigger();
     prompter.onInform = nullptr;
     EXPECT_EQ(seen, QList<int>{0}) << "nothing stored while the action runs";
     ASSERT_EQ(prompter.informed.size(), 2);

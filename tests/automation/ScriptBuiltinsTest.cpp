@@ -1,6 +1,7 @@
 // The built-in functions: expressions and the text VBScript gives for them.
 
 #include "ScriptFixture.h"
+#include "automation/script/ScriptClock.h"
 
 #include <QLocale>
 
@@ -236,6 +237,37 @@ TEST(ScriptBuiltins, Dates)
         {"Year(\"3e6\")", "error 6", ""},
         {"DateDiff(\"s\", #1/1/100#, #12/31/9999#)", "312413673600", "Double"},
     });
+}
+
+TEST(ScriptBuiltins, AFixedClockMakesEveryRunTheSame)
+{
+    setScriptNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30, 15)));
+    checkEval({
+        {"Year(Now) & \"-\" & Month(Date) & \"-\" & Day(Now)", "2024-3-15", ""},
+        {"Hour(Time) & \":\" & Minute(Time) & \":\" & Second(Now)", "10:30:15", ""},
+        {"Timer", "37815", "Single"},
+        // A date without its year takes the clock's.
+        {"Year(CDate(\"5/6\"))", "2024", ""},
+    });
+    // Randomize without a seed seeds from the clock: the same clock, the same numbers.
+    const auto draws = [] {
+        Interpreter vbs;
+        vbs.execute(u"Randomize\nr = Rnd & \" \" & Rnd"_s);
+        return toStr(vbs.global(u"r"_s).value());
+    };
+    EXPECT_EQ(draws(), draws());
+    // A match costs its subject's length while the clock is fixed, so backtracking still ends the script.
+    Interpreter vbs;
+    vbs.setStepBudget(100000);
+    try {
+        vbs.execute(u"Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
+                    "For i = 1 To 50000 : x = re.Test(s) : Next"_s);
+        ADD_FAILURE() << "the loop ran to its end";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.number, err::StepBudget);
+    }
+    setScriptNow(std::nullopt);
+    EXPECT_FALSE(scriptClockFixed());
 }
 
 TEST(ScriptBuiltins, FormattingFollowsTheLocale)

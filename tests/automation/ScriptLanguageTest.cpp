@@ -573,3 +573,51 @@ TEST(ScriptLanguage, AppendingToAStringVariable)
         {"a constant", "Const C = \"a\"\nC = C & \"b\"", 501, 2},
     });
 }
+
+TEST(ScriptLanguage, ObjectsThatOnlyHoldOneAnotherAreLetGoWhenTheScriptEnds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* script; // `probe` is a host object; `keep` is read back by the program
+    };
+    const Case cycles[] = {
+        {"a dictionary holding itself", "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                                        "d.Add \"self\", d : d.Add \"probe\", probe"},
+        {"a dictionary keyed by itself", "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                                         "x = d(d) : Set d(\"p\") = probe"},
+        {"two objects holding each other", "Class C : Public Other, P : End Class\n"
+                                           "Set a = New C : Set b = New C\n"
+                                           "Set a.Other = b : Set b.Other = a : Set b.P = probe"},
+        {"an object in an array it holds", "Class C : Public A : End Class\n"
+                                           "Set c = New C : c.A = Array(c, probe)"},
+    };
+    for (const Case& c : cycles) {
+        auto probe = std::make_shared<HostObject>(u"Probe"_s);
+        std::weak_ptr<ScriptObject> watched = probe;
+        {
+            Interpreter vbs;
+            vbs.addObject(u"probe"_s, probe);
+            probe.reset();
+            vbs.execute(QString::fromUtf8(c.script));
+            EXPECT_FALSE(watched.expired()) << c.what;
+        }
+        EXPECT_TRUE(watched.expired()) << c.what;
+    }
+
+    // What the program still holds keeps its values, cycle or not.
+    auto probe = std::make_shared<HostObject>(u"Probe"_s);
+    std::weak_ptr<ScriptObject> watched = probe;
+    Variant kept;
+    {
+        Interpreter vbs;
+        vbs.addObject(u"probe"_s, probe);
+        probe.reset();
+        vbs.execute(u"Set d = CreateObject(\"Scripting.Dictionary\")\n"
+                    "d.Add \"self\", d : d.Add \"probe\", probe : d.Add \"n\", 7"_s);
+        kept = vbs.global(u"d"_s).value();
+    }
+    EXPECT_FALSE(watched.expired());
+    std::vector<Variant> key{Variant(u"n"_s)};
+    EXPECT_EQ(toStr(kept.rawObject()->invoke({}, Invoke::Get, key)), u"7"_s);
+}

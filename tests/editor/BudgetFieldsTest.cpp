@@ -33,7 +33,7 @@ protected:
     int typeOrder(int no, const QList<std::pair<QString, QString>>& boxes)
     {
         if (!form->Plat.inEditState()) // the window's own new order first
-            form->findChild<QAction*>(u"N6"_s)->trigger();
+            action(*form, u"N6"_s)->trigger();
         const QVariantMap values{{u"No"_s, no},
                                  {u"Date"_s, QDate(2026, 12, 14)},
                                  {u"Total"_s, Currency::parse(u"1500").toVariant()},
@@ -48,7 +48,7 @@ protected:
             order(it.key()).setValue(it.value());
         for (const auto& [field, text] : boxes)
             type(field, text);
-        form->findChild<QAction*>(u"PostItm"_s)->trigger();
+        action(*form, u"PostItm"_s)->trigger();
         EXPECT_FALSE(form->Plat.inEditState());
         return order(u"ID"_s).asInteger();
     }

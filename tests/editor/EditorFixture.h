@@ -6,6 +6,7 @@
 #include "DatabaseFixture.h"
 #include "GuiSupport.h"
 #include "ScriptedPrompter.h"
+#include "WindowParts.h"
 #include "data/Engine.h"
 #include "data/IniFile.h"
 #include "editor/TMainForm.h"

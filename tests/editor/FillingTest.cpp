@@ -54,8 +54,8 @@ protected:
 TEST_F(FillingTest, TypingAPayerCopiesItsDetailsAndFirstAccount)
 {
     TMainForm& f = openForm();
-    f.Lower.OKATOEd->setFocus();
-    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
+    part<DBEdit>(f, u"OKATOEd"_s)->setFocus();
+    typeAndLeave(&f.payer().SrcLkp(), u"Восток"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
     const QStringList expected{u"K-Восток"_s,      u"Восток"_s,    u"ООО «Восток»"_s,         u"7701Восток"_s,
                                u"Северный банк"_s, u"044525225"_s, u"30101810400000000225"_s, u"770101001"_s};
@@ -73,7 +73,7 @@ TEST_F(FillingTest, TypingAPayerCopiesItsDetailsAndFirstAccount)
 TEST_F(FillingTest, RecipientPurposeTextOnlyIntoAnEmptyRem)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.Recipient.DstLkp, u"Заря"_s);
+    typeAndLeave(&f.recipient().DstLkp(), u"Заря"_s);
     EXPECT_EQ(order(u"DstName"_s).asString(), u"АО «Заря»"_s);
     EXPECT_EQ(order(u"OKATO"_s).asString(), u"45286555000"_s);
     EXPECT_EQ(order(u"Rem"_s).asString(), u"Оплата по договору"_s);
@@ -92,13 +92,13 @@ TEST_F(FillingTest, PayerWithoutAccountOrBankKeepsWhatItCannotCopy)
     const int nobank = addRow(u"Enterprise"_s, {{u"ShortName"_s, u"Без банка"_s}, {u"IsSrc"_s, true}});
     TMainForm& f = openForm();
     order(u"SrcAcc"_s).setValue(u"typed"_s);
-    typeAndLeave(f.Payer.SrcLkp, u"Без счета"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Без счета"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), bare);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"typed"_s) << "no account: SrcAcc keeps its value";
-    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
-    typeAndLeave(f.Payer.SrcLkp, u"Без счета"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Восток"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Без счета"_s);
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "the previous payer's account does not stay with another";
-    typeAndLeave(f.Payer.SrcLkp, u"Без банка"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Без банка"_s);
     EXPECT_EQ(order(u"Src"_s).asInteger(), nobank);
     EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Без банка"_s) << "no bank: its own details are copied";
     EXPECT_TRUE(order(u"SrcBank"_s).isNull());
@@ -134,7 +134,7 @@ TEST_F(FillingTest, NotFoundDialogChoices)
                 add->OKBtnClick();
             return d.result();
         };
-        typeAndLeave(f.Recipient.DstLkp, u"Новая фирма"_s);
+        typeAndLeave(&f.recipient().DstLkp(), u"Новая фирма"_s);
         if (c.expectFilled) {
             EXPECT_GT(order(u"Dst"_s).asInteger(), recipient);
             EXPECT_EQ(order(u"DstShortName"_s).asString(), u"Новая фирма"_s) << "added without a bank";
@@ -147,28 +147,28 @@ TEST_F(FillingTest, NotFoundDialogChoices)
     }
     // An empty text opens nothing.
     TMainForm& f = openForm();
-    typeAndLeave(f.Recipient.DstLkp, QString());
+    typeAndLeave(&f.recipient().DstLkp(), QString());
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST_F(FillingTest, UnknownAccountIsAddedToTheShownEnterprise)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Восток"_s);
     prompter.answer(Button::No);
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810999999999999"_s);
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810999999999999 к клиенту ООО «Восток»?"_s);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s) << "No keeps the order's account";
     prompter.answer(Button::Yes);
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810999999999999"_s);
     EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"40702810999999999999"_s);
     data::Table acc(u"Account"_s);
     acc.open();
     EXPECT_TRUE(acc.locate(u"No"_s, u"40702810999999999999"_s));
     EXPECT_EQ(acc.fieldByName(u"Enterprise"_s).asInteger(), payer);
     const int questions = prompter.asked.size();
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810999999999999"_s);
     EXPECT_EQ(prompter.asked.size(), questions) << "the next check finds it";
 }
 
@@ -199,7 +199,7 @@ TEST_F(FillingTest, ChoosingInTheEnterprisesWindow)
 TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsOrNothing)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Восток"_s);
     ASSERT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
     for (const bool marked : {false, true}) {
         SCOPED_TRACE(marked);
@@ -222,7 +222,7 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
             return d.result();
         };
         const QString name = marked ? u"Новый плательщик"_s : u"Не плательщик"_s;
-        typeAndLeave(f.Payer.SrcLkp, name);
+        typeAndLeave(&f.payer().SrcLkp(), name);
         prompter.onExec = nullptr;
         if (!marked) {
             ASSERT_FALSE(prompter.informed.isEmpty());
@@ -232,31 +232,31 @@ TEST_F(FillingTest, AnEnterpriseAddedFromThePayerBoxIsThePayerWithItsOwnDetailsO
             EXPECT_EQ(order(u"Src"_s).asInteger(), payer);
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), u"Восток"_s);
             EXPECT_EQ(order(u"SrcAcc"_s).asString(), u"1234567890123456789012"_s);
-            EXPECT_EQ(f.Payer.SrcLkp->text(), u"Восток"_s) << "the box shows the order's payer";
+            EXPECT_EQ(f.payer().SrcLkp().text(), u"Восток"_s) << "the box shows the order's payer";
         } else {
             EXPECT_GT(order(u"Src"_s).asInteger(), recipient);
             EXPECT_EQ(order(u"SrcShortName"_s).asString(), name);
             EXPECT_EQ(order(u"SrcBank"_s).asString(), u"Северный банк"_s);
             EXPECT_TRUE(order(u"SrcAcc"_s).isNull()) << "no account of its own; the previous payer's is gone";
-            EXPECT_EQ(f.Payer.SrcLkp->text(), name);
-            EXPECT_EQ(f.Payer.SrcAccLkp->text(), QString());
+            EXPECT_EQ(f.payer().SrcLkp().text(), name);
+            EXPECT_EQ(f.payer().SrcAccLkp().text(), QString());
         }
     }
     // The new payer's account question names the new payer.
     prompter.answer(Button::No);
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810555555555555"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810555555555555"_s);
     ASSERT_FALSE(prompter.asked.isEmpty());
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810555555555555 к клиенту Новый плательщик?"_s);
     EXPECT_TRUE(order(u"SrcAcc"_s).isNull());
-    EXPECT_EQ(f.Payer.SrcAccLkp->text(), QString()) << "No: the box shows the order's account again";
+    EXPECT_EQ(f.payer().SrcAccLkp().text(), QString()) << "No: the box shows the order's account again";
 }
 
 TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrdersEnterprise)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.Payer.SrcAccLkp, QString());
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), QString());
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810999999999999"_s);
     EXPECT_TRUE(prompter.asked.isEmpty()) << "no payer: there is no enterprise to add it to";
     ASSERT_FALSE(prompter.informed.isEmpty());
     EXPECT_EQ(prompter.informed.last(), u"Счет не добавлен: в платежке не указан плательщик."_s);
@@ -265,7 +265,7 @@ TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrders
     // A payer that the payer list does not hold, chosen in the enterprises window.
     const int other = client(u"Другая"_s, u"ООО «Другая»"_s, {});
     exec(u"UPDATE Enterprise SET IsSrc = 0 WHERE ID = "_s + QString::number(other));
-    f.SrcTab.refresh();
+    f.payer().SrcLkp().lookupSource()->refresh();
     prompter.onExec = [&](QDialog& d) {
         auto* w = qobject_cast<TClientForm*>(&d);
         EXPECT_NE(w, nullptr);
@@ -277,11 +277,11 @@ TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrders
     f.BitBtn1Click();
     prompter.onExec = nullptr;
     ASSERT_EQ(order(u"Src"_s).asInteger(), other);
-    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Другая"_s) << "shown by the name the order holds";
-    typeAndLeave(f.Payer.SrcAccLkp, QString());
+    EXPECT_EQ(f.payer().SrcLkp().text(), u"Другая"_s) << "shown by the name the order holds";
+    typeAndLeave(&f.payer().SrcAccLkp(), QString());
     EXPECT_TRUE(prompter.asked.isEmpty()) << "an empty account asks nothing";
     prompter.answer(Button::No);
-    typeAndLeave(f.Payer.SrcAccLkp, u"40702810999999999999"_s);
+    typeAndLeave(&f.payer().SrcAccLkp(), u"40702810999999999999"_s);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked.last(),
               u"Счет не найден. Добавить счет 40702810999999999999 к клиенту ООО «Другая»?"_s);
@@ -295,7 +295,7 @@ TEST_F(FillingTest, TheAccountQuestionComesOnlyForATypedAccountAndNamesTheOrders
 TEST_F(FillingTest, RefreshingWithoutARecipientLeavesTheRecipientAlone)
 {
     TMainForm& f = openForm();
-    typeAndLeave(f.Payer.SrcLkp, u"Восток"_s);
+    typeAndLeave(&f.payer().SrcLkp(), u"Восток"_s);
     order(u"DstName"_s).setValue(u"Вписано вручную"_s);
     f.RefreshContrsDataClick();
     EXPECT_EQ(order(u"SrcName"_s).asString(), u"ООО «Восток»"_s);
@@ -321,13 +321,13 @@ TEST_F(FillingTest, AStoredOrderIsShownAsStoredAndTabbingThroughChangesNothing)
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     ASSERT_EQ(order(u"No"_s).asInteger(), 7);
-    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Восток"_s);
-    EXPECT_EQ(f.Payer.SrcAccLkp->text(), u"40702810000000000077"_s);
-    EXPECT_EQ(f.Recipient.DstLkp->text(), u"Заря"_s);
-    EXPECT_EQ(f.Recipient.DstAccLkp->text(), u"9999999999999999999999"_s);
-    EXPECT_EQ(f.Lower.NazPlatEd->text(), u"05"_s);
-    for (TZfDBLookupComboBox* box :
-         {f.Payer.SrcLkp, f.Payer.SrcAccLkp, f.Recipient.DstLkp, f.Recipient.DstAccLkp, f.Lower.NazPlatEd}) {
+    EXPECT_EQ(f.payer().SrcLkp().text(), u"Восток"_s);
+    EXPECT_EQ(f.payer().SrcAccLkp().text(), u"40702810000000000077"_s);
+    EXPECT_EQ(f.recipient().DstLkp().text(), u"Заря"_s);
+    EXPECT_EQ(f.recipient().DstAccLkp().text(), u"9999999999999999999999"_s);
+    EXPECT_EQ(f.lower().NazPlatEd().text(), u"05"_s);
+    for (TZfDBLookupComboBox* box : {&f.payer().SrcLkp(), &f.payer().SrcAccLkp(), &f.recipient().DstLkp(),
+                                     &f.recipient().DstAccLkp(), &f.lower().NazPlatEd()}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
@@ -345,11 +345,11 @@ TEST_F(FillingTest, UnknownPurposeCodeIsAdded)
     TMainForm& f = openForm();
     prompter.answer(Button::Yes);
     prompter.answerInput(std::nullopt); // Cancel gives an empty description
-    typeAndLeave(f.Lower.NazPlatEd, u"77"_s);
+    typeAndLeave(&f.lower().NazPlatEd(), u"77"_s);
     EXPECT_EQ(prompter.asked.last(),
               u"Назначение платежа 77 в справочнике не найдено.Добавить его в справочник?"_s);
     EXPECT_TRUE(order(u"PlatNazn"_s).isNull()) << "set when the box next finds the code";
-    typeAndLeave(f.Lower.NazPlatEd, u"77"_s);
+    typeAndLeave(&f.lower().NazPlatEd(), u"77"_s);
     EXPECT_EQ(order(u"PlatNazn"_s).asString(), u"77"_s);
     EXPECT_EQ(prompter.pendingAnswers(), 0);
 }

@@ -65,7 +65,7 @@ TEST_F(InvoiceCodeTest, TheCodeFillsANewOrderToTheRecipientOfTheDirectoryAndStor
     QAction* item = w.findChild<QAction*>(u"FromInvoiceQrItm"_s);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), u"Из QR-кода счета..."_s);
-    EXPECT_TRUE(w.PlatMenu->actions().contains(item));
+    EXPECT_TRUE(w.platMenu().actions().contains(item));
 
     w.fillFromInvoiceImage(qrEncoded(BudgetCode));
     EXPECT_EQ(order(u"Dst"_s).asInteger(), payee);
@@ -84,7 +84,8 @@ TEST_F(InvoiceCodeTest, TheCodeFillsANewOrderToTheRecipientOfTheDirectoryAndStor
     EXPECT_EQ(order(u"Date"_s).asDate(), Today) << "a new order's defaults";
     EXPECT_EQ(w.Plat.state(), data::DataSetState::Insert);
     EXPECT_EQ(storedOrders(), before) << "stored only when the user posts it";
-    EXPECT_TRUE(w.StatusText->text().contains(u"запишите"_s)) << w.StatusText->text().toStdString();
+    EXPECT_TRUE(part<QLabel>(w, u"StatusText"_s)->text().contains(u"запишите"_s))
+        << part<QLabel>(w, u"StatusText"_s)->text().toStdString();
     EXPECT_TRUE(prompter.asked.isEmpty()) << prompter.asked.join(u'\n').toStdString();
 
     w.PostButClick();
@@ -155,18 +156,18 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(png)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Lower.RemarksMemo->viewport(), &enter);
+    QCoreApplication::sendEvent(w.lower().RemarksMemo().viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted()) << "a text box takes the invoice too, not its file name";
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Lower.RemarksMemo->viewport(), &drop);
+    QCoreApplication::sendEvent(w.lower().RemarksMemo().viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(order(u"Dst"_s).asInteger(), payee);
     EXPECT_EQ(order(u"Rem"_s).asString(), u"Налог на прибыль за ноябрь 2026"_s) << "not the file's name";
     QCoreApplication::processEvents();
     auto* marks = w.findChild<RequisiteMarks*>();
     ASSERT_TRUE(marks);
-    EXPECT_TRUE(marks->isMarked(w.Lower.OKATOEd));
-    EXPECT_FALSE(marks->isMarked(w.Lower.KBKEd));
+    EXPECT_TRUE(marks->isMarked(part<DBEdit>(w, u"OKATOEd"_s)));
+    EXPECT_FALSE(marks->isMarked(part<DBEdit>(w, u"KBKEd"_s)));
 
     const QString other = folder + u"/../link.png"_s;
     ASSERT_TRUE(qrEncoded("https://example.org/invoice/5").save(other));

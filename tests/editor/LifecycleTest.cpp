@@ -29,32 +29,32 @@ protected:
             prompter.answer(static_cast<Button>(a));
         switch (step.cmd) {
         case Cmd::New:
-            f.NewPlat->trigger();
+            action(f, u"NewPlat"_s)->trigger();
             break;
         case Cmd::Save:
-            f.PostBut->trigger();
+            action(f, u"PostBut"_s)->trigger();
             break;
         case Cmd::Delete:
-            f.DelBut->trigger();
+            action(f, u"DelBut"_s)->trigger();
             break;
         case Cmd::First:
-            f.FirstBut->trigger();
+            action(f, u"FirstBut"_s)->trigger();
             break;
         case Cmd::Prior:
-            f.PrevBut->trigger();
+            action(f, u"PrevBut"_s)->trigger();
             break;
         case Cmd::Next:
-            f.NextBut->trigger();
+            action(f, u"NextBut"_s)->trigger();
             break;
         case Cmd::Last:
-            f.LastBut->trigger();
+            action(f, u"LastBut"_s)->trigger();
             break;
         case Cmd::Close:
             return closeForm();
         case Cmd::Type:
-            f.Lower.OpKindEd->setFocus();
-            f.Lower.OpKindEd->selectAll();
-            typeText(f.Lower.OpKindEd, u"01"_s);
+            part<DBEdit>(f, u"OpKindEd"_s)->setFocus();
+            part<DBEdit>(f, u"OpKindEd"_s)->selectAll();
+            typeText(part<DBEdit>(f, u"OpKindEd"_s), u"01"_s);
             break;
         case Cmd::Edit:
             f.Plat.edit();
@@ -79,7 +79,8 @@ TEST_P(LifecycleTest, CommandSequence)
     EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
     EXPECT_EQ(f.Plat.state(), c.state);
     EXPECT_EQ(describe(f.Plat), c.current);
-    EXPECT_EQ(f.Lower.OpKindEd->text(), f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
+    EXPECT_EQ(part<DBEdit>(f, u"OpKindEd"_s)->text(),
+              f.Plat.fieldByName(u"OpKind"_s).asString()); // the controls follow
     EXPECT_EQ(storedDescriptions(), c.afterward);
     EXPECT_EQ(closed, c.closed);
 }
@@ -108,7 +109,7 @@ TEST_F(NewOrderTest, FirstStartGetsDefaultsInOrder)
     EXPECT_TRUE(order(u"No"_s).isNull());
     EXPECT_EQ(order(u"Date"_s).asDate(), Today);
     EXPECT_EQ(order(u"PlatKind"_s).asInteger(), kind);
-    EXPECT_EQ(f.Header.PlatKindLkp->currentText(), u"почтой"_s);
+    EXPECT_EQ(part<DBLookupBox>(f, u"PlatKindLkp"_s)->currentText(), u"почтой"_s);
     EXPECT_EQ(order(u"OpKind"_s).asString(), u"01"_s);
     EXPECT_EQ(order(u"PlatDate"_s).asDate(), Today.addDays(5));
     EXPECT_EQ(order(u"PlatOrder"_s).asString(), u"6"_s);
@@ -152,7 +153,7 @@ TEST_F(NewOrderTest, DefaultPayerIsCheckedAsIfTyped)
         } else {
             EXPECT_EQ(dialogs, QStringList{u"Плательщик не найден"_s});
         }
-        EXPECT_TRUE(f.Recipient.DstLkp->hasFocus() || !f.isActiveWindow())
+        EXPECT_TRUE(f.recipient().DstLkp().hasFocus() || !f.isActiveWindow())
             << "the focus moves on to the recipient";
         prompter.onExec = nullptr;
     }
@@ -171,12 +172,12 @@ TEST_F(NewOrderTest, AFailedStoreStopsTheCommandAndKeepsTheOrder)
 {
     storeOrder(1);
     TMainForm& f = openForm();
-    f.Header.DateEd->lineEdit()->setFocus();
-    f.Header.DateEd->lineEdit()->selectAll();
-    typeText(f.Header.DateEd->lineEdit(), u"99"_s);
+    part<DBDateEdit>(f, u"DateEd"_s)->lineEdit()->setFocus();
+    part<DBDateEdit>(f, u"DateEd"_s)->lineEdit()->selectAll();
+    typeText(part<DBDateEdit>(f, u"DateEd"_s)->lineEdit(), u"99"_s);
 
     prompter.answer(Button::Yes);
-    f.PrevBut->trigger();
+    action(f, u"PrevBut"_s)->trigger();
     EXPECT_EQ(prompter.informed, QStringList{ConvertError::notDate(u"99"_s).message()});
     EXPECT_EQ(f.Plat.state(), DataSetState::Insert);
     EXPECT_EQ(order(u"No"_s).asInteger(), 2);

@@ -77,12 +77,12 @@ TEST_F(ListTemplatesTest, PickingFromTheListOpensTheChosenOrderForEditing)
     order(u"Total"_s).setValue(99.0);
 
     chooseInList(first, QDialog::Rejected);
-    f.PlatListBut->trigger();
+    action(f, u"PlatListBut"_s)->trigger();
     EXPECT_EQ(f.Plat.state(), DataSetState::Insert) << "Cancel changes nothing";
     EXPECT_EQ(order(u"Total"_s).asFloat(), 99.0);
 
     chooseInList(first);
-    f.PlatListItm->trigger();
+    action(f, u"PlatListItm"_s)->trigger();
     EXPECT_EQ(shown, (QStringList{u"kestrel::TPlatForm"_s, u"kestrel::TPlatForm"_s}));
     EXPECT_EQ(f.Plat.state(), DataSetState::Edit);
     EXPECT_EQ(order(u"ID"_s).asInteger(), first);
@@ -119,7 +119,7 @@ TEST_F(ListTemplatesTest, CopyingFromTheList)
         const QVariant newNo = f.defaultNo();
 
         chooseInList(source);
-        f.CopyBut->trigger();
+        action(f, u"CopyBut"_s)->trigger();
         EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
         EXPECT_TRUE(prompter.asked.isEmpty());
         EXPECT_EQ(order(u"DstName"_s).asString(), u"ООО Ромашка"_s);
@@ -163,7 +163,7 @@ TEST_F(ListTemplatesTest, CopyingWithRefreshTakesTheRecipientsCurrentBank)
         props->RefreshContragentsAttributesWhenCopy->setChecked(refresh);
         TMainForm& f = openForm();
         chooseInList(source);
-        f.CopyItm->trigger();
+        action(f, u"CopyItm"_s)->trigger();
         EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
         EXPECT_EQ(order(u"DstBank"_s).asString(), refresh ? u"Южный банк"_s : u"Северный банк"_s);
         EXPECT_EQ(order(u"PlatNazn"_s).asString(), u"Аренда"_s);
@@ -190,11 +190,11 @@ TEST_F(ListTemplatesTest, TheBoxesShowTheCopiedEnterprisesAlsoOnesTheirListsDoNo
     TMainForm& f = openForm();
     f.Plat.cancel();
     ASSERT_TRUE(f.Plat.findKey(current));
-    ASSERT_EQ(f.Payer.SrcLkp->text(), u"Урал"_s);
+    ASSERT_EQ(f.payer().SrcLkp().text(), u"Урал"_s);
     chooseInList(source);
-    f.CopyBut->trigger();
-    EXPECT_EQ(f.Payer.SrcLkp->text(), u"Уют"_s);
-    EXPECT_EQ(f.Recipient.DstLkp->text(), u"Кедр"_s);
+    action(f, u"CopyBut"_s)->trigger();
+    EXPECT_EQ(f.payer().SrcLkp().text(), u"Уют"_s);
+    EXPECT_EQ(f.recipient().DstLkp().text(), u"Кедр"_s);
     f.Plat.cancel();
 }
 
@@ -203,22 +203,22 @@ TEST_F(ListTemplatesTest, StartUpMakesTheTemplatesWindowAndItsMenusFollowIt)
     const int source = pattern();
     addRow(u"TTemplates"_s, {{u"Name"_s, u"Аренда"_s}, {u"Order"_s, source}});
     TMainForm& f = openForm();
-    f.orderById = [](int id) {
+    f.setOrderById([](int id) {
         auto q = std::make_unique<data::Query>();
         q->setSql(u"select * from plat where id="_s + QString::number(id));
         q->open();
         return q;
-    };
-    EXPECT_TRUE(f.TemplatesPopup->actions().isEmpty()) << "no templates window yet";
+    });
+    EXPECT_TRUE(part<QMenu>(f, u"TemplatesPopup"_s)->actions().isEmpty()) << "no templates window yet";
 
     TEditTemplatesForm* w = createEditTemplatesForm(f);
     EXPECT_EQ(EditTemplatesForm, w);
     EXPECT_FALSE(w->isVisible());
     const QStringList one{u"Аренда=%1"_s.arg(source)};
-    EXPECT_EQ(captions(*f.TemplatesPopup), one);
-    EXPECT_EQ(captions(*f.FromTemplateItem), one);
+    EXPECT_EQ(captions(*part<QMenu>(f, u"TemplatesPopup"_s)), one);
+    EXPECT_EQ(captions(*part<QMenu>(f, u"FromTemplateItem"_s)), one);
 
-    f.EditTemplatesItem->trigger();
+    action(f, u"EditTemplatesItem"_s)->trigger();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isModal());
 
@@ -229,16 +229,16 @@ TEST_F(ListTemplatesTest, StartUpMakesTheTemplatesWindowAndItsMenusFollowIt)
     w->Table1.fieldByName(u"Name"_s).setValue(u"Связь"_s);
     w->Table1.post();
     const QStringList two{u"Аренда=%1"_s.arg(source), u"Связь=%1"_s.arg(source)};
-    EXPECT_EQ(captions(*f.TemplatesPopup), two);
-    EXPECT_EQ(captions(*f.FromTemplateItem), two);
+    EXPECT_EQ(captions(*part<QMenu>(f, u"TemplatesPopup"_s)), two);
+    EXPECT_EQ(captions(*part<QMenu>(f, u"FromTemplateItem"_s)), two);
     w->Table1.edit();
     w->Table1.fieldByName(u"Name"_s).setValue(u"Интернет"_s);
     w->Table1.post();
-    EXPECT_EQ(captions(*f.FromTemplateItem).last(), u"Интернет=%1"_s.arg(source));
+    EXPECT_EQ(captions(*part<QMenu>(f, u"FromTemplateItem"_s)).last(), u"Интернет=%1"_s.arg(source));
 
     // Choosing a template copies its order into the editor.
     f.Plat.append();
-    f.FromTemplateItem->actions().first()->trigger();
+    part<QMenu>(f, u"FromTemplateItem"_s)->actions().first()->trigger();
     EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u'\n').toStdString();
     EXPECT_EQ(order(u"DstName"_s).asString(), u"ООО Ромашка"_s);
     EXPECT_EQ(order(u"Total"_s).asFloat(), 1500.0);
@@ -255,7 +255,7 @@ TEST_F(ListTemplatesTest, TheQueryCommandShowsTheQueryWindowModally)
         shown << QString::fromLatin1(d.metaObject()->className());
         return int(QDialog::Rejected);
     };
-    f.QueryItm->trigger();
+    action(f, u"QueryItm"_s)->trigger();
     EXPECT_EQ(shown, QStringList{u"kestrel::TQueryForm"_s});
 }
 

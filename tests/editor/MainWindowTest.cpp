@@ -42,9 +42,9 @@ protected:
     using Colours = std::array<QColor, 3>;
     Colours colours() const
     {
-        return {form->Header.HeaderPanel->palette().color(QPalette::Window),
-                form->Payer.Panel2->palette().color(QPalette::Window),
-                form->Recipient.DstPanel->palette().color(QPalette::Window)};
+        return {form->header().palette().color(QPalette::Window),
+                form->payer().palette().color(QPalette::Window),
+                form->recipient().palette().color(QPalette::Window)};
     }
     static Colours marked()
     {
@@ -57,8 +57,8 @@ protected:
     }
     void expectToggles(bool down, bool checked, const Colours& c)
     {
-        EXPECT_EQ(form->ColorItm->isChecked(), down);
-        EXPECT_EQ(form->ColorMI->isChecked(), checked);
+        EXPECT_EQ(action(*form, u"ColorItm"_s)->isChecked(), down);
+        EXPECT_EQ(action(*form, u"ColorMI"_s)->isChecked(), checked);
         EXPECT_EQ(colours(), c);
     }
     void reopen()
@@ -71,7 +71,7 @@ protected:
     {
         QStatusTipEvent tip(w->statusTip());
         QApplication::sendEvent(w, &tip);
-        return form->StatusText->text();
+        return part<QLabel>(*form, u"StatusText"_s)->text();
     }
 };
 
@@ -80,27 +80,27 @@ TEST_F(MainWindowTest, ColourMarkingTogglesFromToolAndMenu)
     TMainForm& f = openForm();
     ASSERT_NE(marked(), plain());
     expectToggles(true, true, marked());
-    f.ColorItm->trigger();
+    action(f, u"ColorItm"_s)->trigger();
     expectToggles(false, false, plain());
-    f.ColorItm->trigger(); // twice: back to the marking
+    action(f, u"ColorItm"_s)->trigger(); // twice: back to the marking
     expectToggles(true, true, marked());
-    f.ColorMI->trigger();
+    action(f, u"ColorMI"_s)->trigger();
     expectToggles(false, false, plain());
-    f.ColorMI->trigger();
+    action(f, u"ColorMI"_s)->trigger();
     expectToggles(true, true, marked());
-    f.ColorItm->trigger();
-    f.ColorMI->trigger();
+    action(f, u"ColorItm"_s)->trigger();
+    action(f, u"ColorMI"_s)->trigger();
     expectToggles(true, true, marked());
 }
 
 TEST_F(MainWindowTest, StoredMarkingOffRestoresTheTogglesButNotTheColours)
 {
-    openForm().ColorItm->trigger();
+    action(openForm(), u"ColorItm"_s)->trigger();
     reopen();
     expectToggles(false, false, marked());
-    form->ColorItm->trigger(); // goes down: stays coloured
+    action(*form, u"ColorItm"_s)->trigger(); // goes down: stays coloured
     expectToggles(true, true, marked());
-    form->ColorItm->trigger();
+    action(*form, u"ColorItm"_s)->trigger();
     expectToggles(false, false, plain());
     reopen();
     expectToggles(false, false, marked());
@@ -118,16 +118,16 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
         dialog.setCurrentColor(Qt::red);
         return opened == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
-    QTest::mouseDClick(f.Payer.Panel2, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseDClick(&f.payer(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(offered, QColor(192, 220, 192));
-    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
-    QTest::mouseDClick(f.Payer.Panel2, Qt::LeftButton, {}, QPoint(2, 2)); // cancelled
-    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(Qt::red));
-    QTest::mouseDClick(f.Payer.SrcKPPEd, Qt::LeftButton); // a control, not the panel
+    EXPECT_EQ(f.payer().palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(&f.payer(), Qt::LeftButton, {}, QPoint(2, 2)); // cancelled
+    EXPECT_EQ(f.payer().palette().color(QPalette::Window), QColor(Qt::red));
+    QTest::mouseDClick(part<DBEdit>(f, u"SrcKPPEd"_s), Qt::LeftButton); // a control, not the panel
     EXPECT_EQ(opened, 2);
     // The labels are the panel's background too, not only the few pixels around them.
-    const QList<QLabel*> labels = f.Payer.Panel2->findChildren<QLabel*>();
+    const QList<QLabel*> labels = f.payer().findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     for (QLabel* label : labels) {
         SCOPED_TRACE(label->text().toStdString());
@@ -135,22 +135,23 @@ TEST_F(MainWindowTest, DoubleClickOnThePayerPanelChoosesItsColour)
         QTest::mouseDClick(label, Qt::LeftButton);
         EXPECT_EQ(opened, before + 1);
     }
-    f.ColorItm->trigger();
-    f.ColorItm->trigger();
-    EXPECT_EQ(f.Payer.Panel2->palette().color(QPalette::Window), QColor(192, 220, 192));
+    action(f, u"ColorItm"_s)->trigger();
+    action(f, u"ColorItm"_s)->trigger();
+    EXPECT_EQ(f.payer().palette().color(QPalette::Window), QColor(192, 220, 192));
 }
 
 TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
 {
     TMainForm& f = openForm();
-    EXPECT_EQ(f.SpeedBar1->sections(),
+    EXPECT_EQ(part<TSpeedBar>(f, u"SpeedBar1"_s)->sections(),
               (QStringList{u"Файл"_s, u"Настройка"_s, u"Платежки"_s, u"Инструменты"_s}));
-    EXPECT_EQ(f.SpeedBar1->sectionItems(u"Платежки"_s).size(), 12);
-    EXPECT_FALSE(f.SpeedBar1->isShown(f.PrintSetBut));
-    EXPECT_EQ(f.SpeedBar1->shownItems().size(), 20);
-    EXPECT_EQ(f.SpeedBar1->buttonOf(f.NewPlat)->size(), QSize(30, 23));
-    auto* fromTemplate = qobject_cast<QToolButton*>(f.SpeedBar1->buttonOf(f.FromTemplateBut));
-    EXPECT_EQ(fromTemplate->defaultAction()->menu(), f.TemplatesPopup);
+    EXPECT_EQ(part<TSpeedBar>(f, u"SpeedBar1"_s)->sectionItems(u"Платежки"_s).size(), 12);
+    EXPECT_FALSE(part<TSpeedBar>(f, u"SpeedBar1"_s)->isShown(action(f, u"PrintSetBut"_s)));
+    EXPECT_EQ(part<TSpeedBar>(f, u"SpeedBar1"_s)->shownItems().size(), 20);
+    EXPECT_EQ(part<TSpeedBar>(f, u"SpeedBar1"_s)->buttonOf(action(f, u"NewPlat"_s))->size(), QSize(30, 23));
+    auto* fromTemplate = qobject_cast<QToolButton*>(
+        part<TSpeedBar>(f, u"SpeedBar1"_s)->buttonOf(action(f, u"FromTemplateBut"_s)));
+    EXPECT_EQ(fromTemplate->defaultAction()->menu(), part<QMenu>(f, u"TemplatesPopup"_s));
     EXPECT_EQ(fromTemplate->popupMode(), QToolButton::InstantPopup);
 
     int opened = 0;
@@ -166,17 +167,18 @@ TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
         setup.UpBtn->click();
         return int(QDialog::Accepted);
     };
-    f.SpeedBarItm->trigger();
+    action(f, u"SpeedBarItm"_s)->trigger();
     ASSERT_EQ(opened, 1);
-    QStringList expected = f.SpeedBar1->layoutNames();
+    QStringList expected = part<TSpeedBar>(f, u"SpeedBar1"_s)->layoutNames();
     EXPECT_FALSE(expected.contains(u"ExitBut"_s));
     EXPECT_EQ(expected.at(expected.size() - 2), u"PrintSetBut"_s);
     EXPECT_EQ(expected.last(), u"CalcBut"_s);
 
-    QTest::mouseDClick(f.SpeedBar1, Qt::LeftButton, {}, QPoint(f.SpeedBar1->width() - 3, 3));
+    QTest::mouseDClick(part<TSpeedBar>(f, u"SpeedBar1"_s), Qt::LeftButton, {},
+                       QPoint(part<TSpeedBar>(f, u"SpeedBar1"_s)->width() - 3, 3));
     EXPECT_EQ(opened, 2);
     reopen();
-    EXPECT_EQ(form->SpeedBar1->layoutNames(), expected);
+    EXPECT_EQ(part<TSpeedBar>(*form, u"SpeedBar1"_s)->layoutNames(), expected);
 }
 
 // At its default size the customisation dialog shows every caption whole, in every section, and
@@ -184,7 +186,7 @@ TEST_F(MainWindowTest, ToolBarHasFourSectionsAndKeepsTheUsersLayout)
 TEST_F(MainWindowTest, ToolBarSetupShowsWholeCaptions)
 {
     TMainForm& f = openForm();
-    TSpeedBarSetup setup(*f.SpeedBar1);
+    TSpeedBarSetup setup(*part<TSpeedBar>(f, u"SpeedBar1"_s));
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     EXPECT_LE(setup.width(), 1024);
@@ -202,21 +204,23 @@ TEST_F(MainWindowTest, ToolBarSetupShowsWholeCaptions)
 TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
 {
     TMainForm& f = openForm();
-    f.PostItm->showStatusText(f.menuBar());
-    EXPECT_EQ(f.StatusText->text(), u"Записать платежку в базу данных"_s);
-    f.DelItm->showStatusText(f.menuBar());
-    EXPECT_EQ(f.StatusText->text(), u"Удаление всех сведений о платежке из базы данных"_s);
+    action(f, u"PostItm"_s)->showStatusText(f.menuBar());
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(), u"Записать платежку в базу данных"_s);
+    action(f, u"DelItm"_s)->showStatusText(f.menuBar());
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(),
+              u"Удаление всех сведений о платежке из базы данных"_s);
 
-    QWidget* post = f.SpeedBar1->buttonOf(f.PostBut);
+    QWidget* post = part<TSpeedBar>(f, u"SpeedBar1"_s)->buttonOf(action(f, u"PostBut"_s));
     EXPECT_EQ(post->toolTip(), u"Записать"_s);
     EXPECT_EQ(statusAfterTip(post), u"Запись платежки в базу данных"_s);
-    EXPECT_EQ(statusAfterTip(f.SpeedBar1->buttonOf(f.RefreshContrsBut)), QString());
-    EXPECT_EQ(statusAfterTip(f.Lower.OpKindEd), u"Вид операции"_s);
-    EXPECT_EQ(f.Lower.OpKindEd->toolTip(), u"Вид операции"_s);
-    EXPECT_EQ(f.Lower.PlatDateEd->calendarButton()->toolTip(), u"Календарик"_s);
-    EXPECT_EQ(statusAfterTip(f.Lower.PlatDateEd->calendarButton()),
+    EXPECT_EQ(statusAfterTip(part<TSpeedBar>(f, u"SpeedBar1"_s)->buttonOf(action(f, u"RefreshContrsBut"_s))),
+              QString());
+    EXPECT_EQ(statusAfterTip(part<DBEdit>(f, u"OpKindEd"_s)), u"Вид операции"_s);
+    EXPECT_EQ(part<DBEdit>(f, u"OpKindEd"_s)->toolTip(), u"Вид операции"_s);
+    EXPECT_EQ(part<DBDateEdit>(f, u"PlatDateEd"_s)->calendarButton()->toolTip(), u"Календарик"_s);
+    EXPECT_EQ(statusAfterTip(part<DBDateEdit>(f, u"PlatDateEd"_s)->calendarButton()),
               u"Нажмите на кнопку с изображением календаря для выбора даты из календарика"_s);
-    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    EXPECT_EQ(statusAfterTip(part<DBDateEdit>(f, u"DateEd"_s)), u"Дата платежки"_s);
 
     // Tooltips show below the header, never in it.
     const auto tipShown = [](QWidget* w) {
@@ -224,9 +228,9 @@ TEST_F(MainWindowTest, StatusBarShowsTheLongPartOfEveryHint)
         QApplication::sendEvent(w, &help);
         return QToolTip::isVisible() && QToolTip::text() == w->toolTip();
     };
-    EXPECT_FALSE(tipShown(f.Header.DateEd));
-    EXPECT_FALSE(tipShown(f.Header.DateEd->calendarButton()));
-    EXPECT_TRUE(tipShown(f.Lower.OpKindEd));
+    EXPECT_FALSE(tipShown(part<DBDateEdit>(f, u"DateEd"_s)));
+    EXPECT_FALSE(tipShown(part<DBDateEdit>(f, u"DateEd"_s)->calendarButton()));
+    EXPECT_TRUE(tipShown(part<DBEdit>(f, u"OpKindEd"_s)));
     QToolTip::hideText();
 }
 
@@ -236,27 +240,27 @@ TEST_F(MainWindowTest, TheRestingHintFollowsTheEnterpriseDirectory)
 {
     TMainForm& f = openForm();
     const QString first = u"Справочник предприятий пуст."_s;
-    f.restingHint = [first] {
+    f.setRestingHint([first] {
         data::Query q;
         q.setSql(u"SELECT ID FROM Enterprise LIMIT 1"_s);
         q.open();
         return q.isEmpty() ? first : QString();
-    };
+    });
     f.updateRestingHint();
-    EXPECT_EQ(f.StatusText->text(), first);
-    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(), first);
+    EXPECT_EQ(statusAfterTip(part<DBDateEdit>(f, u"DateEd"_s)), u"Дата платежки"_s);
     QStatusTipEvent left{QString()}; // the mouse left the box
-    QApplication::sendEvent(f.Header.DateEd, &left);
-    EXPECT_EQ(f.StatusText->text(), first);
+    QApplication::sendEvent(part<DBDateEdit>(f, u"DateEd"_s), &left);
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(), first);
 
     prompter.onExec = [this](QDialog&) {
         addRow(u"Enterprise.DB"_s, {{u"ShortName"_s, u"Ромашка"_s}, {u"IsSrc"_s, true}});
         return int(QDialog::Accepted);
     };
-    f.ClientsBut->trigger();
-    EXPECT_EQ(f.StatusText->text(), QString());
-    QApplication::sendEvent(f.Header.DateEd, &left);
-    EXPECT_EQ(f.StatusText->text(), QString());
+    action(f, u"ClientsBut"_s)->trigger();
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(), QString());
+    QApplication::sendEvent(part<DBDateEdit>(f, u"DateEd"_s), &left);
+    EXPECT_EQ(part<QLabel>(f, u"StatusText"_s)->text(), QString());
 }
 
 // A payer status chosen by mistake is taken back: by the empty row of the list, or by Delete or
@@ -265,7 +269,7 @@ TEST_F(MainWindowTest, ThePayerStatusCanBeTakenBack)
 {
     addRow(u"TAuthorStatus.db"_s, {{u"FCode"_s, u"01"_s}, {u"FDesc"_s, u"налогоплательщик"_s}});
     TMainForm& f = openForm();
-    DBLookupBox* box = f.Header.PayerStatusLkp;
+    DBLookupBox* box = part<DBLookupBox>(f, u"PayerStatusLkp"_s);
     box->reload();
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), u"<нет>"_s);
@@ -291,10 +295,10 @@ TEST_F(MainWindowTest, ATwoLineHintShowsOnOneLineOfTheStatusBar)
     TMainForm& f = openForm();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    EXPECT_EQ(statusAfterTip(f.Header.DateEd), u"Дата платежки"_s);
+    EXPECT_EQ(statusAfterTip(part<DBDateEdit>(f, u"DateEd"_s)), u"Дата платежки"_s);
     QCoreApplication::processEvents();
     const int height = f.statusBar()->sizeHint().height();
-    EXPECT_EQ(statusAfterTip(f.Payer.SrcLkp),
+    EXPECT_EQ(statusAfterTip(&f.payer().SrcLkp()),
               u"Краткое наименование плательщика Наберите здесь первые буквы его имени"_s);
     EXPECT_EQ(f.statusBar()->sizeHint().height(), height);
 }
@@ -307,15 +311,15 @@ TEST_F(MainWindowTest, ThePurposeTextButtonIsReachedByKeyboard)
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.Lower.DocDateEd->setFocus();
+    part<DBEdit>(f, u"UINEd"_s)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.Lower.SelectNaznPlatBtn);
-    QSignalSpy clicked(f.Lower.SelectNaznPlatBtn, &QToolButton::clicked);
-    QTest::keyClick(f.Lower.SelectNaznPlatBtn, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), part<QToolButton>(f, u"SelectNaznPlatBtn"_s));
+    QSignalSpy clicked(part<QToolButton>(f, u"SelectNaznPlatBtn"_s), &QToolButton::clicked);
+    QTest::keyClick(part<QToolButton>(f, u"SelectNaznPlatBtn"_s), Qt::Key_Space);
     EXPECT_EQ(clicked.count(), 1);
     prompter.informed.clear(); // this suite has no purpose texts window: the command says so
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.Lower.RemarksMemo);
+    EXPECT_EQ(QApplication::focusWidget(), &f.lower().RemarksMemo());
 }
 
 TEST_F(MainWindowTest, KeysReachTheirCommands)
@@ -323,7 +327,7 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
     TMainForm& f = openForm();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.Header.NoEd->setFocus();
+    part<DBEdit>(f, u"NoEd"_s)->setFocus();
     int dialogs = 0;
     prompter.onExec = [&](QDialog&) {
         ++dialogs;
@@ -337,7 +341,7 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
     QTest::keyClick(&f, Qt::Key_F8);
     EXPECT_EQ(prompter.asked.value(0), u"Вы действительно хотите удалить эту платежку ?"_s);
     QTest::keyClick(&f, Qt::Key_F12);
-    EXPECT_FALSE(f.ColorItm->isChecked());
+    EXPECT_FALSE(action(f, u"ColorItm"_s)->isChecked());
     QTest::keyClick(&f, Qt::Key_F11);
     QTest::keyClick(&f, Qt::Key_F9, Qt::ControlModifier);
     EXPECT_EQ(dialogs, 2);
@@ -347,21 +351,23 @@ TEST_F(MainWindowTest, KeysReachTheirCommands)
 TEST_F(MainWindowTest, CommandsArePresentAndEnabled)
 {
     TMainForm& f = openForm();
-    EXPECT_TRUE(f.FromTemplateItem->isEnabled());
-    EXPECT_FALSE(f.PrintSetItm->isVisible());
-    for (QAction* a : {f.NewPlat,         f.PostBut,           f.DelBut,
-                       f.FirstBut,        f.PrevBut,           f.NextBut,
-                       f.LastBut,         f.NewNoBut,          f.CalcBut,
-                       f.ColorItm,        f.ExitBut,           f.ArcItm,
-                       f.PropsN,          f.SpeedBarItm,       f.N11,
-                       f.ClientsBut,      f.BanksBut,          f.RefreshContrsBut,
-                       f.ClientsItm,      f.BanksItm,          f.PlatKindItm,
-                       f.PlatNaznItm,     f.AuthorStatusesItm, f.PayBasesItm,
-                       f.PayTypesItm,     f.RefreshContrsItm,  f.SelectSrcItm,
-                       f.SelectDstItm,    f.PlatListBut,       f.CopyBut,
-                       f.FromTemplateBut, f.EditTemplatesItem, f.PlatListItm,
-                       f.CopyItm,         f.QueryItm,          f.EditFormBut,
-                       f.EditFormItm})
+    EXPECT_TRUE(part<QMenu>(f, u"FromTemplateItem"_s)->isEnabled());
+    EXPECT_FALSE(action(f, u"PrintSetItm"_s)->isVisible());
+    for (
+        QAction* a :
+        {action(f, u"NewPlat"_s),         action(f, u"PostBut"_s),           action(f, u"DelBut"_s),
+         action(f, u"FirstBut"_s),        action(f, u"PrevBut"_s),           action(f, u"NextBut"_s),
+         action(f, u"LastBut"_s),         action(f, u"NewNoBut"_s),          action(f, u"CalcBut"_s),
+         action(f, u"ColorItm"_s),        action(f, u"ExitBut"_s),           action(f, u"ArcItm"_s),
+         action(f, u"PropsN"_s),          action(f, u"SpeedBarItm"_s),       action(f, u"N11"_s),
+         action(f, u"ClientsBut"_s),      action(f, u"BanksBut"_s),          action(f, u"RefreshContrsBut"_s),
+         action(f, u"ClientsItm"_s),      action(f, u"BanksItm"_s),          action(f, u"PlatKindItm"_s),
+         action(f, u"PlatNaznItm"_s),     action(f, u"AuthorStatusesItm"_s), action(f, u"PayBasesItm"_s),
+         action(f, u"PayTypesItm"_s),     action(f, u"RefreshContrsItm"_s),  action(f, u"SelectSrcItm"_s),
+         action(f, u"SelectDstItm"_s),    action(f, u"PlatListBut"_s),       action(f, u"CopyBut"_s),
+         action(f, u"FromTemplateBut"_s), action(f, u"EditTemplatesItem"_s), action(f, u"PlatListItm"_s),
+         action(f, u"CopyItm"_s),         action(f, u"QueryItm"_s),          action(f, u"EditFormBut"_s),
+         action(f, u"EditFormItm"_s)})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
@@ -376,16 +382,16 @@ TEST_F(MainWindowTest, DialogsAndApplicationCommandsGoThroughTheirSeams)
             opened << u"settings"_s;
         return int(QDialog::Rejected);
     };
-    f.PrintSetBut->trigger();
-    f.PropsN->trigger();
+    action(f, u"PrintSetBut"_s)->trigger();
+    action(f, u"PropsN"_s)->trigger();
     EXPECT_EQ(opened, (QStringList{u"printer"_s, u"settings"_s}));
 
     QSignalSpy about(&f, &TMainForm::aboutRequested);
     QSignalSpy readMe(&f, &TMainForm::readMeRequested);
     QSignalSpy mail(&f, &TMainForm::mailMeRequested);
-    f.N11->trigger();
-    f.ShowReadMeItm->trigger();
-    f.MailMeItm->trigger();
+    action(f, u"N11"_s)->trigger();
+    action(f, u"ShowReadMeItm"_s)->trigger();
+    action(f, u"MailMeItm"_s)->trigger();
     EXPECT_EQ(about.count(), 1);
     EXPECT_EQ(readMe.count(), 1);
     EXPECT_EQ(mail.count(), 1);
@@ -401,16 +407,16 @@ TEST_F(MainWindowTest, ArchiveRunsTheProgramOfTheSettingsOnTheDatabaseFolder)
     TMainForm& f = openForm();
 
     bool enabledWhileRunning = true;
-    QTimer::singleShot(0, &f, [&] { enabledWhileRunning = f.ArcItm->isEnabled(); });
-    f.ArcItm->trigger();
+    QTimer::singleShot(0, &f, [&] { enabledWhileRunning = action(f, u"ArcItm"_s)->isEnabled(); });
+    action(f, u"ArcItm"_s)->trigger();
     EXPECT_FALSE(enabledWhileRunning) << "no second archiver while the first runs";
-    EXPECT_TRUE(f.ArcItm->isEnabled());
+    EXPECT_TRUE(action(f, u"ArcItm"_s)->isEnabled());
     EXPECT_EQ(prompter.informed, QStringList{u"Архивация выполнена. Код завершения = 3"_s});
     EXPECT_EQ(QString::fromUtf8(readFile(tools.path() + u"/args.txt"_s)),
               u"a\nA:\\platdb\n"_s + folder + u"\\*.*\n"_s);
 
     props->ArcEdit->setText(tools.path() + u"/missing"_s);
-    f.ArcItm->trigger();
+    action(f, u"ArcItm"_s)->trigger();
     EXPECT_EQ(prompter.informed.value(1), u"Ошибка запуска файла"_s);
 }
 
@@ -439,7 +445,7 @@ TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestAp
               QStringList{u"Неверное положение окна в файле настроек \"%1\": раздел [MainForm], ключ "
                           u"Width=2147483647. Оставлено положение по умолчанию."_s.arg(path)});
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
-    EXPECT_FALSE(f.ColorItm->isChecked());
+    EXPECT_FALSE(action(f, u"ColorItm"_s)->isChecked());
 }
 
 // Preview, Print and the form designer refuse an order without amount and store nothing; with an amount the
@@ -448,7 +454,8 @@ TEST_F(MainWindowTest, ABrokenPlacementIsToldAndTheFirstRunPlacementAndTheRestAp
 TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
 {
     TMainForm& f = openForm();
-    for (QAction* command : {f.PreviewBut, f.PrintItm, f.EditFormBut}) {
+    for (QAction* command :
+         {action(f, u"PreviewBut"_s), action(f, u"PrintItm"_s), action(f, u"EditFormBut"_s)}) {
         SCOPED_TRACE(command->objectName().toStdString());
         ASSERT_TRUE(command->isEnabled());
         prompter.informed.clear();
@@ -456,15 +463,15 @@ TEST_F(MainWindowTest, PreviewAndPrintCheckTheAmountAndStoreTheOrderFirst)
         EXPECT_EQ(prompter.informed, QStringList{u"Сумма не задана !"_s});
         EXPECT_EQ(storedOrders(), 0);
     }
-    f.Header.TotalEd->setFocus();
-    typeText(f.Header.TotalEd, u"150"_s);
+    f.header().TotalEd().setFocus();
+    typeText(&f.header().TotalEd(), u"150"_s);
     prompter.informed.clear();
-    f.PreviewItm->trigger();
+    action(f, u"PreviewItm"_s)->trigger();
     EXPECT_EQ(storedOrders(), 1);
     ASSERT_EQ(prompter.informed.size(), 1);
     EXPECT_TRUE(prompter.informed.first().contains(u"Plat.frf"_s)) << prompter.informed.first().toStdString();
     prompter.informed.clear();
-    f.EditFormItm->trigger();
+    action(f, u"EditFormItm"_s)->trigger();
     ASSERT_EQ(prompter.informed.size(), 1);
     EXPECT_TRUE(prompter.informed.first().contains(u"Plat.frf"_s)) << prompter.informed.first().toStdString();
 }
@@ -479,15 +486,37 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
     EXPECT_LE(min.width(), 1024);
     EXPECT_LE(min.height(), 768 - 48);
 
-    const QList<QWidget*> fields{
-        f.Header.NoEd,           f.Header.DateEd,      f.Header.PlatKindLkp,  f.Header.TotalEd,
-        f.Header.PayerStatusLkp, f.Payer.SrcLkp,       f.Payer.SrcKPPEd,      f.Payer.SrcINNEd,
-        f.Payer.SrcBankEd,       f.Payer.SrcAccLkp,    f.Payer.SrcBIKEd,      f.Recipient.DstLkp,
-        f.Recipient.DstKPPEd,    f.Recipient.DstINNEd, f.Recipient.DstBankEd, f.Recipient.DstAccLkp,
-        f.Recipient.DstBikEd,    f.Lower.NazPlatEd,    f.Lower.OpKindEd,      f.Lower.PlatOrderEd,
-        f.Lower.PlatDateEd,      f.Lower.NDSEd,        f.Lower.KBKEd,         f.Lower.OKATOEd,
-        f.Lower.TaxPeriodEd,     f.Lower.DocNoEd,      f.Lower.DocDateEd,     f.Lower.PayBaseLkp,
-        f.Lower.PayTypeLkp,      f.Lower.UINEd,        f.Lower.RemarksMemo};
+    const QList<QWidget*> fields{part<DBEdit>(f, u"NoEd"_s),
+                                 part<DBDateEdit>(f, u"DateEd"_s),
+                                 part<DBLookupBox>(f, u"PlatKindLkp"_s),
+                                 &f.header().TotalEd(),
+                                 part<DBLookupBox>(f, u"PayerStatusLkp"_s),
+                                 &f.payer().SrcLkp(),
+                                 part<DBEdit>(f, u"SrcKPPEd"_s),
+                                 part<DBEdit>(f, u"SrcINNEd"_s),
+                                 part<DBEdit>(f, u"SrcBankEd"_s),
+                                 &f.payer().SrcAccLkp(),
+                                 part<DBEdit>(f, u"SrcBIKEd"_s),
+                                 &f.recipient().DstLkp(),
+                                 part<DBEdit>(f, u"DstKPPEd"_s),
+                                 part<DBEdit>(f, u"DstINNEd"_s),
+                                 part<DBEdit>(f, u"DstBankEd"_s),
+                                 &f.recipient().DstAccLkp(),
+                                 part<DBEdit>(f, u"DstBikEd"_s),
+                                 &f.lower().NazPlatEd(),
+                                 part<DBEdit>(f, u"OpKindEd"_s),
+                                 part<DBEdit>(f, u"PlatOrderEd"_s),
+                                 part<DBDateEdit>(f, u"PlatDateEd"_s),
+                                 &f.lower().NDSEd(),
+                                 part<DBEdit>(f, u"KBKEd"_s),
+                                 part<DBEdit>(f, u"OKATOEd"_s),
+                                 part<DBEdit>(f, u"TaxPeriodEd"_s),
+                                 part<DBEdit>(f, u"DocNoEd"_s),
+                                 part<DBDateEdit>(f, u"DocDateEd"_s),
+                                 part<DBLookupBox>(f, u"PayBaseLkp"_s),
+                                 part<DBLookupBox>(f, u"PayTypeLkp"_s),
+                                 part<DBEdit>(f, u"UINEd"_s),
+                                 &f.lower().RemarksMemo()};
     for (const int width : {1024 - 8, 1280})
         for (QWidget* w : fields) {
             SCOPED_TRACE(width);
@@ -499,24 +528,27 @@ TEST_F(MainWindowTest, FitsASmallScreenWithEveryFieldWhole)
                 EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(w->objectName());
             }
         }
-    const QFontMetrics digits = f.Payer.SrcKPPEd->fontMetrics();
+    const QFontMetrics digits = part<DBEdit>(f, u"SrcKPPEd"_s)->fontMetrics();
     f.resize(1024 - 8, 700);
     QApplication::processEvents();
     const struct
     {
         QWidget* w;
         int chars;
-    } numbers[] = {{f.Payer.SrcKPPEd, 9},     {f.Payer.SrcINNEd, 12},     {f.Payer.SrcBIKEd, 9},
-                   {f.Recipient.DstKPPEd, 9}, {f.Recipient.DstINNEd, 12}, {f.Recipient.DstBikEd, 9},
-                   {f.Payer.SrcAccLkp, 20},   {f.Recipient.DstAccLkp, 20}};
+    } numbers[] = {{part<DBEdit>(f, u"SrcKPPEd"_s), 9},  {part<DBEdit>(f, u"SrcINNEd"_s), 12},
+                   {part<DBEdit>(f, u"SrcBIKEd"_s), 9},  {part<DBEdit>(f, u"DstKPPEd"_s), 9},
+                   {part<DBEdit>(f, u"DstINNEd"_s), 12}, {part<DBEdit>(f, u"DstBikEd"_s), 9},
+                   {&f.payer().SrcAccLkp(), 20},         {&f.recipient().DstAccLkp(), 20}};
     for (const auto& [w, chars] : numbers)
         EXPECT_GT(w->width(), digits.horizontalAdvance(QString(chars, u'0'))) << qPrintable(w->objectName());
     for (const QSize size : {QSize(1280, 900), f.sizeHint()}) {
         f.resize(size);
         QApplication::processEvents();
-        const int typeMiddle = f.Lower.PayTypeLkp->mapTo(&f, f.Lower.PayTypeLkp->rect().center()).y();
-        const int kbkTop = f.Lower.KBKEd->mapTo(&f, QPoint(0, 0)).y();
-        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + f.Lower.KBKEd->height())
+        const int typeMiddle = part<DBLookupBox>(f, u"PayTypeLkp"_s)
+                                   ->mapTo(&f, part<DBLookupBox>(f, u"PayTypeLkp"_s)->rect().center())
+                                   .y();
+        const int kbkTop = part<DBEdit>(f, u"KBKEd"_s)->mapTo(&f, QPoint(0, 0)).y();
+        EXPECT_TRUE(typeMiddle > kbkTop && typeMiddle < kbkTop + part<DBEdit>(f, u"KBKEd"_s)->height())
             << "one row on a large screen and at the window's own size " << size.width();
     }
 }
@@ -557,3 +589,36 @@ TEST_F(MainWindowTest, OpensMaximisedFirstAndFitsAStoredPlacementToTheScreen)
 }
 
 } // namespace kestrel
+
+// Tab walks the form as it reads, panel by panel; the payer's button is no tab stop, the
+// recipient's is.
+TEST_F(MainWindowTest, TabWalksThePanelsInTheOrderOfTheForm)
+{
+    TMainForm& f = openForm();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const QStringList header{u"NoEd"_s, u"DateEd"_s, u"PlatKindLkp"_s, u"TotalEd"_s, u"PayerStatusLkp"_s};
+    const QStringList payer{u"SrcLkp"_s,    u"SrcKPPEd"_s,  u"SrcNameEd"_s, u"SrcINNEd"_s,
+                            u"SrcBankEd"_s, u"SrcAccLkp"_s, u"SrcBIKEd"_s};
+    const QStringList recipient{u"BitBtn2"_s,  u"DstLkp"_s,    u"DstKPPEd"_s,  u"DstNameEd"_s,
+                                u"DstINNEd"_s, u"DstBankEd"_s, u"DstAccLkp"_s, u"DstBikEd"_s};
+    const QStringList lower{
+        u"NazPlatEd"_s,  u"OpKindEd"_s,   u"PlatOrderEd"_s, u"PlatDateEd"_s,  u"NDSEd"_s,
+        u"NDSSTREd"_s,   u"KBKEd"_s,      u"OKATOEd"_s,     u"TaxPeriodEd"_s, u"DocNoEd"_s,
+        u"DocDateEd"_s,  u"PayBaseLkp"_s, u"PayTypeLkp"_s,  u"UINEd"_s,       u"SelectNaznPlatBtn"_s,
+        u"RemarksMemo"_s};
+    const QStringList expected = header + payer + recipient + lower;
+    part<DBEdit>(f, u"NoEd"_s)->setFocus();
+    QStringList walked;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        // A date edit takes the focus in its line edit: the control is the nearest named one.
+        QString name;
+        for (QWidget* p = w; p && name.isEmpty(); p = p->parentWidget())
+            name = p->objectName();
+        walked.append(name);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.join(u' ').toStdString(), expected.join(u' ').toStdString());
+}

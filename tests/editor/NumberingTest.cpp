@@ -27,7 +27,7 @@ TEST_P(NumberingTest, DefaultAndNewNumber)
     if (c.payer != None)
         order(u"Src"_s).setValue(ids[c.payer]);
 
-    f.NewNoBut->trigger();
+    action(f, u"NewNoBut"_s)->trigger();
     EXPECT_EQ(order(u"No"_s).value(), c.afterNewNo);
     EXPECT_EQ(prompter.informed, c.error.isEmpty() ? QStringList() : QStringList{c.error});
     EXPECT_FALSE(f.editor().NewNoQ.active());
@@ -54,18 +54,18 @@ TEST_F(NewNumberStateTest, DoesNothingInBrowseStateAndWorksAfterAChange)
     storeOrder(3, payer);
     TMainForm& f = openForm();
     prompter.answer(QMessageBox::No);
-    f.LastBut->trigger();
+    action(f, u"LastBut"_s)->trigger();
     ASSERT_EQ(f.Plat.state(), data::DataSetState::Browse);
 
-    f.NewNoItm->trigger();
+    action(f, u"NewNoItm"_s)->trigger();
     EXPECT_EQ(order(u"No"_s).asInteger(), 3);
     EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
 
-    f.Lower.OpKindEd->setFocus();
-    typeText(f.Lower.OpKindEd, u"1"_s);
-    f.NewNoItm->trigger();
+    part<DBEdit>(f, u"OpKindEd"_s)->setFocus();
+    typeText(part<DBEdit>(f, u"OpKindEd"_s), u"1"_s);
+    action(f, u"NewNoItm"_s)->trigger();
     EXPECT_EQ(order(u"No"_s).asInteger(), 4); // its own number plus one: it is the payer's latest
-    EXPECT_EQ(f.Header.NoEd->text(), u"4"_s);
+    EXPECT_EQ(part<DBEdit>(f, u"NoEd"_s)->text(), u"4"_s);
     EXPECT_TRUE(prompter.informed.isEmpty());
 }
 

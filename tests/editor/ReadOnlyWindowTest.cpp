@@ -25,7 +25,7 @@ TEST_F(ReadOnlyWindowTest, SaysSoShowsTheLastOrderAndRefusesANewOne)
     EXPECT_EQ(f.Plat.state(), data::DataSetState::Browse);
     EXPECT_EQ(f.Plat.fieldByName(u"No"_s).asInteger(), 7);
     EXPECT_TRUE(prompter.informed.isEmpty()) << prompter.informed.join(u"\n"_s).toStdString();
-    f.NewPlat->trigger();
+    action(f, u"NewPlat"_s)->trigger();
     ASSERT_EQ(prompter.informed.size(), 1);
     EXPECT_EQ(prompter.informed.first(),
               u"База данных %1 открыта только для чтения: изменения сохранить нельзя"_s.arg(db->file()));

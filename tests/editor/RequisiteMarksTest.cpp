@@ -69,7 +69,7 @@ TEST_F(RequisiteMarksTest, TheWarningNeverStopsASave)
     EXPECT_TRUE(marks()->isMarked(kbk));
     EXPECT_TRUE(kbk->toolTip().startsWith(u"КБК (поле 104): должен состоять из 20 знаков"_s))
         << kbk->toolTip().toStdString();
-    form->findChild<QAction*>(u"PostItm"_s)->trigger();
+    action(*form, u"PostItm"_s)->trigger();
     EXPECT_FALSE(form->Plat.inEditState());
     EXPECT_EQ(storedOrders(), 1);
     EXPECT_TRUE(prompter.asked.isEmpty());
@@ -157,7 +157,7 @@ TEST_F(RequisiteMarksTest, TheWindowAndCheckOrdersAgreeOnStoredOrders)
     openForm();
     waitUntilOnScreen();
     prompter.answer(QMessageBox::No); // the new order of the start is dropped
-    form->findChild<QAction*>(u"FirstItm"_s)->trigger();
+    action(*form, u"FirstItm"_s)->trigger();
     for (int i = 0; i < ids.size(); ++i) {
         ASSERT_EQ(order(u"ID"_s).asInteger(), ids[i]);
         marks()->recheck();
@@ -165,7 +165,7 @@ TEST_F(RequisiteMarksTest, TheWindowAndCheckOrdersAgreeOnStoredOrders)
         for (const exchange::Finding& f : marks()->findings())
             shown << f.message;
         EXPECT_EQ(shown, byCli.value(ids[i])) << "order " << i + 1;
-        form->findChild<QAction*>(u"NextItm"_s)->trigger();
+        action(*form, u"NextItm"_s)->trigger();
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(RequisiteMarksTest, TheUinBoxIsStoredTrimmedAndMarkedWhenWrong)
     waitUntilOnScreen();
     DBEdit* uin = edit(u"UIN"_s);
     ASSERT_TRUE(uin);
-    EXPECT_EQ(uin, form->Lower.UINEd);
+    EXPECT_EQ(uin, part<DBEdit>(*form, u"UINEd"_s));
     EXPECT_EQ(uin->toolTip(), u"Уникальный идентификатор начисления (УИН), 0 — если его нет"_s);
     EXPECT_EQ(uin->maxLength(), 25);
     uin->setFocus();
@@ -186,7 +186,7 @@ TEST_F(RequisiteMarksTest, TheUinBoxIsStoredTrimmedAndMarkedWhenWrong)
     typeText(uin, u" 18209965194320187310 "_s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(marks()->isMarked(uin));
-    form->findChild<QAction*>(u"PostItm"_s)->trigger();
+    action(*form, u"PostItm"_s)->trigger();
     data::Table t(u"PLAT.DB"_s);
     t.open();
     t.last();

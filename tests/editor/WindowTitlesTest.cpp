@@ -82,7 +82,7 @@ TEST_F(WindowTitlesTest, EachWindowShowsItsCaption)
          u"Справочник назначений платежа"_s},
         {"purpose texts", [] { return std::make_unique<TNaznPlatsForm>(); }, u"Назначения платежа"_s},
         {"calculator", [] { return std::make_unique<CalculatorDialog>(); }, u"Калькулятор"_s},
-        {"tool bar", [&] { return std::make_unique<TSpeedBarSetup>(*main.SpeedBar1); },
+        {"tool bar", [&] { return std::make_unique<TSpeedBarSetup>(*part<TSpeedBar>(main, u"SpeedBar1"_s)); },
          u"Настройка линейки инструментов"_s},
     };
     for (const auto& w : windows) {

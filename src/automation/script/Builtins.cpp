@@ -2,6 +2,7 @@
 
 #include "automation/script/Engine.h"
 #include "automation/script/RegExp.h"
+#include "automation/script/ScriptClock.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -311,7 +312,7 @@ Variant fRnd(Engine& e, Args a)
 Variant fRandomize(Engine& e, Args a)
 {
     const double seed =
-        given(a, 0) ? toDouble(a[0]) : double(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0;
+        given(a, 0) ? toDouble(a[0]) : double(scriptNow().time().msecsSinceStartOfDay()) / 1000.0;
     quint64 bits;
     std::memcpy(&bits, &seed, sizeof bits);
     const quint32 mixed = quint32(bits >> 32) ^ quint32(bits);
@@ -717,7 +718,7 @@ Variant fFormatDateTime(Engine&, Args a)
 
 double nowOle()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = scriptNow();
     const QDate d = now.date();
     const QTime t = now.time();
     return oleDateFromDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
@@ -738,7 +739,7 @@ Variant fTime(Engine&, Args)
 }
 Variant fTimer(Engine&, Args)
 {
-    return Variant::single(float(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f);
+    return Variant::single(float(scriptNow().time().msecsSinceStartOfDay()) / 1000.0f);
 }
 
 int twoDigitYear(int y)
@@ -1255,6 +1256,23 @@ public:
     }
 
     std::vector<Variant> items() override { return m_keys; }
+    void forEachValue(const std::function<void(const Variant&)>& visit) const override
+    {
+        for (const Variant& v : m_keys)
+            visit(v);
+        for (const Variant& v : m_values)
+            visit(v);
+    }
+    std::vector<Variant> takeValues() override
+    {
+        std::vector<Variant> taken = std::move(m_keys);
+        taken.insert(taken.end(), std::make_move_iterator(m_values.begin()),
+                     std::make_move_iterator(m_values.end()));
+        m_keys.clear();
+        m_values.clear();
+        m_index.clear();
+        return taken;
+    }
 
 private:
     std::vector<Variant> m_keys;
@@ -1266,8 +1284,11 @@ private:
 Variant fCreateObject(Engine& engine, Args a)
 {
     const QString progId = toStr(a[0]);
-    if (progId.compare(QLatin1String("Scripting.Dictionary"), Qt::CaseInsensitive) == 0)
-        return Variant::object(std::make_shared<Dictionary>());
+    if (progId.compare(QLatin1String("Scripting.Dictionary"), Qt::CaseInsensitive) == 0) {
+        auto dictionary = std::make_shared<Dictionary>();
+        engine.adopt(dictionary);
+        return Variant::object(std::move(dictionary));
+    }
     if (progId.compare(QLatin1String("VBScript.RegExp"), Qt::CaseInsensitive) == 0)
         return Variant::object(makeRegExp(engine));
     ScriptError e(err::CannotCreateObject);

@@ -46,6 +46,8 @@ public:
     ~ClassInstance() override;
     QString typeName() const override { return m_def->spelling; }
     Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) override;
+    void forEachValue(const std::function<void(const Variant&)>& visit) const override;
+    std::vector<Variant> takeValues() override;
 
     std::shared_ptr<ClassDef> m_def;
     std::vector<Variant> m_fields;
@@ -86,6 +88,9 @@ public:
     }
     // False once the engine is gone, for objects that outlive it.
     std::shared_ptr<bool> aliveFlag() const { return m_alive; }
+    // An object the script made (New, a Dictionary): what still holds only itself or others of them
+    // when the engine ends is let go then, as a counted reference never would.
+    void adopt(const ObjectRef& object);
     // GetRef: an object whose default member calls the global procedure `lowerName`.
     Variant procedureRef(const QString& lowerName);
 
@@ -156,6 +161,7 @@ private:
     bool conditionOrResume(const Expr& e, Frame& f);
     bool caseMatches(const CaseItem& item, const Variant& subject, bool subjectLiteral, Frame& f);
     [[noreturn]] void undefinedName(const Expr& e, int number);
+    void releaseCycles();
 
     std::deque<Variant> m_globals;
     std::vector<bool> m_constants;
@@ -174,6 +180,8 @@ private:
     QHash<QString, std::shared_ptr<Expr>> m_parsedExpressions;
     std::shared_ptr<ErrObject> m_err;
     std::shared_ptr<bool> m_alive;
+    std::vector<std::weak_ptr<ScriptObject>> m_adopted;
+    size_t m_pruneAt = 1024;
 };
 
 // The Err object.

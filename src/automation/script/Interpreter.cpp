@@ -3,6 +3,8 @@
 #include "automation/script/Engine.h"
 #include "automation/script/Parser.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrel::script {
@@ -191,6 +193,19 @@ ClassInstance::ClassInstance(Engine& engine, std::shared_ptr<ClassDef> def)
 {
 }
 
+void ClassInstance::forEachValue(const std::function<void(const Variant&)>& visit) const
+{
+    for (const Variant& v : m_fields)
+        visit(v);
+}
+
+std::vector<Variant> ClassInstance::takeValues()
+{
+    std::vector<Variant> taken;
+    taken.swap(m_fields);
+    return taken;
+}
+
 ClassInstance::~ClassInstance()
 {
     if (m_engineAlive && *m_engineAlive && m_def->members.contains(u"class_terminate"_s)) {
@@ -275,6 +290,90 @@ Engine::Engine() : m_err(std::make_shared<ErrObject>()), m_alive(std::make_share
 Engine::~Engine()
 {
     *m_alive = false;
+    releaseCycles();
+}
+
+void Engine::adopt(const ObjectRef& object)
+{
+    if (m_adopted.size() >= m_pruneAt) {
+        std::erase_if(m_adopted, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
+        m_pruneAt = std::max<size_t>(1024, 2 * m_adopted.size());
+    }
+    m_adopted.push_back(object);
+}
+
+namespace {
+
+// Calls `found` for every object in a value, into arrays; `exclusive` tells whether the path to it
+// is held by this value alone (an array shared with another holder is not).
+template <typename Found> void walkValue(const Variant& v, bool exclusive, Found&& found)
+{
+    if (v.isObject() && v.rawObject()) {
+        found(v.rawObject().get(), exclusive);
+    } else if (v.isArray() && v.rawArray()) {
+        const bool alone = exclusive && v.rawArray().use_count() == 1;
+        for (const Variant& item : v.rawArray()->items)
+            walkValue(item, alone, found);
+    }
+}
+
+} // namespace
+
+void Engine::releaseCycles()
+{
+    // What the engine holds goes first: what then remains of the script's objects is held from
+    // outside (the program kept it) or only by those objects themselves.
+    {
+        std::deque<Variant> globals;
+        globals.swap(m_globals);
+        std::vector<Variant> with;
+        with.swap(m_globalFrame.with);
+        auto implicitLocals = std::move(m_globalFrame.implicitLocals);
+    }
+    std::vector<ObjectRef> alive;
+    for (const std::weak_ptr<ScriptObject>& w : m_adopted)
+        if (ObjectRef o = w.lock())
+            alive.push_back(std::move(o));
+    m_adopted.clear();
+    if (alive.empty())
+        return;
+    QHash<const ScriptObject*, long> held; // references from the objects' own values
+    QSet<const ScriptObject*> outside;     // reached through an array shared with another holder
+    for (const ObjectRef& o : alive)
+        o->forEachValue([&](const Variant& v) {
+            walkValue(v, true, [&](const ScriptObject* p, bool exclusive) {
+                if (exclusive)
+                    ++held[p];
+                else
+                    outside.insert(p);
+            });
+        });
+    QHash<const ScriptObject*, ScriptObject*> byAddress;
+    std::vector<ScriptObject*> pending;
+    for (const ObjectRef& o : alive) {
+        byAddress.insert(o.get(), o.get());
+        // `alive` holds one reference of its own.
+        if (o.use_count() - 1 > held.value(o.get()) || outside.contains(o.get()))
+            pending.push_back(o.get());
+    }
+    QSet<const ScriptObject*> kept(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        ScriptObject* o = pending.back();
+        pending.pop_back();
+        o->forEachValue([&](const Variant& v) {
+            walkValue(v, false, [&](const ScriptObject* p, bool) {
+                if (ScriptObject* child = byAddress.value(p); child && !kept.contains(p)) {
+                    kept.insert(p);
+                    pending.push_back(child);
+                }
+            });
+        });
+    }
+    std::vector<std::vector<Variant>> taken;
+    for (const ObjectRef& o : alive)
+        if (!kept.contains(o.get()))
+            taken.push_back(o->takeValues());
+    taken.clear();
 }
 
 ObjectRef Engine::errRef() const
@@ -1248,6 +1347,7 @@ Variant Engine::createInstance(const Expr& e)
     }
     auto obj = std::make_shared<ClassInstance>(*this, *it);
     obj->m_engineAlive = m_alive;
+    adopt(obj);
     const ClassDef& def = **it;
     obj->m_fields.resize(def.fields.size());
     for (size_t i = 0; i < def.fields.size(); ++i) {

@@ -1,8 +1,8 @@
 #include "automation/script/RegExp.h"
 
 #include "automation/script/Engine.h"
+#include "automation/script/ScriptClock.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -491,10 +491,9 @@ public:
                 raise(err::WrongArguments);
             const QRegularExpression& re = compiled();
             const QString text = withoutLoneSurrogates(toStr(args[0]));
-            QElapsedTimer clock;
-            clock.start();
+            const MatchCharge cost;
             const bool found = re.match(text).hasMatch();
-            charge(clock);
+            charge(cost, text.size());
             return Variant(found);
         }
         if (n == u"execute") {
@@ -534,13 +533,12 @@ private:
         return Variant(field);
     }
 
-    // Matching counts against the script's step budget by the time it takes, a step for every
-    // 100 ns (about what a simple statement takes), so that a pattern that backtracks without end
-    // over a long text ends the script as an endless loop does.
-    void charge(const QElapsedTimer& clock)
+    // Matching counts against the script's step budget, so that a pattern that backtracks without
+    // end over a long text ends the script as an endless loop does.
+    void charge(const MatchCharge& cost, qsizetype subjectLength)
     {
         if (*m_engineAlive)
-            m_engine.chargeSteps(1 + clock.nsecsElapsed() / 100);
+            m_engine.chargeSteps(cost.steps(subjectLength));
     }
 
     const QRegularExpression& compiled()
@@ -568,10 +566,9 @@ private:
         std::vector<QRegularExpressionMatch> out;
         qsizetype pos = 0;
         while (pos <= text.size()) {
-            QElapsedTimer clock;
-            clock.start();
+            const MatchCharge cost;
             QRegularExpressionMatch m = re.match(text, pos);
-            charge(clock);
+            charge(cost, text.size() - pos);
             if (!m.hasMatch())
                 break;
             if (qint64(out.size()) >= MaxArrayElements)

@@ -32,6 +32,10 @@ public:
     virtual Variant invoke(const QString& name, Invoke kind, std::span<Variant> args) = 0;
     // The items For Each walks; raises 451 unless the object is a collection.
     virtual std::vector<Variant> items();
+    // The script values the object holds, and taking them out of it: what its engine uses to let go
+    // of objects that only hold one another when it ends. An object holding none keeps these.
+    virtual void forEachValue(const std::function<void(const Variant&)>& visit) const { (void)visit; }
+    virtual std::vector<Variant> takeValues() { return {}; }
 };
 
 // A host object with members declared one by one, for the program's objects.

@@ -1,5 +1,6 @@
 #include "automation/script/Variant.h"
 
+#include "automation/script/ScriptClock.h"
 #include "automation/script/ScriptError.h"
 #include "automation/script/ScriptObject.h"
 
@@ -447,7 +448,7 @@ bool parseDate(const QString& text, double& out, bool usOrder)
                 return false;
         }
         const QString third = mt.captured(3);
-        int c = third.isEmpty() ? QDate::currentDate().year() : third.toInt();
+        int c = third.isEmpty() ? scriptNow().date().year() : third.toInt();
         if (mt.captured(1).size() >= 3) { // year first
             y = a;
             m = b;
