@@ -366,20 +366,25 @@ void OrderEditor::renumberWhileStoring(data::Row& row)
     if (!sameNo(shown, m_proposedNo))
         return;
     data::Database::byName(Plat.databaseName()).lockForWrite(u"PLAT.No"_s);
+    // Read afresh in this transaction (not Plat2 or NewNoQ, whose rows may be older than this write),
+    // and ordered by ID explicitly: a server returns the rows of a bare SELECT in no set order.
+    const int payer = row.values.value(field("Src").index()).toInt();
+    if (m_numberRule == NumberRule::Payer && payer == 0)
+        return;
+    data::Query last(Plat.databaseName());
+    last.setSql(u"SELECT No FROM Plat %1 ORDER BY ID DESC LIMIT 1"_s.arg(
+        m_numberRule == NumberRule::Payer ? u"WHERE Src=%1"_s.arg(payer) : QString()));
+    last.open();
+    const QueryCloser closer{last};
     QVariant now;
     if (m_numberRule == NumberRule::Last) {
-        // Not Plat2: its rows read ahead may be older than this write.
-        data::Query last(Plat.databaseName());
-        last.setSql(u"SELECT No FROM Plat ORDER BY ID DESC LIMIT 1"_s);
-        last.open();
-        const QueryCloser closer{last};
         if (!last.isEmpty())
             now = variantAdd(last.fieldByName(u"No"_s).value(), QVariant(1));
     } else {
-        const int payer = row.values.value(field("Src").index()).toInt();
-        if (payer == 0)
-            return;
-        now = nextPayerNo(payer);
+        const int no = last.isEmpty() ? 0 : last.fieldByName(u"No"_s).asInteger();
+        if (no == std::numeric_limits<int>::max())
+            throw IntegerOverflowError();
+        now = no + 1;
     }
     if (sameNo(now, shown))
         return;
