@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 
 #include <QLocale>
 
@@ -29,6 +30,7 @@ DataSet::DataSet(QString databaseName) : m_databaseName(std::move(databaseName))
 
 DataSet::~DataSet()
 {
+    m_rowSource.reset();
     if (m_database)
         m_database->detachDataSet(this);
     for (DataLink* l : m_links)
@@ -66,6 +68,7 @@ void DataSet::open()
         return;
     m_fields.clear();
     m_dataFieldCount = 0;
+    rowsChanged();
     doOpen();
     m_database = &database();
     m_database->attachDataSet(this);
@@ -95,6 +98,7 @@ void DataSet::close()
     if (beforeClose)
         beforeClose(*this);
     m_state = DataSetState::Inactive;
+    rowsChanged();
     doClose();
     if (m_database)
         m_database->detachDataSet(this);
@@ -266,6 +270,7 @@ bool DataSet::acceptRow(Row& row)
 void DataSet::setFilter(std::function<bool(DataSet&)> accept)
 {
     m_filter = std::move(accept);
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -535,6 +540,7 @@ void DataSet::post()
         insertRow(row);
     else
         updateRow(m_old, row);
+    rowsChanged();
     computeCalculated(row);
     m_state = DataSetState::Browse;
     m_modified = false;
@@ -593,6 +599,7 @@ void DataSet::deleteRecord()
         beforeDelete(*this);
     const Row gone = m_current;
     deleteRow(gone);
+    rowsChanged();
     invalidateCache();
     Row r;
     if (acceptedNext(gone, r))
@@ -615,6 +622,7 @@ void DataSet::refresh()
     requireActive();
     checkBrowseMode();
     invalidateCache();
+    rowsChanged();
     if (m_empty) {
         reloadFirst();
         return;
@@ -853,6 +861,19 @@ std::vector<Row> DataSet::lastRows(int count)
         cur = p;
     }
     return out;
+}
+
+RowSource& DataSet::rowSource()
+{
+    requireActive();
+    if (!m_rowSource)
+        m_rowSource = makeRowSource();
+    return *m_rowSource;
+}
+
+std::unique_ptr<RowSource> DataSet::makeRowSource()
+{
+    return std::make_unique<SteppedRowSource>(*this);
 }
 
 // ---------------------------------------------------------------- controls

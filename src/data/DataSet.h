@@ -19,6 +19,7 @@ class QSqlDatabase;
 namespace kestrel::data {
 
 class Database;
+class RowSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
 
@@ -100,6 +101,11 @@ public:
     // Posts a modified edit, drops an unmodified one (what moving away from a row does).
     void checkBrowseMode();
 
+    // The rows in the current order by position, for lists that show many of them; owned here.
+    RowSource& rowSource();
+    // Counts changes of the rows a source sees (a post, a delete, a refresh, a new order or range).
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
+
     // Lets go of the read snapshot that an unfinished read keeps in the storage; later rows are read
     // again on demand. Called before a write on the data set's connection.
     virtual void releaseSnapshot() {}
@@ -171,6 +177,12 @@ public:
     virtual std::vector<ColumnValue> columnValues(const Field& field);
 
 protected:
+    friend class SteppedRowSource;
+    // The source of this data set's rows; the default steps through them.
+    virtual std::unique_ptr<RowSource> makeRowSource();
+    // The rows a source sees changed.
+    void rowsChanged() { ++m_rowsGeneration; }
+
     // --- what a subclass provides
     virtual void doOpen() = 0; // builds the data fields (addDataField) and prepares reading
     virtual void doClose() = 0;
@@ -246,6 +258,8 @@ private:
     QList<DataLink*> m_links;
     std::vector<bool> m_changed;    // per field, since the row entered edit state
     Database* m_database = nullptr; // where the open data set is registered
+    std::unique_ptr<RowSource> m_rowSource;
+    quint64 m_rowsGeneration = 0;
 };
 
 } // namespace kestrel::data

@@ -5,6 +5,7 @@
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/KeySort.h"
+#include "data/RowSource.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
@@ -818,6 +819,7 @@ void Query::applyUpdates()
         refillFoldedKeys(db);
         tx.commit();
     }
+    rowsChanged();
     for (Cached& c : m_rows) {
         if (c.change == Change::Deleted)
             c.gone = true;
@@ -831,6 +833,7 @@ void Query::cancelUpdates()
     requireActive();
     if (inEditState())
         cancel();
+    rowsChanged();
     for (Cached& c : m_rows) {
         switch (c.change) {
         case Change::Inserted:
@@ -997,6 +1000,134 @@ std::optional<QSet<qint64>> Query::equalRowids(const Field& f, const QString& te
         out.insert(st.columnInt(0));
     st.reset();
     return out;
+}
+
+// ---------------------------------------------------------------- the row source
+
+// Rows held by row id are had by position: the ids are read once (a count needs them all), the
+// values of the rows asked for by id.
+class Query::Source : public RowSource
+{
+public:
+    explicit Source(Query& q) : RowSource(q), m_query(q), m_stepped(q) {}
+
+protected:
+    qint64 doCount() override
+    {
+        if (!held())
+            return m_stepped.count();
+        m_query.fetchAll();
+        extend();
+        return qint64(m_live.size());
+    }
+
+    qint64 doReach(qint64 n) override
+    {
+        if (!held())
+            return m_stepped.reach(n);
+        while (qint64(m_live.size()) < n && !m_query.m_exhausted) {
+            m_query.fetchUpTo(m_query.heldRows() + (n - qint64(m_live.size())));
+            extend();
+        }
+        extend();
+        return qint64(m_live.size());
+    }
+
+    bool doComplete() override { return held() ? m_query.m_exhausted : m_stepped.complete(); }
+
+    std::optional<qint64> doPositionOf(const Row& row) override
+    {
+        if (!held())
+            return m_stepped.positionOf(row);
+        if (row.pos < 0)
+            return std::nullopt;
+        m_query.fetchUpTo(row.pos);
+        extend();
+        const auto at = std::lower_bound(m_live.begin(), m_live.end(), row.pos);
+        if (at == m_live.end() || *at != row.pos || m_query.m_ids[size_t(row.pos)] != row.rowid)
+            return std::nullopt;
+        return qint64(at - m_live.begin());
+    }
+
+    std::vector<Row> doRows(qint64 first, int n) override
+    {
+        if (!held())
+            return m_stepped.rows(first, n);
+        std::vector<Row> out;
+        out.reserve(size_t(n));
+        for (qint64 i = first; i < first + n; ++i) {
+            const qint64 pos = m_live[size_t(i)];
+            Row r;
+            // Removed by another copy of the program: its place stays until the list is read again.
+            if (!m_query.keyedRow(pos, r)) {
+                r.rowid = m_query.m_ids[size_t(pos)];
+                r.pos = pos;
+                r.values.resize(m_query.fieldCount());
+            }
+            m_query.computeCalculated(r);
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    // A long run of a column of the query's own is one scan of it, put into the rows' order by id.
+    std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n) override
+    {
+        if (!held() || n <= MaxRun || field.kind() != FieldKind::Data || &field.dataSet() != &m_query)
+            return RowSource::doValues(field, first, n);
+        QList<QVariant> binds;
+        const auto scan =
+            m_query.prepare(m_query.keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
+                            u"Чтение запроса"_s, binds);
+        std::vector<std::pair<qint64, QVariant>> byId;
+        byId.reserve(size_t(n));
+        const FieldType type = m_query.m_readTypes.value(field.index(), FieldType::Unknown);
+        while (scan->step())
+            byId.emplace_back(scan->columnInt(0), scan->column(1, type));
+        scan->reset();
+        const auto less = [](const std::pair<qint64, QVariant>& a, qint64 id) { return a.first < id; };
+        std::vector<ColumnValue> out;
+        out.reserve(size_t(n));
+        for (qint64 i = first; i < first + n; ++i) {
+            const qint64 pos = m_live[size_t(i)];
+            const qint64 id = m_query.m_ids[size_t(pos)];
+            const auto at = std::lower_bound(byId.begin(), byId.end(), id, less);
+            if (at != byId.end() && at->first == id) {
+                out.push_back(ColumnValue{id, pos, at->second});
+                continue;
+            }
+            Row r; // added here after the query was read, outside its condition
+            m_query.keyedRow(pos, r);
+            out.push_back(ColumnValue{id, pos, r.values.value(field.index())});
+        }
+        return out;
+    }
+
+    void forget() override
+    {
+        m_live.clear();
+        m_liveUpTo = 0;
+    }
+
+private:
+    bool held() const { return m_query.m_keyed && !m_query.filtered(); }
+    // The ids read since the last look join the positions.
+    void extend()
+    {
+        for (; m_liveUpTo < m_query.m_ids.size(); ++m_liveUpTo)
+            if (!m_query.m_gone[m_liveUpTo])
+                m_live.push_back(qint64(m_liveUpTo));
+    }
+
+    Query& m_query;
+    SteppedRowSource m_stepped;
+    std::vector<qint64> m_live; // the held position of each row, rows removed here left out
+    size_t m_liveUpTo = 0;      // ids looked at for m_live
+};
+
+std::unique_ptr<RowSource> Query::makeRowSource()
+{
+    return std::make_unique<Source>(*this);
 }
 
 } // namespace kestrel::data

@@ -78,6 +78,7 @@ public:
     const QString& updateTable() const { return m_updateTable; }
 
 protected:
+    std::unique_ptr<RowSource> makeRowSource() override;
     void doOpen() override;
     void doClose() override;
     bool fetchFirst(Row& out) override;
@@ -94,6 +95,8 @@ protected:
     void invalidateCache() override;
 
 private:
+    class Source;
+    friend class Source;
     enum class Change { None, Inserted, Modified, Deleted };
     struct Cached
     {

@@ -4,6 +4,7 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
@@ -81,6 +82,7 @@ void Table::setIndexFieldNames(const QString& fields)
     if (active() && !f.isEmpty())
         fieldByName(f);
     m_orderField = f;
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -91,6 +93,7 @@ void Table::setIndexFieldNames(const QString& fields)
 void Table::setFilterField(const QString& booleanField)
 {
     m_filterField = booleanField;
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -108,6 +111,7 @@ void Table::setMasterSource(DataSet* master, const QString& masterField)
         m_master->attach(m_masterLink.get());
     }
     m_lastMasterValue = masterValue();
+    rowsChanged();
     if (active()) {
         invalidateCache();
         reloadFirst();
@@ -129,6 +133,7 @@ void Table::masterChanged()
     if (v == m_lastMasterValue && isNullValue(v) == isNullValue(m_lastMasterValue))
         return;
     m_lastMasterValue = v;
+    rowsChanged();
     if (!active())
         return;
     checkBrowseMode();
@@ -771,6 +776,137 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------- the row source
+
+// Rows by position in the order's index: counted there, read from the nearer end or from a row whose
+// position is known (an anchor), so that reading on from where a list stands costs its rows only.
+class Table::Source : public RowSource
+{
+public:
+    explicit Source(Table& t) : RowSource(t), m_table(t), m_stepped(t) {}
+
+protected:
+    qint64 doCount() override
+    {
+        if (m_table.filtered())
+            return m_stepped.count();
+        return m_table.recordCount();
+    }
+
+    std::optional<qint64> doPositionOf(const Row& row) override
+    {
+        if (m_table.filtered())
+            return m_stepped.positionOf(row);
+        if (row.rowid == 0)
+            return std::nullopt;
+        std::vector<Row> found = m_table.runSelect(u"rowid = ?"_s, {row.rowid}, {}, 1);
+        if (found.empty())
+            return std::nullopt;
+        qint64 before = 0;
+        for (const Segment& part : m_table.beyond(found.front(), false))
+            before += m_table.countRows(part);
+        anchor(before, found.front());
+        return before;
+    }
+
+    std::vector<Row> doRows(qint64 first, int n) override
+    {
+        if (m_table.filtered())
+            return m_stepped.rows(first, n);
+        const qint64 total = count();
+        const qint64 last = first + n - 1;
+        // The cheapest way in: rows passed over from the start, the end, or the nearest anchor.
+        qint64 cost = first;
+        enum { FromStart, FromEnd, FromAnchor } way = FromStart;
+        if (total - 1 - last < cost) {
+            cost = total - 1 - last;
+            way = FromEnd;
+        }
+        const Row* from = nullptr;
+        qint64 at = 0;
+        for (const auto& [p, r] : m_anchors) {
+            const qint64 c = p < first ? first - p - 1 : p > last ? p - last - 1 : 0;
+            if (c < cost) {
+                cost = c;
+                way = FromAnchor;
+                from = &r;
+                at = p;
+            }
+        }
+        std::vector<Row> out;
+        if (way == FromStart) {
+            out = m_table.runSelect({}, {n, first}, m_table.orderExpr(false) + u" LIMIT ? OFFSET ?"_s, 0);
+        } else if (way == FromEnd) {
+            out = m_table.runSelect({}, {n, total - 1 - last},
+                                    m_table.orderExpr(true) + u" LIMIT ? OFFSET ?"_s, 0);
+            std::reverse(out.begin(), out.end());
+        } else if (at < first) {
+            out = walk(*from, true, first - at - 1, n);
+        } else if (at > last) {
+            out = walk(*from, false, at - last - 1, n);
+            std::reverse(out.begin(), out.end());
+        } else {
+            const Row anchorRow = *from;
+            out = walk(anchorRow, false, 0, int(at - first));
+            std::reverse(out.begin(), out.end());
+            out.push_back(anchorRow);
+            std::vector<Row> after = walk(anchorRow, true, 0, int(last - at));
+            out.insert(out.end(), std::make_move_iterator(after.begin()),
+                       std::make_move_iterator(after.end()));
+        }
+        for (Row& r : out)
+            m_table.computeCalculated(r);
+        if (!out.empty()) {
+            anchor(first, out.front());
+            anchor(first + qint64(out.size()) - 1, out.back());
+        }
+        return out;
+    }
+
+    void forget() override { m_anchors.clear(); }
+
+private:
+    // Up to `limit` rows after (before) `from`, the first `offset` of them passed over.
+    std::vector<Row> walk(const Row& from, bool forward, qint64 offset, int limit)
+    {
+        std::vector<Row> out;
+        for (const Segment& part : m_table.beyond(from, forward)) {
+            if (limit <= 0)
+                break;
+            std::vector<Row> rows = m_table.runSelect(part.where, part.binds + QList<QVariant>{limit, offset},
+                                                      part.order + u" LIMIT ? OFFSET ?"_s, 0);
+            if (rows.empty() && offset > 0)
+                offset = std::max<qint64>(0, offset - m_table.countRows(part));
+            else
+                offset = 0;
+            limit -= int(rows.size());
+            out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return out;
+    }
+
+    void anchor(qint64 position, const Row& row)
+    {
+        static constexpr size_t MaxAnchors = 16;
+        m_anchors[position] = row;
+        // The anchor farthest from the new one goes.
+        while (m_anchors.size() > MaxAnchors) {
+            const auto low = m_anchors.begin();
+            const auto high = std::prev(m_anchors.end());
+            m_anchors.erase(position - low->first > high->first - position ? low : high);
+        }
+    }
+
+    Table& m_table;
+    SteppedRowSource m_stepped;
+    std::map<qint64, Row> m_anchors; // position -> the row there, as read
+};
+
+std::unique_ptr<RowSource> Table::makeRowSource()
+{
+    return std::make_unique<Source>(*this);
 }
 
 } // namespace kestrel::data

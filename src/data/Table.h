@@ -47,6 +47,7 @@ public:
     bool countIsCheap() const override { return !filtered(); }
 
 protected:
+    std::unique_ptr<RowSource> makeRowSource() override;
     void doOpen() override;
     void doClose() override;
     bool fetchFirst(Row& out) override;
@@ -64,6 +65,8 @@ protected:
 
 private:
     class MasterLink;
+    class Source;
+    friend class Source;
     struct Batch;
     QString rangeCondition(QList<QVariant>& binds) const;
     struct Segment
