@@ -5,6 +5,7 @@
 #include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -467,7 +468,8 @@ std::vector<int> foldedOrder(const std::vector<QString>& texts)
 void TSearchForm::readValues()
 {
     Hourglass hourglass;
-    const std::vector<data::ColumnValue> column = m_dataSet->columnValues(*m_field);
+    data::RowSource& source = m_dataSet->rowSource();
+    const std::vector<data::ColumnValue> column = source.values(*m_field, 0, source.count());
     std::vector<QString> texts = columnTexts(*m_field, column);
     FRecords.reserve(column.size());
     for (const data::ColumnValue& c : column)

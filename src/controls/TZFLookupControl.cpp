@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
+#include "data/RowSource.h"
 
 #include <QPixmap>
 
@@ -32,20 +33,45 @@ void LookupLink::setBufferCount(int count)
 // until the buffer is full, then more before when the end came first.
 void LookupLink::fill(int wantedBefore)
 {
-    m_rows.clear();
+    const std::vector<data::Row> was = std::exchange(m_rows, {});
+    const qint64 wasFirst = std::exchange(m_firstPosition, -1);
     m_active = 0;
     if (!active())
         return;
     data::DataSet& ds = *dataSet();
-    std::vector<data::Row> before = ds.rowsBefore(wantedBefore);
-    std::vector<data::Row> after = ds.rowsFrom(m_bufferCount - 1 - int(before.size()));
-    if (after.empty())
+    if (ds.isEmpty() && ds.state() != data::DataSetState::Insert)
         return; // no records
-    if (int(before.size() + after.size()) < m_bufferCount && int(before.size()) == wantedBefore)
-        before = ds.rowsBefore(m_bufferCount - int(after.size()));
-    m_active = int(before.size());
-    m_rows = std::move(before);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+    const data::Row current = ds.bookmark().row;
+    if (ds.state() == data::DataSetState::Insert) {
+        m_rows.push_back(current); // a record being added stands alone until it is stored
+        return;
+    }
+    data::RowSource& source = ds.rowSource();
+    std::optional<qint64> at;
+    if (wasFirst >= 0 && m_generation == ds.rowsGeneration())
+        for (size_t i = 0; i < was.size() && !at; ++i)
+            if (keyOf(was[i]) == keyOf(current))
+                at = wasFirst + qint64(i);
+    if (!at)
+        at = source.positionOf(current);
+    m_generation = ds.rowsGeneration();
+    if (!at) {
+        m_rows.push_back(current);
+        return;
+    }
+    qint64 first = std::max<qint64>(0, *at - wantedBefore);
+    const qint64 total = source.reach(first + m_bufferCount);
+    const qint64 last = std::min(first + m_bufferCount - 1, total - 1);
+    if (last - first + 1 < m_bufferCount)
+        first = std::max<qint64>(0, last - m_bufferCount + 1);
+    m_rows = source.rows(first, int(last - first + 1));
+    if (*at - first >= qint64(m_rows.size())) { // the rows changed while being read
+        m_rows = {current};
+        return;
+    }
+    m_firstPosition = first;
+    m_active = int(*at - first);
+    m_rows[size_t(m_active)] = current; // as the data set holds it, an edit included
 }
 
 bool LookupLink::stillOnActiveRecord() const

@@ -8,7 +8,8 @@
 // set, the control takes its lookup definition instead (lookup mode).
 //
 // The lookup link keeps the rows on display: a few consecutive records of the lookup data set around
-// its current one, read with rowsBefore/rowsFrom; the rest of the lookup data set is never read.
+// its current one, read by position from its row source; the rest of the lookup data set is never
+// read.
 
 #include "controls/QuietCursor.h"
 #include "controls/RecordLocator.h"
@@ -61,6 +62,10 @@ private:
     std::vector<data::Row> m_rows;
     int m_active = 0;
     int m_bufferCount = 1;
+    // Where m_rows[0] stands in the source while its rows are unchanged: a move within the buffer
+    // needs no counting.
+    qint64 m_firstPosition = -1;
+    quint64 m_generation = 0;
 };
 
 class TZFLookupControl : public QFrame

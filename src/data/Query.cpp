@@ -873,71 +873,6 @@ int Query::recordCount()
     return n;
 }
 
-std::optional<int> Query::rowsBeforeCurrent()
-{
-    if (!countIsCheap() || !active() || isEmpty() || state() != DataSetState::Browse)
-        return std::nullopt;
-    const qint64 pos = bookmark().row.pos;
-    if (pos < 0 || pos >= qint64(m_ids.size()))
-        return std::nullopt;
-    return int(std::count(m_gone.begin(), m_gone.begin() + pos, false));
-}
-
-// Keyed rows are passed by position: only the row landed on is read.
-int Query::skipRows(const Row& from, int distance, Row& out)
-{
-    if (!m_keyed || from.pos < 0)
-        return 0;
-    const int step = distance > 0 ? 1 : -1;
-    int moved = 0;
-    qint64 landed = -1;
-    for (qint64 p = from.pos + step; moved != distance && p >= 0 && fetchUpTo(p); p += step)
-        if (!m_gone[size_t(p)]) {
-            moved += step;
-            landed = p;
-        }
-    // A row gone under us: the rows are stepped one by one instead.
-    if (landed < 0 || !keyedRow(landed, out))
-        return 0;
-    computeCalculated(out);
-    return moved;
-}
-
-// One read of the column over the query's rows, put into the rows' order by row id.
-std::vector<ColumnValue> Query::columnValues(const Field& field)
-{
-    requireActive();
-    if (!m_keyed || filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
-        return DataSet::columnValues(field);
-    fetchAll();
-    QList<QVariant> binds;
-    const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
-                              u"Чтение запроса"_s, binds);
-    std::vector<std::pair<qint64, QVariant>> byId;
-    byId.reserve(m_ids.size());
-    const FieldType type = m_readTypes.value(field.index(), FieldType::Unknown);
-    while (scan->step())
-        byId.emplace_back(scan->columnInt(0), scan->column(1, type));
-    scan->reset();
-    const auto less = [](const std::pair<qint64, QVariant>& a, qint64 id) { return a.first < id; };
-    std::vector<ColumnValue> out;
-    out.reserve(m_ids.size());
-    for (qint64 p = 0; p < heldRows(); ++p) {
-        if (m_gone[size_t(p)])
-            continue;
-        const qint64 id = m_ids[size_t(p)];
-        const auto at = std::lower_bound(byId.begin(), byId.end(), id, less);
-        if (at != byId.end() && at->first == id) {
-            out.push_back(ColumnValue{id, p, at->second});
-            continue;
-        }
-        Row r; // added here after the query was read, outside its condition
-        if (keyedRow(p, r))
-            out.push_back(ColumnValue{id, p, r.values.value(field.index())});
-    }
-    return out;
-}
-
 bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
     if (!m_keyed || filtered() || f.kind() != FieldKind::Data || &f.dataSet() != this)
@@ -959,7 +894,8 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
         }
         return false;
     }
-    for (const ColumnValue& c : columnValues(f)) {
+    RowSource& source = rowSource();
+    for (const ColumnValue& c : source.values(f, 0, source.count())) {
         if (c.pos <= after || !matches(f, c.value, text, o))
             continue;
         Row r;
@@ -1070,10 +1006,11 @@ protected:
         return out;
     }
 
-    // A long run of a column of the query's own is one scan of it, put into the rows' order by id.
+    // A long run of a column of the query's own is one scan of it, put into the rows' order by id;
+    // the rows' values on the way are not read.
     std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n) override
     {
-        if (!held() || n <= MaxRun || field.kind() != FieldKind::Data || &field.dataSet() != &m_query)
+        if (!held() || n <= ScanFrom || field.kind() != FieldKind::Data || &field.dataSet() != &m_query)
             return RowSource::doValues(field, first, n);
         QList<QVariant> binds;
         const auto scan =
@@ -1110,6 +1047,8 @@ protected:
     }
 
 private:
+    // More values than this are read by one scan of the column rather than row by row.
+    static constexpr qint64 ScanFrom = 256;
     bool held() const { return m_query.m_keyed && !m_query.filtered(); }
     // The ids read since the last look join the positions.
     void extend()

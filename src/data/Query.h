@@ -64,13 +64,8 @@ public:
     void cancelUpdates();
 
     int recordCount() override;
-    // A list held by row id, once its ids are all read (a re-sort, a search or a move to its end
-    // reads them), counts and places rows without reading them.
-    bool countIsCheap() const override { return m_keyed && m_exhausted && !filtered(); }
-    std::optional<int> rowsBeforeCurrent() override;
     bool canModify() const override;
     void releaseSnapshot() override;
-    std::vector<ColumnValue> columnValues(const Field& field) override;
     // Whether the rows are held by row id (see above), and how many rows' values are held then.
     bool keyed() const { return m_keyed; }
     size_t heldValues() const { return m_window.size(); }
@@ -89,7 +84,6 @@ protected:
     void insertRow(Row& row) override;
     void updateRow(const Row& old, Row& row) override;
     void deleteRow(const Row& row) override;
-    int skipRows(const Row& from, int distance, Row& out) override;
     // Keyed rows: the searched column is read once instead of every row by its id.
     bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void invalidateCache() override;

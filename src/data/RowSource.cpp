@@ -14,6 +14,12 @@ void RowSource::sync()
     forget();
 }
 
+void RowSource::forgetAll()
+{
+    m_count.reset();
+    forget();
+}
+
 qint64 RowSource::count()
 {
     sync();

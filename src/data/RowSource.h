@@ -32,6 +32,8 @@ public:
     qint64 reach(qint64 n);
     // Whether every row is known, so that count() reads nothing more.
     bool complete();
+    // Forgets what is known: the rows changed behind the data set (another copy of the program).
+    void forgetAll();
     // Where the row with this identity stands; none when the data set has no such row.
     std::optional<qint64> positionOf(const Row& row);
     // The rows at positions [first, first + n), fewer at the end; n is at most MaxRun. Calculated

@@ -194,7 +194,6 @@ void Table::doClose()
 
 void Table::invalidateCache()
 {
-    m_walkedTo.reset();
     m_window.clear();
     m_batch = FirstBatch;
 }
@@ -385,59 +384,6 @@ int Table::countRows(const Segment& part)
     return int(q.columnInt(0));
 }
 
-// Counted in the order's index: the row id order, or a folded key's, with no range or master that
-// would need the rows themselves.
-std::optional<int> Table::rowsBeforeCurrent()
-{
-    if (!active() || isEmpty() || state() != DataSetState::Browse || filtered() || m_master ||
-        !m_filterField.isEmpty() || (!m_orderField.isEmpty() && keyColumn(m_orderField).isEmpty()))
-        return std::nullopt;
-    // Asked once, right after the locate that walked the index to the current row.
-    const std::optional<std::pair<qint64, int>> walked = std::exchange(m_walkedTo, std::nullopt);
-    if (walked && walked->first == bookmark().row.rowid)
-        return walked->second;
-    int n = 0;
-    for (const Segment& part : beyond(bookmark().row, false))
-        n += countRows(part);
-    return n;
-}
-
-int Table::skipRows(const Row& from, int distance, Row& out)
-{
-    const bool forward = distance > 0;
-    int remaining = std::abs(distance);
-    std::optional<std::pair<Segment, int>> lastSeen; // the last part with rows, and its count
-    for (const Segment& part : beyond(from, forward)) {
-        // The offset is bound last, after the part's own values.
-        auto rows = runSelect(part.where, part.binds + QList<QVariant>{remaining - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
-        if (!rows.empty()) {
-            out = rows.front();
-            remaining = 0;
-            break;
-        }
-        const int count = countRows(part);
-        remaining -= count;
-        if (count > 0)
-            lastSeen = std::make_pair(part, count);
-    }
-    if (remaining > 0) {
-        // Fewer rows than asked: go to the last of them.
-        if (!lastSeen)
-            return 0;
-        const auto& [part, count] = *lastSeen;
-        auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
-        if (rows.empty())
-            return 0;
-        out = rows.front();
-    }
-    invalidateCache();
-    computeCalculated(out);
-    const int moved = std::abs(distance) - remaining;
-    return forward ? moved : -moved;
-}
-
 bool Table::fetchFirst(Row& out)
 {
     return fetchBatch(nullptr, true, out);
@@ -617,25 +563,6 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
-// One statement reads the column in the cursor's own order and range.
-std::vector<ColumnValue> Table::columnValues(const Field& field)
-{
-    requireActive();
-    if (filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
-        return DataSet::columnValues(field);
-    QList<QVariant> binds;
-    const QString range = rangeCondition(binds);
-    const QString sql = u"SELECT rowid, "_s + quoteIdentifier(field.fieldName()) + u" FROM "_s +
-                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_s + range) +
-                        u" ORDER BY "_s + orderExpr(false);
-    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_s.arg(m_storage));
-    st.bind(binds);
-    std::vector<ColumnValue> out;
-    while (st.step())
-        out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
-    return out;
-}
-
 // A whole-value search of a number, date or flag: the storage compares, in the current order.
 bool Table::locateValue(const Field& f, const QString& text, Row& out)
 {
@@ -757,21 +684,15 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
                                  u" ORDER BY "_s + part.order);
         st.bind(part.binds);
         std::optional<qint64> rowid;
-        int passed = 0;
-        while (!rowid && st.step()) {
+        while (!rowid && st.step())
             if (matching.count(st.columnInt(0)))
                 rowid = st.columnInt(0);
-            else
-                ++passed;
-        }
         st.reset();
         if (rowid) {
             if (!readByRowid(*rowid, out))
                 return false;
             acceptRow(out); // no filter: only the calculated fields
             invalidateCache();
-            if (!fromCurrent) // walked from the first row: the rows passed are the rows before it
-                m_walkedTo = std::make_pair(*rowid, passed);
             return true;
         }
     }

@@ -41,10 +41,6 @@ public:
 
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
-    std::vector<ColumnValue> columnValues(const Field& field) override;
-    std::optional<int> rowsBeforeCurrent() override;
-    // One statement counts the rows.
-    bool countIsCheap() const override { return !filtered(); }
 
 protected:
     std::unique_ptr<RowSource> makeRowSource() override;
@@ -60,7 +56,6 @@ protected:
     void deleteRow(const Row& row) override;
     bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void initNewRow(Row& row) override;
-    int skipRows(const Row& from, int distance, Row& out) override;
     void invalidateCache() override;
 
 private:
@@ -111,8 +106,6 @@ private:
     QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
-    // The row a prefix locate walked the order's index to, and how many rows it passed on the way.
-    std::optional<std::pair<qint64, int>> m_walkedTo;
     int m_batch = 2;
     bool m_lastForward = true;
 };

@@ -3,6 +3,7 @@
 // the order is made, and its edits, moves and searches behave as those of any query.
 
 #include "StorageFixture.h"
+#include "data/RowSource.h"
 #include "data/Table.h"
 
 using namespace Qt::StringLiterals;
@@ -133,7 +134,7 @@ TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
     // One read of a column gives the rows' values in the list's order.
     QList<qint64> shown = ids(q);
     QList<qint64> read;
-    for (const ColumnValue& v : q.columnValues(q.fieldByName(u"No"_s)))
+    for (const ColumnValue& v : q.rowSource().values(q.fieldByName(u"No"_s), 0, q.rowSource().count()))
         read << v.rowid;
     EXPECT_EQ(read, shown);
     EXPECT_EQ(shown.size(), 3000);
