@@ -269,6 +269,11 @@ void Query::doOpen()
     m_rows.clear();
     m_ids.clear();
     m_gone.clear();
+    m_streamed = 0;
+    m_tailKnown = 0;
+    m_counted = false;
+    m_tailCursor.reset();
+    m_keyOrder.clear();
     m_window.clear();
     m_readTypes.clear();
     m_storageRows = 0;
@@ -368,7 +373,10 @@ void Query::openKeys()
     m_byId = std::make_unique<Statement>(
         rawHandle(sqlDb()), u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(cols.join(u", "_s), table),
         u"Чтение таблицы %1"_s.arg(m_updateTable));
-    const QString keys = keyedSql(column + (descending ? u" DESC"_s : QString()) + u", rowid"_s, u"rowid"_s);
+    // Ties by row id either way; the reverse order reads the same rows from the end.
+    m_keyOrder = column + (descending ? u" DESC"_s : QString()) + u", rowid"_s;
+    m_reverseOrder = column + (descending ? QString() : u" DESC"_s) + u", rowid DESC"_s;
+    const QString keys = keyedSql(m_keyOrder, u"rowid"_s);
 
     const char* collation = nullptr;
     const bool binary =
@@ -381,6 +389,7 @@ void Query::openKeys()
         const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + column), u"Чтение запроса"_s, binds);
         m_ids = sortedRowids(*scan, descending);
         m_gone.assign(m_ids.size(), false);
+        m_streamed = qint64(m_ids.size());
         m_exhausted = true;
         return;
     }
@@ -401,12 +410,17 @@ void Query::doClose()
     m_keyed = false;
     m_ids = {};
     m_gone = {};
+    m_streamed = 0;
+    m_tailKnown = 0;
+    m_counted = false;
+    m_tailCursor.reset();
     m_window.clear();
     m_byId.reset();
 }
 
 void Query::releaseSnapshot()
 {
+    m_tailCursor.reset(); // run again past the rows it gave when more are wanted
     if (!m_cursor || m_exhausted || m_released)
         return;
     m_cursor->reset();
@@ -467,6 +481,8 @@ bool Query::stepStored()
 
 bool Query::fetchUpTo(qint64 pos)
 {
+    if (m_keyed && m_counted)
+        return fillKeys(pos);
     while (heldRows() <= pos && !m_exhausted && m_cursor) {
         if (!stepStored()) {
             m_exhausted = true;
@@ -476,6 +492,7 @@ bool Query::fetchUpTo(qint64 pos)
         if (m_keyed) {
             m_ids.push_back(m_cursor->columnInt(0));
             m_gone.push_back(false);
+            ++m_streamed;
             continue;
         }
         Cached c;
@@ -490,8 +507,85 @@ bool Query::fetchUpTo(qint64 pos)
 
 void Query::fetchAll()
 {
+    if (m_keyed && m_counted) {
+        if (!m_exhausted)
+            fillKeys(m_streamed, true);
+        return;
+    }
     while (!m_exhausted)
         fetchUpTo(heldRows() + 1024);
+}
+
+// Keyed rows streamed by the storage in an index's order: counted by one statement, so that the
+// last rows are read from the end of the order and the rows between are read only when wanted.
+void Query::countKeys()
+{
+    if (!m_keyed || m_counted || m_exhausted || !m_cursor || m_keyOrder.isEmpty() ||
+        expandedSql().contains(
+            QRegularExpression(u"\\b(LIMIT|OFFSET)\\b"_s, QRegularExpression::CaseInsensitiveOption)))
+        return;
+    QList<QVariant> binds;
+    const auto count = prepare(keyedSql(m_keyOrder, u"count(*)"_s), u"Чтение запроса"_s, binds);
+    if (!count->step())
+        return;
+    const qint64 total = std::max<qint64>(count->columnInt(0), m_streamed);
+    count->reset();
+    m_counted = true;
+    m_ids.resize(size_t(total), 0);
+    m_gone.resize(size_t(total), false);
+    if (m_streamed >= total) {
+        m_exhausted = true;
+        m_cursor->reset();
+    }
+}
+
+// Makes the id at `pos` known, read on from the nearer of the rows streamed from the start and
+// those read from the end (`forward` forces the start). Rows the count promised that the storage
+// no longer has (removed since) are marked gone.
+bool Query::fillKeys(qint64 pos, bool forward)
+{
+    const qint64 total = qint64(m_ids.size());
+    if (pos < 0 || pos >= total)
+        return false;
+    const qint64 gapEnd = total - m_tailKnown; // first position read from the end
+    if (pos < m_streamed || pos >= gapEnd)
+        return true;
+    if (forward || pos - m_streamed <= gapEnd - 1 - pos) {
+        while (m_streamed <= pos) {
+            // The storage's end, or the first row read from the end: the rest of the gap is gone.
+            if (!stepStored() || (gapEnd < total && m_cursor->columnInt(0) == m_ids[size_t(gapEnd)])) {
+                for (qint64 p = m_streamed; p < gapEnd; ++p)
+                    m_gone[size_t(p)] = true;
+                m_streamed = gapEnd;
+                break;
+            }
+            ++m_storageRows;
+            m_ids[size_t(m_streamed++)] = m_cursor->columnInt(0);
+        }
+    } else {
+        if (!m_tailCursor) {
+            QList<QVariant> binds;
+            m_tailCursor = prepare(keyedSql(m_reverseOrder, u"rowid"_s) + u" LIMIT -1 OFFSET "_s +
+                                       QString::number(m_tailKnown),
+                                   u"Чтение запроса"_s, binds);
+        }
+        while (total - 1 - m_tailKnown >= pos) {
+            if (!m_tailCursor->step() ||
+                (m_streamed > 0 && m_tailCursor->columnInt(0) == m_ids[size_t(m_streamed - 1)])) {
+                for (qint64 p = m_streamed; p < total - m_tailKnown; ++p)
+                    m_gone[size_t(p)] = true;
+                m_tailKnown = total - m_streamed;
+                break;
+            }
+            m_ids[size_t(total - 1 - m_tailKnown++)] = m_tailCursor->columnInt(0);
+        }
+    }
+    if (m_streamed + m_tailKnown >= total) {
+        m_exhausted = true;
+        m_cursor->reset();
+        m_tailCursor.reset();
+    }
+    return true;
 }
 
 bool Query::readById(qint64 rowid, qint64 pos, Row& out)
@@ -517,6 +611,8 @@ bool Query::readById(qint64 rowid, qint64 pos, Row& out)
 // The row at a position of keyed rows, from the window or read by its id; false when it is gone.
 bool Query::keyedRow(qint64 pos, Row& out)
 {
+    if (m_counted && !fillKeys(pos))
+        return false;
     if (m_gone[size_t(pos)])
         return false;
     const auto held = m_window.find(pos);
@@ -564,7 +660,9 @@ bool Query::fetchFirst(Row& out)
 
 bool Query::fetchLast(Row& out)
 {
-    fetchAll();
+    countKeys();
+    if (!m_counted)
+        fetchAll();
     Row after;
     after.pos = heldRows();
     return fetchPrior(after, out);
@@ -688,6 +786,7 @@ void Query::insertRow(Row& row)
     if (m_keyed) {
         m_ids.push_back(rowid);
         m_gone.push_back(false);
+        m_streamed = qint64(m_ids.size()) - m_tailKnown;
         hold(stored.pos, stored);
     } else {
         Cached c;
@@ -961,7 +1060,7 @@ protected:
     {
         if (!held())
             return m_stepped.reach(n);
-        while (qint64(m_live.size()) < n && !m_query.m_exhausted) {
+        while (qint64(m_live.size()) < n && !m_query.m_exhausted && !m_query.m_counted) {
             m_query.fetchUpTo(m_query.heldRows() + (n - qint64(m_live.size())));
             extend();
         }
@@ -969,7 +1068,10 @@ protected:
         return qint64(m_live.size());
     }
 
-    bool doComplete() override { return held() ? m_query.m_exhausted : m_stepped.complete(); }
+    bool doComplete() override
+    {
+        return held() ? m_query.m_exhausted || m_query.m_counted : m_stepped.complete();
+    }
 
     std::optional<qint64> doPositionOf(const Row& row) override
     {
@@ -1012,6 +1114,7 @@ protected:
     {
         if (!held() || n <= ScanFrom || field.kind() != FieldKind::Data || &field.dataSet() != &m_query)
             return RowSource::doValues(field, first, n);
+        m_query.fetchAll();
         QList<QVariant> binds;
         const auto scan =
             m_query.prepare(m_query.keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),

@@ -102,6 +102,8 @@ private:
     bool fetchUpTo(qint64 pos);
     bool stepStored();
     void fetchAll();
+    void countKeys();
+    bool fillKeys(qint64 pos, bool forward = false);
     qint64 heldRows() const { return m_keyed ? qint64(m_ids.size()) : qint64(m_rows.size()); }
     bool sortsByMacro() const;
     // The text with "%ORDER" replaced by `order` (the macro's clause when null).
@@ -158,6 +160,13 @@ private:
     std::unordered_map<qint64, Held> m_window; // by position
     quint64 m_uses = 0;
     std::unique_ptr<Statement> m_byId;
+    // Keyed rows in an index's order, once counted (a move to the end): m_ids holds every position,
+    // known from the start up to m_streamed and from the end for m_tailKnown rows; read on demand.
+    bool m_counted = false;
+    qint64 m_streamed = 0;
+    qint64 m_tailKnown = 0;
+    QString m_keyOrder, m_reverseOrder;
+    std::unique_ptr<Statement> m_tailCursor;
 };
 
 } // namespace kestrel::data

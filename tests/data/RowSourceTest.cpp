@@ -117,6 +117,24 @@ TEST_F(RowSourceTest, QueriesSortedOrHeldWhole)
         q.open();
         ASSERT_TRUE(q.keyed());
         agrees(q);
+        // At the end first: the rows between are read from either side when asked for.
+        Query fromEnd;
+        fromEnd.setSql(q.sql());
+        fromEnd.setMacro(u"ORDER"_s, QString::fromLatin1(order));
+        fromEnd.setLive(true);
+        fromEnd.open();
+        fromEnd.last();
+        RowSource& source = fromEnd.rowSource();
+        ASSERT_EQ(source.count(), q.rowSource().count());
+        const qint64 n = source.count();
+        for (const qint64 first : {n / 2, n - 20, qint64(10), n / 2 - 5, qint64(0)}) {
+            const std::vector<Row> got = source.rows(first, 12);
+            const std::vector<Row> want = q.rowSource().rows(first, 12);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i].rowid, want[i].rowid) << "at " << first + qint64(i);
+        }
+        agrees(fromEnd);
     }
     Query whole; // not held by row id: every row read
     whole.setSql(u"SELECT ID, No, Total FROM Plat WHERE Src IS NOT NULL ORDER BY Total, ID"_s);

@@ -264,3 +264,40 @@ TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A list in an index's order reached at its end (the navigator's «Last») is counted and read from
+// the end; the rows between are read when wanted, from either side, and rows removed meanwhile are
+// passed over as elsewhere.
+TEST_F(SortedQueryTest, TheEndOfAnIndexOrderIsReadFromTheEnd)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO Plat (No, Date) SELECT i, CASE WHEN i % 17 = 0 THEN NULL "
+         "ELSE date('2024-01-01', '+' || (i % 40) || ' days') END FROM n"_s);
+    for (const char* order : {"ID", "ID DESC", "\"Date\"", "\"Date\" DESC"})
+        for (const bool removeBetween : {false, true}) {
+            SCOPED_TRACE(std::string(order) + (removeBetween ? ", rows removed meanwhile" : ""));
+            Query q;
+            openSorted(q, QString::fromLatin1(order), u"WHERE No >= :Low"_s);
+            ASSERT_TRUE(q.keyed());
+            q.last();
+            if (removeBetween)
+                exec(u"DELETE FROM Plat WHERE No BETWEEN 1000 AND 1100 OR No % 97 = 0"_s);
+            const QList<qint64> expected = storageOrder(QString::fromLatin1(order), u"WHERE No >= :Low"_s);
+            if (!removeBetween) {
+                EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), expected.back());
+            }
+            QList<qint64> backwards;
+            for (q.last(); !q.bof(); q.prior())
+                backwards.prepend(q.fieldByName(u"ID"_s).asInteger());
+            EXPECT_EQ(backwards, expected);
+            q.last();
+            EXPECT_EQ(q.moveBy(-1500), -1500);
+            EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), expected[expected.size() - 1501]);
+            EXPECT_EQ(ids(q), expected);
+            EXPECT_EQ(q.recordCount(), expected.size());
+        }
+}
+
+} // namespace
