@@ -33,8 +33,7 @@ void LookupLink::setBufferCount(int count)
 // until the buffer is full, then more before when the end came first.
 void LookupLink::fill(int wantedBefore)
 {
-    const std::vector<data::Row> was = std::exchange(m_rows, {});
-    const qint64 wasFirst = std::exchange(m_firstPosition, -1);
+    m_rows.clear();
     m_active = 0;
     if (!active())
         return;
@@ -42,36 +41,15 @@ void LookupLink::fill(int wantedBefore)
     if (ds.isEmpty() && ds.state() != data::DataSetState::Insert)
         return; // no records
     const data::Row current = ds.bookmark().row;
-    if (ds.state() == data::DataSetState::Insert) {
-        m_rows.push_back(current); // a record being added stands alone until it is stored
-        return;
-    }
-    data::RowSource& source = ds.rowSource();
-    std::optional<qint64> at;
-    if (wasFirst >= 0 && m_generation == ds.rowsGeneration())
-        for (size_t i = 0; i < was.size() && !at; ++i)
-            if (keyOf(was[i]) == keyOf(current))
-                at = wasFirst + qint64(i);
-    if (!at)
-        at = source.positionOf(current);
-    m_generation = ds.rowsGeneration();
-    if (!at) {
-        m_rows.push_back(current);
-        return;
-    }
-    qint64 first = std::max<qint64>(0, *at - wantedBefore);
-    const qint64 total = source.reach(first + m_bufferCount);
-    const qint64 last = std::min(first + m_bufferCount - 1, total - 1);
-    if (last - first + 1 < m_bufferCount)
-        first = std::max<qint64>(0, last - m_bufferCount + 1);
-    m_rows = source.rows(first, int(last - first + 1));
-    if (*at - first >= qint64(m_rows.size())) { // the rows changed while being read
+    int at = -1;
+    if (ds.state() != data::DataSetState::Insert)
+        m_rows = ds.rowSource().around(current, wantedBefore, m_bufferCount, at);
+    if (at < 0) { // a record being added stands alone until it is stored
         m_rows = {current};
         return;
     }
-    m_firstPosition = first;
-    m_active = int(*at - first);
-    m_rows[size_t(m_active)] = current; // as the data set holds it, an edit included
+    m_active = at;
+    m_rows[size_t(at)] = current; // as the data set holds it, an edit included
 }
 
 bool LookupLink::stillOnActiveRecord() const

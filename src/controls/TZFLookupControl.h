@@ -62,10 +62,6 @@ private:
     std::vector<data::Row> m_rows;
     int m_active = 0;
     int m_bufferCount = 1;
-    // Where m_rows[0] stands in the source while its rows are unchanged: a move within the buffer
-    // needs no counting.
-    qint64 m_firstPosition = -1;
-    quint64 m_generation = 0;
 };
 
 class TZFLookupControl : public QFrame

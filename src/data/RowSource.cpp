@@ -67,6 +67,31 @@ std::vector<Row> RowSource::rows(qint64 first, int n)
     return doRows(first, n);
 }
 
+std::vector<Row> RowSource::around(const Row& row, int before, int count, int& at)
+{
+    sync();
+    at = -1;
+    if (!m_dataSet.active() || count <= 0 || (row.rowid == 0 && row.pos < 0))
+        return {};
+    return doAround(row, std::clamp(before, 0, count - 1), std::min(count, MaxRun), at);
+}
+
+std::vector<Row> RowSource::doAround(const Row& row, int before, int count, int& at)
+{
+    const std::optional<qint64> position = doPositionOf(row);
+    if (!position)
+        return {};
+    qint64 first = std::max<qint64>(0, *position - before);
+    const qint64 last = std::min(first + count, reach(first + count)) - 1;
+    if (last - first + 1 < count)
+        first = std::max<qint64>(0, last - count + 1);
+    std::vector<Row> out = rows(first, int(last - first + 1));
+    if (*position - first >= qint64(out.size()))
+        return {};
+    at = int(*position - first);
+    return out;
+}
+
 std::vector<ColumnValue> RowSource::values(const Field& field, qint64 first, qint64 n)
 {
     first = std::max<qint64>(first, 0);

@@ -39,6 +39,10 @@ public:
     // The rows at positions [first, first + n), fewer at the end; n is at most MaxRun. Calculated
     // fields are computed, the rows carry their identity (row id, position in the data set).
     std::vector<Row> rows(qint64 first, int n);
+    // Up to `count` consecutive rows around `row`: `before` of those before it when there are so
+    // many, then it and those after it, then more before when the end came first. `at` is set to
+    // the row's index among them. None when the source has no such row. No counting is needed.
+    std::vector<Row> around(const Row& row, int before, int count, int& at);
     // One field's values at [first, first + n), with the rows' identities; any n.
     std::vector<ColumnValue> values(const Field& field, qint64 first, qint64 n);
 
@@ -54,6 +58,8 @@ protected:
     virtual std::optional<qint64> doPositionOf(const Row& row) = 0;
     // first is within the rows; n ≥ 1 and first + n ≤ count().
     virtual std::vector<Row> doRows(qint64 first, int n) = 0;
+    // The default places the row by its position.
+    virtual std::vector<Row> doAround(const Row& row, int before, int count, int& at);
     // A data field of the data set itself; the default reads whole rows.
     virtual std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n);
     // Everything known is stale.

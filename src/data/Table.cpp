@@ -786,6 +786,49 @@ protected:
         return out;
     }
 
+    // Walked from the row in the order's index both ways: no counting.
+    std::vector<Row> doAround(const Row& row, int before, int count, int& at) override
+    {
+        if (m_table.filtered())
+            return RowSource::doAround(row, before, count, at);
+        std::vector<Row> found = m_table.runSelect(u"rowid = ?"_s, {row.rowid}, {}, 1);
+        if (found.empty())
+            return {};
+        const Row& centre = found.front();
+        std::vector<Row> prior = walk(centre, false, 0, before);
+        std::vector<Row> after = walk(centre, true, 0, count - 1 - int(prior.size()));
+        if (int(prior.size() + after.size()) + 1 < count && int(prior.size()) == before)
+            prior = walk(centre, false, 0, count - 1 - int(after.size()));
+        std::reverse(prior.begin(), prior.end());
+        at = int(prior.size());
+        prior.push_back(centre);
+        prior.insert(prior.end(), std::make_move_iterator(after.begin()),
+                     std::make_move_iterator(after.end()));
+        for (Row& r : prior)
+            m_table.computeCalculated(r);
+        return prior;
+    }
+
+    // A long run of a column of the table's own: one statement reads it in the order and range.
+    std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n) override
+    {
+        if (m_table.filtered() || n <= 256 || field.kind() != FieldKind::Data || &field.dataSet() != &m_table)
+            return RowSource::doValues(field, first, n);
+        QList<QVariant> binds;
+        const QString range = m_table.rangeCondition(binds);
+        Statement& st = m_table.prepared(u"SELECT rowid, "_s + quoteIdentifier(field.fieldName()) +
+                                         u" FROM "_s + quoteIdentifier(m_table.m_storage) +
+                                         (range.isEmpty() ? QString() : u" WHERE "_s + range) +
+                                         u" ORDER BY "_s + m_table.orderExpr(false) + u" LIMIT ? OFFSET ?"_s);
+        st.bind(binds + QList<QVariant>{n, first});
+        std::vector<ColumnValue> out;
+        out.reserve(size_t(n));
+        while (st.step())
+            out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
+        st.reset();
+        return out;
+    }
+
     void forget() override { m_anchors.clear(); }
 
 private:

@@ -74,9 +74,25 @@ protected:
             key.pos = expected[size_t(i)].second;
             EXPECT_EQ(source.positionOf(key), std::optional<qint64>(i)) << "row " << key.rowid;
         }
+        // Rows around a row, near either end too: `before` of them first when there are so many.
+        for (const qint64 i : {qint64(0), qint64(1), n / 2, n - 2, n - 1}) {
+            Row key;
+            key.rowid = expected[size_t(i)].first;
+            key.pos = expected[size_t(i)].second;
+            int at = -1;
+            const std::vector<Row> near = source.around(key, 2, 6, at);
+            const qint64 first = std::clamp<qint64>(i - 2, 0, n - 6);
+            ASSERT_EQ(near.size(), 6u) << "around " << i;
+            EXPECT_EQ(at, int(i - first));
+            for (size_t k = 0; k < near.size(); ++k)
+                EXPECT_EQ(near[k].rowid, expected[size_t(first) + k].first) << "around " << i;
+        }
         Row absent;
         absent.rowid = 999999;
         EXPECT_EQ(source.positionOf(absent), std::nullopt);
+        int at = 0;
+        EXPECT_TRUE(source.around(absent, 1, 3, at).empty());
+        EXPECT_EQ(at, -1);
         EXPECT_TRUE(source.rows(n, 3).empty());
     }
 };
@@ -187,26 +203,32 @@ TEST_F(RowSourceTest, FollowsTheRowsChanges)
     agrees(q);
 }
 
-// A long run of one column of a sorted query reads the column once; it gives what whole rows give.
+// A long run of one column reads the column once; it gives what whole rows give.
 TEST_F(RowSourceTest, LongRunsOfOneColumn)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-         "INSERT INTO Plat (No, Total) SELECT 1000 + i, (i * 7919) % 1000 FROM n"_s);
+         "INSERT INTO Plat (No, Total, Date) SELECT 1000 + i, (i * 7919) % 1000, "
+         "CASE WHEN i % 3 = 0 THEN NULL ELSE date('2024-01-01', '+' || (i % 50) || ' days') END FROM n"_s);
     Query q;
     q.setSql(u"SELECT * FROM Plat ORDER BY %ORDER"_s);
     q.setMacro(u"ORDER"_s, u"\"Total\""_s);
     q.setLive(true);
     q.open();
-    RowSource& source = q.rowSource();
-    const Field& no = q.fieldByName(u"No"_s);
-    const std::vector<ColumnValue> column = source.values(no, 3, source.count());
-    ASSERT_EQ(qint64(column.size()), source.count() - 3);
-    ASSERT_GT(column.size(), size_t(RowSource::MaxRun));
-    for (qint64 at = 0; at < qint64(column.size()); at += RowSource::MaxRun - 1) {
-        const std::vector<Row> rows = source.rows(3 + at, 50);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(column[size_t(at) + i].rowid, rows[i].rowid);
-            EXPECT_EQ(column[size_t(at) + i].value, rows[i].values.value(no.index()));
+    Table t(u"Plat"_s);
+    t.setIndexFieldNames(u"Date"_s);
+    t.open();
+    for (DataSet* ds : {static_cast<DataSet*>(&q), static_cast<DataSet*>(&t)}) {
+        RowSource& source = ds->rowSource();
+        const Field& no = ds->fieldByName(u"No"_s);
+        const std::vector<ColumnValue> column = source.values(no, 3, source.count());
+        ASSERT_EQ(qint64(column.size()), source.count() - 3);
+        ASSERT_GT(column.size(), size_t(RowSource::MaxRun));
+        for (qint64 at = 0; at < qint64(column.size()); at += RowSource::MaxRun - 1) {
+            const std::vector<Row> rows = source.rows(3 + at, 50);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(column[size_t(at) + i].rowid, rows[i].rowid);
+                EXPECT_EQ(column[size_t(at) + i].value, rows[i].values.value(no.index()));
+            }
         }
     }
 }
