@@ -272,6 +272,7 @@ void Query::doOpen()
     m_streamed = 0;
     m_tailKnown = 0;
     m_counted = false;
+    m_sortPending = false;
     m_tailCursor.reset();
     m_keyOrder.clear();
     m_window.clear();
@@ -385,12 +386,16 @@ void Query::openKeys()
                                       nullptr) == SQLITE_OK &&
         collation && qstricmp(collation, "BINARY") == 0;
     if (binary && sortsWhole(keys)) {
+        // The first screen's rows are picked in one read; the rest are sorted when first wanted.
+        m_sortColumn = column;
+        m_sortDescending = descending;
         QList<QVariant> binds;
         const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + column), u"Чтение запроса"_s, binds);
-        m_ids = sortedRowids(*scan, descending);
+        m_ids = firstRowids(*scan, descending, FirstSorted);
         m_gone.assign(m_ids.size(), false);
         m_streamed = qint64(m_ids.size());
-        m_exhausted = true;
+        m_sortPending = m_ids.size() == FirstSorted;
+        m_exhausted = !m_sortPending;
         return;
     }
     std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_s, m_binds);
@@ -413,6 +418,7 @@ void Query::doClose()
     m_streamed = 0;
     m_tailKnown = 0;
     m_counted = false;
+    m_sortPending = false;
     m_tailCursor.reset();
     m_window.clear();
     m_byId.reset();
@@ -483,6 +489,8 @@ bool Query::fetchUpTo(qint64 pos)
 {
     if (m_keyed && m_counted)
         return fillKeys(pos);
+    if (m_sortPending && pos >= heldRows())
+        sortAll();
     while (heldRows() <= pos && !m_exhausted && m_cursor) {
         if (!stepStored()) {
             m_exhausted = true;
@@ -514,6 +522,24 @@ void Query::fetchAll()
     }
     while (!m_exhausted)
         fetchUpTo(heldRows() + 1024);
+}
+
+// Every row id sorted. The rows picked first keep their positions (the cursor may stand on one;
+// one removed since stays marked gone), the others follow them in the sorted order.
+void Query::sortAll()
+{
+    m_sortPending = false;
+    QList<QVariant> binds;
+    const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + m_sortColumn), u"Чтение запроса"_s, binds);
+    const std::vector<qint64> ids = sortedRowids(*scan, m_sortDescending);
+    const QSet<qint64> picked(m_ids.begin(), m_ids.end());
+    m_ids.reserve(ids.size());
+    for (const qint64 id : ids)
+        if (!picked.contains(id))
+            m_ids.push_back(id);
+    m_gone.resize(m_ids.size(), false);
+    m_streamed = qint64(m_ids.size());
+    m_exhausted = true;
 }
 
 // Keyed rows streamed by the storage in an index's order: counted by one statement, so that the

@@ -103,6 +103,7 @@ private:
     bool stepStored();
     void fetchAll();
     void countKeys();
+    void sortAll();
     bool fillKeys(qint64 pos, bool forward = false);
     qint64 heldRows() const { return m_keyed ? qint64(m_ids.size()) : qint64(m_rows.size()); }
     bool sortsByMacro() const;
@@ -167,6 +168,11 @@ private:
     qint64 m_tailKnown = 0;
     QString m_keyOrder, m_reverseOrder;
     std::unique_ptr<Statement> m_tailCursor;
+    // Keyed rows sorted here: the first screen's rows are picked first, the rest sorted when wanted.
+    static constexpr size_t FirstSorted = 128;
+    bool m_sortPending = false;
+    QString m_sortColumn;
+    bool m_sortDescending = false;
 };
 
 } // namespace kestrel::data

@@ -301,3 +301,34 @@ TEST_F(SortedQueryTest, TheEndOfAnIndexOrderIsReadFromTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A list sorted here shows its first screen before the rest is sorted: the rows on either side of
+// that seam, ties and every kind of value included, come as the storage orders them, also when a
+// row of the first screen was removed before the rest was wanted.
+TEST_F(SortedQueryTest, TheFirstScreenIsPickedBeforeTheRestIsSorted)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+         "INSERT INTO Plat (No, Total, SrcShortName, NDS, DstINN) SELECT i, "
+         "CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'x' || (i % 7) WHEN 2 THEN X'01' ELSE (i * 37) % 60 END, "
+         "CASE WHEN i % 5 = 0 THEN NULL ELSE 'П' || (i % 23) END, (i % 11) / 4.0, i % 13 FROM n"_s);
+    for (const char* column : {"Total", "SrcShortName", "NDS", "DstINN"})
+        for (const char* direction : {"", " DESC"})
+            for (const bool removeFirst : {false, true}) {
+                const QString order =
+                    u"\""_s + QString::fromLatin1(column) + u"\""_s + QString::fromLatin1(direction);
+                SCOPED_TRACE(order.toStdString() + (removeFirst ? ", a first row removed" : ""));
+                Query q;
+                openSorted(q, order);
+                ASSERT_TRUE(q.keyed());
+                if (removeFirst) {
+                    q.moveBy(5);
+                    q.deleteRecord();
+                }
+                EXPECT_EQ(ids(q), storageOrder(order));
+                EXPECT_EQ(q.recordCount(), storageOrder(order).size());
+            }
+}
+
+} // namespace
