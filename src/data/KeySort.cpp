@@ -206,7 +206,10 @@ struct Candidate
     bool isReal = false;
     qint64 integer = 0;
     double real = 0;
-    std::string bytes;
+    std::string_view live; // the row's bytes while the statement stands on it
+    std::string held;      // a copy once the row is kept
+    bool kept = false;
+    std::string_view bytes() const { return kept ? std::string_view(held) : live; }
 };
 
 int compareCandidates(const Candidate& a, const Candidate& b)
@@ -228,7 +231,7 @@ int compareCandidates(const Candidate& a, const Candidate& b)
             y.integer = b.integer;
         return compareNumbers(x, y);
     }
-    const int c = std::string_view(a.bytes).compare(b.bytes);
+    const int c = a.bytes().compare(b.bytes());
     return c < 0 ? -1 : c > 0;
 }
 
@@ -250,7 +253,7 @@ std::vector<qint64> firstRowids(Statement& scan, bool descending, size_t count)
     while (count > 0 && scan.step()) {
         c.rowid = scan.columnInt(0);
         c.isReal = false;
-        c.bytes.clear();
+        c.live = {};
         switch (scan.columnStorage(1)) {
         case SQLITE_NULL:
             c.cls = Null;
@@ -267,16 +270,26 @@ std::vector<qint64> firstRowids(Statement& scan, bool descending, size_t count)
         default: {
             c.cls = scan.columnStorage(1) == SQLITE_TEXT ? Text : Blob;
             const QByteArrayView v = scan.columnBytes(1);
-            c.bytes.assign(v.data(), size_t(v.size()));
+            c.live = std::string_view(v.data(), size_t(v.size()));
             break;
         }
         }
+        // Compared while the row's bytes are the statement's; copied only when kept.
+        const auto keep = [&c](Candidate& slot) {
+            slot.rowid = c.rowid;
+            slot.cls = c.cls;
+            slot.isReal = c.isReal;
+            slot.integer = c.integer;
+            slot.real = c.real;
+            slot.held.assign(c.live);
+            slot.kept = true;
+        };
         if (best.size() < count) {
-            best.push_back(c);
+            keep(best.emplace_back());
             std::push_heap(best.begin(), best.end(), before);
         } else if (before(c, best.front())) {
             std::pop_heap(best.begin(), best.end(), before);
-            best.back() = c;
+            keep(best.back());
             std::push_heap(best.begin(), best.end(), before);
         }
     }

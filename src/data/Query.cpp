@@ -1086,8 +1086,9 @@ protected:
     {
         if (!held())
             return m_stepped.reach(n);
+        extend();
         while (qint64(m_live.size()) < n && !m_query.m_exhausted && !m_query.m_counted) {
-            m_query.fetchUpTo(m_query.heldRows() + (n - qint64(m_live.size())));
+            m_query.fetchUpTo(m_query.heldRows() - 1 + (n - qint64(m_live.size())));
             extend();
         }
         extend();
