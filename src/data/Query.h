@@ -15,8 +15,11 @@
 // A live query of every column of one table ("SELECT * FROM t ... ORDER BY %ORDER") holds only the
 // row id of each position: the storage sorts the keys and row ids alone (ties by row id) or, where no
 // index gives the order and it would sort every row, they are sorted here (KeySort.h); the values are
-// read by row id when a row is asked for, and only a bounded window of them is kept. Other queries
-// keep every row they have read.
+// read by row id when a row is asked for, and only a bounded window of them is kept. Sorted here,
+// the first screen's ids are picked in one read and the rest are sorted when first wanted; in an
+// index's order, a move to the end counts the rows and reads the last ones from the end, the rows
+// between being read when wanted. Other queries keep every row they have read. Lists read the rows
+// by position through rowSource().
 
 #include "data/DataSet.h"
 #include "data/SqlWriter.h"
