@@ -8,7 +8,8 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/kestrel bin/kestrel-cli lib/kestrel/kestrel lib/kestrel/kestrel-cli lib/kestrel/Numb.ini \
-    lib/kestrel/modules/libkestrel_js.so lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz share/doc/kestrel/Readme.txt \
+    lib/kestrel/modules/libkestrel_js.so lib/kestrel/modules/libkestrel_print.so \
+    lib/kestrel/modules/libkestrel_scan.so lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz share/doc/kestrel/Readme.txt \
     share/doc/kestrel/copyright share/doc/kestrel/changelog.Debian.gz \
     share/applications/ru.kestrel.kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.kestrel.svg \
     share/metainfo/ru.kestrel.kestrel.metainfo.xml; do
