@@ -9,6 +9,19 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
+// The printer of the set-up dialog lives as long as the window it was asked from (the main
+// window's for the whole run): made on first use, since a printer asks the system's print service
+// for its printers.
+class KeptPrinter : public QObject
+{
+public:
+    explicit KeptPrinter(QObject* owner) : QObject(owner) { setObjectName(name()); }
+    static QString name() { return u"KestrelPrinterSetUp"_s; }
+    QPrinter printer;
+};
+
 class ModuleCommands : public kestrel::print::PrintCommands
 {
 public:
@@ -20,15 +33,18 @@ public:
     }
     void printerSetup(QWidget* parent) override
     {
-        // Made on first use: a printer asks the system's print service for its printers.
-        if (!m_printer)
-            m_printer = std::make_unique<QPrinter>();
-        QPrintDialog dialog(m_printer.get(), parent);
+        std::unique_ptr<KeptPrinter> once; // no window to keep it
+        QObject* found =
+            parent ? parent->findChild<QObject*>(KeptPrinter::name(), Qt::FindDirectChildrenOnly) : nullptr;
+        auto* kept = static_cast<KeptPrinter*>(found);
+        if (!kept) {
+            kept = new KeptPrinter(parent);
+            if (!parent)
+                once.reset(kept);
+        }
+        QPrintDialog dialog(&kept->printer, parent);
         kestrel::Prompter::instance().exec(dialog);
     }
-
-private:
-    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace
