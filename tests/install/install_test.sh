@@ -21,6 +21,16 @@ gzip -dc "$prefix/share/doc/kestrel/changelog.Debian.gz" | head -n 1 | grep -q "
     fail "changelog.Debian.gz does not begin with the package's version"
 [ "$(readlink "$prefix/bin/kestrel-cli")" = ../lib/kestrel/kestrel-cli ] || fail "bin/kestrel-cli is no link"
 
+# The print and invoice modules run on the program's own code: every symbol of ours they lack is one
+# the installed program exports.
+for module in print scan; do
+    missing=$(comm -23 \
+        <(nm -D --undefined-only "$prefix/lib/kestrel/modules/libkestrel_$module.so" | awk '{print $2}' |
+            grep 7kestrel | sort -u) \
+        <(nm -D --defined-only "$prefix/lib/kestrel/kestrel" | awk '{print $3}' | sort -u))
+    [ -z "$missing" ] || fail "libkestrel_$module.so needs what the program does not export: $missing"
+done
+
 "$prefix/bin/kestrel-cli" --version | grep -qx "kestrel-cli [0-9.]*" || fail "kestrel-cli --version"
 "$prefix/bin/kestrel" --version | grep -qx "Kestrel [0-9.]*" || fail "kestrel --version"
 
