@@ -11,7 +11,7 @@ SettingsInForce::SettingsInForce() : m_stored(StoredSettings::fromFile())
     setMonthes([this] { return m_stored.monthes(); });
     restoreMoneyWords(m_stored);
     TPropsForm::applyYearDigits(m_stored.yearDigits());
-    setSettings(&m_stored);
+    setSettings(this);
     makePropsForm = [this] { return &window(); };
     if (m_stored.problem())
         showError(*m_stored.problem());
@@ -21,7 +21,7 @@ SettingsInForce::~SettingsInForce()
 {
     makePropsForm = nullptr;
     m_window.reset();
-    if (settingsInForce(&m_stored))
+    if (settingsInForce(this))
         setSettings(nullptr);
     setMonthes(nullptr);
 }
@@ -30,13 +30,43 @@ TPropsForm& SettingsInForce::window()
 {
     if (!m_window) {
         // The window restores the file anew; what is not stored comes with it.
-        auto w = std::make_unique<TPropsForm>();
-        w->setAliasLab(m_stored.aliasLab());
-        PropsForm = w.get();
-        setSettings(w.get());
-        m_window = std::move(w);
+        m_window = std::make_unique<TPropsForm>();
+        m_window->setAliasLab(m_stored.aliasLab());
+        PropsForm = m_window.get();
     }
     return *m_window;
+}
+
+const Settings& SettingsInForce::current() const
+{
+    if (m_window)
+        return *m_window;
+    return m_stored;
+}
+
+QVariant SettingsInForce::value(SettingId id) const
+{
+    return current().value(id);
+}
+
+QString SettingsInForce::aliasLab() const
+{
+    return current().aliasLab();
+}
+
+void SettingsInForce::setAliasLab(const QString& folder)
+{
+    m_stored.setAliasLab(folder);
+    if (m_window)
+        m_window->setAliasLab(folder);
+}
+
+void SettingsInForce::setDefLab(const QString& shortName)
+{
+    if (m_window)
+        m_window->setDefLab(shortName);
+    else
+        m_stored.setDefLab(shortName);
 }
 
 } // namespace kestrel

@@ -83,16 +83,21 @@ TEST_F(StartSettingsTest, TheStoredSettingsActAsTheWindowWouldUntilItIsMade)
 TEST_F(StartSettingsTest, TheWindowIsMadeOnFirstUseAndIsThenInForceWithTheDatabaseFolder)
 {
     SettingsInForce s;
+    // Kept as the order editor keeps the settings it was made with.
+    const Settings& kept = settings();
     settings().setAliasLab(u"/srv/orders/DB"_s);
     TPropsForm& w = propsForm();
     EXPECT_TRUE(s.hasWindow());
     EXPECT_EQ(PropsForm, &w);
     EXPECT_EQ(&propsForm(), &w) << "made once";
-    EXPECT_TRUE(settingsInForce(&w));
     EXPECT_EQ(w.aliasLab(), u"/srv/orders/DB"_s);
-    // Its controls are the settings from now on.
+    // Its controls are the settings from now on, also for those who kept them.
     w.rub1->setText(u"тугрик"_s);
+    w.DefOpKind->setText(u"06"_s);
     EXPECT_EQ(settings().rub1Text(), u"тугрик"_s);
+    EXPECT_EQ(kept.defOpKind(), u"06"_s);
+    settings().setAliasLab(u"/srv/other/DB"_s);
+    EXPECT_EQ(w.aliasLab(), u"/srv/other/DB"_s);
 }
 
 TEST_F(StartSettingsTest, AnUnreadableValueIsShownAndTheStartGoesOn)
