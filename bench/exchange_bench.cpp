@@ -70,7 +70,7 @@ QByteArray directoryXml()
 void InsertBaseline(benchmark::State& state)
 {
     const exchange::BankDirectory dir = exchange::parseBankDirectory(directoryXml(), QDate(2025, 1, 15));
-    sqlite3* db = data::rawHandle(database().sql());
+    sqlite3* db = data::sqliteHandle(database().sql());
     Stopwatch watch;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -134,7 +134,7 @@ QList<int> exportedIds()
 
 void ReadBaseline(benchmark::State& state)
 {
-    sqlite3* db = data::rawHandle(database().sql());
+    sqlite3* db = data::sqliteHandle(database().sql());
     Stopwatch watch;
     for (auto _ : state) {
         qsizetype bytes = 0;
@@ -194,7 +194,7 @@ double peakRssMb()
 
 void PlainWriterBaseline(benchmark::State& state)
 {
-    sqlite3* db = data::rawHandle(benchDatabase().sql());
+    sqlite3* db = data::sqliteHandle(benchDatabase().sql());
     Stopwatch watch;
     for (auto _ : state) {
         QFile out(exportFile());

@@ -62,8 +62,8 @@ int initWithClassifiers(const QStringList& args, QTextStream& out, QTextStream& 
     if (empty)
         data::Database::create(rest[0]);
     else
-        data::Database::create(rest[0],
-                               [&seeded](sqlite3* db) { seeded = exchange::seedClassifiers(db, today()); });
+        data::Database::create(
+            rest[0], [&seeded](data::DbHandle db) { seeded = exchange::seedClassifiers(db, today()); });
     out << "создана база данных " << data::Database::fileIn(rest[0]);
     if (!empty)
         out << ", значений классификаторов: " << seeded.added;

@@ -4,7 +4,9 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/PgSql.h"
 #include "data/Schema.h"
+#include "data/SqlWriter.h"
 #include "data/Statement.h"
 #include "data/Upgrade.h"
 
@@ -15,6 +17,7 @@
 #include <QSqlError>
 #include <cerrno>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -80,7 +83,103 @@ Database::~Database()
 
 QString Database::fileIn(const QString& folder)
 {
+    if (isConnectionString(folder))
+        return connectionTitle(folder);
     return QDir(folder).filePath(QString::fromLatin1(FileName));
+}
+
+bool Database::isServer() const
+{
+    return isConnectionString(m_path);
+}
+
+QString Database::security()
+{
+    if (!m_connected || !isServer())
+        return {};
+    const DbHandle h = rawHandle(m_db);
+    return h.isPostgres() ? h.pg()->security() : QString();
+}
+
+namespace {
+
+// A server connection through Qt's driver; the statements then read the client library's handle.
+QSqlDatabase connectServer(const QString& connectionName, const QString& target)
+{
+    const QString options = connectionOptions(target);
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        throw DatabaseError(u"Не удалось подключиться к серверу базы данных %1: не установлен драйвер "
+                            "PostgreSQL для Qt (пакет libqt6sql6-psql)"_s.arg(connectionTitle(target)));
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString why = db.lastError().databaseText().trimmed();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(
+            u"Не удалось подключиться к серверу базы данных %1: %2"_s.arg(connectionTitle(target), why));
+    }
+    return db;
+}
+
+void dropServer(QSqlDatabase& db, const QString& connectionName)
+{
+    if (db.isValid() && db.isOpen()) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+            PgSession::forget(*static_cast<PGconn* const*>(handle.data()));
+        db.close();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+// The schema version a server database is marked with; -1 when it has no table PLAT.
+int serverVersion(DbHandle h)
+{
+    Statement st(h, QString::fromLatin1(PgVersionQuery), u"Чтение версии базы данных"_s);
+    if (!st.step() || st.columnInt(1) == 0)
+        return -1;
+    const QString mark = st.column(0, FieldType::String).toString();
+    static const QString prefix = u"kestrel schema "_s;
+    return mark.startsWith(prefix) ? mark.mid(prefix.size()).toInt() : 0;
+}
+
+} // namespace
+
+void Database::openServer()
+{
+    const QString key = connectionKey(m_name);
+    if (registry().contains(key))
+        throw DatabaseError(u"Соединение %1 уже открыто"_s.arg(m_name));
+    const QString title = connectionTitle(m_path);
+    m_db = connectServer(m_name, m_path);
+    m_upgradeBackup.clear();
+    try {
+        const DbHandle h = rawHandle(m_db);
+        const int version = serverVersion(h);
+        if (version < 0)
+            throw DatabaseError(u"В базе данных %1 на сервере нет таблиц программы: создайте их командой "
+                                "kestrel-cli init"_s.arg(title));
+        if (version != schemaVersion())
+            throw DatabaseError(
+                u"База данных %1 на сервере другой версии (%2, программа работает с версией %3)"_s.arg(title)
+                    .arg(version)
+                    .arg(schemaVersion()));
+        Statement rights(h, u"SELECT has_table_privilege('\"PLAT\"', 'INSERT, UPDATE, DELETE')"_s);
+        const bool mayWrite = rights.step() && rights.columnInt(0) != 0;
+        m_readOnly = m_readOnlyRequested || !mayWrite;
+        m_readOnlyCause = mayWrite || m_readOnlyRequested ? QString() : u"нет прав на запись в таблицы"_s;
+        if (m_readOnly)
+            h.pg()->exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        else
+            refillFoldedKeys(m_db);
+    } catch (...) {
+        dropServer(m_db, m_name);
+        throw;
+    }
+    registry().insert(key, this);
+    m_connected = true;
 }
 
 void Database::registerCollation(void* sqliteHandle)
@@ -181,10 +280,7 @@ bool readOnlyFailure(int code)
 
 void Database::drop()
 {
-    if (m_db.isValid() && m_db.isOpen())
-        m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
+    dropServer(m_db, m_name);
 }
 
 bool Database::connect(const QString& file, bool readOnly, bool immutable)
@@ -205,7 +301,7 @@ bool Database::connect(const QString& file, bool readOnly, bool immutable)
         drop();
         return false;
     }
-    sqlite3* raw = rawHandle(m_db);
+    sqlite3* raw = sqliteHandle(m_db);
     if (!readOnly && sqlite3_db_readonly(raw, "main") != 0) {
         // SQLite fell back to reading because the system refused writing.
         m_failure = {SQLITE_READONLY, 0, u"attempt to write a readonly database"_s};
@@ -240,6 +336,10 @@ void Database::open()
         return;
     if (beforeConnect)
         beforeConnect(*this);
+    if (isServer()) {
+        openServer();
+        return;
+    }
     const QFileInfo folder(m_path);
     if (m_path.isEmpty() || !folder.isDir())
         throw DatabaseError(u"Папка базы данных не найдена: %1"_s.arg(m_path));
@@ -387,8 +487,48 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-void Database::create(const QString& folder, const std::function<void(sqlite3*)>& fill)
+namespace {
+
+void createOnServer(const QString& target, const std::function<void(DbHandle)>& fill)
 {
+    const QString name = u"kestrel-init"_s;
+    QSqlDatabase db = connectServer(name, target);
+    try {
+        const DbHandle h = rawHandle(db);
+        PgSession* pg = h.pg();
+        pg->exec("BEGIN", u"Создание базы данных"_s);
+        if (serverVersion(h) >= 0)
+            throw DatabaseError(u"База данных уже существует: %1"_s.arg(connectionTitle(target)));
+        for (const auto& t : schemaTables()) {
+            Statement present(h, u"SELECT to_regclass(?) IS NOT NULL"_s);
+            present.bind({quoteIdentifier(t.name)});
+            if (present.step() && present.columnInt(0) != 0)
+                throw DatabaseError(u"В базе данных %1 уже есть таблица %2: программа создаёт свои таблицы "
+                                    "только в пустой базе данных"_s.arg(connectionTitle(target), t.name));
+            for (const auto& sql : createStatements(t, Engine::Postgres))
+                execSql(h, sql, u"Создание таблицы %1"_s.arg(t.name));
+        }
+        execSql(h, pgVersionStatement(schemaVersion()), u"Создание базы данных"_s);
+        if (fill)
+            fill(h);
+        if (PQtransactionStatus(pg->conn()) == PQTRANS_INERROR)
+            throw DatabaseError(pgErrorText("25P02", {}, u"Создание базы данных"_s));
+        pg->exec("COMMIT", u"Создание базы данных"_s);
+    } catch (...) {
+        dropServer(db, name);
+        throw;
+    }
+    dropServer(db, name);
+}
+
+} // namespace
+
+void Database::create(const QString& folder, const std::function<void(DbHandle)>& fill)
+{
+    if (isConnectionString(folder)) {
+        createOnServer(folder, fill);
+        return;
+    }
     const QString file = fileIn(folder);
     if (QFileInfo::exists(file))
         throw DatabaseError(u"База данных уже существует: %1"_s.arg(file));
@@ -434,9 +574,46 @@ namespace {
 // Each write of a batch: a savepoint of the batch's transaction (nested ones may share the name).
 constexpr char Savepoint[] = "kestrel_write";
 
-void quietExec(sqlite3* raw, const QString& sql)
+// The engine's transaction state and statements, alike on both engines.
+bool inTransaction(DbHandle h)
 {
-    sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (h.isPostgres())
+        return h.pg()->inTransaction();
+    return !sqlite3_get_autocommit(h.sqlite());
+}
+
+// A server transaction that a failed statement aborted takes no more writes and would "commit" as
+// a rollback: its commit is refused instead.
+bool aborted(DbHandle h)
+{
+    return h.isPostgres() && PQtransactionStatus(h.pg()->conn()) == PQTRANS_INERROR;
+}
+
+void quietExec(DbHandle h, const QString& sql)
+{
+    if (h.isPostgres())
+        h.pg()->quietExec(sql.toUtf8().constData());
+    else
+        sqlite3_exec(h.sqlite(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+// SQLite takes the file's write lock at once; a server locks rows as they are written.
+QString beginSql(DbHandle h)
+{
+    return h.isPostgres() ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
+}
+
+void commitOrRollBack(DbHandle raw)
+{
+    try {
+        if (aborted(raw))
+            throw DatabaseError(pgErrorText("25P02", {}, u"Завершение записи"_s));
+        execSql(raw, u"COMMIT"_s, u"Завершение записи"_s);
+    } catch (const Error&) {
+        if (inTransaction(raw))
+            quietExec(raw, u"ROLLBACK"_s);
+        throw;
+    }
 }
 
 } // namespace
@@ -445,16 +622,16 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
     Database* owner = Database::find(db.connectionName());
     if (owner && owner->m_batchDepth > 0) {
-        sqlite3* raw = rawHandle(m_db);
+        const DbHandle raw = rawHandle(m_db);
         // A write that failed on a full disk or an I/O error may have made SQLite end the whole
         // transaction: what the batch wrote before is gone, and its next write begins anew.
-        if (owner->m_batchBegun && sqlite3_get_autocommit(raw))
+        if (owner->m_batchBegun && !inTransaction(raw))
             owner->m_batchBegun = false;
         // Each write still lets go of the readers' snapshots: a statement half read must not step
         // over rows changed under it.
         owner->releaseReaders();
         if (!owner->m_batchBegun) {
-            execSql(raw, u"BEGIN IMMEDIATE"_s, u"Начало записи"_s);
+            execSql(raw, beginSql(raw), u"Начало записи"_s);
             owner->m_batchBegun = true;
         }
         execSql(raw, u"SAVEPOINT "_s + QLatin1String(Savepoint), u"Начало записи"_s);
@@ -463,7 +640,8 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
         return;
     }
     Database::releaseReadersOf(db.connectionName());
-    execSql(rawHandle(m_db), u"BEGIN IMMEDIATE"_s, u"Начало записи"_s);
+    const DbHandle raw = rawHandle(m_db);
+    execSql(raw, beginSql(raw), u"Начало записи"_s);
     m_open = true;
 }
 
@@ -472,9 +650,9 @@ Transaction::~Transaction()
     if (!m_open)
         return;
     try {
-        sqlite3* raw = rawHandle(m_db);
+        const DbHandle raw = rawHandle(m_db);
         // A failed statement may have ended the transaction already.
-        if (sqlite3_get_autocommit(raw))
+        if (!inTransaction(raw))
             return;
         if (m_batch) {
             // Only this write is undone; the batch goes on.
@@ -490,22 +668,17 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    sqlite3* raw = rawHandle(m_db);
+    const DbHandle raw = rawHandle(m_db);
     if (m_batch) {
+        if (aborted(raw))
+            throw DatabaseError(pgErrorText("25P02", {}, u"Завершение записи"_s));
         // Kept for the batch's end; a failure leaves the savepoint to the destructor to undo.
         execSql(raw, u"RELEASE "_s + QLatin1String(Savepoint), u"Завершение записи"_s);
         m_open = false;
         return;
     }
-    try {
-        execSql(raw, u"COMMIT"_s, u"Завершение записи"_s);
-    } catch (const Error&) {
-        if (!sqlite3_get_autocommit(raw))
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_open = false;
-        throw;
-    }
     m_open = false;
+    commitOrRollBack(raw);
 }
 
 void Database::commitBatch()
@@ -515,16 +688,10 @@ void Database::commitBatch()
     m_batchBegun = false;
     if (!m_connected)
         return;
-    sqlite3* raw = rawHandle(m_db);
-    if (sqlite3_get_autocommit(raw))
+    const DbHandle raw = rawHandle(m_db);
+    if (!inTransaction(raw))
         return; // SQLite ended it after a failed write (Transaction)
-    try {
-        execSql(raw, u"COMMIT"_s, u"Завершение записи"_s);
-    } catch (const Error&) {
-        if (!sqlite3_get_autocommit(raw))
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    commitOrRollBack(raw);
 }
 
 WriteBatch::WriteBatch(const QString& connectionName) : WriteBatch(Database::find(connectionName)) {}

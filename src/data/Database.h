@@ -1,6 +1,10 @@
 #pragma once
 // The program's database connection. Tables and queries name the connection ("aKestrel"), never a
 // folder; the folder is decided once, just before connecting.
+//
+// The "path" is either a folder (an SQLite file in it) or a connection string of a PostgreSQL server
+// ("postgresql://host/db?sslmode=require", "service=kestrel"): the same schema on both, and the
+// same reads and writes through Statement.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -12,6 +16,7 @@ struct sqlite3;
 namespace kestrel::data {
 
 class DataSet;
+class DbHandle;
 
 class Database
 {
@@ -44,7 +49,13 @@ public:
     void close();
     bool isConnected() const { return m_connected; }
     QSqlDatabase& sql();
+    // The file, or the server database's name without anything secret (for messages).
     QString file() const { return fileIn(m_path); }
+    // Whether the path names a server database.
+    bool isServer() const;
+    // How the connection is protected ("шифрование TLS (TLSv1.3, …)", "без шифрования …"); empty
+    // for an SQLite file or when not connected.
+    QString security();
 
     // Asks for the next open() to read only: no upgrade, no writes.
     void setReadOnlyRequested(bool on) { m_readOnlyRequested = on; }
@@ -59,7 +70,10 @@ public:
     // The file is built under a temporary name and renamed when complete, so an interrupted creation
     // leaves no database behind.
     // `fill` writes the first rows into the new file before it is complete (the shipped classifiers).
-    static void create(const QString& folder, const std::function<void(sqlite3*)>& fill = {});
+    // A connection string instead of a folder creates the schema in that server database, which must
+    // exist and hold none of the program's tables, in one transaction (an owner role of the database
+    // does it; the program itself may then work with a role that has only data rights).
+    static void create(const QString& folder, const std::function<void(DbHandle)>& fill = {});
     static QString fileIn(const QString& folder);
     // Whether the file starts as an SQLite database does; otherwise the message that says why not.
     static QString notDatabaseReason(const QString& file);
@@ -98,6 +112,7 @@ private:
     QString m_name;
     QString m_path;
     bool connect(const QString& file, bool readOnly, bool immutable);
+    void openServer();
     void drop();
 
     struct Failure

@@ -2,10 +2,12 @@
 
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/PgSql.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -61,13 +63,15 @@ QStringList foldedKeyTriggers(const TableDef& table)
 namespace {
 
 // The key columns that the table in the file really has (an old file opened for reading has none).
-QList<FoldedKey> presentKeys(sqlite3* raw, const TableDef& table)
+QList<FoldedKey> presentKeys(DbHandle raw, const TableDef& table)
 {
     QList<FoldedKey> present;
     const QList<FoldedKey> keys = foldedKeys(table);
     if (keys.isEmpty())
         return present;
-    Statement info(raw, u"SELECT name FROM pragma_table_info(?)"_s);
+    Statement info(raw, raw.isPostgres() ? u"SELECT column_name::text FROM information_schema.columns WHERE "
+                                           "table_schema = current_schema() AND table_name = ?"_s
+                                         : u"SELECT name FROM pragma_table_info(?)"_s);
     info.bind({table.name});
     QStringList columns;
     while (info.step())
@@ -80,8 +84,27 @@ QList<FoldedKey> presentKeys(sqlite3* raw, const TableDef& table)
 
 // Runs `write` in a savepoint of its own when no transaction is open, so that the keys of one
 // statement's rows are written together.
-template <typename Write> int inTransaction(sqlite3* raw, Write write)
+template <typename Write> int inTransaction(DbHandle h, Write write)
 {
+    if (h.isPostgres()) {
+        // A server has savepoints only inside a transaction.
+        PgSession* pg = h.pg();
+        const bool own = !pg->inTransaction();
+        if (own)
+            pg->exec("BEGIN", u"Запись ключей поиска"_s);
+        int written = 0;
+        try {
+            written = write();
+        } catch (...) {
+            if (own)
+                pg->quietExec("ROLLBACK");
+            throw;
+        }
+        if (own)
+            pg->exec("COMMIT", u"Запись ключей поиска"_s);
+        return written;
+    }
+    sqlite3* raw = h.sqlite();
     const bool own = sqlite3_get_autocommit(raw) != 0;
     if (own && sqlite3_exec(raw, "SAVEPOINT kestrel_fold", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));
@@ -134,18 +157,42 @@ struct FoldedKeyFiller::Key
     // Whether a key is empty is asked first: the fill takes the write lock even when it changes
     // nothing, and another copy of the program may hold it.
     std::unique_ptr<Statement> anyEmpty, fill;
+    // A server cannot call the program's folding: the empty keys are read and written back.
+    std::unique_ptr<Statement> read, write;
 };
 
-FoldedKeyFiller::FoldedKeyFiller(sqlite3* db, const QString& table) : m_db(db)
+namespace {
+
+bool readOnly(DbHandle h)
+{
+    return !h.isPostgres() && sqlite3_db_readonly(h.sqlite(), "main") != 0;
+}
+
+} // namespace
+
+FoldedKeyFiller::FoldedKeyFiller(DbHandle db, const QString& table) : m_db(db)
 {
     const TableDef* def = findTable(table);
-    if (!def || sqlite3_db_readonly(db, "main") != 0)
+    if (!def || readOnly(db))
         return;
     const QList<FoldedKey> present = presentKeys(db, *def);
     if (present.isEmpty())
         return;
-    registerFold(db);
     const QString t = quoteIdentifier(def->name);
+    if (db.isPostgres()) {
+        for (const auto& k : present) {
+            const QString c = quoteIdentifier(k.column);
+            Key key;
+            key.read = std::make_unique<Statement>(
+                db, u"SELECT rowid, %1 FROM %2 WHERE %3 IS NULL"_s.arg(quoteIdentifier(k.field), t, c),
+                u"Чтение таблицы %1"_s.arg(def->name));
+            key.write = std::make_unique<Statement>(db, u"UPDATE %1 SET %2 = ? WHERE rowid = ?"_s.arg(t, c),
+                                                    u"Запись ключей поиска таблицы %1"_s.arg(def->name));
+            m_keys.push_back(std::move(key));
+        }
+        return;
+    }
+    registerFold(db.sqlite());
     for (const auto& k : present) {
         const QString c = quoteIdentifier(k.column);
         m_keys.push_back(
@@ -154,7 +201,8 @@ FoldedKeyFiller::FoldedKeyFiller(sqlite3* db, const QString& table) : m_db(db)
                 std::make_unique<Statement>(db,
                                             u"UPDATE %1 SET %2 = kestrel_fold(%3) WHERE %2 IS NULL"_s.arg(
                                                 t, c, quoteIdentifier(k.field)),
-                                            u"Запись ключей поиска таблицы %1"_s.arg(def->name))});
+                                            u"Запись ключей поиска таблицы %1"_s.arg(def->name)),
+                nullptr, nullptr});
     }
 }
 
@@ -162,7 +210,7 @@ FoldedKeyFiller::~FoldedKeyFiller() = default;
 
 int FoldedKeyFiller::refill()
 {
-    if (m_keys.empty() || sqlite3_db_readonly(m_db, "main") != 0)
+    if (m_keys.empty() || readOnly(m_db))
         return 0;
     return inTransaction(m_db, [this] { return refillKeys(); });
 }
@@ -170,6 +218,20 @@ int FoldedKeyFiller::refill()
 int FoldedKeyFiller::refillKeys()
 {
     int written = 0;
+    if (m_db.isPostgres()) {
+        for (Key& k : m_keys) {
+            std::vector<std::pair<qint64, QVariant>> empty;
+            k.read->bind({});
+            while (k.read->step())
+                empty.emplace_back(k.read->columnInt(0), foldedKeyOf(k.read->column(1, FieldType::String)));
+            k.read->reset();
+            for (const auto& [rowid, key] : empty) {
+                k.write->bind({key, rowid});
+                written += k.write->exec();
+            }
+        }
+        return written;
+    }
     for (Key& k : m_keys) {
         try {
             k.anyEmpty->bind({});
@@ -192,9 +254,9 @@ int refillFoldedKeys(QSqlDatabase& db, const QString& table)
     return refillFoldedKeys(rawHandle(db), table);
 }
 
-int refillFoldedKeys(sqlite3* raw, const QString& table)
+int refillFoldedKeys(DbHandle raw, const QString& table)
 {
-    if (sqlite3_db_readonly(raw, "main") != 0)
+    if (readOnly(raw))
         return 0;
     QList<const TableDef*> tables;
     if (table.isEmpty()) {
@@ -216,7 +278,7 @@ int refillFoldedKeys(sqlite3* raw, const QString& table)
 
 QStringList staleFoldedKeys(QSqlDatabase& db, int maxLines)
 {
-    sqlite3* raw = rawHandle(db);
+    const DbHandle raw = rawHandle(db);
     QStringList lines;
     for (const auto& t : schemaTables()) {
         for (const auto& k : presentKeys(raw, t)) {

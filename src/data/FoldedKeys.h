@@ -12,6 +12,7 @@
 // Key columns are storage detail: data sets do not show them as fields.
 
 #include "data/Schema.h"
+#include "data/Statement.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -48,14 +49,14 @@ QStringList foldedKeyTriggers(const TableDef& table);
 // nothing on a connection opened for reading or when the table has no key columns. Returns the
 // number of keys written.
 int refillFoldedKeys(QSqlDatabase& db, const QString& table = {});
-int refillFoldedKeys(sqlite3* db, const QString& table = {});
+int refillFoldedKeys(DbHandle db, const QString& table = {});
 
 // refillFoldedKeys() of one table, for a writer that stores many rows: the table's key columns are
 // looked up and its statements prepared once, not on every call.
 class FoldedKeyFiller
 {
 public:
-    FoldedKeyFiller(sqlite3* db, const QString& table);
+    FoldedKeyFiller(DbHandle db, const QString& table);
     ~FoldedKeyFiller();
     FoldedKeyFiller(const FoldedKeyFiller&) = delete;
     FoldedKeyFiller& operator=(const FoldedKeyFiller&) = delete;
@@ -64,7 +65,7 @@ public:
 private:
     struct Key; // a key column's two prepared statements
     int refillKeys();
-    sqlite3* m_db;
+    DbHandle m_db;
     std::vector<Key> m_keys;
 };
 

@@ -90,7 +90,7 @@ void upgradeTable(sqlite3* db, const QString& table, const QStringList& money)
 
 bool needsMoneyUpgrade(QSqlDatabase& db)
 {
-    sqlite3* raw = rawHandle(db);
+    sqlite3* raw = sqliteHandle(db);
     for (const TableDef& t : schemaTables())
         if (!legacyMoneyColumns(raw, t).isEmpty())
             return true;
@@ -99,7 +99,7 @@ bool needsMoneyUpgrade(QSqlDatabase& db)
 
 void upgradeMoneyColumns(QSqlDatabase& db)
 {
-    sqlite3* raw = rawHandle(db);
+    sqlite3* raw = sqliteHandle(db);
     if (sqlite3_create_function_v2(raw, ConvertFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    &convertValue, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(raw)));

@@ -220,7 +220,8 @@ int Query::execSql()
         st = prepare(expandedSql(), u"Выполнение запроса"_s, binds);
         touched = st->exec();
     } catch (const DatabaseError&) {
-        if ((sqlite3_errcode(rawHandle(sqlDb())) & 0xFF) == SQLITE_READONLY)
+        const DbHandle h = rawHandle(sqlDb());
+        if (h.isPostgres() ? database().readOnly() : (sqlite3_errcode(h.sqlite()) & 0xFF) == SQLITE_READONLY)
             database().requireWritable();
         throw;
     }
@@ -298,6 +299,9 @@ void Query::doOpen()
         }
         if (isFoldedKeyColumn(findTable(st->columnTable(i)), st->columnOrigin(i)))
             continue; // storage detail, not a field
+        // A server table's rowid column, which "*" brings and SQLite's rowid never is.
+        if (st->columnOrigin(i) == u"rowid"_s && findTable(st->columnTable(i)))
+            continue;
         m_sourceColumns << i;
         // A join can return a name twice; the second one is called Name_1, the third Name_2.
         QString name = colName;
@@ -380,11 +384,14 @@ void Query::openKeys()
     const QString keys = keyedSql(m_keyOrder, u"rowid"_s);
 
     const char* collation = nullptr;
+    const DbHandle h = rawHandle(sqlDb());
+    // A server's text columns are all of the code-point ("C") collation, as SQLite's BINARY.
     const bool binary =
-        sqlite3_table_column_metadata(rawHandle(sqlDb()), nullptr, m_updateTable.toUtf8().constData(),
-                                      o.column.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK &&
-        collation && qstricmp(collation, "BINARY") == 0;
+        h.isPostgres() ||
+        (sqlite3_table_column_metadata(h.sqlite(), nullptr, m_updateTable.toUtf8().constData(),
+                                       o.column.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK &&
+         collation && qstricmp(collation, "BINARY") == 0);
     if (binary && sortsWhole(keys)) {
         // The first screen's rows are picked in one read; the rest are sorted when first wanted.
         m_sortColumn = column;

@@ -12,6 +12,9 @@ namespace kestrel::data {
 
 enum class FieldType { AutoInc, Integer, String, Money, Float, Date, Memo, Boolean, Unknown };
 
+// The two engines the same schema is kept on: an SQLite file in a folder, or a PostgreSQL server.
+enum class Engine { Sqlite, Postgres };
+
 struct FieldDef
 {
     QString name;
@@ -47,7 +50,17 @@ const TableDef* findTable(const QString& name);
 QString storageName(const QString& programName);
 
 // SQL that creates one table with its indexes, folded key columns and their triggers.
-QStringList createStatements(const TableDef& table);
+//
+// On a server each table also has what SQLite gives every table: a rowid column (the key itself,
+// copied by the server, where the table has an autoincrement key; else a number of its own), and
+// the key's "never reused" numbering (a sequence that an explicitly given larger key moves on).
+// Text columns compare as SQLite's do, by code point ("C" collation), so that both engines sort and
+// seek rows alike.
+QStringList createStatements(const TableDef& table, Engine engine = Engine::Sqlite);
+// The statement that marks a server database with the schema's version, and the query that reads it.
+QString pgVersionStatement(int version);
+inline constexpr char PgVersionQuery[] =
+    "SELECT obj_description(to_regclass('\"PLAT\"'), 'pg_class'), to_regclass('\"PLAT\"') IS NOT NULL";
 // SQL that creates one of its indexes (a case-insensitive one over the field's folded key column).
 QString indexStatement(const TableDef& table, const IndexDef& index);
 // SQLite's declared column type for a field.

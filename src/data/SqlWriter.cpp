@@ -38,7 +38,7 @@ QVariant storageValue(FieldType type, const QVariant& v)
     }
 }
 
-SqlWriter::SqlWriter(sqlite3* db, QString table) : m_db(db), m_table(std::move(table)) {}
+SqlWriter::SqlWriter(DbHandle db, QString table) : m_db(db), m_table(std::move(table)) {}
 
 SqlWriter::~SqlWriter() = default;
 

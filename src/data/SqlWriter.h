@@ -8,6 +8,7 @@
 // from them (folded keys) are computed right after each insert or update, in the same transaction.
 
 #include "data/Schema.h"
+#include "data/Statement.h"
 
 #include <QHash>
 #include <QList>
@@ -15,8 +16,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
-
-struct sqlite3;
 
 namespace kestrel::data {
 
@@ -42,7 +41,7 @@ class SqlWriter
 {
 public:
     // `table`: the storage name of the table ("PLAT").
-    SqlWriter(sqlite3* db, QString table);
+    SqlWriter(DbHandle db, QString table);
     ~SqlWriter();
     SqlWriter(const SqlWriter&) = delete;
     SqlWriter& operator=(const SqlWriter&) = delete;
@@ -75,7 +74,7 @@ private:
     Statement& prepared(const QString& sql, const QString& purpose);
     void refillKeys();
 
-    sqlite3* m_db;
+    DbHandle m_db;
     QString m_table;
     QHash<QString, std::shared_ptr<Statement>> m_statements;
     std::unique_ptr<FoldedKeyFiller> m_keys;

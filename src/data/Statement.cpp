@@ -4,6 +4,7 @@
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/PgSql.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -15,13 +16,33 @@ using namespace Qt::StringLiterals;
 
 namespace kestrel::data {
 
-sqlite3* rawHandle(QSqlDatabase& db)
+sqlite3* DbHandle::sqlite() const
 {
-    const QVariant handle = db.driver()->handle();
-    auto* raw = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
-    if (!raw)
-        throw DatabaseError(u"Нет соединения с SQLite"_s);
-    return raw;
+    if (m_pg)
+        throw DatabaseError(
+            u"Это действие выполняется только с базой данных в папке (SQLite), не на сервере"_s);
+    if (!m_lite)
+        throw DatabaseError(u"Нет соединения с базой данных"_s);
+    return m_lite;
+}
+
+DbHandle rawHandle(QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        auto* conn = *static_cast<PGconn* const*>(handle.data());
+        if (conn)
+            return DbHandle(PgSession::of(conn));
+    } else if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (auto* raw = *static_cast<sqlite3* const*>(handle.data()))
+            return DbHandle(raw);
+    }
+    throw DatabaseError(u"Нет соединения с базой данных"_s);
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    return rawHandle(db).sqlite();
 }
 
 QDate parseIsoDate(QStringView t)
@@ -65,9 +86,14 @@ FieldType typeFromDeclared(const QString& declared)
     return FieldType::Unknown;
 }
 
-Statement::Statement(sqlite3* db, const QString& sql, QString purpose)
-    : m_db(db), m_purpose(std::move(purpose))
+Statement::Statement(DbHandle handle, const QString& sql, QString purpose) : m_purpose(std::move(purpose))
 {
+    if (handle.isPostgres()) {
+        m_pg = std::make_unique<PgStatement>(handle.pg(), sql, m_purpose);
+        return;
+    }
+    sqlite3* db = handle.sqlite();
+    m_db = db;
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
@@ -103,7 +129,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_purpose(std::move(other.m_purpose))
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_pg(std::move(other.m_pg)),
+      m_purpose(std::move(other.m_purpose))
 {
     other.m_stmt = nullptr;
 }
@@ -116,6 +143,8 @@ void Statement::fail(int rc) const
 
 void Statement::bind(const QList<QVariant>& values)
 {
+    if (m_pg)
+        return m_pg->bind(values);
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     if (values.size() > sqlite3_bind_parameter_count(m_stmt))
@@ -169,6 +198,8 @@ void Statement::bind(const QList<QVariant>& values)
 
 bool Statement::step()
 {
+    if (m_pg)
+        return m_pg->step();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -181,6 +212,8 @@ bool Statement::step()
 
 int Statement::exec()
 {
+    if (m_pg)
+        return m_pg->exec();
     while (step()) {
     }
     const int changed = sqlite3_changes(m_db);
@@ -190,62 +223,86 @@ int Statement::exec()
 
 void Statement::reset()
 {
+    if (m_pg)
+        return m_pg->reset();
     sqlite3_reset(m_stmt);
 }
 
 qint64 Statement::columnInt(int i) const
 {
+    if (m_pg)
+        return m_pg->columnInt(i);
     return sqlite3_column_int64(m_stmt, i);
 }
 
 double Statement::columnDouble(int i) const
 {
+    if (m_pg)
+        return m_pg->columnDouble(i);
     return sqlite3_column_double(m_stmt, i);
 }
 
 QByteArrayView Statement::columnBytes(int i) const
 {
+    if (m_pg)
+        return m_pg->columnBytes(i);
     const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
     return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
 }
 
 int Statement::columnCount() const
 {
+    if (m_pg)
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int i) const
 {
+    if (m_pg)
+        return m_pg->columnName(i);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
 
 QString Statement::columnTable(int i) const
 {
+    if (m_pg)
+        return m_pg->columnTable(i);
     return QString::fromUtf8(sqlite3_column_table_name(m_stmt, i));
 }
 
 QString Statement::columnOrigin(int i) const
 {
+    if (m_pg)
+        return m_pg->columnOrigin(i);
     return QString::fromUtf8(sqlite3_column_origin_name(m_stmt, i));
 }
 
 QString Statement::columnDeclaredType(int i) const
 {
+    if (m_pg)
+        return m_pg->columnDeclaredType(i);
     return QString::fromUtf8(sqlite3_column_decltype(m_stmt, i));
 }
 
 int Statement::columnStorage(int i) const
 {
+    if (m_pg)
+        return m_pg->columnStorage(i);
     return sqlite3_column_type(m_stmt, i);
 }
 
 qint64 Statement::lastInsertRowid() const
 {
+    if (m_pg)
+        return m_pg->lastInsertRowid();
     return sqlite3_last_insert_rowid(m_db);
 }
 
 QVariant Statement::column(int i, FieldType type) const
 {
+    if (m_pg)
+        return m_pg->column(i, type);
     const int kind = sqlite3_column_type(m_stmt, i);
     if (kind == SQLITE_NULL)
         return {};
@@ -338,7 +395,7 @@ QVariant Statement::column(int i, FieldType type) const
     return stored();
 }
 
-void execSql(sqlite3* db, const QString& sql, const QString& purpose)
+void execSql(DbHandle db, const QString& sql, const QString& purpose)
 {
     Statement(db, sql, purpose).exec();
 }

@@ -1,9 +1,13 @@
 #pragma once
-// A prepared SQLite statement read straight from the SQLite handle. Tables and queries read their
-// rows through it and every write goes through it: decoding the stored UTF-8 once into the field's
-// type is several times cheaper than going through the generic result layer, and every result of
-// SQLite is checked here. A failure raises a DatabaseError that carries what the statement was for
-// (its purpose, e.g. "Чтение таблицы PLAT"), the meaning in Russian and SQLite's own text.
+// A prepared statement read straight from the engine's own handle (SQLite's, or the PostgreSQL
+// client library's). Tables and queries read their rows through it and every write goes through it:
+// decoding the stored text once into the field's type is several times cheaper than going through
+// the generic result layer, and every result of the engine is checked here. A failure raises a
+// DatabaseError that carries what the statement was for (its purpose, e.g. "Чтение таблицы PLAT"),
+// the meaning in Russian and the engine's own text.
+//
+// The SQL is written once, in the dialect SQLite reads; on a server it is rewritten on the way
+// (PgSql.h): "?" parameters, identifiers in any letter case, rowid.
 
 #include "data/Schema.h"
 
@@ -11,16 +15,39 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kestrel::data {
 
+class PgSession;
+class PgStatement;
+
+// The open connection of either engine, as statements need it. Made from an SQLite handle
+// implicitly, so that tools working on a bare SQLite file keep doing so.
+class DbHandle
+{
+public:
+    DbHandle() = default;
+    DbHandle(sqlite3* db) : m_lite(db) {} // NOLINT(google-explicit-constructor)
+    explicit DbHandle(PgSession* pg) : m_pg(pg) {}
+    bool isPostgres() const { return m_pg != nullptr; }
+    bool isNull() const { return !m_lite && !m_pg; }
+    PgSession* pg() const { return m_pg; }
+    // The SQLite handle; an operation only SQLite has fails with a plain message on a server.
+    sqlite3* sqlite() const;
+
+private:
+    sqlite3* m_lite = nullptr;
+    PgSession* m_pg = nullptr;
+};
+
 class Statement
 {
 public:
-    Statement(sqlite3* db, const QString& sql, QString purpose = {});
+    Statement(DbHandle db, const QString& sql, QString purpose = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -53,7 +80,9 @@ public:
     QString columnTable(int i) const;
     QString columnOrigin(int i) const;
     QString columnDeclaredType(int i) const;
-    int columnStorage(int i) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL (a server's column types
+    // are told in these five classes too).
+    int columnStorage(int i) const;
 
     qint64 lastInsertRowid() const;
     const QString& purpose() const { return m_purpose; }
@@ -61,16 +90,19 @@ public:
 private:
     [[noreturn]] void fail(int rc) const;
 
-    sqlite3* m_db;
+    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgStatement> m_pg;
     QString m_purpose;
 };
 
 // Runs one SQL text without results (checked).
-void execSql(sqlite3* db, const QString& sql, const QString& purpose = {});
+void execSql(DbHandle db, const QString& sql, const QString& purpose = {});
 
-// The raw handle of an open Qt SQLite connection.
-sqlite3* rawHandle(class QSqlDatabase& db);
+// The engine's handle of an open Qt connection (SQLite or PostgreSQL).
+DbHandle rawHandle(class QSqlDatabase& db);
+// The SQLite handle of an open connection; fails plainly on a server.
+sqlite3* sqliteHandle(class QSqlDatabase& db);
 // "yyyy-MM-dd" as dates are stored; an invalid date when the text is not exactly that.
 QDate parseIsoDate(QStringView text);
 // A field type from a column's declared SQL type ("VARCHAR(40)", "INTEGER", "MONEY_E4" ...).

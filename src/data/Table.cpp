@@ -143,17 +143,32 @@ void Table::masterChanged()
 
 void Table::doOpen()
 {
-    sqlite3* db = rawHandle(sqlDb());
+    const DbHandle db = rawHandle(sqlDb());
+    const bool server = db.isPostgres();
     {
-        Statement q(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s,
-                    u"Открытие таблицы %1"_s.arg(m_tableName));
+        Statement q(
+            db,
+            server ? u"SELECT relname::text FROM pg_class WHERE relkind IN ('r', 'p') AND relnamespace = "
+                     "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()) AND lower(relname) = "
+                     "lower(?)"_s
+                   : u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s,
+            u"Открытие таблицы %1"_s.arg(m_tableName));
         q.bind({m_storage});
         if (!q.step())
             throw DatabaseError(u"Таблица не найдена: %1"_s.arg(m_tableName));
         m_storage = q.column(0, FieldType::String).toString();
     }
-    Statement info(db, u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(m_storage)),
-                   u"Открытие таблицы %1"_s.arg(m_tableName));
+    // cid, name, declared type, as SQLite's table_info gives them; a server's rowid column is left out
+    // as SQLite leaves out its rowid.
+    Statement info(
+        db,
+        server ? u"SELECT ordinal_position::int, column_name::text, upper(data_type::text) FROM "
+                 "information_schema.columns WHERE table_schema = current_schema() AND table_name = ? "
+                 "AND column_name <> 'rowid' ORDER BY ordinal_position"_s
+               : u"PRAGMA table_info(%1)"_s.arg(quoteIdentifier(m_storage)),
+        u"Открытие таблицы %1"_s.arg(m_tableName));
+    if (server)
+        info.bind({m_storage});
     QStringList columns;
     m_keyColumns.clear();
     while (info.step()) {

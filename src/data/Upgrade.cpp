@@ -329,7 +329,7 @@ QList<Redeclaration> narrowTextColumns(sqlite3* db, const TableDef& t)
 
 bool needsWiderTextColumns(QSqlDatabase& db)
 {
-    sqlite3* raw = rawHandle(db);
+    sqlite3* raw = sqliteHandle(db);
     for (const TableDef& t : schemaTables())
         if (!narrowTextColumns(raw, t).isEmpty())
             return true;
@@ -338,7 +338,7 @@ bool needsWiderTextColumns(QSqlDatabase& db)
 
 void widenTextColumns(QSqlDatabase& db)
 {
-    sqlite3* raw = rawHandle(db);
+    sqlite3* raw = sqliteHandle(db);
     for (const TableDef& t : schemaTables()) {
         const QList<Redeclaration> narrow = narrowTextColumns(raw, t);
         if (!narrow.isEmpty())

@@ -272,7 +272,7 @@ QString bankRowName(const DirectoryBank& bank, int width)
     return wordsWithin(bank.name, room) + u' ' + bank.town;
 }
 
-BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
+BankLoadReport loadBankDirectory(data::DbHandle db, const BankDirectory& directory,
                                  const std::function<void(int, int)>& progress)
 {
     const data::TableDef& def = *data::findTable(u"BANK"_s);

@@ -4,6 +4,7 @@
 // directory are reported, never deleted.
 
 #include "data/Error.h"
+#include "data/Statement.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -11,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-struct sqlite3;
 
 namespace kestrel::exchange {
 
@@ -54,7 +53,7 @@ struct BankLoadReport
 
 // Applies the directory to "BANK" (the caller holds the transaction). `progress(done, total)` is
 // called every few hundred entries.
-BankLoadReport loadBankDirectory(sqlite3* db, const BankDirectory& directory,
+BankLoadReport loadBankDirectory(data::DbHandle db, const BankDirectory& directory,
                                  const std::function<void(int, int)>& progress = {});
 
 } // namespace kestrel::exchange

@@ -75,7 +75,7 @@ const Target Targets[] = {
     {u"field5_paykind", u"PlatKind", nullptr, u"PK_Name"},
 };
 
-QSet<QString> presentKeys(sqlite3* db, const QString& table, const QString& field)
+QSet<QString> presentKeys(data::DbHandle db, const QString& table, const QString& field)
 {
     data::Statement st(db,
                        u"SELECT %1 FROM %2"_s.arg(data::quoteIdentifier(field), data::quoteIdentifier(table)),
@@ -122,7 +122,7 @@ QList<ClassifierValue> shippedClassifiers()
     return rows;
 }
 
-SeedReport seedClassifiers(sqlite3* db, const QDate& day)
+SeedReport seedClassifiers(data::DbHandle db, const QDate& day)
 {
     SeedReport report;
     const QList<ClassifierValue> rows = shippedClassifiers();

@@ -4,11 +4,11 @@
 // the seeding day go in; withdrawn codes (an end date in the past or marked withdrawn) stay out. The
 // schema has no table for priorities (21) or operation types (18): those lists are not stored.
 
+#include "data/Statement.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
-
-struct sqlite3;
 
 namespace kestrel::exchange {
 
@@ -36,6 +36,6 @@ struct SeedReport
 // Adds to the classifier tables every shipped value in force on `day` that a table does not hold
 // yet (by code; payment kinds by name). Rows already there, the user's among them, are not touched.
 // The caller holds the transaction.
-SeedReport seedClassifiers(sqlite3* db, const QDate& day);
+SeedReport seedClassifiers(data::DbHandle db, const QDate& day);
 
 } // namespace kestrel::exchange

@@ -506,7 +506,7 @@ struct Party
     QString shortName, code;
 };
 
-std::optional<Party> findParty(sqlite3* db, const QString& inn, const QString& account)
+std::optional<Party> findParty(data::DbHandle db, const QString& inn, const QString& account)
 {
     if (inn.isEmpty() || account.isEmpty())
         return std::nullopt;
@@ -524,7 +524,7 @@ std::optional<Party> findParty(sqlite3* db, const QString& inn, const QString& a
     return out;
 }
 
-bool alreadyStored(sqlite3* db, int no, const QDate& date, const QString& account, Currency total)
+bool alreadyStored(data::DbHandle db, int no, const QDate& date, const QString& account, Currency total)
 {
     data::Statement st(
         db,
@@ -538,7 +538,7 @@ bool alreadyStored(sqlite3* db, int no, const QDate& date, const QString& accoun
 }
 
 // The payment kinds by their folded names; the first of a name wins.
-QHash<QString, int> paymentKinds(sqlite3* db)
+QHash<QString, int> paymentKinds(data::DbHandle db)
 {
     data::Statement st(db, u"SELECT \"PK_ID\", \"PK_Name\" FROM \"PlatKind\" ORDER BY rowid"_s,
                        u"Чтение таблицы PlatKind"_s);
@@ -597,7 +597,7 @@ ImportReport importOrders(data::Database& db, const QByteArray& bytes)
 
     ImportReport report;
     data::Transaction tx(db.sql());
-    sqlite3* raw = data::rawHandle(db.sql());
+    const data::DbHandle raw = data::rawHandle(db.sql());
     const QHash<QString, int> kinds = paymentKinds(raw);
     data::SqlWriter writer(raw, u"PLAT"_s);
     for (const ExchangeSection& s : file.documents) {

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Field.h"
+#include "data/Statement.h"
 #include "data/TextFile.h"
 
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <sqlite3.h>
 
 namespace kestrel {
 
@@ -37,23 +37,16 @@ QToolButton* toolButton(QWidget* parent, const QString& text)
 
 enum class Shape { Rows, NoRows, Unknown };
 
-// Whether the first statement of `sql` returns rows, asked of SQLite without running it. Unknown when
-// SQLite does not take the text (its message then comes from running the query).
+// Whether the statement `sql` returns rows, asked of the engine without running it. Unknown when the
+// engine does not take the text (its message then comes from running the query).
 Shape statementShape(data::Database& db, const QString& sql)
 {
-    const QVariant handle = db.sql().driver()->handle();
-    auto* raw = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
-    if (!raw)
-        return Shape::Unknown;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(raw, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
-        sqlite3_finalize(st);
+    try {
+        const data::Statement st(data::rawHandle(db.sql()), sql);
+        return st.columnCount() > 0 ? Shape::Rows : Shape::NoRows;
+    } catch (const Error&) {
         return Shape::Unknown;
     }
-    const Shape shape = sqlite3_column_count(st) > 0 ? Shape::Rows : Shape::NoRows;
-    sqlite3_finalize(st);
-    return shape;
 }
 
 } // namespace

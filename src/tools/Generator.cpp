@@ -63,41 +63,41 @@ private:
     std::mt19937_64 m_gen;
 };
 
-class Statement
+class LiteStatement
 {
 public:
-    Statement(sqlite3* db, const QString& sql) : m_db(db)
+    LiteStatement(sqlite3* db, const QString& sql) : m_db(db)
     {
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
             throw DatabaseError::fromSql(QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    ~LiteStatement() { sqlite3_finalize(m_stmt); }
+    LiteStatement(const LiteStatement&) = delete;
+    LiteStatement& operator=(const LiteStatement&) = delete;
 
-    Statement& text(int i, const QString& v)
+    LiteStatement& text(int i, const QString& v)
     {
         const QByteArray u = v.toUtf8();
         sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         return *this;
     }
     // Bytes that outlive the step (pre-encoded directory values).
-    Statement& utf8(int i, const QByteArray& v)
+    LiteStatement& utf8(int i, const QByteArray& v)
     {
         sqlite3_bind_text(m_stmt, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
-    Statement& integer(int i, qint64 v)
+    LiteStatement& integer(int i, qint64 v)
     {
         sqlite3_bind_int64(m_stmt, i, v);
         return *this;
     }
-    Statement& real(int i, double v)
+    LiteStatement& real(int i, double v)
     {
         sqlite3_bind_double(m_stmt, i, v);
         return *this;
     }
-    Statement& null(int i)
+    LiteStatement& null(int i)
     {
         sqlite3_bind_null(m_stmt, i);
         return *this;
@@ -160,13 +160,13 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     Rng rng(o.seed);
 
     for (const char* k : {"Почтой", "Телеграфом", "Электронно", "Срочно"})
-        Statement(db, u"INSERT INTO PlatKind (PK_Name) VALUES (?)"_s).text(1, QString::fromUtf8(k)).run();
+        LiteStatement(db, u"INSERT INTO PlatKind (PK_Name) VALUES (?)"_s).text(1, QString::fromUtf8(k)).run();
     const char* statuses[][2] = {{"01", "Налогоплательщик - юридическое лицо"},
                                  {"02", "Налоговый агент"},
                                  {"08", "Плательщик страховых взносов"},
                                  {"09", "Индивидуальный предприниматель"}};
     for (auto& s : statuses)
-        Statement(db, u"INSERT INTO TAuthorStatus (FCode, FDesc) VALUES (?, ?)"_s)
+        LiteStatement(db, u"INSERT INTO TAuthorStatus (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -175,7 +175,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                               {"ТР", "Погашение по требованию"},
                               {"АП", "Погашение по акту проверки"}};
     for (auto& s : bases)
-        Statement(db, u"INSERT INTO TPayBase (FCode, FDesc) VALUES (?, ?)"_s)
+        LiteStatement(db, u"INSERT INTO TPayBase (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -184,7 +184,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                               {"ПЦ", "Уплата процентов"},
                               {"ШТ", "Уплата штрафа"}};
     for (auto& s : types)
-        Statement(db, u"INSERT INTO TPayType (FCode, FDesc) VALUES (?, ?)"_s)
+        LiteStatement(db, u"INSERT INTO TPayType (FCode, FDesc) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
@@ -194,18 +194,18 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
                                  {"04", "Налоги и сборы"},
                                  {"05", "Возврат займа"}};
     for (auto& s : purposes)
-        Statement(db, u"INSERT INTO PlatNazn (Code, Description) VALUES (?, ?)"_s)
+        LiteStatement(db, u"INSERT INTO PlatNazn (Code, Description) VALUES (?, ?)"_s)
             .text(1, QString::fromUtf8(s[0]))
             .text(2, QString::fromUtf8(s[1]))
             .run();
     for (const char* t : {"Оплата по счету", "Предоплата по договору",
                           "Возврат излишне перечисленных средств", "Оплата аренды", "НДС не облагается"})
-        Statement(db, u"INSERT INTO NaznPlat (Descr) VALUES (?)"_s).text(1, QString::fromUtf8(t)).run();
+        LiteStatement(db, u"INSERT INTO NaznPlat (Descr) VALUES (?)"_s).text(1, QString::fromUtf8(t)).run();
 
     std::vector<Bank> banks;
     banks.reserve(size_t(std::max(o.banks, 1)));
     {
-        Statement ins(db, u"INSERT INTO BANK (Name, BIK, KorAcc) VALUES (?, ?, ?)"_s);
+        LiteStatement ins(db, u"INSERT INTO BANK (Name, BIK, KorAcc) VALUES (?, ?, ?)"_s);
         for (int i = 0; i < o.banks; ++i) {
             Bank b{u"%1 банк «%2» %3"_s.arg(rng.chance(50) ? u"АО"_s : u"ПАО"_s, rng.pick(BankWords),
                                             rng.pick(Cities)) +
@@ -226,10 +226,10 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     std::vector<Enterprise> ents;
     ents.reserve(size_t(std::max(o.enterprises, 0)));
     {
-        Statement ins(
+        LiteStatement ins(
             db, u"INSERT INTO Enterprise (Bank, ShortName, INN, Name, IsDst, IsSrc, Code, PlatAIm, KPP, "
                 "OKATO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        Statement acc(db, u"INSERT INTO Account (Enterprise, No) VALUES (?, ?)"_s);
+        LiteStatement acc(db, u"INSERT INTO Account (Enterprise, No) VALUES (?, ?)"_s);
         constexpr int rootCount = int(std::size(Roots));
         for (int i = 0; i < o.enterprises; ++i) {
             const int k = rng.between(0, int(std::size(Kinds)) - 1);
@@ -269,7 +269,7 @@ void generateDatabase(const QString& folder, const GeneratorOptions& o)
     }
 
     if (o.orders > 0 && !ents.empty()) {
-        Statement ins(
+        LiteStatement ins(
             db, u"INSERT INTO PLAT (No, Date, Total, OpKind, PlatDate, PlatOrder, Rem, Src, SrcCode, "
                 "SrcShortName, SrcName, SrcINN, SrcBank, SrcBIK, SrcAcc, SrcKorAcc, DstCode, Dst, "
                 "DstShortName, DstName, DstINN, DstBank, DstBik, DstAcc, DstKorAcc, PlatKind, PlatNazn, "

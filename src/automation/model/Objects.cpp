@@ -36,13 +36,15 @@ QDate toQDate(const Variant& v)
 // and VACUUM INTO, which attaches its target), change how SQLite stores or trusts the schema
 // (writable_schema and every pragma that sets something), or load code (load_extension). While a
 // plugin's statement is prepared, an authorizer refuses those and the connection is defensive.
+// On a server the role's rights bound it instead: the program's role has data rights only.
 class PluginSqlGuard
 {
 public:
     explicit PluginSqlGuard(const QString& databaseName)
     {
         QSqlDatabase connection = QSqlDatabase::database(databaseName, false);
-        m_db = connection.isOpen() ? data::rawHandle(connection) : nullptr;
+        const data::DbHandle handle = connection.isOpen() ? data::rawHandle(connection) : data::DbHandle();
+        m_db = handle.isPostgres() || handle.isNull() ? nullptr : handle.sqlite();
         if (!m_db)
             return;
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_wasDefensive);

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-sqlite3* handleOf(const data::DataSet& set)
+data::DbHandle handleOf(const data::DataSet& set)
 {
     return data::rawHandle(data::Database::byName(set.databaseName()).sql());
 }
@@ -24,7 +24,7 @@ OrderEditor::CodeRecipient OrderEditor::findCodeRecipient(const exchange::CodeOr
     CodeRecipient out;
     if (inn.isEmpty() && account.isEmpty())
         return out;
-    sqlite3* db = handleOf(Plat);
+    const data::DbHandle db = handleOf(Plat);
     if (inn.isEmpty()) {
         data::Statement st(
             db,
