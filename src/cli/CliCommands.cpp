@@ -162,6 +162,41 @@ QStringList integrityProblems(QSqlDatabase& db)
     return lines;
 }
 
+// On a server the column types hold every value but an integer beyond 32 bits or a flag other than
+// 0 and 1: those are looked for.
+QStringList pgForeignValues(QSqlDatabase& db)
+{
+    QStringList lines;
+    for (const auto& t : data::schemaTables()) {
+        for (const auto& f : t.fields) {
+            using T = data::FieldType;
+            const QString c = data::quoteIdentifier(f.name);
+            QString condition, meaning;
+            if (f.type == T::Integer) {
+                condition = u"%1 NOT BETWEEN -2147483648 AND 2147483647"_s.arg(c);
+                meaning = u"not a 32-bit integer"_s;
+            } else if (f.type == T::Boolean) {
+                condition = u"%1 NOT IN (0, 1)"_s.arg(c);
+                meaning = u"not a flag (0 or 1)"_s;
+            } else {
+                continue;
+            }
+            QSqlQuery q(db);
+            if (!q.exec(u"SELECT count(*), min(rowid) FROM %1 WHERE %2"_s.arg(data::quoteIdentifier(t.name),
+                                                                              condition)) ||
+                !q.next()) {
+                lines << u"%1: %2"_s.arg(t.fileName, q.lastError().text());
+                continue;
+            }
+            if (const qint64 count = q.value(0).toLongLong(); count > 0)
+                lines << u"%1.%2: %3 value(s) %4, first at rowid %5"_s.arg(t.fileName, f.name)
+                             .arg(count)
+                             .arg(meaning, q.value(1).toString());
+        }
+    }
+    return lines;
+}
+
 // Values that their fields' types cannot hold: one pass over each table counts them all.
 QStringList foreignValues(QSqlDatabase& db, bool legacyMoney)
 {
@@ -224,23 +259,32 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             problems << e.message();
         }
     };
-    part([&] { problems << integrityProblems(db.sql()); });
-    part([&] {
-        const int version = data::storedSchemaVersion(db.sql());
-        if (version < data::schemaVersion()) {
-            out << "note: schema version " << version << " of " << data::schemaVersion();
-            // Read as it is, it prints and reads; but no program can bring it up to date where it is.
-            if (const QString cause = data::Database::unwritableCause(db.file()); !cause.isEmpty())
-                out << "; the file cannot be written (" << cause
-                    << "): it is read as it is, and it needs an upgrade that only a writable copy can get"
-                       " (copy the folder to a writable place and open the copy)\n";
-            else
-                out << "; the program upgrades the file when it opens it for writing\n";
-        } else
+    if (db.isServer()) {
+        // The server keeps its own files whole; the version was checked on connecting.
+        part([&] {
             for (const QString& m : data::missingSchemaItems(db.sql()))
                 problems << u"missing: "_s + m;
-    });
-    part([&] { problems << foreignValues(db.sql(), data::needsMoneyUpgrade(db.sql())); });
+        });
+        part([&] { problems << pgForeignValues(db.sql()); });
+    } else {
+        part([&] { problems << integrityProblems(db.sql()); });
+        part([&] {
+            const int version = data::storedSchemaVersion(db.sql());
+            if (version < data::schemaVersion()) {
+                out << "note: schema version " << version << " of " << data::schemaVersion();
+                // Read as it is, it prints and reads; but no program can bring it up to date where it is.
+                if (const QString cause = data::Database::unwritableCause(db.file()); !cause.isEmpty())
+                    out << "; the file cannot be written (" << cause
+                        << "): it is read as it is, and it needs an upgrade that only a writable copy can get"
+                           " (copy the folder to a writable place and open the copy)\n";
+                else
+                    out << "; the program upgrades the file when it opens it for writing\n";
+            } else
+                for (const QString& m : data::missingSchemaItems(db.sql()))
+                    problems << u"missing: "_s + m;
+        });
+        part([&] { problems << foreignValues(db.sql(), data::needsMoneyUpgrade(db.sql())); });
+    }
     part([&] { problems << data::staleFoldedKeys(db.sql()); });
     if (problems.isEmpty()) {
         out << "ok: " << db.file() << ": integrity, all " << data::schemaTables().size()

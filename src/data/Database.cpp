@@ -126,7 +126,7 @@ void dropServer(QSqlDatabase& db, const QString& connectionName)
 {
     if (db.isValid() && db.isOpen()) {
         const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+        if (handle.isValid() && qstrcmp(handle.typeName(), "pg_conn*") == 0)
             PgSession::forget(*static_cast<PGconn* const*>(handle.data()));
         db.close();
     }
@@ -159,11 +159,11 @@ void Database::openServer()
         const DbHandle h = rawHandle(m_db);
         const int version = serverVersion(h);
         if (version < 0)
-            throw DatabaseError(u"В базе данных %1 на сервере нет таблиц программы: создайте их командой "
+            throw DatabaseError(u"В базе данных %1 нет таблиц программы: создайте их командой "
                                 "kestrel-cli init"_s.arg(title));
         if (version != schemaVersion())
             throw DatabaseError(
-                u"База данных %1 на сервере другой версии (%2, программа работает с версией %3)"_s.arg(title)
+                u"База данных %1 другой версии (%2, программа работает с версией %3)"_s.arg(title)
                     .arg(version)
                     .arg(schemaVersion()));
         Statement rights(h, u"SELECT has_table_privilege('\"PLAT\"', 'INSERT, UPDATE, DELETE')"_s);
@@ -505,10 +505,11 @@ void createOnServer(const QString& target, const std::function<void(DbHandle)>& 
             if (present.step() && present.columnInt(0) != 0)
                 throw DatabaseError(u"В базе данных %1 уже есть таблица %2: программа создаёт свои таблицы "
                                     "только в пустой базе данных"_s.arg(connectionTitle(target), t.name));
+            // The server's own dialect, not rewritten as the program's statements are.
             for (const auto& sql : createStatements(t, Engine::Postgres))
-                execSql(h, sql, u"Создание таблицы %1"_s.arg(t.name));
+                pg->exec(sql.toUtf8().constData(), u"Создание таблицы %1"_s.arg(t.name));
         }
-        execSql(h, pgVersionStatement(schemaVersion()), u"Создание базы данных"_s);
+        pg->exec(pgVersionStatement(schemaVersion()).toUtf8().constData(), u"Создание базы данных"_s);
         if (fill)
             fill(h);
         if (PQtransactionStatus(pg->conn()) == PQTRANS_INERROR)

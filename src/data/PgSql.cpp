@@ -155,6 +155,9 @@ const Names& schemaNames()
         Names n;
         for (const auto& t : schemaTables()) {
             n.tables.insert(t.name.toLower(), t.name);
+            // Indexes are relations on a server too ("DROP INDEX indEnterprise").
+            for (const auto& i : t.indexes)
+                n.tables.insert(i.name.toLower(), i.name);
             for (const auto& f : t.fields)
                 n.columns[f.name.toLower()].append({t.name, f.name});
             for (const auto& k : foldedKeys(t))
@@ -277,17 +280,33 @@ PgSql toPgSql(const QString& sql)
         if (t.kind == Token::Word || t.kind == Token::Quoted)
             if (const auto it = names.tables.constFind(t.text.toLower()); it != names.tables.constEnd())
                 mentioned.insert(*it);
-    auto columnName = [&](const QString& word) -> QString {
+    auto tableOf = [&](const QString& word) -> QString { return names.tables.value(word.toLower()); };
+    auto columnOf = [&](const QString& word, bool ofMentioned) -> QString {
         const auto it = names.columns.constFind(word.toLower());
         if (it == names.columns.constEnd())
             return {};
         for (const auto& [table, column] : *it)
-            if (column == word)
+            if (column == word && (!ofMentioned || mentioned.contains(table)))
                 return column;
         for (const auto& [table, column] : *it)
             if (mentioned.contains(table))
                 return column;
-        return it->first().second;
+        return ofMentioned ? QString() : it->first().second;
+    };
+    // A name of the schema in its declared case: a table after FROM, JOIN, INTO, UPDATE or TABLE, and
+    // where no table the statement names has such a column; else a column ("Bank" of Enterprise
+    // beside the table BANK).
+    auto resolve = [&](const QString& word, const QString& keywordBefore) -> QString {
+        static const QStringList tableKeywords{u"FROM"_s, u"JOIN"_s, u"INTO"_s, u"UPDATE"_s, u"TABLE"_s};
+        const QString table = tableOf(word);
+        if (!table.isEmpty() && (table == word || tableKeywords.contains(keywordBefore)) &&
+            (tableKeywords.contains(keywordBefore) || columnOf(word, true) != word))
+            return table;
+        if (const QString c = columnOf(word, true); !c.isEmpty())
+            return c;
+        if (!table.isEmpty())
+            return table;
+        return columnOf(word, false);
     };
     auto nextSignificant = [&](qsizetype from) -> const Token* {
         for (qsizetype j = from; j < tokens.size(); ++j)
@@ -301,8 +320,64 @@ PgSql toPgSql(const QString& sql)
     int parameter = 0;
     bool first = true, isInsert = false, hasReturning = false;
     QString previous; // the last significant word, upper case
+    // SQLite sorts an empty value (NULL) before every other, the server after: each sort key of an
+    // ORDER BY says where they go, unless it does itself or cannot be empty (rowid, a key).
+    int depth = 0, orderDepth = -1;
+    bool keyDescending = false, keyPlaced = false, keyNeverNull = false, keyWords = false;
+    auto endKey = [&] {
+        if (orderDepth >= 0 && keyWords && !keyPlaced && !keyNeverNull)
+            text += keyDescending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+        keyDescending = keyPlaced = keyNeverNull = keyWords = false;
+    };
+    auto endOrder = [&] {
+        endKey();
+        orderDepth = -1;
+    };
+    auto neverNull = [&](const QString& name) {
+        if (name.compare(u"rowid"_s, Qt::CaseInsensitive) == 0)
+            return true;
+        for (const auto& t : schemaTables())
+            if (const FieldDef* f = t.field(name); f && f->type == FieldType::AutoInc)
+                return true;
+        return false;
+    };
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
+        if (orderDepth >= 0 && t.kind == Token::Other) {
+            if (t.text == u"("_s) {
+                ++depth;
+            } else if (t.text == u")"_s) {
+                if (depth == orderDepth)
+                    endOrder();
+                --depth;
+            } else if (t.text == u","_s && depth == orderDepth) {
+                endKey();
+            } else if (depth == orderDepth) {
+                keyNeverNull = false; // an expression, not a bare column
+            }
+        } else if (t.kind == Token::Other) {
+            depth += t.text == u"("_s ? 1 : t.text == u")"_s ? -1 : 0;
+        }
+        if (orderDepth >= 0 && depth == orderDepth && (t.kind == Token::Word || t.kind == Token::Quoted)) {
+            const QString upper = t.kind == Token::Word ? t.text.toUpper() : QString();
+            static const QStringList ends{u"LIMIT"_s,  u"OFFSET"_s,    u"FOR"_s,   u"UNION"_s,
+                                          u"EXCEPT"_s, u"INTERSECT"_s, u"FETCH"_s, u"WINDOW"_s};
+            if (ends.contains(upper)) {
+                endOrder();
+            } else if (upper == u"DESC"_s) {
+                keyDescending = true;
+            } else if (upper == u"ASC"_s) {
+                keyDescending = false;
+            } else if (upper == u"NULLS"_s) {
+                keyPlaced = true;
+            } else if (upper != u"BY"_s && upper != u"COLLATE"_s) {
+                keyNeverNull = !keyWords && neverNull(t.text);
+                keyWords = true;
+            }
+        } else if (orderDepth >= 0 && depth == orderDepth && t.kind != Token::Space && t.text != u","_s) {
+            keyWords = true;
+            keyNeverNull = false;
+        }
         switch (t.kind) {
         case Token::Space:
         case Token::String:
@@ -318,20 +393,19 @@ PgSql toPgSql(const QString& sql)
             break;
         }
         case Token::Quoted: {
-            QString name = t.text;
-            if (const auto it = names.tables.constFind(name.toLower()); it != names.tables.constEnd())
-                name = *it;
-            else if (const QString c = columnName(name); !c.isEmpty())
-                name = c;
-            else if (name.compare(u"rowid"_s, Qt::CaseInsensitive) == 0)
-                name = u"rowid"_s;
+            QString name = resolve(t.text, previous);
+            if (name.isEmpty())
+                name = t.text.compare(u"rowid"_s, Qt::CaseInsensitive) == 0 ? u"rowid"_s : t.text;
             text += quoted(name);
             break;
         }
         case Token::Word: {
             const QString upper = t.text.toUpper();
             const Token* next = nextSignificant(i + 1);
-            const bool call = next && next->kind == Token::Other && next->text == u"("_s;
+            // "BANK (Name)" after INTO is a table and its columns, not a call.
+            const bool call = next && next->kind == Token::Other && next->text == u"("_s &&
+                              previous != u"INTO"_s && previous != u"TABLE"_s && previous != u"JOIN"_s &&
+                              previous != u"FROM"_s;
             if (first) {
                 isInsert = upper == u"INSERT"_s;
                 first = false;
@@ -341,7 +415,7 @@ PgSql toPgSql(const QString& sql)
                 text += u"ILIKE"_s;
             } else if (upper == u"IFNULL"_s && call) {
                 text += u"COALESCE"_s;
-            } else if (upper == u"ROWID"_s || upper == u"_ROWID_"_s || upper == u"OID"_s) {
+            } else if (upper == u"ROWID"_s || upper == u"_ROWID_"_s) {
                 text += u"rowid"_s;
             } else if (previous == u"AS"_s) {
                 // An alias keeps its letter case, as SQLite reports it.
@@ -349,13 +423,12 @@ PgSql toPgSql(const QString& sql)
             } else if (upper == u"ORDER"_s && next && next->kind == Token::Word &&
                        next->text.compare(u"BY"_s, Qt::CaseInsensitive) == 0) {
                 text += t.text;
+                orderDepth = depth;
+                keyDescending = keyPlaced = keyNeverNull = keyWords = false;
             } else if (call) {
                 text += t.text;
-            } else if (const auto it = names.tables.constFind(t.text.toLower());
-                       it != names.tables.constEnd()) {
-                text += quoted(*it);
-            } else if (const QString c = columnName(t.text); !c.isEmpty()) {
-                text += quoted(c);
+            } else if (const QString name = resolve(t.text, previous); !name.isEmpty()) {
+                text += quoted(name);
             } else {
                 text += t.text;
             }
@@ -366,6 +439,7 @@ PgSql toPgSql(const QString& sql)
         if (t.kind != Token::Space)
             previous.clear();
     }
+    endOrder();
     if (isInsert && !hasReturning) {
         text += u" RETURNING rowid"_s;
         out.returnsRowid = true;
@@ -429,11 +503,20 @@ QHash<PGconn*, PgSession*>& sessions()
 
 } // namespace
 
+namespace {
+
+// The server's notices ("… does not exist, skipping") are no message for the user.
+void quietNotice(void*, const char*) {}
+
+} // namespace
+
 PgSession* PgSession::of(PGconn* conn)
 {
     PgSession*& s = sessions()[conn];
-    if (!s)
+    if (!s) {
         s = new PgSession(conn);
+        PQsetNoticeProcessor(conn, quietNotice, nullptr);
+    }
     return s;
 }
 

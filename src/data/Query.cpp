@@ -359,10 +359,20 @@ QString Query::keyedSql(const QString& order, const QString& columns) const
 bool Query::sortsWhole(const QString& text) const
 {
     QList<QVariant> binds;
-    const auto plan = prepare(u"EXPLAIN QUERY PLAN "_s + text, u"Чтение запроса"_s, binds);
+    const bool server = rawHandle(sqlDb()).isPostgres();
+    const auto plan =
+        prepare((server ? u"EXPLAIN "_s : u"EXPLAIN QUERY PLAN "_s) + text, u"Чтение запроса"_s, binds);
     bool whole = false;
-    while (plan->step())
-        whole = whole || plan->column(3, FieldType::String).toString() == u"USE TEMP B-TREE FOR ORDER BY"_s;
+    while (plan->step()) {
+        // A server's plan says "Sort" where it sorts the rows itself (an index scan gives the order).
+        if (server) {
+            // An incremental sort reads on in the index's order; a plain one sorts everything first.
+            static const QRegularExpression sort(u"(^|->  )Sort  \\("_s);
+            whole = whole || sort.match(plan->column(0, FieldType::String).toString()).hasMatch();
+        } else
+            whole =
+                whole || plan->column(3, FieldType::String).toString() == u"USE TEMP B-TREE FOR ORDER BY"_s;
+    }
     return whole;
 }
 
@@ -392,7 +402,13 @@ void Query::openKeys()
                                        o.column.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
                                        nullptr) == SQLITE_OK &&
          collation && qstricmp(collation, "BINARY") == 0);
-    if (binary && sortsWhole(keys)) {
+    // A server's planner may sort a small table whole even where an index gives the order: there
+    // the schema tells, an index over the column (or the key) reads the rows on in order.
+    const TableDef* def = findTable(m_updateTable);
+    const bool indexed =
+        def && (o.column.compare(def->primaryKey, Qt::CaseInsensitive) == 0 ||
+                o.column.compare(u"rowid"_s, Qt::CaseInsensitive) == 0 || def->indexOn(o.column));
+    if (binary && (h.isPostgres() ? !indexed : sortsWhole(keys))) {
         // The first screen's rows are picked in one read; the rest are sorted when first wanted.
         m_sortColumn = column;
         m_sortDescending = descending;

@@ -241,8 +241,12 @@ QStringList pgCreateStatements(const TableDef& table)
         out << u"ALTER SEQUENCE %1 OWNED BY %2.%3"_s.arg(sequence, t, quoteIdentifier(table.primaryKey));
         out << u"CREATE UNIQUE INDEX %1 ON %2 (rowid)"_s.arg(quoteIdentifier(table.name + u"_rowid"_s), t);
     }
+    // Empty values first, as the statements sort them, and the rowid after: the index gives the
+    // list's whole order (value, then rowid) in either direction.
     for (const auto& i : table.indexes)
-        out << indexStatement(table, i);
+        out << u"CREATE INDEX %1 ON %2 (%3 NULLS FIRST, rowid)"_s.arg(
+            quoteIdentifier(i.name), t,
+            quoteIdentifier(i.caseInsensitive ? foldedKeyColumn(table, i.field) : i.field));
     // One trigger does what SQLite's key and folded-key triggers do.
     QString body;
     if (!table.primaryKey.isEmpty()) {
@@ -297,8 +301,62 @@ QStringList createStatements(const TableDef& table, Engine engine)
     return out;
 }
 
+namespace {
+
+QStringList pgMissingSchemaItems(QSqlDatabase& db)
+{
+    QStringList missing;
+    auto names = [&](const QString& sql, const QString& table) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        q.addBindValue(table);
+        if (!q.exec())
+            throw DatabaseError::fromSql(q.lastError().text());
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    for (const auto& t : schemaTables()) {
+        const QStringList columns = names(
+            u"SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
+            "table_name = ?"_s,
+            t.name);
+        if (columns.isEmpty()) {
+            missing << u"table %1 (%2)"_s.arg(t.fileName, t.name);
+            continue;
+        }
+        for (const auto& f : t.fields)
+            if (!columns.contains(f.name))
+                missing << u"field %1.%2"_s.arg(t.fileName, f.name);
+        for (const auto& k : foldedKeys(t))
+            if (!columns.contains(k.column))
+                missing << u"folded key column %1.%2"_s.arg(t.fileName, k.column);
+        if (!columns.contains(u"rowid"_s))
+            missing << u"column %1.rowid"_s.arg(t.fileName);
+        const QStringList indexes =
+            names(u"SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?"_s,
+                  t.name);
+        for (const auto& i : t.indexes)
+            if (!indexes.contains(i.name))
+                missing << u"index %1 of %2 on %3"_s.arg(i.name, t.fileName, i.field);
+        const QStringList triggers = names(
+            u"SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = current_schema() "
+            "AND event_object_table = ?"_s,
+            t.name);
+        if ((!foldedKeys(t).isEmpty() || !t.primaryKey.isEmpty()) &&
+            !triggers.contains(t.name + u"_kestrel_write"_s))
+            missing << u"trigger %1_kestrel_write of %2"_s.arg(t.name, t.fileName);
+    }
+    return missing;
+}
+
+} // namespace
+
 QStringList missingSchemaItems(QSqlDatabase& db)
 {
+    if (db.driverName() == u"QPSQL"_s)
+        return pgMissingSchemaItems(db);
     QStringList missing;
     for (const auto& t : schemaTables()) {
         QSqlQuery q(db);

@@ -29,7 +29,7 @@ sqlite3* DbHandle::sqlite() const
 DbHandle rawHandle(QSqlDatabase& db)
 {
     const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+    if (handle.isValid() && qstrcmp(handle.typeName(), "pg_conn*") == 0) {
         auto* conn = *static_cast<PGconn* const*>(handle.data());
         if (conn)
             return DbHandle(PgSession::of(conn));

@@ -64,6 +64,7 @@ protected:
 
 TEST_F(BadMediaTest, CheckFindsValuesTheirFieldsCannotHold)
 {
+    KESTREL_SQLITE_ONLY();
     addOrders(3);
     addEnterprise(u"Восток"_s);
     db->close();
@@ -103,6 +104,7 @@ TEST_F(BadMediaTest, CheckFindsValuesTheirFieldsCannotHold)
 
 TEST_F(BadMediaTest, CheckFailsOnAFileWithEveryFifthPageOverwritten)
 {
+    KESTREL_SQLITE_ONLY();
     addOrders(600);
     db->close();
     ASSERT_EQ(check(folder), 0);
@@ -124,6 +126,7 @@ TEST_F(BadMediaTest, CheckFailsOnAFileWithEveryFifthPageOverwritten)
 
 TEST_F(BadMediaTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
 {
+    KESTREL_SQLITE_ONLY();
     db->close();
     const struct
     {
@@ -205,6 +208,7 @@ TEST(OpenFailureTest, MessagesNameTheFileAndTheCause)
 
 TEST_F(BadMediaTest, ReadOnlyMediaOpenForReadingAndRefuseEveryWrite)
 {
+    KESTREL_SQLITE_ONLY();
     addEnterprise(u"Альфа"_s);
     addEnterprise(u"Восток"_s);
     addOrders(2);

@@ -25,6 +25,7 @@ protected:
 
 TEST_F(MoneyStorageTest, TheWholeRangeGoesThroughTheDatabaseExactly)
 {
+    KESTREL_SQLITE_ONLY();
     const QList<Currency> amounts{Currency::max(),
                                   Currency::min(),
                                   Currency::parse(u"98765432109876.54"),
@@ -116,6 +117,7 @@ TEST_F(MoneyStorageTest, TextTypedIntoAMoneyFieldIsReadAsDecimalText)
 
 TEST_F(MoneyStorageTest, AForeignValueInAMoneyColumnIsAnErrorNotAnotherAmount)
 {
+    KESTREL_SQLITE_ONLY();
     exec(u"INSERT INTO PLAT (No, Total) VALUES (1, 12.5)"_s); // a REAL, as another tool may write
     Query q;
     q.setSql(u"SELECT Total FROM Plat"_s);
@@ -146,6 +148,7 @@ TEST_F(MoneyStorageTest, AForeignValueInAMoneyColumnIsAnErrorNotAnotherAmount)
 
 TEST_F(MoneyStorageTest, TheGeneratorWritesExactAmounts)
 {
+    KESTREL_SQLITE_ONLY();
     const QString other = folder + u"-generated"_s;
     generateDatabase(other, GeneratorOptions{50, 5, 2, 3});
     Database d(u"generated"_s);
@@ -192,6 +195,7 @@ protected:
 
 TEST_F(MoneyUpgradeTest, TurnsOldRealAmountsIntoExactTenThousandths)
 {
+    KESTREL_SQLITE_ONLY();
     EXPECT_FALSE(needsMoneyUpgrade(db->sql())) << "a new database is exact already";
     makeOldPlat();
     ASSERT_TRUE(needsMoneyUpgrade(db->sql()));
@@ -255,6 +259,7 @@ TEST_F(MoneyUpgradeTest, TurnsOldRealAmountsIntoExactTenThousandths)
 
 TEST_F(MoneyUpgradeTest, RunsInsideTheCallersTransaction)
 {
+    KESTREL_SQLITE_ONLY();
     makeOldPlat();
     sql(u"BEGIN"_s);
     upgradeMoneyColumns(db->sql());

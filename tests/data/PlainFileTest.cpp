@@ -112,6 +112,7 @@ protected:
 
 TEST_F(PlainFileTest, StockToolWorksOnTheProgramsFileAndTheProgramMendsItsRows)
 {
+    KESTREL_SQLITE_ONLY();
     addEnterprise(u"Бета"_s);
     addEnterprise(u"восток"_s);
     exec(u"INSERT INTO Bank (Name) VALUES ('Сбербанк')"_s);
@@ -149,6 +150,7 @@ TEST_F(PlainFileTest, StockToolWorksOnTheProgramsFileAndTheProgramMendsItsRows)
 
 TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
 {
+    KESTREL_SQLITE_ONLY();
     db->close();
     const QString old = m_old.path() + u"/DB"_s;
     sqlite3* writer = firstVersionDatabase(old);
@@ -203,6 +205,7 @@ TEST_F(PlainFileTest, FirstVersionFileIsUpgradedInPlaceAfterACopy)
 
 TEST_F(PlainFileTest, FirstVersionFileThatMayNotBeWrittenIsReadAsItIs)
 {
+    KESTREL_SQLITE_ONLY();
     db->close();
     const QString old = m_old.path() + u"/DB"_s;
     sqlite3_close(firstVersionDatabase(old));

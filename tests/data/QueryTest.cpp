@@ -95,7 +95,8 @@ TEST_F(QueryTest, BadSqlCarriesTheEnginesMessage)
         q.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().contains(u"NoTable"_s)) << e.message().toStdString();
+        // A server folds an unquoted name to small letters.
+        EXPECT_TRUE(e.message().contains(u"NoTable"_s, Qt::CaseInsensitive)) << e.message().toStdString();
     }
 }
 

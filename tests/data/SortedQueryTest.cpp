@@ -48,6 +48,7 @@ protected:
 
 TEST_F(SortedQueryTest, RowsComeInTheStoragesOrderWithTiesByRowId)
 {
+    KESTREL_SQLITE_ONLY();
     // Every storage class in one money column (a real, a text and a blob are values that do not fit
     // it but may be stored by other tools); texts with nulls, empty ones, prefixes and Cyrillic;
     // reals; integers; repeated values everywhere.
@@ -195,9 +196,12 @@ TEST_F(SortedQueryTest, LocateFindsTheFirstMatchInTheListsOrderWithoutReadingEve
 // condition never.
 TEST_F(SortedQueryTest, ExactLocateOfANumberAmountOrDateLandsWhereSteppingWould)
 {
-    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-         "INSERT INTO Plat (No, Total, Date) SELECT i % 40, ((i * 7919) % 50) * 10000, "
-         "date('2024-01-01', '+' || (i % 30) || ' days') FROM n"_s);
+    QStringList rows;
+    for (int i = 1; i <= 600; ++i)
+        rows << u"(%1, %2, '%3')"_s.arg(i % 40)
+                    .arg(((i * 7919) % 50) * 10000)
+                    .arg(QDate(2024, 1, 1).addDays(i % 30).toString(Qt::ISODate));
+    exec(u"INSERT INTO Plat (No, Total, Date) VALUES "_s + rows.join(u", "_s));
     Query q;
     openSorted(q, u"\"Total\" DESC"_s, u"WHERE No >= :Low"_s);
     ASSERT_TRUE(q.keyed());

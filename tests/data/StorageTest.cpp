@@ -384,6 +384,7 @@ TEST_F(TableTest, LongMovesLandWhereSteppingWould)
 
 TEST_F(TableTest, ABusyDatabaseFailsWithAPlainMessageAndKeepsTheRow)
 {
+    KESTREL_SQLITE_ONLY();
     storeOrders({1});
     Database other(u"other"_s);
     other.setPath(folder);

@@ -45,6 +45,7 @@ protected:
 
 TEST_F(TextWidthUpgradeTest, KbkTakesTwentyDigits)
 {
+    KESTREL_SQLITE_ONLY();
     const FieldDef* kbk = findTable(u"PLAT"_s)->field(u"KBK"_s);
     ASSERT_TRUE(kbk);
     EXPECT_EQ(kbk->size, 20);
@@ -59,6 +60,7 @@ TEST_F(TextWidthUpgradeTest, KbkTakesTwentyDigits)
 
 TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsRows)
 {
+    KESTREL_SQLITE_ONLY();
     makeNarrowKbk();
     EXPECT_TRUE(needsWiderTextColumns(db->sql()));
     EXPECT_TRUE(missingSchemaItems(db->sql()).contains(
@@ -95,6 +97,7 @@ TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsR
 // and no UIN column. The two steps after them widen the columns and add the UIN, keeping every row.
 TEST_F(TextWidthUpgradeTest, BankNamesAreWidenedAndTheUinAddedToAFileOfTheVersionBefore)
 {
+    KESTREL_SQLITE_ONLY();
     sql(u"DROP TABLE PLAT"_s);
     sql(u"DROP TABLE BANK"_s);
     for (const char* table : {"PLAT", "BANK"})

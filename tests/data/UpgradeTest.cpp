@@ -92,6 +92,7 @@ int check(const QString& folder, QString& out, QString& err)
 
 TEST_F(UpgradeTest, TheUpgradedFileIsCompactAndKeepsOneDatedCopy)
 {
+    KESTREL_SQLITE_ONLY();
     makeOldFile();
     const qint64 before = QFileInfo(file()).size();
     db->open();
@@ -113,6 +114,7 @@ TEST_F(UpgradeTest, TheUpgradedFileIsCompactAndKeepsOneDatedCopy)
 // What a kill leaves at each point of an upgrade, and what the next open makes of it.
 TEST_F(UpgradeTest, AStoppedUpgradeLeavesNoMoreThanOneCopy)
 {
+    KESTREL_SQLITE_ONLY();
     makeOldFile();
     const QString pending = pendingBackupFileName(file());
     // Killed while copying, three times over: a part of a copy, and a journal of it.
@@ -139,6 +141,7 @@ TEST_F(UpgradeTest, AStoppedUpgradeLeavesNoMoreThanOneCopy)
 // old form, nothing is stored, and the check says that only a writable copy can be upgraded.
 TEST_F(UpgradeTest, AnOldFileOnReadOnlyMediaIsReadAsItIs)
 {
+    KESTREL_SQLITE_ONLY();
     makeOldFile();
     const QByteArray bytes = test::readFile(file());
     {

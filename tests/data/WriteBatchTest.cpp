@@ -16,20 +16,8 @@ namespace {
 class WriteBatchTest : public StorageFixture
 {
 protected:
-    // What another copy of the program reads from the file: only what was committed.
-    QStringList storedBanks() const
-    {
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(Database::fileIn(folder).toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "SELECT Name FROM Bank ORDER BY ID", -1, &st, nullptr);
-        QStringList names;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return names;
-    }
+    // What another copy of the program reads: only what was committed.
+    QStringList storedBanks() const { return readByAnotherCopy(u"SELECT Name FROM Bank ORDER BY ID"_s); }
     // What this connection reads.
     static QStringList ownBanks()
     {
@@ -162,6 +150,7 @@ TEST_F(WriteBatchTest, NestedBatchesFoldIntoTheOutermost)
 
 TEST_F(WriteBatchTest, ABatchHoldsTheWriteLockFromItsFirstWriteToItsEnd)
 {
+    KESTREL_SQLITE_ONLY();
     Database other(u"other"_s);
     other.setPath(folder);
     other.setBusyTimeout(100);

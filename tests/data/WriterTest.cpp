@@ -52,8 +52,10 @@ protected:
     // Banks "Банк 001" … in name order.
     void storeBanks(int count)
     {
-        exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-             "INSERT INTO BANK (Name) SELECT printf('Банк %03d', i) FROM n"_s.arg(count));
+        QStringList rows;
+        for (int i = 1; i <= count; ++i)
+            rows << u"('Банк %1')"_s.arg(i, 3, 10, QLatin1Char('0'));
+        exec(u"INSERT INTO BANK (Name) VALUES "_s + rows.join(u", "_s));
     }
     std::unique_ptr<Database> connect(const QString& name, int busyMs = 5000)
     {
@@ -83,6 +85,7 @@ protected:
 
 TEST_F(WriterTest, AnUnreadQueryDoesNotRefuseWritesAfterAnotherCopyWrote)
 {
+    KESTREL_SQLITE_ONLY();
     storeBanks(200);
     auto mine = connect(u"mine"_s);
     auto other = connect(u"other"_s);
@@ -117,6 +120,7 @@ TEST_F(WriterTest, AnUnreadQueryDoesNotRefuseWritesAfterAnotherCopyWrote)
 
 TEST_F(WriterTest, AWriteBesideAnUnreadQueryWaitsForTheOtherCopy)
 {
+    KESTREL_SQLITE_ONLY();
     storeBanks(100);
     const QString file = Database::fileIn(folder);
     struct Case
@@ -183,6 +187,7 @@ protected:
     void SetUp() override
     {
         WriterTest::SetUp();
+        KESTREL_SQLITE_ONLY(); // values of another type in a column
         Table t(u"PLAT"_s);
         t.open();
         for (int n : {1, 2}) {
@@ -204,6 +209,7 @@ protected:
 
 TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
 {
+    KESTREL_SQLITE_ONLY();
     Table t(u"PLAT"_s);
     t.open();
     struct Case
@@ -244,6 +250,7 @@ TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
 
 TEST_F(BadRowTest, APostStoresOnlyTheFieldsThatChanged)
 {
+    KESTREL_SQLITE_ONLY();
     const QString before = storedRow();
     EXPECT_EQ(before, u"integer:4294967297|text:много|2024-02-30|00FF10|"_s);
     auto changeOrder = [&](DataSet& ds, const QString& order) {
@@ -315,13 +322,19 @@ TEST_F(WriterTest, TheSortMacroTakesOnlyAColumnOfTheResult)
         q.open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), u"Нельзя упорядочить по полю «BIC»: в запросе нет такого поля"_s);
+        // SQLite would read an unknown quoted name as a text and sort by it; a server refuses the
+        // statement itself.
+        if (test::onServer())
+            EXPECT_TRUE(e.message().contains(u"bic"_s, Qt::CaseInsensitive)) << e.message().toStdString();
+        else
+            EXPECT_EQ(e.message(), u"Нельзя упорядочить по полю «BIC»: в запросе нет такого поля"_s);
     }
     EXPECT_EQ(quoteIdentifier(u"Na\"me"_s), u"\"Na\"\"me\""_s);
 }
 
 TEST_F(WriterTest, FailuresSayWhatFailedInRussianAndKeepSQLitesText)
 {
+    KESTREL_SQLITE_ONLY();
     struct Case
     {
         QString engine, user;

@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A test of what only an SQLite file has (its pages and locks, another tool on the file, the upgrade
+// of an older file, a value of another type in a column): skipped on the test server.
+#define KESTREL_SQLITE_ONLY()                                                                                \
+    if (::kestrel::test::onServer())                                                                         \
+    GTEST_SKIP() << "a property of the SQLite file"
+
 namespace kestrel::test {
 
 class DatabaseFixture : public ::testing::Test
@@ -18,12 +24,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        folder = tempPath(QStringLiteral("DB"));
-        db = freshDatabase(folder);
+        db = freshDatabase(tempPath(QStringLiteral("DB")));
+        folder = db->path();
     }
     void TearDown() override { db.reset(); }
 
-    // A file or folder in the test's temporary folder (the database is "DB" there).
+    // A file or folder in the test's temporary folder (the database is "DB" there, on SQLite).
     QString tempPath(const QString& name) const { return m_dir.path() + u'/' + name; }
 
     // A statement through the engine's query.
@@ -32,8 +38,11 @@ protected:
     void sql(const QString& text);
     // The first column of the first row of a query straight to SQLite.
     QVariant scalar(const QString& query);
+    // The first column of every row of `query`, as another copy of the program reads it: on a
+    // connection of its own, so only what was committed.
+    QStringList readByAnotherCopy(const QString& query) const;
 
-    QString folder;
+    QString folder; // the database's folder, or its connection string on the test server
     std::unique_ptr<data::Database> db;
 
 private:

@@ -1,10 +1,14 @@
 #include "TestSupport.h"
 
 #include "DatabaseFixture.h"
+#include "data/Error.h"
 #include "data/Field.h"
+#include "data/PgSql.h"
 #include "data/Query.h"
+#include "data/Statement.h"
 #include "data/Table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +16,48 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrel::test {
 
-std::unique_ptr<data::Database> freshDatabase(const QString& folder)
+QString testServer()
 {
+    return qEnvironmentVariable("KESTREL_TEST_PG");
+}
+
+QString freshServerTarget()
+{
+    static int made = 0;
+    const QString schema = u"t_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
+    PGconn* conn = PQconnectdb(testServer().toUtf8().constData());
+    const bool connected = PQstatus(conn) == CONNECTION_OK;
+    const QString why = QString::fromUtf8(PQerrorMessage(conn));
+    if (connected) {
+        const QByteArray sql =
+            u"SET client_min_messages TO warning; DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1"_s
+                .arg(schema)
+                .toUtf8();
+        PGresult* r = PQexec(conn, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        PQfinish(conn);
+        if (!ok)
+            throw DatabaseError(u"test server: "_s + error);
+    } else {
+        PQfinish(conn);
+        throw DatabaseError(u"test server: "_s + why);
+    }
+    return testServer() + u" options='-c search_path=%1'"_s.arg(schema);
+}
+
+std::unique_ptr<data::Database> freshDatabase(const QString& requested)
+{
+    const QString folder =
+        onServer() && !data::isConnectionString(requested) ? freshServerTarget() : requested;
     data::Database::create(folder);
     auto db = std::make_unique<data::Database>();
     db->setPath(folder);
@@ -72,6 +110,19 @@ QVariant DatabaseFixture::scalar(const QString& query)
     QSqlQuery q(db->sql());
     EXPECT_TRUE(q.exec(query)) << query.toStdString() << ": " << q.lastError().text().toStdString();
     return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList DatabaseFixture::readByAnotherCopy(const QString& query) const
+{
+    data::Database other(u"another-copy"_s);
+    other.setPath(folder);
+    other.setReadOnlyRequested(true);
+    other.open();
+    QStringList out;
+    data::Statement st(data::rawHandle(other.sql()), query);
+    while (st.step())
+        out << st.column(0, data::FieldType::String).toString();
+    return out;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

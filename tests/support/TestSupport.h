@@ -13,7 +13,19 @@
 
 namespace kestrel::test {
 
-// A new empty database in `folder`, connected as "aKestrel".
+// The suites run on SQLite, or on a PostgreSQL server when KESTREL_TEST_PG holds its connection
+// string (a cluster of the test run's own, scripts/pg-cluster).
+QString testServer();
+inline bool onServer()
+{
+    return !testServer().isEmpty();
+}
+// A connection string of an empty database of its own on the test server: a fresh schema, so that
+// nothing is shared between tests or runs.
+QString freshServerTarget();
+
+// A new empty database in `folder`, connected as "aKestrel"; on the test server a fresh server
+// database instead (its connection string is the database's path()).
 std::unique_ptr<data::Database> freshDatabase(const QString& folder);
 
 // Stores a row of `table` with `values` and returns its key ("ID" or "PK_ID"; 0 when it has neither).
