@@ -326,7 +326,7 @@ PgSql toPgSql(const QString& sql)
     bool keyDescending = false, keyPlaced = false, keyNeverNull = false, keyWords = false;
     auto endKey = [&] {
         if (orderDepth >= 0 && keyWords && !keyPlaced && !keyNeverNull)
-            text += keyDescending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+            text += keyDescending ? u" NULLS LAST "_s : u" NULLS FIRST "_s;
         keyDescending = keyPlaced = keyNeverNull = keyWords = false;
     };
     auto endOrder = [&] {

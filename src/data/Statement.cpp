@@ -395,6 +395,22 @@ QVariant Statement::column(int i, FieldType type) const
     return stored();
 }
 
+QStringList columnNames(DbHandle db, const QString& table)
+{
+    Statement info(db,
+                   db.isPostgres()
+                       ? u"SELECT column_name::text FROM information_schema.columns WHERE table_schema = "
+                         "current_schema() AND table_name = ? AND column_name <> 'rowid' ORDER BY "
+                         "ordinal_position"_s
+                       : u"SELECT name FROM pragma_table_info(?)"_s,
+                   u"Чтение таблицы %1"_s.arg(table));
+    info.bind({table});
+    QStringList out;
+    while (info.step())
+        out << info.column(0, FieldType::String).toString();
+    return out;
+}
+
 void execSql(DbHandle db, const QString& sql, const QString& purpose)
 {
     Statement(db, sql, purpose).exec();

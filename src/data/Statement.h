@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -98,6 +99,9 @@ private:
 
 // Runs one SQL text without results (checked).
 void execSql(DbHandle db, const QString& sql, const QString& purpose = {});
+
+// The columns a table of the database has, in their order (a server's rowid column left out).
+QStringList columnNames(DbHandle db, const QString& table);
 
 // The engine's handle of an open Qt connection (SQLite or PostgreSQL).
 DbHandle rawHandle(class QSqlDatabase& db);

@@ -208,11 +208,8 @@ private:
     static QList<const data::FieldDef*> presentFields(data::Database& db)
     {
         QSet<QString> present;
-        data::Statement info(data::rawHandle(db.sql()), u"SELECT name FROM pragma_table_info('PLAT')"_s,
-                             u"Чтение таблицы PLAT"_s);
-        while (info.step())
-            present.insert(info.column(0, data::FieldType::String).toString().toLower());
-        info.reset();
+        for (const QString& name : data::columnNames(data::rawHandle(db.sql()), u"PLAT"_s))
+            present.insert(name.toLower());
         QList<const data::FieldDef*> out;
         for (const auto& f : platDef().fields)
             if (present.contains(f.name.toLower()))

@@ -1,5 +1,6 @@
 #include "list/PeriodFilter.h"
 
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/Query.h"
 
@@ -31,6 +32,8 @@ QString periodCondition(const QDate& from, const QDate& to, PeriodPlan plan)
         return r;
     };
     switch (plan) {
+    case PeriodPlan::Plain:
+        return u"WHERE "_s + range(u"Date"_s);
     case PeriodPlan::ByIndex:
         // The planner, wanting no sort, would rather scan every row in the list's order.
         return u"WHERE rowid IN (SELECT rowid FROM Plat INDEXED BY PLAT_Date WHERE %1)"_s.arg(
@@ -50,7 +53,8 @@ namespace {
 bool atLeast(const data::Query& like, const QString& condition, int limit)
 {
     data::Query count(like.databaseName());
-    count.setSql(u"SELECT count(*) FROM (SELECT 1 FROM Plat %1 LIMIT %2)"_s.arg(condition).arg(limit));
+    count.setSql(
+        u"SELECT count(*) FROM (SELECT 1 FROM Plat %1 LIMIT %2) AS counted"_s.arg(condition).arg(limit));
     count.setParam(u"FromDate"_s, like.param(u"FromDate"_s));
     count.setParam(u"ToDate"_s, like.param(u"ToDate"_s));
     count.open();
@@ -63,6 +67,11 @@ void applyPeriod(data::Query& query, const QDate& from, const QDate& to)
 {
     query.setParam(u"FromDate"_s, dateParam(from));
     query.setParam(u"ToDate"_s, dateParam(to));
+    const data::Database* db = data::Database::find(query.databaseName());
+    if (db && db->isServer()) {
+        query.setMacro(u"PERIOD"_s, periodCondition(from, to, PeriodPlan::Plain));
+        return;
+    }
     PeriodPlan plan = PeriodPlan::ByIndex;
     const QString range =
         to.isValid() ? u"WHERE Date >= :FromDate AND Date <= :ToDate"_s : u"WHERE Date >= :FromDate"_s;

@@ -20,7 +20,9 @@ namespace kestrel {
 
 inline constexpr int DensePeriod = 20000;
 
-enum class PeriodPlan { ByIndex, InOrder, FromFirstRowid };
+// Plain: the range alone, for a server's planner, which chooses by its own statistics and takes no
+// index hints.
+enum class PeriodPlan { ByIndex, InOrder, FromFirstRowid, Plain };
 
 // The WHERE clause (empty for no bounds) with the parameters :FromDate and :ToDate.
 QString periodCondition(const QDate& from, const QDate& to, PeriodPlan plan = PeriodPlan::ByIndex);

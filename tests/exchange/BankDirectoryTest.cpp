@@ -335,7 +335,8 @@ TEST_F(BankDirectoryTest, CommandLine)
     QString o, e;
     QTextStream out(&o), err(&e);
     test::ScopedToday day(QDate(2025, 1, 15));
-    ASSERT_EQ(cli::run({u"import-banks"_s, dir.path() + u"/db"_s, file}, out, err), 0) << e.toStdString();
+    ASSERT_EQ(cli::run({u"import-banks"_s, test::databasePath(dir.path() + u"/db"_s), file}, out, err), 0)
+        << e.toStdString();
     EXPECT_TRUE(o.contains(
         u"банки: добавлено 1, изменено 1, без изменений 1, не работают 3 (записей справочника: 5"_s))
         << o.toStdString();

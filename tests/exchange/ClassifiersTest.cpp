@@ -64,7 +64,7 @@ TEST(ClassifiersTest, InitFillsTheTablesAndSeedingAgainKeepsTheUsersRows)
 {
     test::ScopedToday day(QDate(2026, 5, 1));
     QTemporaryDir dir;
-    const QString folder = dir.path() + u"/db"_s;
+    const QString folder = test::databasePath(dir.path() + u"/db"_s);
     QString o, e;
     QTextStream out(&o), err(&e);
     ASSERT_EQ(cli::run({u"init"_s, folder}, out, err), 0) << e.toStdString();

@@ -54,7 +54,7 @@ qint64 count(data::Database& db, const QString& sql)
 TEST(InvoiceRoundTrip, APrintedCodeReadsBackFromPdfAndPictureAndStoresTheSameOrder)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(u"DB"_s);
+    const QString folder = databasePath(dir.filePath(u"DB"_s));
     auto db = freshDatabase(folder);
     const int bank = addRow(u"BANK"_s, {{u"Name"_s, u"ПАО Сбербанк г. Москва"_s},
                                         {u"BIK"_s, u"044525225"_s},

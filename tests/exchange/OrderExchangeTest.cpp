@@ -365,7 +365,7 @@ TEST_F(OrderExchangeTest, NothingIsStoredFromAFileThatFails)
 
 TEST_F(OrderExchangeTest, CommandLine)
 {
-    const QString folder = dir.path() + u"/db"_s;
+    const QString folder = test::databasePath(dir.path() + u"/db"_s);
     const QString file = dir.path() + u"/dos.txt"_s;
     db.reset();
     QString o, e;
@@ -607,6 +607,8 @@ TEST_F(OrderExchangeTest, AnExportThatFailsPartWayKeepsTheOldFileAndNamesTheCaus
 // column: its orders are still read and sent, with «Код=0».
 TEST_F(OrderExchangeTest, AFileWithoutTheUinColumnIsExportedWhenOpenedForReading)
 {
+    if (test::onServer())
+        GTEST_SKIP() << "a file of an earlier version is an SQLite file";
     data::execSql(data::rawHandle(db->sql()), u"ALTER TABLE PLAT DROP COLUMN UIN"_s);
     data::execSql(data::rawHandle(db->sql()), u"PRAGMA user_version = 4"_s);
     db.reset();

@@ -399,7 +399,10 @@ TEST_F(PlatFormTest, EveryWayOfReadingAPeriodGivesTheSameOrders)
         {QDate(2025, 1, 1), QDate(2025, 1, 1), {}},
     };
     for (const auto& c : cases)
-        for (const PeriodPlan plan : {PeriodPlan::ByIndex, PeriodPlan::InOrder, PeriodPlan::FromFirstRowid}) {
+        for (const PeriodPlan plan : test::onServer()
+                                         ? QList<PeriodPlan>{PeriodPlan::Plain}
+                                         : QList<PeriodPlan>{PeriodPlan::ByIndex, PeriodPlan::InOrder,
+                                                             PeriodPlan::FromFirstRowid, PeriodPlan::Plain}) {
             SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " plan " + std::to_string(int(plan)));
             data::Query q;
             q.setSql(u"SELECT * FROM Plat %PERIOD ORDER BY %ORDER"_s);

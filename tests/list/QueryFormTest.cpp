@@ -60,7 +60,8 @@ TEST_F(QueryFormTest, FailuresCarryTheEngineMessageAndLeaveTheGridEmpty)
         {u"  \n "_s, u"No SQL statement available"_s, false},
         {u"UPDATE Bank SET BIK = '044525225'"_s, u"Error creating cursor handle"_s, true},
         {u"SELEKT * FROM Bank"_s, u"syntax error"_s, false},
-        {u"SELECT * FROM NoSuchTable"_s, u"no such table"_s, false},
+        // The server's own words for it.
+        {u"SELECT * FROM NoSuchTable"_s, test::onServer() ? u"does not exist"_s : u"no such table"_s, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());

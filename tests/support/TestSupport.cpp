@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,36 +29,73 @@ QString testServer()
     return qEnvironmentVariable("KESTREL_TEST_PG");
 }
 
-QString freshServerTarget()
+namespace {
+
+// Runs statements on the test server as its owner; fails the test's set-up by exception.
+void serverExec(const QString& sql)
 {
-    static int made = 0;
-    const QString schema = u"t_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
     PGconn* conn = PQconnectdb(testServer().toUtf8().constData());
-    const bool connected = PQstatus(conn) == CONNECTION_OK;
-    const QString why = QString::fromUtf8(PQerrorMessage(conn));
-    if (connected) {
-        const QByteArray sql =
-            u"SET client_min_messages TO warning; DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1"_s
-                .arg(schema)
-                .toUtf8();
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const QString error = QString::fromUtf8(PQresultErrorMessage(r));
-        PQclear(r);
-        PQfinish(conn);
-        if (!ok)
-            throw DatabaseError(u"test server: "_s + error);
-    } else {
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(conn));
         PQfinish(conn);
         throw DatabaseError(u"test server: "_s + why);
     }
+    PGresult* r = PQexec(conn, (u"SET client_min_messages TO warning; "_s + sql).toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    PQfinish(conn);
+    if (!ok)
+        throw DatabaseError(u"test server: "_s + error);
+}
+
+QString targetOf(const QString& schema)
+{
     return testServer() + u" options='-c search_path=%1'"_s.arg(schema);
+}
+
+QHash<QString, QString>& schemaOfPath()
+{
+    static QHash<QString, QString> paths; // folder or target -> schema
+    return paths;
+}
+
+QString newSchema()
+{
+    static int made = 0;
+    const QString schema = u"t_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
+    serverExec(u"DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1"_s.arg(schema));
+    schemaOfPath().insert(targetOf(schema), schema);
+    return schema;
+}
+
+} // namespace
+
+QString freshServerTarget()
+{
+    return targetOf(newSchema());
+}
+
+QString databasePath(const QString& folder)
+{
+    if (!onServer())
+        return folder;
+    auto& paths = schemaOfPath();
+    if (const auto it = paths.constFind(folder); it != paths.constEnd())
+        return targetOf(*it);
+    const QString schema = newSchema();
+    paths.insert(folder, schema);
+    return targetOf(schema);
 }
 
 std::unique_ptr<data::Database> freshDatabase(const QString& requested)
 {
-    const QString folder =
-        onServer() && !data::isConnectionString(requested) ? freshServerTarget() : requested;
+    const QString folder = databasePath(requested);
+    if (onServer()) {
+        // Fresh each time, also for a path given again.
+        const QString schema = schemaOfPath().value(folder);
+        serverExec(u"DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1"_s.arg(schema));
+    }
     data::Database::create(folder);
     auto db = std::make_unique<data::Database>();
     db->setPath(folder);

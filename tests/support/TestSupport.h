@@ -23,6 +23,9 @@ inline bool onServer()
 // A connection string of an empty database of its own on the test server: a fresh schema, so that
 // nothing is shared between tests or runs.
 QString freshServerTarget();
+// Where a test's database in `folder` is: the folder on SQLite; on the test server the connection
+// string of a database of its own that stands for the folder, the same for the same folder.
+QString databasePath(const QString& folder);
 
 // A new empty database in `folder`, connected as "aKestrel"; on the test server a fresh server
 // database instead (its connection string is the database's path()).
