@@ -4,6 +4,7 @@
 #include "app/WebLinks.h"
 #include "controls/Prompter.h"
 #include "controls/WindowCaption.h"
+#include "data/Database.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -195,6 +196,14 @@ void TAboutBox::buildPanel(QWidget* panel)
     auto* texts = new QVBoxLayout;
     texts->addWidget(productTitle(panel, 30));
     texts->addWidget(version);
+    // On a server, which one and how the connection is protected.
+    if (data::Database* db = data::Database::find(QString::fromLatin1(data::Database::DefaultName));
+        db && db->isConnected() && db->isServer()) {
+        auto* server =
+            new QLabel(u"База данных: %1\nСоединение: %2"_s.arg(db->file(), db->security()), panel);
+        server->setObjectName(u"ConnectionLabel"_s);
+        texts->addWidget(server);
+    }
     texts->addStretch();
     texts->addWidget(RxSpeedButton1, 0, Qt::AlignLeft);
     texts->addWidget(Label2);

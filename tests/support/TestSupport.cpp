@@ -29,8 +29,6 @@ QString testServer()
     return qEnvironmentVariable("KESTREL_TEST_PG");
 }
 
-namespace {
-
 // Runs statements on the test server as its owner; fails the test's set-up by exception.
 void serverExec(const QString& sql)
 {
@@ -41,13 +39,15 @@ void serverExec(const QString& sql)
         throw DatabaseError(u"test server: "_s + why);
     }
     PGresult* r = PQexec(conn, (u"SET client_min_messages TO warning; "_s + sql).toUtf8().constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
     const QString error = QString::fromUtf8(PQresultErrorMessage(r));
     PQclear(r);
     PQfinish(conn);
     if (!ok)
         throw DatabaseError(u"test server: "_s + error);
 }
+
+namespace {
 
 QString targetOf(const QString& schema)
 {

@@ -26,6 +26,8 @@ QString freshServerTarget();
 // Where a test's database in `folder` is: the folder on SQLite; on the test server the connection
 // string of a database of its own that stands for the folder, the same for the same folder.
 QString databasePath(const QString& folder);
+// Runs statements on the test server as its superuser (roles, grants); throws on failure.
+void serverExec(const QString& sql);
 
 // A new empty database in `folder`, connected as "aKestrel"; on the test server a fresh server
 // database instead (its connection string is the database's path()).
