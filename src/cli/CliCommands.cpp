@@ -9,6 +9,7 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/MoneyUpgrade.h"
+#include "data/PgSql.h"
 #include "data/Schema.h"
 #include "data/SqlWriter.h"
 #include "data/Upgrade.h"
@@ -301,6 +302,11 @@ int generateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty()) {
         err << Usage;
+        return 2;
+    }
+    // The generator writes the SQLite file directly, for speed.
+    if (data::isConnectionString(args[0])) {
+        err << "kestrel-cli: generate makes an SQLite database in a folder, not one on a server\n";
         return 2;
     }
     data::GeneratorOptions o;

@@ -265,7 +265,7 @@ QList<StoredOrder> readOrdersBetween(data::Database& db, QDate from, QDate to)
 
 void forEachOrder(data::Database& db, const std::function<void(const StoredOrder&)>& each)
 {
-    OrderReader(db, u"1"_s, u"p.\"ID\""_s).run({}, each);
+    OrderReader(db, u"1 = 1"_s, u"p.\"ID\""_s).run({}, each);
 }
 
 data::OrderView StoredOrder::view() const

@@ -193,6 +193,7 @@ TEST_F(ServerTest, InitMakesTheTablesOnlyInAnEmptyDatabase)
     e.clear();
     db.reset();
     EXPECT_EQ(cli::run({u"check"_s, folder}, out, err), 0) << e.toStdString();
+    EXPECT_EQ(cli::run({u"check-orders"_s, folder}, out, err), 0) << e.toStdString();
 }
 
 } // namespace
