@@ -499,6 +499,11 @@ void createOnServer(const QString& target, const std::function<void(DbHandle)>& 
         pg->exec("BEGIN", u"Создание базы данных"_s);
         if (serverVersion(h) >= 0)
             throw DatabaseError(u"База данных уже существует: %1"_s.arg(connectionTitle(target)));
+        // The program's sorts and searches without regard to letter case ("COLLATE KFOLD", which the
+        // server reads as kfold): ICU's comparison at the second strength, case ignored, letters with
+        // marks (ё, й) kept apart as the program's folding keeps them.
+        pg->exec("CREATE COLLATION kfold (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",
+                 u"Создание базы данных"_s);
         for (const auto& t : schemaTables()) {
             Statement present(h, u"SELECT to_regclass(?) IS NOT NULL"_s);
             present.bind({quoteIdentifier(t.name)});

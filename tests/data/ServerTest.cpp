@@ -151,6 +151,18 @@ TEST_F(ServerTest, ARoleWithDataRightsOnlyDoesAllTheWorkAndAReaderOnlyReads)
     }
 }
 
+TEST_F(ServerTest, AFieldWithoutAFoldedKeyIsSearchedWithoutRegardToCaseToo)
+{
+    for (const QString& code : {u"k-ель"_s, u"K-Ёлка"_s, u"k-ёж"_s})
+        test::addRow(u"Enterprise"_s, {{u"ShortName"_s, code}, {u"Code"_s, code}});
+    Table t(u"Enterprise"_s);
+    t.open();
+    ASSERT_TRUE(t.locate(u"Code"_s, u"K-ЁЛ"_s, LocateOptions{true, true, true, false}));
+    EXPECT_EQ(t.fieldByName(u"Code"_s).asString(), u"K-Ёлка"_s);
+    EXPECT_FALSE(t.locate(u"Code"_s, u"к-ел"_s, LocateOptions{true, true, true, false})) << "Cyrillic к";
+    EXPECT_FALSE(t.locate(u"Code"_s, u"K-ЕЛК"_s, LocateOptions{true, true, true, false})) << "е is not ё";
+}
+
 TEST_F(ServerTest, KeysAreNeverReusedAndFollowAKeyGivenExplicitly)
 {
     const int first = addEnterprise(u"А"_s);
