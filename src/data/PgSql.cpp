@@ -411,7 +411,28 @@ PgSql toPgSql(const QString& sql)
                 first = false;
             }
             hasReturning = hasReturning || upper == u"RETURNING"_s;
-            if (upper == u"LIKE"_s) {
+            if (upper == u"IS"_s) {
+                // SQLite's "a IS b" compares with empty values equal; the server says it so.
+                static const QStringList tests{u"NULL"_s, u"TRUE"_s, u"FALSE"_s, u"UNKNOWN"_s, u"DISTINCT"_s};
+                const auto wordAfter = [&](const Token* w) {
+                    return w && w->kind == Token::Word ? w->text.toUpper() : QString();
+                };
+                const QString after = wordAfter(next);
+                if (after == u"NOT"_s) {
+                    qsizetype j = i + 1;
+                    while (j < tokens.size() && tokens[j].kind != Token::Word)
+                        ++j;
+                    const Token* value = nextSignificant(j + 1);
+                    if (tests.contains(wordAfter(value))) {
+                        text += t.text;
+                    } else {
+                        text += u"IS DISTINCT FROM"_s;
+                        i = j; // the NOT is said
+                    }
+                } else {
+                    text += tests.contains(after) ? t.text : u"IS NOT DISTINCT FROM"_s;
+                }
+            } else if (upper == u"LIKE"_s) {
                 text += u"ILIKE"_s;
             } else if (upper == u"IFNULL"_s && call) {
                 text += u"COALESCE"_s;

@@ -213,6 +213,8 @@ TEST_F(BanksFormTest, ChangesReachTheTableOnlyThroughOk)
 // corrected and stored.
 TEST_F(BanksFormTest, ARefusedChangeKeepsTheWindowOpenWithItsChanges)
 {
+    if (test::onServer())
+        GTEST_SKIP() << "the refusal comes from an SQLite trigger";
     exec(u"CREATE TRIGGER refuse BEFORE INSERT ON BANK BEGIN SELECT RAISE(ABORT, 'no new banks'); END"_s);
     const QStringList before = stored();
 

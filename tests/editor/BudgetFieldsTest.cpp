@@ -95,7 +95,7 @@ TEST_F(BudgetFieldsTest, OrdinaryAndBudgetPaymentsFromTheWindowToTheBank)
     EXPECT_EQ(run({u"check-orders"_s, folder}, 0), u"не прошли проверку платежек: 0 из 2\n"_s)
         << "neither the ordinary payment's OKATO nor anything else fails";
 
-    const QString text = folder + u"/../orders.txt"_s;
+    const QString text = tempPath(u"orders.txt"_s);
     for (const int id : {ordinary, tax}) {
         print::TReportForm report(QStringLiteral(KESTREL_SOURCE_DIR "/src/print/Forms/Plat.frf"));
         report.setList(QString::number(id));
@@ -105,7 +105,7 @@ TEST_F(BudgetFieldsTest, OrdinaryAndBudgetPaymentsFromTheWindowToTheBank)
         EXPECT_EQ(page.contains(u"18209965194320187310"_s), id == tax) << "field 22 of order " << id;
     }
 
-    const QString file = folder + u"/../to_bank.txt"_s;
+    const QString file = tempPath(u"to_bank.txt"_s);
     run({u"export"_s, folder, u"--ids"_s, u"%1,%2"_s.arg(ordinary).arg(tax), u"--out"_s, file}, 0);
     QStringDecoder d("windows-1251");
     const QString sent = d(readFile(file));

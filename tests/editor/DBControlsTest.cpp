@@ -90,6 +90,7 @@ TEST_F(DBControlsTest, EditFollowsTheRecordAndTheFirstKeyStartsEditing)
 
 TEST_F(DBControlsTest, AStoredValueThatDoesNotFitShowsAsAnErrorMarker)
 {
+    KESTREL_SQLITE_ONLY();
     plat.close();
     exec(
         u"UPDATE PLAT SET No = 4294967297, Total = 'много', Date = '2024-02-30', Rem = X'00FF' WHERE No = 1"_s);

@@ -147,7 +147,7 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
         u"Enterprise"_s, {{u"ShortName"_s, u"ИФНС 27"_s}, {u"INN"_s, u"7727406020"_s}, {u"Bank"_s, bank}});
     addRow(u"Account"_s, {{u"Enterprise"_s, payee}, {u"No"_s, u"03100643000000017300"_s}});
     TMainForm& w = openForm();
-    const QString png = folder + u"/../invoice.png"_s;
+    const QString png = tempPath(u"invoice.png"_s);
     // Seven digits are no OKTMO: the order is filled all the same, and the box is marked.
     QByteArray code = BudgetCode;
     code.replace("OKTMO=45382000", "OKTMO=4538200");
@@ -169,7 +169,7 @@ TEST_F(InvoiceCodeTest, AnInvoiceDroppedOnTheWindowFillsTheOrderAndOneWithoutACo
     EXPECT_TRUE(marks->isMarked(part<DBEdit>(w, u"OKATOEd"_s)));
     EXPECT_FALSE(marks->isMarked(part<DBEdit>(w, u"KBKEd"_s)));
 
-    const QString other = folder + u"/../link.png"_s;
+    const QString other = tempPath(u"link.png"_s);
     ASSERT_TRUE(qrEncoded("https://example.org/invoice/5").save(other));
     try {
         w.fillFromInvoiceFile(other);
