@@ -124,12 +124,14 @@ QSqlDatabase connectServer(const QString& connectionName, const QString& target)
 
 void dropServer(QSqlDatabase& db, const QString& connectionName)
 {
-    if (db.isValid() && db.isOpen()) {
+    // The session goes with its connection, also one the server dropped (which Qt no longer calls open).
+    if (db.isValid()) {
         const QVariant handle = db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "pg_conn*") == 0)
             PgSession::forget(*static_cast<PGconn* const*>(handle.data()));
-        db.close();
     }
+    if (db.isValid() && db.isOpen())
+        db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
