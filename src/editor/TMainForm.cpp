@@ -17,6 +17,7 @@
 #include "data/Error.h"
 #include "data/Format.h"
 #include "data/IniFile.h"
+#include "data/PgSql.h"
 #include "editor/Hints.h"
 #include "editor/MainFormPanels.h"
 #include "editor/RequisiteMarks.h"
@@ -508,6 +509,15 @@ void TMainForm::PropsNClick()
 void TMainForm::ArcItmClick()
 {
     const Settings& props = settings();
+    // The archiver packs a folder; a server's database is copied on the server.
+    if (data::isConnectionString(props.aliasLab())) {
+        Prompter::instance().inform(
+            this,
+            u"База данных находится на сервере (%1): ее копию делает администратор "
+            "сервера (например, командой pg_dump)"_s.arg(data::connectionTitle(props.aliasLab())),
+            Prompter::Information);
+        return;
+    }
     // The window keeps working while the archiver runs; a second start must wait for the first.
     ArcItm->setEnabled(false);
     struct Reenable

@@ -405,6 +405,15 @@ TEST_F(MainWindowTest, ArchiveRunsTheProgramOfTheSettingsOnTheDatabaseFolder)
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     props->ArcEdit->setText(script);
     TMainForm& f = openForm();
+    if (onServer()) {
+        // A connection string is no folder to pack: the archiver is not started.
+        action(f, u"ArcItm"_s)->trigger();
+        ASSERT_EQ(prompter.informed.size(), 1);
+        EXPECT_TRUE(prompter.informed[0].startsWith(u"База данных находится на сервере"_s))
+            << prompter.informed[0].toStdString();
+        EXPECT_FALSE(QFile::exists(tools.path() + u"/args.txt"_s));
+        return;
+    }
 
     bool enabledWhileRunning = true;
     QTimer::singleShot(0, &f, [&] { enabledWhileRunning = action(f, u"ArcItm"_s)->isEnabled(); });
