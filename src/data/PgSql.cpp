@@ -570,6 +570,7 @@ bool PgSession::inTransaction() const
 
 void PgSession::exec(const char* sql, const QString& purpose)
 {
+    ensureConnected(purpose);
     PGresult* r = PQexec(m_conn, sql);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -597,6 +598,23 @@ QString PgSession::security() const
     if (host.startsWith(u'/'))
         return u"без шифрования (локальный сокет)"_s;
     return u"без шифрования"_s;
+}
+
+void PgSession::ensureConnected(const QString& purpose)
+{
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        fail(nullptr, purpose);
+    ++m_generation;
+    m_originsLoaded = false;
+    m_missed.clear();
+    // What Qt's driver set when it connected, and the session's reading only.
+    PQsetClientEncoding(m_conn, "UTF8");
+    quietExec("SET DATESTYLE TO 'ISO'");
+    if (m_readOnly)
+        quietExec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
 }
 
 void PgSession::loadOrigins()
@@ -652,7 +670,8 @@ PgStatement::~PgStatement()
 {
     reset();
     PQclear(m_description);
-    if (m_prepared && PQstatus(m_session->conn()) == CONNECTION_OK &&
+    if (m_prepared && m_generation == m_session->generation() &&
+        PQstatus(m_session->conn()) == CONNECTION_OK &&
         PQtransactionStatus(m_session->conn()) != PQTRANS_INERROR)
         m_session->quietExec(("DEALLOCATE " + m_name).constData());
 }
@@ -702,6 +721,12 @@ void PgStatement::bind(const QList<QVariant>& values)
 
 void PgStatement::run()
 {
+    m_session->ensureConnected(m_purpose);
+    if (m_prepared && m_generation != m_session->generation()) {
+        m_prepared = false; // gone with the old connection
+        PQclear(m_description);
+        m_description = nullptr;
+    }
     PGconn* conn = m_session->conn();
     std::vector<const char*> values(size_t(m_sql.parameters));
     std::vector<int> lengths(size_t(m_sql.parameters));
@@ -719,6 +744,7 @@ void PgStatement::run()
         }
         PQclear(p);
         m_prepared = true;
+        m_generation = m_session->generation();
     }
     m_result = m_prepared ? PQexecPrepared(conn, m_name.constData(), m_sql.parameters, values.data(),
                                            lengths.data(), m_formats.data(), 0)
@@ -769,6 +795,9 @@ void PgStatement::describe()
 {
     if (m_description || m_result)
         return;
+    m_session->ensureConnected(m_purpose);
+    if (m_prepared && m_generation != m_session->generation())
+        m_prepared = false;
     PGconn* conn = m_session->conn();
     if (!m_prepared) {
         m_name = m_session->nextStatementName();
@@ -779,6 +808,7 @@ void PgStatement::describe()
         }
         PQclear(p);
         m_prepared = true;
+        m_generation = m_session->generation();
     }
     m_description = PQdescribePrepared(conn, m_name.constData());
     if (PQresultStatus(m_description) != PGRES_COMMAND_OK) {

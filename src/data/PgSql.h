@@ -78,12 +78,23 @@ public:
     // "TLS (TLSv1.3, TLS_AES_256_GCM_SHA384)" or "без шифрования (локальный сокет)" and the like.
     QString security() const;
 
+    // A connection the server dropped is made again before the next statement (outside a
+    // transaction, which went with it): the statement that found it lost failed with the message,
+    // the user's next try works once the server is back. Statements prepared on the old connection
+    // are prepared again (generation()). Throws the lost-connection message when it cannot.
+    void ensureConnected(const QString& purpose);
+    quint64 generation() const { return m_generation; }
+    // Kept across a reconnection.
+    void setReadOnly(bool on) { m_readOnly = on; }
+
 private:
     explicit PgSession(PGconn* conn) : m_conn(conn) {}
     void loadOrigins();
 
     PGconn* m_conn;
     quint64 m_statements = 0;
+    quint64 m_generation = 0;
+    bool m_readOnly = false;
     bool m_originsLoaded = false;
     QHash<quint64, Origin> m_origins; // (table oid << 16 | column number)
     QSet<unsigned> m_missed;
@@ -128,6 +139,7 @@ private:
     QString m_purpose;
     QByteArray m_name; // the server-side prepared statement, once it runs a second time
     bool m_prepared = false;
+    quint64 m_generation = 0; // of the session when prepared
     int m_runs = 0;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_nulls;

@@ -177,7 +177,7 @@ TEST_F(ServerTest, KeysAreNeverReusedAndFollowAKeyGivenExplicitly)
     EXPECT_EQ(addEnterprise(u"Г"_s), next + 1);
 }
 
-TEST_F(ServerTest, ALostConnectionSaysSoPlainly)
+TEST_F(ServerTest, ALostConnectionSaysSoPlainlyAndTheNextTryConnectsAgain)
 {
     addEnterprise(u"А"_s);
     EXPECT_EQ(db->security(), u"без шифрования (локальный сокет)"_s);
@@ -192,6 +192,14 @@ TEST_F(ServerTest, ALostConnectionSaysSoPlainly)
         EXPECT_TRUE(e.message().contains(u"Нет соединения с сервером базы данных"_s))
             << e.message().toStdString();
     }
+    // The server is still there: the next try connects again, and a write goes through.
+    Table t(u"Enterprise"_s);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 1);
+    addEnterprise(u"Б"_s);
+    t.close();
+    t.open();
+    EXPECT_EQ(t.recordCount(), 2);
 }
 
 TEST_F(ServerTest, InitMakesTheTablesOnlyInAnEmptyDatabase)
