@@ -411,7 +411,21 @@ PgSql toPgSql(const QString& sql)
                 first = false;
             }
             hasReturning = hasReturning || upper == u"RETURNING"_s;
-            if (upper == u"IS"_s) {
+            const auto significantAfter = [&](qsizetype from) {
+                qsizetype j = from;
+                while (j < tokens.size() && tokens[j].kind == Token::Space)
+                    ++j;
+                return j;
+            };
+            const qsizetype minus = significantAfter(i + 1), one = significantAfter(minus + 1);
+            if (upper == u"LIMIT"_s && one < tokens.size() && tokens[minus].text == u"-"_s &&
+                tokens[one].text == u"1"_s) {
+                // SQLite's "no limit".
+                text += u"LIMIT ALL"_s;
+                i = one;
+            } else if (text.trimmed().endsWith(u"::"_s)) {
+                text += t.text; // a type name after a cast, never a column
+            } else if (upper == u"IS"_s) {
                 // SQLite's "a IS b" compares with empty values equal; the server says it so.
                 static const QStringList tests{u"NULL"_s, u"TRUE"_s, u"FALSE"_s, u"UNKNOWN"_s, u"DISTINCT"_s};
                 const auto wordAfter = [&](const Token* w) {

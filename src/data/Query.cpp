@@ -574,7 +574,9 @@ void Query::countKeys()
             QRegularExpression(u"\\b(LIMIT|OFFSET)\\b"_s, QRegularExpression::CaseInsensitiveOption)))
         return;
     QList<QVariant> binds;
-    const auto count = prepare(keyedSql(m_keyOrder, u"count(*)"_s), u"Чтение запроса"_s, binds);
+    // A server takes no ORDER BY of a column beside a count: the count's own column orders it there.
+    const QString order = rawHandle(sqlDb()).isPostgres() ? u"1"_s : m_keyOrder;
+    const auto count = prepare(keyedSql(order, u"count(*)"_s), u"Чтение запроса"_s, binds);
     if (!count->step())
         return;
     const qint64 total = std::max<qint64>(count->columnInt(0), m_streamed);

@@ -28,7 +28,9 @@ protected:
         exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
              "INSERT INTO Plat (No, Total, Src, Date, SrcShortName) SELECT i, (i * 37) % 50, "
              "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 5 END, "
-             "CASE WHEN i % 11 = 0 THEN NULL ELSE date('2024-01-01', '+' || (i % 13) || ' days') END, "
+             "CASE WHEN i % 11 = 0 THEN NULL ELSE "_s +
+             test::sqlDateAfter(u"2024-01-01"_s, u"i % 13"_s) +
+             u" END, "
              "CASE WHEN i % 9 = 0 THEN NULL ELSE 'П' || (i % 4) END FROM n"_s);
         for (int i = 0; i < 40; ++i)
             addEnterprise(i % 6 == 0 ? u"альфа"_s : u"Бета %1"_s.arg(i % 9), i % 3 != 0);
@@ -208,7 +210,8 @@ TEST_F(RowSourceTest, LongRunsOfOneColumn)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
          "INSERT INTO Plat (No, Total, Date) SELECT 1000 + i, (i * 7919) % 1000, "
-         "CASE WHEN i % 3 = 0 THEN NULL ELSE date('2024-01-01', '+' || (i % 50) || ' days') END FROM n"_s);
+         "CASE WHEN i % 3 = 0 THEN NULL ELSE "_s +
+         test::sqlDateAfter(u"2024-01-01"_s, u"i % 50"_s) + u" END FROM n"_s);
     Query q;
     q.setSql(u"SELECT * FROM Plat ORDER BY %ORDER"_s);
     q.setMacro(u"ORDER"_s, u"\"Total\""_s);

@@ -81,6 +81,8 @@ TEST(ServerSqlTest, TheProgramsSqlIsReadAsSQLiteWouldReadIt)
         {u"SELECT ifnull(Name, '') AS Shown FROM BANK WHERE Name LIKE ?"_s,
          u"SELECT COALESCE(\"Name\", '') AS \"Shown\" FROM \"BANK\" WHERE \"Name\" ILIKE $1"_s},
         {u"SELECT 1;  "_s, u"SELECT 1"_s},
+        {u"SELECT rowid FROM PLAT LIMIT -1 OFFSET 5"_s, u"SELECT rowid FROM \"PLAT\" LIMIT ALL OFFSET 5"_s},
+        {u"SELECT '2024-01-01'::date AS Date"_s, u"SELECT '2024-01-01'::date AS \"Date\""_s},
         // SQLite's IS between two values: equal, empty ones too.
         {u"SELECT 1 FROM BANK WHERE BIK IS ? AND Name IS NOT ? AND KorAcc IS NOT NULL AND ID IS NULL"_s,
          u"SELECT 1 FROM \"BANK\" WHERE \"BIK\" IS NOT DISTINCT FROM $1 AND \"Name\" IS DISTINCT FROM $2 AND "

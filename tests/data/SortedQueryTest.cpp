@@ -278,7 +278,8 @@ TEST_F(SortedQueryTest, TheEndOfAnIndexOrderIsReadFromTheEnd)
 {
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
          "INSERT INTO Plat (No, Date) SELECT i, CASE WHEN i % 17 = 0 THEN NULL "
-         "ELSE date('2024-01-01', '+' || (i % 40) || ' days') END FROM n"_s);
+         "ELSE "_s +
+         test::sqlDateAfter(u"2024-01-01"_s, u"i % 40"_s) + u" END FROM n"_s);
     for (const char* order : {"ID", "ID DESC", "\"Date\"", "\"Date\" DESC"})
         for (const bool removeBetween : {false, true}) {
             SCOPED_TRACE(std::string(order) + (removeBetween ? ", rows removed meanwhile" : ""));
@@ -313,6 +314,7 @@ namespace {
 // row of the first screen was removed before the rest was wanted.
 TEST_F(SortedQueryTest, TheFirstScreenIsPickedBeforeTheRestIsSorted)
 {
+    KESTREL_SQLITE_ONLY(); // texts and bytes in a money column
     exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
          "INSERT INTO Plat (No, Total, SrcShortName, NDS, DstINN) SELECT i, "
          "CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'x' || (i % 7) WHEN 2 THEN X'01' ELSE (i * 37) % 60 END, "
