@@ -6,9 +6,8 @@
 
 #include "BenchSupport.h"
 #include "app/Datab.h"
+#include "app/SettingsInForce.h"
 #include "editor/TMainForm.h"
-#include "settings/Settings.h"
-#include "settings/window/PropsForm.h"
 #include "tools/Generator.h"
 
 #include <QApplication>
@@ -31,9 +30,8 @@ QString g_empty, g_large;
 // The creation steps of start-up that touch the database, then the first show.
 void startOnce(const QString& folder)
 {
-    auto props = std::make_unique<TPropsForm>();
-    PropsForm = props.get();
-    setSettings(props.get());
+    // As the program starts: the stored settings, the settings window not yet made.
+    auto settings = std::make_unique<SettingsInForce>();
     auto dbs = std::make_unique<TDatabases>(QStringList{folder});
     Databases = dbs.get();
     {
@@ -46,8 +44,6 @@ void startOnce(const QString& folder)
         MainForm = nullptr;
     }
     Databases = nullptr;
-    setSettings(nullptr);
-    PropsForm = nullptr;
 }
 
 void startup_empty(benchmark::State& st)

@@ -71,8 +71,8 @@ void EntrySequence::runSteps()
     create(u"Application.CreateForm(TMainForm, MainForm);"_s, m_steps.createMainForm);
     if (m_steps.createAutomation)
         m_owned.push_back(m_steps.createAutomation());
-    create(u"Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"_s,
-           m_steps.createEditTemplatesForm);
+    if (!m_steps.afterFirstPaint)
+        createTemplatesWindow();
     addSplashPos(30);
     if (!m_steps.afterFirstPaint)
         createClassifierWindows();
@@ -86,6 +86,7 @@ void EntrySequence::runSteps()
     if (m_steps.afterFirstPaint) {
         m_steps.afterFirstPaint([this] {
             try {
+                createTemplatesWindow();
                 createClassifierWindows();
             } catch (const std::exception& e) {
                 // As a failing step before the loop: its message, then the program ends.
@@ -100,6 +101,12 @@ void EntrySequence::runSteps()
         release();
         m_exitCode = 1;
     }
+}
+
+void EntrySequence::createTemplatesWindow()
+{
+    create(u"Application.CreateForm(TEditTemplatesForm, EditTemplatesForm);"_s,
+           m_steps.createEditTemplatesForm);
 }
 
 void EntrySequence::createClassifierWindows()

@@ -4,9 +4,10 @@
 // code supplies how each object is made (and sets its global reference); the sequence owns what the
 // factories return and destroys it, newest first, when the message loop has returned.
 //
-// The four classifier windows stay hidden until asked for, so when the wiring says how to wait for
-// the main window's first paint (`afterFirstPaint`), they are made then, inside the message loop:
-// the window is on screen sooner. Their log lines then follow "Application.Run;".
+// The templates window and the four classifier windows stay hidden until asked for, so when the
+// wiring says how to wait for the main window's first paint (`afterFirstPaint`), they are made then,
+// inside the message loop: the window is on screen sooner, and the templates window fills the
+// template menus before the user can open them. Their log lines then follow "Application.Run;".
 
 #include <QString>
 #include <functional>
@@ -39,7 +40,7 @@ public:
         // Shows the main window and runs the message loop; returns the program's exit code.
         std::function<int()> run;
         // Calls its argument once from the message loop after the main window has first painted.
-        // Unset: the classifier windows are made before the loop runs.
+        // Unset: the templates and classifier windows are made before the loop runs.
         std::function<void(std::function<void()>)> afterFirstPaint;
     };
 
@@ -57,6 +58,7 @@ public:
 
 private:
     void runSteps();
+    void createTemplatesWindow();
     void createClassifierWindows();
     void create(const QString& logText, const Factory& factory);
     static void prepareApplication();

@@ -8,6 +8,7 @@
 #include "app/FirstPaintProbe.h"
 #include "app/KestrelApplication.h"
 #include "app/ProgramFolder.h"
+#include "app/SettingsInForce.h"
 #include "app/WebLinks.h"
 #include "controls/Prompter.h"
 #include "directories/TNaznPlatsForm.h"
@@ -33,6 +34,8 @@ template <typename Window> std::shared_ptr<void> kept(Window*& global, Window* w
     return nullptr;
 }
 
+SettingsInForce* g_settings = nullptr;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,10 +53,9 @@ int main(int argc, char** argv)
     EntrySequence::Steps s;
     s.loadSpellingRules = [](const QString& file) { NumbSpellLoading::fromFile(file); };
     s.createPropsForm = [] {
-        auto w = std::make_shared<TPropsForm>();
-        PropsForm = w.get();
-        setSettings(w.get());
-        return std::shared_ptr<void>(w, w.get());
+        auto settings = std::make_shared<SettingsInForce>();
+        g_settings = settings.get();
+        return std::shared_ptr<void>(settings, settings.get());
     };
     s.createDatabases = [] {
         auto d = std::make_shared<TDatabases>(QCoreApplication::arguments().mid(1));
@@ -95,8 +97,8 @@ int main(int argc, char** argv)
         MainForm->show();
         FirstPaintProbe::watch(MainForm);
         const int code = QApplication::exec();
-        if (PropsForm)
-            PropsForm->storeSettings();
+        if (g_settings->hasWindow())
+            g_settings->window().storeSettings();
         return code;
     };
     EntrySequence sequence(std::move(s));

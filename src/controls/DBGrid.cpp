@@ -84,8 +84,6 @@ DBGrid::DBGrid(QWidget* parent)
     });
     connect(m_model, &DBGridModel::currentRowChanged, this, &DBGrid::followModel);
     connect(m_model, &DBGridModel::modelReset, this, &DBGrid::applyColumnWidths);
-    connect(m_model, &DBGridModel::rowsShifted, this,
-            [this](int delta) { verticalScrollBar()->setValue(verticalScrollBar()->value() + delta); });
     applyEditTriggers();
 }
 

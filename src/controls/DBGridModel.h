@@ -1,16 +1,11 @@
 #pragma once
-// The records of a data set as rows of a table model, for the grid of records. A data set is a
-// cursor, not an array, so rows are read on demand: in chunks next to rows already known, with the
-// cursor moved quietly (QuietCursor) and put back; nothing but what the grid shows and its
-// neighbourhood is read, and a table of any size opens at once. The model remembers which row is
-// where by row identity; the data set's current record is the model's current row and follows the
-// data set (a move elsewhere, a post, a delete) as the data set tells its links.
-//
-// Positions: a row's index counts from the first row. After a long jump of the data set (a search
-// far away) the way to the first row is not read at once; the rows around the new current one get
-// estimated indices, and the model corrects them (rowsShifted) as soon as reading reaches the
-// first or the last row. A table's row count is asked once when the model is reset; for other
-// data sets, whose count would mean reading them whole, the rows grow as the grid scrolls down.
+// The records of a data set as rows of a table model, for the grid of records. Rows are read by
+// position from the data set's row source, a chunk at a time, and only those the grid shows and
+// their neighbourhood are kept; the data set's cursor is never moved to read them, so rows can be
+// read while a record is being edited. A row's index is its position in the source, exact at every
+// moment; the data set's current record is the model's current row and follows the data set (a move
+// elsewhere, a post, a delete) as the data set tells its links. A source that reads as it goes (a
+// query whose rows are not yet all read) grows as the grid scrolls down.
 
 #include "controls/QuietCursor.h"
 
@@ -52,16 +47,12 @@ public:
     void reload();
     // The fields' visibility or titles changed.
     void updateColumns();
-    // Tells which rows the view shows (first, last; -1 for none). They are read again as soon as the
-    // rows change, while the cursor is still free: a row then going into editing holds the cursor,
-    // and rows not read by then could not be shown until it is stored.
+    // Tells which rows the view shows (first, last; -1 for none): the rows kept are those near them.
     void setShownRows(std::function<std::pair<int, int>()> shown) { m_shownRows = std::move(shown); }
 
-    // Rows read from the data set so far, rows passed on the way included.
+    // Rows read from the data set so far.
     qint64 rowsRead() const { return m_rowsRead; }
     int cachedRows() const { return int(m_rows.size()); }
-    int knownRows() const { return int(m_keys.size()); }
-    bool positionsExact() const { return m_exact; }
     // Rows are being added, removed or rearranged; the view's own index moves are no user's.
     bool reshaping() const { return m_reshaping; }
 
@@ -79,13 +70,10 @@ public:
 
 signals:
     void currentRowChanged(int row);
-    // Every row moved by `delta` (the estimated positions were corrected).
-    void rowsShifted(int delta);
 
 private:
     class Link;
     friend class Link;
-    enum class Pending { None, Shift, Reload };
 
     void activeChanged();
     void dataSetChanged();
@@ -93,58 +81,38 @@ private:
     void recordChanged();
     void editingChanged();
 
-    bool canRead() const;
-    bool countIsCheap() const;
+    bool readable() const;
     RowKey currentKey() const;
     void setCurrent(int row);
     void clearRows();
     void syncCurrent();
-    bool neighboursAgree(int row);
-    void resolveCurrent();
+    std::optional<int> positionOfCurrent();
     void enterInsert();
     void leaveInsert();
-    void softRefresh();
-    void readShown();
+    void rowsChangedBehind(bool behind);
 
     // Reading rows [first, last]; called while painting, so the model's shape is only changed later.
     void ensureRows(int first, int last);
-    void readHeld(int first, int last);
-    bool readFrom(int anchor, const std::optional<RowKey>& key, int first, int last);
-    void checkEdge(int row, bool top);
+    std::optional<RowKey> keyAt(int row);
     void trimCache(int first, int last);
-    void trimKeys(int first, int last);
     const data::Row* cachedRow(int row) const;
-    bool record(int row, const data::Row& values, bool keep);
-    void recordKey(int row, const RowKey& key);
-    void startsAt(int row);
-    void endsAt(int row);
-    void later(Pending what, int shift = 0, bool exactAfter = false);
-    void applyPending();
-    void changeFrame(const std::function<void()>& change);
-    void shift(int delta, bool exactAfter);
+    // The rows known to a source that reads as it goes, once it has read further.
+    void followKnownCount();
     void growTo(int count);
 
     std::unique_ptr<Link> m_link;
     QList<data::Field*> m_columns;
-    std::map<int, RowKey> m_keys;       // row -> identity, for every row seen
-    QHash<RowKey, int> m_indexOf;       // identity -> row
-    std::map<int, data::Row> m_rows;    // row -> values, a bounded cache
-    std::map<int, data::Row> m_oldRows; // values shown before a refresh, until read again
-    int m_count = 0;
-    bool m_countKnown = true;
-    bool m_cheapCount = true;
-    bool m_exact = true;
+    std::map<int, data::Row> m_rows; // row -> values, a bounded cache
+    QHash<RowKey, int> m_indexOf;    // identity -> row, for the rows cached
+    int m_count = 0;                 // the source's rows (an appended row comes after them)
+    bool m_complete = true;          // every row of the source is counted
     int m_current = -1;
     bool m_inserting = false;
-    bool m_moving = false;      // our own move to a row the user chose
-    bool m_needRecount = false; // an appended row was stored or dropped
     bool m_readOnly = false;
-    bool m_conflict = false;
     bool m_resetting = false;
     bool m_reshaping = false;
-    Pending m_pending = Pending::None;
-    int m_pendingShift = 0;
-    bool m_pendingExact = false;
+    bool m_growPending = false;
+    quint64 m_generation = 0; // of the data set's rows when they were counted
     qint64 m_rowsRead = 0;
     std::function<std::pair<int, int>()> m_shownRows;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of a field's value in a row that was read ahead (DataSet::rowsFrom/rowsBefore), as
+// The texts of a field's value in a row read through the row source, as
 // Field::asString() and Field::displayText() give them for the active record.
 
 #include <QString>

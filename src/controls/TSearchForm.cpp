@@ -5,6 +5,7 @@
 #include "controls/WindowCaption.h"
 #include "data/Field.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -432,7 +433,8 @@ std::vector<QString> columnTexts(const data::Field& field, const std::vector<dat
 }
 
 // The order foldedCompare gives, ties in data-set order: every text folded once into one buffer,
-// positions sorted by comparing the folded code units.
+// positions sorted by their first four folded code units as one integer, and by the whole folded
+// texts only where those tie.
 std::vector<int> foldedOrder(const std::vector<QString>& texts)
 {
     std::vector<char16_t> folded;
@@ -441,24 +443,39 @@ std::vector<int> foldedOrder(const std::vector<QString>& texts)
     for (const QString& t : texts)
         total += size_t(t.size());
     folded.reserve(total);
+    std::vector<std::pair<quint64, int>> order(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         start[i] = folded.size();
-        for (const QChar ch : texts[i])
-            folded.push_back(char16_t(foldChar(ch.unicode())));
+        quint64 prefix = 0;
+        int units = 0;
+        for (const QChar ch : texts[i]) {
+            const char16_t f = char16_t(foldChar(ch.unicode()));
+            folded.push_back(f);
+            if (units++ < 4)
+                prefix = prefix << 16 | f;
+        }
+        for (; units < 4; ++units)
+            prefix <<= 16;
+        order[i] = {prefix, int(i)};
     }
     start[texts.size()] = folded.size();
     const auto key = [&](int i) {
         return std::u16string_view(folded.data() + start[size_t(i)], start[size_t(i) + 1] - start[size_t(i)]);
     };
-    std::vector<int> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto less = [&](int a, int b) {
-        const int c = key(a).compare(key(b));
-        return c != 0 ? c < 0 : a < b;
+    // A text shorter than four units and one going on with U+0000 share a prefix: the whole texts
+    // decide, as for any tie.
+    const auto less = [&](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const int c = key(a.second).compare(key(b.second));
+        return c != 0 ? c < 0 : a.second < b.second;
     };
     if (!std::is_sorted(order.begin(), order.end(), less))
         std::sort(order.begin(), order.end(), less);
-    return order;
+    std::vector<int> out(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        out[i] = order[i].second;
+    return out;
 }
 
 } // namespace
@@ -467,7 +484,8 @@ std::vector<int> foldedOrder(const std::vector<QString>& texts)
 void TSearchForm::readValues()
 {
     Hourglass hourglass;
-    const std::vector<data::ColumnValue> column = m_dataSet->columnValues(*m_field);
+    data::RowSource& source = m_dataSet->rowSource();
+    const std::vector<data::ColumnValue> column = source.values(*m_field, 0, source.count());
     std::vector<QString> texts = columnTexts(*m_field, column);
     FRecords.reserve(column.size());
     for (const data::ColumnValue& c : column)

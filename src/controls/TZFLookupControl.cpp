@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Error.h"
 #include "data/Field.h"
+#include "data/RowSource.h"
 
 #include <QPixmap>
 
@@ -37,15 +38,18 @@ void LookupLink::fill(int wantedBefore)
     if (!active())
         return;
     data::DataSet& ds = *dataSet();
-    std::vector<data::Row> before = ds.rowsBefore(wantedBefore);
-    std::vector<data::Row> after = ds.rowsFrom(m_bufferCount - 1 - int(before.size()));
-    if (after.empty())
+    if (ds.isEmpty() && ds.state() != data::DataSetState::Insert)
         return; // no records
-    if (int(before.size() + after.size()) < m_bufferCount && int(before.size()) == wantedBefore)
-        before = ds.rowsBefore(m_bufferCount - int(after.size()));
-    m_active = int(before.size());
-    m_rows = std::move(before);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+    const data::Row current = ds.bookmark().row;
+    int at = -1;
+    if (ds.state() != data::DataSetState::Insert)
+        m_rows = ds.rowSource().around(current, wantedBefore, m_bufferCount, at);
+    if (at < 0) { // a record being added stands alone until it is stored
+        m_rows = {current};
+        return;
+    }
+    m_active = at;
+    m_rows[size_t(at)] = current; // as the data set holds it, an edit included
 }
 
 bool LookupLink::stillOnActiveRecord() const

@@ -8,7 +8,8 @@
 // set, the control takes its lookup definition instead (lookup mode).
 //
 // The lookup link keeps the rows on display: a few consecutive records of the lookup data set around
-// its current one, read with rowsBefore/rowsFrom; the rest of the lookup data set is never read.
+// its current one, read by position from its row source; the rest of the lookup data set is never
+// read.
 
 #include "controls/QuietCursor.h"
 #include "controls/RecordLocator.h"

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Error.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 
 #include <QLocale>
 
@@ -29,6 +30,7 @@ DataSet::DataSet(QString databaseName) : m_databaseName(std::move(databaseName))
 
 DataSet::~DataSet()
 {
+    m_rowSource.reset();
     if (m_database)
         m_database->detachDataSet(this);
     for (DataLink* l : m_links)
@@ -66,6 +68,7 @@ void DataSet::open()
         return;
     m_fields.clear();
     m_dataFieldCount = 0;
+    rowsChanged();
     doOpen();
     m_database = &database();
     m_database->attachDataSet(this);
@@ -95,6 +98,7 @@ void DataSet::close()
     if (beforeClose)
         beforeClose(*this);
     m_state = DataSetState::Inactive;
+    rowsChanged();
     doClose();
     if (m_database)
         m_database->detachDataSet(this);
@@ -266,6 +270,7 @@ bool DataSet::acceptRow(Row& row)
 void DataSet::setFilter(std::function<bool(DataSet&)> accept)
 {
     m_filter = std::move(accept);
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -402,22 +407,28 @@ int DataSet::moveBy(int distance)
         return 0;
     int moved = 0;
     const bool forward = distance > 0;
-    // A long way is skipped by the storage when no callback has to see every row on it.
-    if (!m_filter && std::abs(distance) > LongMove) {
-        Row r;
-        const int skipped = skipRows(m_current, distance, r);
-        if (skipped != 0) {
-            m_current = std::move(r);
-            m_bof = m_eof = false;
-            moved = skipped;
-            distance -= skipped;
-        }
-        if (distance != 0 && skipped != 0)
-            (forward ? m_eof : m_bof) = true; // the storage went to the end of the rows
-        if (skipped != 0 || distance == 0) {
-            notifyScrolled(moved);
-            afterMove();
-            return moved;
+    // A long way goes by position: only the row landed on is read.
+    if (std::abs(distance) > LongMove) {
+        RowSource& source = rowSource();
+        if (const std::optional<qint64> at = source.positionOf(m_current)) {
+            const qint64 wanted = *at + distance;
+            const qint64 target =
+                forward ? std::min(wanted, source.reach(wanted + 1) - 1) : std::max<qint64>(wanted, 0);
+            std::vector<Row> rows = source.rows(target, 1);
+            if (!rows.empty()) {
+                moved = int(target - *at);
+                if (moved != 0) {
+                    m_current = std::move(rows.front());
+                    m_bof = m_eof = false;
+                }
+                if (target != wanted)
+                    (forward ? m_eof : m_bof) = true;
+                if (moved != 0) {
+                    notifyScrolled(moved);
+                    afterMove();
+                }
+                return moved;
+            }
         }
     }
     for (int i = 0; i < std::abs(distance); ++i) {
@@ -535,6 +546,7 @@ void DataSet::post()
         insertRow(row);
     else
         updateRow(m_old, row);
+    rowsChanged();
     computeCalculated(row);
     m_state = DataSetState::Browse;
     m_modified = false;
@@ -593,6 +605,7 @@ void DataSet::deleteRecord()
         beforeDelete(*this);
     const Row gone = m_current;
     deleteRow(gone);
+    rowsChanged();
     invalidateCache();
     Row r;
     if (acceptedNext(gone, r))
@@ -615,6 +628,7 @@ void DataSet::refresh()
     requireActive();
     checkBrowseMode();
     invalidateCache();
+    rowsChanged();
     if (m_empty) {
         reloadFirst();
         return;
@@ -787,72 +801,17 @@ void DataSet::gotoBookmark(const Bookmark& b)
     afterMove();
 }
 
-std::vector<Row> DataSet::rowsFrom(int after)
+RowSource& DataSet::rowSource()
 {
-    std::vector<Row> out;
-    if (!active() || (m_empty && m_state != DataSetState::Insert))
-        return out;
-    out.push_back(m_current);
-    if (m_state == DataSetState::Insert)
-        return out;
-    Row cur = m_current;
-    for (int i = 0; i < after; ++i) {
-        Row n;
-        if (!acceptedNext(cur, n))
-            break;
-        out.push_back(n);
-        cur = std::move(n);
-    }
-    return out;
-}
-
-std::vector<Row> DataSet::rowsBefore(int count)
-{
-    std::vector<Row> out;
-    if (!active() || m_empty || m_state == DataSetState::Insert)
-        return out;
-    Row cur = m_current;
-    for (int i = 0; i < count; ++i) {
-        Row p;
-        if (!acceptedPrior(cur, p))
-            break;
-        out.insert(out.begin(), p);
-        cur = std::move(p);
-    }
-    return out;
-}
-
-std::vector<ColumnValue> DataSet::columnValues(const Field& field)
-{
-    std::vector<ColumnValue> out;
     requireActive();
-    Row r;
-    if (!acceptedFirst(r))
-        return out;
-    for (;;) {
-        out.push_back(ColumnValue{r.rowid, r.pos, r.values.value(field.index())});
-        Row n;
-        if (!acceptedNext(r, n))
-            return out;
-        r = std::move(n);
-    }
+    if (!m_rowSource)
+        m_rowSource = makeRowSource();
+    return *m_rowSource;
 }
 
-std::vector<Row> DataSet::lastRows(int count)
+std::unique_ptr<RowSource> DataSet::makeRowSource()
 {
-    std::vector<Row> out;
-    Row cur;
-    if (!active() || count <= 0 || !acceptedLast(cur))
-        return out;
-    out.push_back(cur);
-    while (int(out.size()) < count) {
-        Row p;
-        if (!acceptedPrior(cur, p))
-            break;
-        out.insert(out.begin(), p);
-        cur = p;
-    }
-    return out;
+    return std::make_unique<SteppedRowSource>(*this);
 }
 
 // ---------------------------------------------------------------- controls

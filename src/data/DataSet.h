@@ -19,6 +19,7 @@ class QSqlDatabase;
 namespace kestrel::data {
 
 class Database;
+class RowSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
 
@@ -37,7 +38,7 @@ struct Bookmark
     bool valid = false;
 };
 
-// One row's value of a field with the row's identity, as columnValues() reads them.
+// One row's value of a field with the row's identity, as a row source reads a column.
 struct ColumnValue
 {
     qint64 rowid = 0;
@@ -100,6 +101,11 @@ public:
     // Posts a modified edit, drops an unmodified one (what moving away from a row does).
     void checkBrowseMode();
 
+    // The rows in the current order by position, for lists that show many of them; owned here.
+    RowSource& rowSource();
+    // Counts changes of the rows a source sees (a post, a delete, a refresh, a new order or range).
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
+
     // Lets go of the read snapshot that an unfinished read keeps in the storage; later rows are read
     // again on demand. Called before a write on the data set's connection.
     virtual void releaseSnapshot() {}
@@ -151,26 +157,16 @@ public:
     QString activeRowIdentity(const Field& f) const;
     void setFieldValue(Field& f, const QVariant& v);
 
-    // Rows near the current one, without moving: rows[0] is the current row, then `after` rows
-    // following it (fewer at the end). Used by lists that show several rows at once.
-    std::vector<Row> rowsFrom(int after);
-    std::vector<Row> rowsBefore(int count);
-    // How many rows come before the current one in the current order, when the storage counts them
-    // in its indexes without reading the rows; none otherwise.
-    virtual std::optional<int> rowsBeforeCurrent() { return std::nullopt; }
-    // Whether recordCount() is had without reading the rows (a list may then place rows by count).
-    virtual bool countIsCheap() const { return false; }
-    // The last `count` rows (fewer when there are fewer), in order, without moving: what stands
-    // before a row being appended.
-    std::vector<Row> lastRows(int count);
-    // The value of field `index` in a row returned by rowsFrom().
+    // The value of field `index` in a row read through the row source.
     static QVariant rowValue(const Row& r, int index) { return r.values.value(index); }
-    // Every row's value of `field`, in the current order with the filter applied, read without
-    // moving the cursor or telling the controls: what a list of one column of every row needs,
-    // at a fraction of the cost of stepping through whole rows.
-    virtual std::vector<ColumnValue> columnValues(const Field& field);
 
 protected:
+    friend class SteppedRowSource;
+    // The source of this data set's rows; the default steps through them.
+    virtual std::unique_ptr<RowSource> makeRowSource();
+    // The rows a source sees changed.
+    void rowsChanged() { ++m_rowsGeneration; }
+
     // --- what a subclass provides
     virtual void doOpen() = 0; // builds the data fields (addDataField) and prepares reading
     virtual void doClose() = 0;
@@ -184,13 +180,7 @@ protected:
     virtual void deleteRow(const Row& row) = 0;
     // A locate in storage order; the default scans with fetchNext.
     virtual bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out);
-    // Moves `distance` rows from `from` in one step of the storage; returns how far it got (0 when
-    // the data set cannot skip, and the rows are then stepped one by one).
-    virtual int skipRows(const Row& from, int distance, Row& out)
-    {
-        (void)from, (void)distance, (void)out;
-        return 0;
-    }
+    // A longer move goes by position in the row source.
     static constexpr int LongMove = 16;
     // Called when a new row is appended (a detail table puts the master's value in).
     virtual void initNewRow(Row&) {}
@@ -246,6 +236,8 @@ private:
     QList<DataLink*> m_links;
     std::vector<bool> m_changed;    // per field, since the row entered edit state
     Database* m_database = nullptr; // where the open data set is registered
+    std::unique_ptr<RowSource> m_rowSource;
+    quint64 m_rowsGeneration = 0;
 };
 
 } // namespace kestrel::data

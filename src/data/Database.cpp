@@ -181,6 +181,7 @@ void Database::openServer()
         const bool mayWrite = rights.step() && rights.columnInt(0) != 0;
         m_readOnly = m_readOnlyRequested || !mayWrite;
         m_readOnlyCause = mayWrite || m_readOnlyRequested ? QString() : u"нет прав на запись в таблицы"_s;
+        h.pg()->setReadOnly(m_readOnly);
         if (m_readOnly)
             h.pg()->exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
         else

@@ -196,4 +196,110 @@ std::vector<qint64> sortedRowids(Statement& scan, bool descending)
     return ids;
 }
 
+namespace {
+
+// One value as the storage compares it, held whole: a candidate for the first rows.
+struct Candidate
+{
+    qint64 rowid = 0;
+    Class cls = Null;
+    bool isReal = false;
+    qint64 integer = 0;
+    double real = 0;
+    std::string_view live; // the row's bytes while the statement stands on it
+    std::string held;      // a copy once the row is kept
+    bool kept = false;
+    std::string_view bytes() const { return kept ? std::string_view(held) : live; }
+};
+
+int compareCandidates(const Candidate& a, const Candidate& b)
+{
+    if (a.cls != b.cls)
+        return a.cls < b.cls ? -1 : 1;
+    if (a.cls == Null)
+        return 0;
+    if (a.cls == Number) {
+        Entry x{}, y{};
+        x.isReal = a.isReal, y.isReal = b.isReal;
+        if (a.isReal)
+            x.real = a.real;
+        else
+            x.integer = a.integer;
+        if (b.isReal)
+            y.real = b.real;
+        else
+            y.integer = b.integer;
+        return compareNumbers(x, y);
+    }
+    const int c = a.bytes().compare(b.bytes());
+    return c < 0 ? -1 : c > 0;
+}
+
+} // namespace
+
+std::vector<qint64> firstRowids(Statement& scan, bool descending, size_t count)
+{
+    // Ties by row id, ascending either way, as the whole sort gives them.
+    const auto before = [descending](const Candidate& a, const Candidate& b) {
+        const int c = compareCandidates(a, b);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.rowid < b.rowid;
+    };
+    // A heap whose top is the last of the best so far: a row goes in only when it comes before it.
+    std::vector<Candidate> best;
+    best.reserve(count + 1);
+    Candidate c;
+    while (count > 0 && scan.step()) {
+        c.rowid = scan.columnInt(0);
+        c.isReal = false;
+        c.live = {};
+        switch (scan.columnStorage(1)) {
+        case SQLITE_NULL:
+            c.cls = Null;
+            break;
+        case SQLITE_INTEGER:
+            c.cls = Number;
+            c.integer = scan.columnInt(1);
+            break;
+        case SQLITE_FLOAT:
+            c.cls = Number;
+            c.isReal = true;
+            c.real = scan.columnDouble(1);
+            break;
+        default: {
+            c.cls = scan.columnStorage(1) == SQLITE_TEXT ? Text : Blob;
+            const QByteArrayView v = scan.columnBytes(1);
+            c.live = std::string_view(v.data(), size_t(v.size()));
+            break;
+        }
+        }
+        // Compared while the row's bytes are the statement's; copied only when kept.
+        const auto keep = [&c](Candidate& slot) {
+            slot.rowid = c.rowid;
+            slot.cls = c.cls;
+            slot.isReal = c.isReal;
+            slot.integer = c.integer;
+            slot.real = c.real;
+            slot.held.assign(c.live);
+            slot.kept = true;
+        };
+        if (best.size() < count) {
+            keep(best.emplace_back());
+            std::push_heap(best.begin(), best.end(), before);
+        } else if (before(c, best.front())) {
+            std::pop_heap(best.begin(), best.end(), before);
+            keep(best.back());
+            std::push_heap(best.begin(), best.end(), before);
+        }
+    }
+    scan.reset();
+    std::sort_heap(best.begin(), best.end(), before);
+    std::vector<qint64> ids;
+    ids.reserve(best.size());
+    for (const Candidate& b : best)
+        ids.push_back(b.rowid);
+    return ids;
+}
+
 } // namespace kestrel::data

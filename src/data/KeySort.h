@@ -17,5 +17,7 @@ class Statement;
 
 // Steps `scan` to its end; its column 0 is the row id and column 1 the value to sort by.
 std::vector<qint64> sortedRowids(Statement& scan, bool descending);
+// The first `count` of them only: what a list's first screen needs, without sorting the rest.
+std::vector<qint64> firstRowids(Statement& scan, bool descending, size_t count);
 
 } // namespace kestrel::data

@@ -411,7 +411,21 @@ PgSql toPgSql(const QString& sql)
                 first = false;
             }
             hasReturning = hasReturning || upper == u"RETURNING"_s;
-            if (upper == u"IS"_s) {
+            const auto significantAfter = [&](qsizetype from) {
+                qsizetype j = from;
+                while (j < tokens.size() && tokens[j].kind == Token::Space)
+                    ++j;
+                return j;
+            };
+            const qsizetype minus = significantAfter(i + 1), one = significantAfter(minus + 1);
+            if (upper == u"LIMIT"_s && one < tokens.size() && tokens[minus].text == u"-"_s &&
+                tokens[one].text == u"1"_s) {
+                // SQLite's "no limit".
+                text += u"LIMIT ALL"_s;
+                i = one;
+            } else if (text.trimmed().endsWith(u"::"_s)) {
+                text += t.text; // a type name after a cast, never a column
+            } else if (upper == u"IS"_s) {
                 // SQLite's "a IS b" compares with empty values equal; the server says it so.
                 static const QStringList tests{u"NULL"_s, u"TRUE"_s, u"FALSE"_s, u"UNKNOWN"_s, u"DISTINCT"_s};
                 const auto wordAfter = [&](const Token* w) {
@@ -562,17 +576,6 @@ void PgSession::fail(const PGresult* result, const QString& purpose) const
     throw DatabaseError(pgErrorText(state, detail, purpose));
 }
 
-void PgSession::restore(bool beginsTransaction)
-{
-    if (PQstatus(m_conn) != CONNECTION_BAD || (m_knownInTransaction && !beginsTransaction))
-        return;
-    PQreset(m_conn);
-    if (PQstatus(m_conn) == CONNECTION_OK) {
-        ++m_generation;
-        m_knownInTransaction = false;
-    }
-}
-
 bool PgSession::inTransaction() const
 {
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
@@ -581,7 +584,7 @@ bool PgSession::inTransaction() const
 
 void PgSession::exec(const char* sql, const QString& purpose)
 {
-    restore(qstrnicmp(sql, "BEGIN", 5) == 0);
+    ensureConnected(purpose);
     PGresult* r = PQexec(m_conn, sql);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -589,7 +592,6 @@ void PgSession::exec(const char* sql, const QString& purpose)
         fail(r, purpose);
     }
     PQclear(r);
-    noteStatus();
 }
 
 void PgSession::quietExec(const char* sql)
@@ -610,6 +612,23 @@ QString PgSession::security() const
     if (host.startsWith(u'/'))
         return u"без шифрования (локальный сокет)"_s;
     return u"без шифрования"_s;
+}
+
+void PgSession::ensureConnected(const QString& purpose)
+{
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        fail(nullptr, purpose);
+    ++m_generation;
+    m_originsLoaded = false;
+    m_missed.clear();
+    // What Qt's driver set when it connected, and the session's reading only.
+    PQsetClientEncoding(m_conn, "UTF8");
+    quietExec("SET DATESTYLE TO 'ISO'");
+    if (m_readOnly)
+        quietExec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
 }
 
 void PgSession::loadOrigins()
@@ -716,9 +735,12 @@ void PgStatement::bind(const QList<QVariant>& values)
 
 void PgStatement::run()
 {
-    m_session->restore(m_sql.text.trimmed().left(5).toUpper() == "BEGIN");
-    if (m_generation != m_session->generation())
-        m_prepared = false;
+    m_session->ensureConnected(m_purpose);
+    if (m_prepared && m_generation != m_session->generation()) {
+        m_prepared = false; // gone with the old connection
+        PQclear(m_description);
+        m_description = nullptr;
+    }
     PGconn* conn = m_session->conn();
     std::vector<const char*> values(size_t(m_sql.parameters));
     std::vector<int> lengths(size_t(m_sql.parameters));
@@ -750,7 +772,6 @@ void PgStatement::run()
         const std::unique_ptr<PGresult, void (*)(PGresult*)> guard(failed, PQclear);
         m_session->fail(failed, m_purpose);
     }
-    m_session->noteStatus();
     m_changed = QByteArray(PQcmdTuples(m_result)).toInt();
     m_row = -1;
     if (m_sql.returnsRowid) {
@@ -788,8 +809,8 @@ void PgStatement::describe()
 {
     if (m_description || m_result)
         return;
-    m_session->restore(false);
-    if (m_generation != m_session->generation())
+    m_session->ensureConnected(m_purpose);
+    if (m_prepared && m_generation != m_session->generation())
         m_prepared = false;
     PGconn* conn = m_session->conn();
     if (!m_prepared) {

@@ -70,15 +70,6 @@ public:
     [[noreturn]] void fail(const PGresult* result, const QString& purpose) const;
     // Whether the connection is inside a transaction (an aborted one included).
     bool inTransaction() const;
-    // A lost connection (the server restarted, the network came back) is made again before the next
-    // statement, where no part of a transaction can be lost by it: between transactions, or at the
-    // statement that begins one. A statement inside a transaction that was lost fails instead, with
-    // the lost-connection message, and the transaction's owner rolls it back.
-    void restore(bool beginsTransaction);
-    // After each statement: whether the program is inside a transaction, as the server last said.
-    void noteStatus() { m_knownInTransaction = inTransaction(); }
-    // Counts the connections made; a statement prepared on an earlier one is prepared again.
-    quint64 generation() const { return m_generation; }
     // Runs a statement without parameters or rows (BEGIN, SAVEPOINT …), checked.
     void exec(const char* sql, const QString& purpose = {});
     // The same, failures ignored (a rollback after a failure).
@@ -87,6 +78,15 @@ public:
     // "TLS (TLSv1.3, TLS_AES_256_GCM_SHA384)" or "без шифрования (локальный сокет)" and the like.
     QString security() const;
 
+    // A connection the server dropped is made again before the next statement (outside a
+    // transaction, which went with it): the statement that found it lost failed with the message,
+    // the user's next try works once the server is back. Statements prepared on the old connection
+    // are prepared again (generation()). Throws the lost-connection message when it cannot.
+    void ensureConnected(const QString& purpose);
+    quint64 generation() const { return m_generation; }
+    // Kept across a reconnection.
+    void setReadOnly(bool on) { m_readOnly = on; }
+
 private:
     explicit PgSession(PGconn* conn) : m_conn(conn) {}
     void loadOrigins();
@@ -94,7 +94,7 @@ private:
     PGconn* m_conn;
     quint64 m_statements = 0;
     quint64 m_generation = 0;
-    bool m_knownInTransaction = false;
+    bool m_readOnly = false;
     bool m_originsLoaded = false;
     QHash<quint64, Origin> m_origins; // (table oid << 16 | column number)
     QSet<unsigned> m_missed;
@@ -139,7 +139,7 @@ private:
     QString m_purpose;
     QByteArray m_name; // the server-side prepared statement, once it runs a second time
     bool m_prepared = false;
-    quint64 m_generation = 0; // of the connection it was prepared on
+    quint64 m_generation = 0; // of the session when prepared
     int m_runs = 0;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_nulls;

@@ -5,6 +5,7 @@
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
 #include "data/KeySort.h"
+#include "data/RowSource.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
@@ -269,6 +270,12 @@ void Query::doOpen()
     m_rows.clear();
     m_ids.clear();
     m_gone.clear();
+    m_streamed = 0;
+    m_tailKnown = 0;
+    m_counted = false;
+    m_sortPending = false;
+    m_tailCursor.reset();
+    m_keyOrder.clear();
     m_window.clear();
     m_readTypes.clear();
     m_storageRows = 0;
@@ -381,7 +388,10 @@ void Query::openKeys()
     m_byId = std::make_unique<Statement>(
         rawHandle(sqlDb()), u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(cols.join(u", "_s), table),
         u"Чтение таблицы %1"_s.arg(m_updateTable));
-    const QString keys = keyedSql(column + (descending ? u" DESC"_s : QString()) + u", rowid"_s, u"rowid"_s);
+    // Ties by row id either way; the reverse order reads the same rows from the end.
+    m_keyOrder = column + (descending ? u" DESC"_s : QString()) + u", rowid"_s;
+    m_reverseOrder = column + (descending ? QString() : u" DESC"_s) + u", rowid DESC"_s;
+    const QString keys = keyedSql(m_keyOrder, u"rowid"_s);
 
     const char* collation = nullptr;
     const DbHandle h = rawHandle(sqlDb());
@@ -399,11 +409,16 @@ void Query::openKeys()
         def && (o.column.compare(def->primaryKey, Qt::CaseInsensitive) == 0 ||
                 o.column.compare(u"rowid"_s, Qt::CaseInsensitive) == 0 || def->indexOn(o.column));
     if (binary && (h.isPostgres() ? !indexed : sortsWhole(keys))) {
+        // The first screen's rows are picked in one read; the rest are sorted when first wanted.
+        m_sortColumn = column;
+        m_sortDescending = descending;
         QList<QVariant> binds;
         const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + column), u"Чтение запроса"_s, binds);
-        m_ids = sortedRowids(*scan, descending);
+        m_ids = firstRowids(*scan, descending, FirstSorted);
         m_gone.assign(m_ids.size(), false);
-        m_exhausted = true;
+        m_streamed = qint64(m_ids.size());
+        m_sortPending = m_ids.size() == FirstSorted;
+        m_exhausted = !m_sortPending;
         return;
     }
     std::unique_ptr<Statement> cursor = prepare(keys, u"Чтение запроса"_s, m_binds);
@@ -423,12 +438,18 @@ void Query::doClose()
     m_keyed = false;
     m_ids = {};
     m_gone = {};
+    m_streamed = 0;
+    m_tailKnown = 0;
+    m_counted = false;
+    m_sortPending = false;
+    m_tailCursor.reset();
     m_window.clear();
     m_byId.reset();
 }
 
 void Query::releaseSnapshot()
 {
+    m_tailCursor.reset(); // run again past the rows it gave when more are wanted
     if (!m_cursor || m_exhausted || m_released)
         return;
     m_cursor->reset();
@@ -489,6 +510,10 @@ bool Query::stepStored()
 
 bool Query::fetchUpTo(qint64 pos)
 {
+    if (m_keyed && m_counted)
+        return fillKeys(pos);
+    if (m_sortPending && pos >= heldRows())
+        sortAll();
     while (heldRows() <= pos && !m_exhausted && m_cursor) {
         if (!stepStored()) {
             m_exhausted = true;
@@ -498,6 +523,7 @@ bool Query::fetchUpTo(qint64 pos)
         if (m_keyed) {
             m_ids.push_back(m_cursor->columnInt(0));
             m_gone.push_back(false);
+            ++m_streamed;
             continue;
         }
         Cached c;
@@ -512,8 +538,105 @@ bool Query::fetchUpTo(qint64 pos)
 
 void Query::fetchAll()
 {
+    if (m_keyed && m_counted) {
+        if (!m_exhausted)
+            fillKeys(m_streamed, true);
+        return;
+    }
     while (!m_exhausted)
         fetchUpTo(heldRows() + 1024);
+}
+
+// Every row id sorted. The rows picked first keep their positions (the cursor may stand on one;
+// one removed since stays marked gone), the others follow them in the sorted order.
+void Query::sortAll()
+{
+    m_sortPending = false;
+    QList<QVariant> binds;
+    const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + m_sortColumn), u"Чтение запроса"_s, binds);
+    const std::vector<qint64> ids = sortedRowids(*scan, m_sortDescending);
+    const QSet<qint64> picked(m_ids.begin(), m_ids.end());
+    m_ids.reserve(ids.size());
+    for (const qint64 id : ids)
+        if (!picked.contains(id))
+            m_ids.push_back(id);
+    m_gone.resize(m_ids.size(), false);
+    m_streamed = qint64(m_ids.size());
+    m_exhausted = true;
+}
+
+// Keyed rows streamed by the storage in an index's order: counted by one statement, so that the
+// last rows are read from the end of the order and the rows between are read only when wanted.
+void Query::countKeys()
+{
+    if (!m_keyed || m_counted || m_exhausted || !m_cursor || m_keyOrder.isEmpty() ||
+        expandedSql().contains(
+            QRegularExpression(u"\\b(LIMIT|OFFSET)\\b"_s, QRegularExpression::CaseInsensitiveOption)))
+        return;
+    QList<QVariant> binds;
+    // A server takes no ORDER BY of a column beside a count: the count's own column orders it there.
+    const QString order = rawHandle(sqlDb()).isPostgres() ? u"1"_s : m_keyOrder;
+    const auto count = prepare(keyedSql(order, u"count(*)"_s), u"Чтение запроса"_s, binds);
+    if (!count->step())
+        return;
+    const qint64 total = std::max<qint64>(count->columnInt(0), m_streamed);
+    count->reset();
+    m_counted = true;
+    m_ids.resize(size_t(total), 0);
+    m_gone.resize(size_t(total), false);
+    if (m_streamed >= total) {
+        m_exhausted = true;
+        m_cursor->reset();
+    }
+}
+
+// Makes the id at `pos` known, read on from the nearer of the rows streamed from the start and
+// those read from the end (`forward` forces the start). Rows the count promised that the storage
+// no longer has (removed since) are marked gone.
+bool Query::fillKeys(qint64 pos, bool forward)
+{
+    const qint64 total = qint64(m_ids.size());
+    if (pos < 0 || pos >= total)
+        return false;
+    const qint64 gapEnd = total - m_tailKnown; // first position read from the end
+    if (pos < m_streamed || pos >= gapEnd)
+        return true;
+    if (forward || pos - m_streamed <= gapEnd - 1 - pos) {
+        while (m_streamed <= pos) {
+            // The storage's end, or the first row read from the end: the rest of the gap is gone.
+            if (!stepStored() || (gapEnd < total && m_cursor->columnInt(0) == m_ids[size_t(gapEnd)])) {
+                for (qint64 p = m_streamed; p < gapEnd; ++p)
+                    m_gone[size_t(p)] = true;
+                m_streamed = gapEnd;
+                break;
+            }
+            ++m_storageRows;
+            m_ids[size_t(m_streamed++)] = m_cursor->columnInt(0);
+        }
+    } else {
+        if (!m_tailCursor) {
+            QList<QVariant> binds;
+            m_tailCursor = prepare(keyedSql(m_reverseOrder, u"rowid"_s) + u" LIMIT -1 OFFSET "_s +
+                                       QString::number(m_tailKnown),
+                                   u"Чтение запроса"_s, binds);
+        }
+        while (total - 1 - m_tailKnown >= pos) {
+            if (!m_tailCursor->step() ||
+                (m_streamed > 0 && m_tailCursor->columnInt(0) == m_ids[size_t(m_streamed - 1)])) {
+                for (qint64 p = m_streamed; p < total - m_tailKnown; ++p)
+                    m_gone[size_t(p)] = true;
+                m_tailKnown = total - m_streamed;
+                break;
+            }
+            m_ids[size_t(total - 1 - m_tailKnown++)] = m_tailCursor->columnInt(0);
+        }
+    }
+    if (m_streamed + m_tailKnown >= total) {
+        m_exhausted = true;
+        m_cursor->reset();
+        m_tailCursor.reset();
+    }
+    return true;
 }
 
 bool Query::readById(qint64 rowid, qint64 pos, Row& out)
@@ -539,6 +662,8 @@ bool Query::readById(qint64 rowid, qint64 pos, Row& out)
 // The row at a position of keyed rows, from the window or read by its id; false when it is gone.
 bool Query::keyedRow(qint64 pos, Row& out)
 {
+    if (m_counted && !fillKeys(pos))
+        return false;
     if (m_gone[size_t(pos)])
         return false;
     const auto held = m_window.find(pos);
@@ -586,7 +711,9 @@ bool Query::fetchFirst(Row& out)
 
 bool Query::fetchLast(Row& out)
 {
-    fetchAll();
+    countKeys();
+    if (!m_counted)
+        fetchAll();
     Row after;
     after.pos = heldRows();
     return fetchPrior(after, out);
@@ -710,6 +837,7 @@ void Query::insertRow(Row& row)
     if (m_keyed) {
         m_ids.push_back(rowid);
         m_gone.push_back(false);
+        m_streamed = qint64(m_ids.size()) - m_tailKnown;
         hold(stored.pos, stored);
     } else {
         Cached c;
@@ -841,6 +969,7 @@ void Query::applyUpdates()
         refillFoldedKeys(db);
         tx.commit();
     }
+    rowsChanged();
     for (Cached& c : m_rows) {
         if (c.change == Change::Deleted)
             c.gone = true;
@@ -854,6 +983,7 @@ void Query::cancelUpdates()
     requireActive();
     if (inEditState())
         cancel();
+    rowsChanged();
     for (Cached& c : m_rows) {
         switch (c.change) {
         case Change::Inserted:
@@ -893,71 +1023,6 @@ int Query::recordCount()
     return n;
 }
 
-std::optional<int> Query::rowsBeforeCurrent()
-{
-    if (!countIsCheap() || !active() || isEmpty() || state() != DataSetState::Browse)
-        return std::nullopt;
-    const qint64 pos = bookmark().row.pos;
-    if (pos < 0 || pos >= qint64(m_ids.size()))
-        return std::nullopt;
-    return int(std::count(m_gone.begin(), m_gone.begin() + pos, false));
-}
-
-// Keyed rows are passed by position: only the row landed on is read.
-int Query::skipRows(const Row& from, int distance, Row& out)
-{
-    if (!m_keyed || from.pos < 0)
-        return 0;
-    const int step = distance > 0 ? 1 : -1;
-    int moved = 0;
-    qint64 landed = -1;
-    for (qint64 p = from.pos + step; moved != distance && p >= 0 && fetchUpTo(p); p += step)
-        if (!m_gone[size_t(p)]) {
-            moved += step;
-            landed = p;
-        }
-    // A row gone under us: the rows are stepped one by one instead.
-    if (landed < 0 || !keyedRow(landed, out))
-        return 0;
-    computeCalculated(out);
-    return moved;
-}
-
-// One read of the column over the query's rows, put into the rows' order by row id.
-std::vector<ColumnValue> Query::columnValues(const Field& field)
-{
-    requireActive();
-    if (!m_keyed || filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
-        return DataSet::columnValues(field);
-    fetchAll();
-    QList<QVariant> binds;
-    const auto scan = prepare(keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
-                              u"Чтение запроса"_s, binds);
-    std::vector<std::pair<qint64, QVariant>> byId;
-    byId.reserve(m_ids.size());
-    const FieldType type = m_readTypes.value(field.index(), FieldType::Unknown);
-    while (scan->step())
-        byId.emplace_back(scan->columnInt(0), scan->column(1, type));
-    scan->reset();
-    const auto less = [](const std::pair<qint64, QVariant>& a, qint64 id) { return a.first < id; };
-    std::vector<ColumnValue> out;
-    out.reserve(m_ids.size());
-    for (qint64 p = 0; p < heldRows(); ++p) {
-        if (m_gone[size_t(p)])
-            continue;
-        const qint64 id = m_ids[size_t(p)];
-        const auto at = std::lower_bound(byId.begin(), byId.end(), id, less);
-        if (at != byId.end() && at->first == id) {
-            out.push_back(ColumnValue{id, p, at->second});
-            continue;
-        }
-        Row r; // added here after the query was read, outside its condition
-        if (keyedRow(p, r))
-            out.push_back(ColumnValue{id, p, r.values.value(field.index())});
-    }
-    return out;
-}
-
 bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out)
 {
     if (!m_keyed || filtered() || f.kind() != FieldKind::Data || &f.dataSet() != this)
@@ -979,7 +1044,8 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
         }
         return false;
     }
-    for (const ColumnValue& c : columnValues(f)) {
+    RowSource& source = rowSource();
+    for (const ColumnValue& c : source.values(f, 0, source.count())) {
         if (c.pos <= after || !matches(f, c.value, text, o))
             continue;
         Row r;
@@ -1020,6 +1086,142 @@ std::optional<QSet<qint64>> Query::equalRowids(const Field& f, const QString& te
         out.insert(st.columnInt(0));
     st.reset();
     return out;
+}
+
+// ---------------------------------------------------------------- the row source
+
+// Rows held by row id are had by position: the ids are read once (a count needs them all), the
+// values of the rows asked for by id.
+class Query::Source : public RowSource
+{
+public:
+    explicit Source(Query& q) : RowSource(q), m_query(q), m_stepped(q) {}
+
+protected:
+    qint64 doCount() override
+    {
+        if (!held())
+            return m_stepped.count();
+        m_query.fetchAll();
+        extend();
+        return qint64(m_live.size());
+    }
+
+    qint64 doReach(qint64 n) override
+    {
+        if (!held())
+            return m_stepped.reach(n);
+        extend();
+        while (qint64(m_live.size()) < n && !m_query.m_exhausted && !m_query.m_counted) {
+            m_query.fetchUpTo(m_query.heldRows() - 1 + (n - qint64(m_live.size())));
+            extend();
+        }
+        extend();
+        return qint64(m_live.size());
+    }
+
+    bool doComplete() override
+    {
+        return held() ? m_query.m_exhausted || m_query.m_counted : m_stepped.complete();
+    }
+
+    std::optional<qint64> doPositionOf(const Row& row) override
+    {
+        if (!held())
+            return m_stepped.positionOf(row);
+        if (row.pos < 0)
+            return std::nullopt;
+        m_query.fetchUpTo(row.pos);
+        extend();
+        const auto at = std::lower_bound(m_live.begin(), m_live.end(), row.pos);
+        if (at == m_live.end() || *at != row.pos || m_query.m_ids[size_t(row.pos)] != row.rowid)
+            return std::nullopt;
+        return qint64(at - m_live.begin());
+    }
+
+    std::vector<Row> doRows(qint64 first, int n) override
+    {
+        if (!held())
+            return m_stepped.rows(first, n);
+        std::vector<Row> out;
+        out.reserve(size_t(n));
+        for (qint64 i = first; i < first + n; ++i) {
+            const qint64 pos = m_live[size_t(i)];
+            Row r;
+            // Removed by another copy of the program: its place stays until the list is read again.
+            if (!m_query.keyedRow(pos, r)) {
+                r.rowid = m_query.m_ids[size_t(pos)];
+                r.pos = pos;
+                r.values.resize(m_query.fieldCount());
+            }
+            m_query.computeCalculated(r);
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    // A long run of a column of the query's own is one scan of it, put into the rows' order by id;
+    // the rows' values on the way are not read.
+    std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n) override
+    {
+        if (!held() || n <= ScanFrom || field.kind() != FieldKind::Data || &field.dataSet() != &m_query)
+            return RowSource::doValues(field, first, n);
+        m_query.fetchAll();
+        QList<QVariant> binds;
+        const auto scan =
+            m_query.prepare(m_query.keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
+                            u"Чтение запроса"_s, binds);
+        std::vector<std::pair<qint64, QVariant>> byId;
+        byId.reserve(size_t(n));
+        const FieldType type = m_query.m_readTypes.value(field.index(), FieldType::Unknown);
+        while (scan->step())
+            byId.emplace_back(scan->columnInt(0), scan->column(1, type));
+        scan->reset();
+        const auto less = [](const std::pair<qint64, QVariant>& a, qint64 id) { return a.first < id; };
+        std::vector<ColumnValue> out;
+        out.reserve(size_t(n));
+        for (qint64 i = first; i < first + n; ++i) {
+            const qint64 pos = m_live[size_t(i)];
+            const qint64 id = m_query.m_ids[size_t(pos)];
+            const auto at = std::lower_bound(byId.begin(), byId.end(), id, less);
+            if (at != byId.end() && at->first == id) {
+                out.push_back(ColumnValue{id, pos, at->second});
+                continue;
+            }
+            Row r; // added here after the query was read, outside its condition
+            m_query.keyedRow(pos, r);
+            out.push_back(ColumnValue{id, pos, r.values.value(field.index())});
+        }
+        return out;
+    }
+
+    void forget() override
+    {
+        m_live.clear();
+        m_liveUpTo = 0;
+    }
+
+private:
+    // More values than this are read by one scan of the column rather than row by row.
+    static constexpr qint64 ScanFrom = 256;
+    bool held() const { return m_query.m_keyed && !m_query.filtered(); }
+    // The ids read since the last look join the positions.
+    void extend()
+    {
+        for (; m_liveUpTo < m_query.m_ids.size(); ++m_liveUpTo)
+            if (!m_query.m_gone[m_liveUpTo])
+                m_live.push_back(qint64(m_liveUpTo));
+    }
+
+    Query& m_query;
+    SteppedRowSource m_stepped;
+    std::vector<qint64> m_live; // the held position of each row, rows removed here left out
+    size_t m_liveUpTo = 0;      // ids looked at for m_live
+};
+
+std::unique_ptr<RowSource> Query::makeRowSource()
+{
+    return std::make_unique<Source>(*this);
 }
 
 } // namespace kestrel::data

@@ -15,8 +15,11 @@
 // A live query of every column of one table ("SELECT * FROM t ... ORDER BY %ORDER") holds only the
 // row id of each position: the storage sorts the keys and row ids alone (ties by row id) or, where no
 // index gives the order and it would sort every row, they are sorted here (KeySort.h); the values are
-// read by row id when a row is asked for, and only a bounded window of them is kept. Other queries
-// keep every row they have read.
+// read by row id when a row is asked for, and only a bounded window of them is kept. Sorted here,
+// the first screen's ids are picked in one read and the rest are sorted when first wanted; in an
+// index's order, a move to the end counts the rows and reads the last ones from the end, the rows
+// between being read when wanted. Other queries keep every row they have read. Lists read the rows
+// by position through rowSource().
 
 #include "data/DataSet.h"
 #include "data/SqlWriter.h"
@@ -64,13 +67,8 @@ public:
     void cancelUpdates();
 
     int recordCount() override;
-    // A list held by row id, once its ids are all read (a re-sort, a search or a move to its end
-    // reads them), counts and places rows without reading them.
-    bool countIsCheap() const override { return m_keyed && m_exhausted && !filtered(); }
-    std::optional<int> rowsBeforeCurrent() override;
     bool canModify() const override;
     void releaseSnapshot() override;
-    std::vector<ColumnValue> columnValues(const Field& field) override;
     // Whether the rows are held by row id (see above), and how many rows' values are held then.
     bool keyed() const { return m_keyed; }
     size_t heldValues() const { return m_window.size(); }
@@ -78,6 +76,7 @@ public:
     const QString& updateTable() const { return m_updateTable; }
 
 protected:
+    std::unique_ptr<RowSource> makeRowSource() override;
     void doOpen() override;
     void doClose() override;
     bool fetchFirst(Row& out) override;
@@ -88,12 +87,13 @@ protected:
     void insertRow(Row& row) override;
     void updateRow(const Row& old, Row& row) override;
     void deleteRow(const Row& row) override;
-    int skipRows(const Row& from, int distance, Row& out) override;
     // Keyed rows: the searched column is read once instead of every row by its id.
     bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void invalidateCache() override;
 
 private:
+    class Source;
+    friend class Source;
     enum class Change { None, Inserted, Modified, Deleted };
     struct Cached
     {
@@ -105,6 +105,9 @@ private:
     bool fetchUpTo(qint64 pos);
     bool stepStored();
     void fetchAll();
+    void countKeys();
+    void sortAll();
+    bool fillKeys(qint64 pos, bool forward = false);
     qint64 heldRows() const { return m_keyed ? qint64(m_ids.size()) : qint64(m_rows.size()); }
     bool sortsByMacro() const;
     // The text with "%ORDER" replaced by `order` (the macro's clause when null).
@@ -161,6 +164,18 @@ private:
     std::unordered_map<qint64, Held> m_window; // by position
     quint64 m_uses = 0;
     std::unique_ptr<Statement> m_byId;
+    // Keyed rows in an index's order, once counted (a move to the end): m_ids holds every position,
+    // known from the start up to m_streamed and from the end for m_tailKnown rows; read on demand.
+    bool m_counted = false;
+    qint64 m_streamed = 0;
+    qint64 m_tailKnown = 0;
+    QString m_keyOrder, m_reverseOrder;
+    std::unique_ptr<Statement> m_tailCursor;
+    // Keyed rows sorted here: the first screen's rows are picked first, the rest sorted when wanted.
+    static constexpr size_t FirstSorted = 128;
+    bool m_sortPending = false;
+    QString m_sortColumn;
+    bool m_sortDescending = false;
 };
 
 } // namespace kestrel::data

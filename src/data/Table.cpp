@@ -4,6 +4,7 @@
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 #include "data/SqlWriter.h"
 #include "data/Statement.h"
 
@@ -81,6 +82,7 @@ void Table::setIndexFieldNames(const QString& fields)
     if (active() && !f.isEmpty())
         fieldByName(f);
     m_orderField = f;
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -91,6 +93,7 @@ void Table::setIndexFieldNames(const QString& fields)
 void Table::setFilterField(const QString& booleanField)
 {
     m_filterField = booleanField;
+    rowsChanged();
     if (active()) {
         checkBrowseMode();
         invalidateCache();
@@ -108,6 +111,7 @@ void Table::setMasterSource(DataSet* master, const QString& masterField)
         m_master->attach(m_masterLink.get());
     }
     m_lastMasterValue = masterValue();
+    rowsChanged();
     if (active()) {
         invalidateCache();
         reloadFirst();
@@ -129,6 +133,7 @@ void Table::masterChanged()
     if (v == m_lastMasterValue && isNullValue(v) == isNullValue(m_lastMasterValue))
         return;
     m_lastMasterValue = v;
+    rowsChanged();
     if (!active())
         return;
     checkBrowseMode();
@@ -204,7 +209,6 @@ void Table::doClose()
 
 void Table::invalidateCache()
 {
-    m_walkedTo.reset();
     m_window.clear();
     m_batch = FirstBatch;
 }
@@ -393,59 +397,6 @@ int Table::countRows(const Segment& part)
     q.bind(part.binds + binds);
     q.step();
     return int(q.columnInt(0));
-}
-
-// Counted in the order's index: the row id order, or a folded key's, with no range or master that
-// would need the rows themselves.
-std::optional<int> Table::rowsBeforeCurrent()
-{
-    if (!active() || isEmpty() || state() != DataSetState::Browse || filtered() || m_master ||
-        !m_filterField.isEmpty() || (!m_orderField.isEmpty() && keyColumn(m_orderField).isEmpty()))
-        return std::nullopt;
-    // Asked once, right after the locate that walked the index to the current row.
-    const std::optional<std::pair<qint64, int>> walked = std::exchange(m_walkedTo, std::nullopt);
-    if (walked && walked->first == bookmark().row.rowid)
-        return walked->second;
-    int n = 0;
-    for (const Segment& part : beyond(bookmark().row, false))
-        n += countRows(part);
-    return n;
-}
-
-int Table::skipRows(const Row& from, int distance, Row& out)
-{
-    const bool forward = distance > 0;
-    int remaining = std::abs(distance);
-    std::optional<std::pair<Segment, int>> lastSeen; // the last part with rows, and its count
-    for (const Segment& part : beyond(from, forward)) {
-        // The offset is bound last, after the part's own values.
-        auto rows = runSelect(part.where, part.binds + QList<QVariant>{remaining - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
-        if (!rows.empty()) {
-            out = rows.front();
-            remaining = 0;
-            break;
-        }
-        const int count = countRows(part);
-        remaining -= count;
-        if (count > 0)
-            lastSeen = std::make_pair(part, count);
-    }
-    if (remaining > 0) {
-        // Fewer rows than asked: go to the last of them.
-        if (!lastSeen)
-            return 0;
-        const auto& [part, count] = *lastSeen;
-        auto rows = runSelect(part.where, part.binds + QList<QVariant>{count - 1},
-                              part.order + u" LIMIT 1 OFFSET ?"_s, 0);
-        if (rows.empty())
-            return 0;
-        out = rows.front();
-    }
-    invalidateCache();
-    computeCalculated(out);
-    const int moved = std::abs(distance) - remaining;
-    return forward ? moved : -moved;
 }
 
 bool Table::fetchFirst(Row& out)
@@ -665,25 +616,6 @@ QVariant Table::lookup(const QString& keyFields, const QVariant& keyValue, const
     return out;
 }
 
-// One statement reads the column in the cursor's own order and range.
-std::vector<ColumnValue> Table::columnValues(const Field& field)
-{
-    requireActive();
-    if (filtered() || field.kind() != FieldKind::Data || &field.dataSet() != this)
-        return DataSet::columnValues(field);
-    QList<QVariant> binds;
-    const QString range = rangeCondition(binds);
-    const QString sql = u"SELECT rowid, "_s + quoteIdentifier(field.fieldName()) + u" FROM "_s +
-                        quoteIdentifier(m_storage) + (range.isEmpty() ? QString() : u" WHERE "_s + range) +
-                        u" ORDER BY "_s + orderExpr(false);
-    Statement st(rawHandle(sqlDb()), sql, u"Чтение таблицы %1"_s.arg(m_storage));
-    st.bind(binds);
-    std::vector<ColumnValue> out;
-    while (st.step())
-        out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
-    return out;
-}
-
 // A whole-value search of a number, date or flag: the storage compares, in the current order.
 bool Table::locateValue(const Field& f, const QString& text, Row& out)
 {
@@ -805,25 +737,193 @@ std::optional<bool> Table::locateInIndexes(const QString& where, const QList<QVa
                                  u" ORDER BY "_s + part.order);
         st.bind(part.binds);
         std::optional<qint64> rowid;
-        int passed = 0;
-        while (!rowid && st.step()) {
+        while (!rowid && st.step())
             if (matching.count(st.columnInt(0)))
                 rowid = st.columnInt(0);
-            else
-                ++passed;
-        }
         st.reset();
         if (rowid) {
             if (!readByRowid(*rowid, out))
                 return false;
             acceptRow(out); // no filter: only the calculated fields
             invalidateCache();
-            if (!fromCurrent) // walked from the first row: the rows passed are the rows before it
-                m_walkedTo = std::make_pair(*rowid, passed);
             return true;
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------- the row source
+
+// Rows by position in the order's index: counted there, read from the nearer end or from a row whose
+// position is known (an anchor), so that reading on from where a list stands costs its rows only.
+class Table::Source : public RowSource
+{
+public:
+    explicit Source(Table& t) : RowSource(t), m_table(t), m_stepped(t) {}
+
+protected:
+    qint64 doCount() override
+    {
+        if (m_table.filtered())
+            return m_stepped.count();
+        return m_table.recordCount();
+    }
+
+    std::optional<qint64> doPositionOf(const Row& row) override
+    {
+        if (m_table.filtered())
+            return m_stepped.positionOf(row);
+        if (row.rowid == 0)
+            return std::nullopt;
+        std::vector<Row> found = m_table.runSelect(u"rowid = ?"_s, {row.rowid}, {}, 1);
+        if (found.empty())
+            return std::nullopt;
+        qint64 before = 0;
+        for (const Segment& part : m_table.beyond(found.front(), false))
+            before += m_table.countRows(part);
+        anchor(before, found.front());
+        return before;
+    }
+
+    std::vector<Row> doRows(qint64 first, int n) override
+    {
+        if (m_table.filtered())
+            return m_stepped.rows(first, n);
+        const qint64 total = count();
+        const qint64 last = first + n - 1;
+        // The cheapest way in: rows passed over from the start, the end, or the nearest anchor.
+        qint64 cost = first;
+        enum { FromStart, FromEnd, FromAnchor } way = FromStart;
+        if (total - 1 - last < cost) {
+            cost = total - 1 - last;
+            way = FromEnd;
+        }
+        const Row* from = nullptr;
+        qint64 at = 0;
+        for (const auto& [p, r] : m_anchors) {
+            const qint64 c = p < first ? first - p - 1 : p > last ? p - last - 1 : 0;
+            if (c < cost) {
+                cost = c;
+                way = FromAnchor;
+                from = &r;
+                at = p;
+            }
+        }
+        std::vector<Row> out;
+        if (way == FromStart) {
+            out = m_table.runSelect({}, {n, first}, m_table.orderExpr(false) + u" LIMIT ? OFFSET ?"_s, 0);
+        } else if (way == FromEnd) {
+            out = m_table.runSelect({}, {n, total - 1 - last},
+                                    m_table.orderExpr(true) + u" LIMIT ? OFFSET ?"_s, 0);
+            std::reverse(out.begin(), out.end());
+        } else if (at < first) {
+            out = walk(*from, true, first - at - 1, n);
+        } else if (at > last) {
+            out = walk(*from, false, at - last - 1, n);
+            std::reverse(out.begin(), out.end());
+        } else {
+            const Row anchorRow = *from;
+            out = walk(anchorRow, false, 0, int(at - first));
+            std::reverse(out.begin(), out.end());
+            out.push_back(anchorRow);
+            std::vector<Row> after = walk(anchorRow, true, 0, int(last - at));
+            out.insert(out.end(), std::make_move_iterator(after.begin()),
+                       std::make_move_iterator(after.end()));
+        }
+        for (Row& r : out)
+            m_table.computeCalculated(r);
+        if (!out.empty()) {
+            anchor(first, out.front());
+            anchor(first + qint64(out.size()) - 1, out.back());
+        }
+        return out;
+    }
+
+    // Walked from the row in the order's index both ways: no counting.
+    std::vector<Row> doAround(const Row& row, int before, int count, int& at) override
+    {
+        if (m_table.filtered())
+            return RowSource::doAround(row, before, count, at);
+        std::vector<Row> found = m_table.runSelect(u"rowid = ?"_s, {row.rowid}, {}, 1);
+        if (found.empty())
+            return {};
+        const Row& centre = found.front();
+        std::vector<Row> prior = walk(centre, false, 0, before);
+        std::vector<Row> after = walk(centre, true, 0, count - 1 - int(prior.size()));
+        if (int(prior.size() + after.size()) + 1 < count && int(prior.size()) == before)
+            prior = walk(centre, false, 0, count - 1 - int(after.size()));
+        std::reverse(prior.begin(), prior.end());
+        at = int(prior.size());
+        prior.push_back(centre);
+        prior.insert(prior.end(), std::make_move_iterator(after.begin()),
+                     std::make_move_iterator(after.end()));
+        for (Row& r : prior)
+            m_table.computeCalculated(r);
+        return prior;
+    }
+
+    // A long run of a column of the table's own: one statement reads it in the order and range.
+    std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n) override
+    {
+        if (m_table.filtered() || n <= 256 || field.kind() != FieldKind::Data || &field.dataSet() != &m_table)
+            return RowSource::doValues(field, first, n);
+        QList<QVariant> binds;
+        const QString range = m_table.rangeCondition(binds);
+        Statement& st = m_table.prepared(u"SELECT rowid, "_s + quoteIdentifier(field.fieldName()) +
+                                         u" FROM "_s + quoteIdentifier(m_table.m_storage) +
+                                         (range.isEmpty() ? QString() : u" WHERE "_s + range) +
+                                         u" ORDER BY "_s + m_table.orderExpr(false) + u" LIMIT ? OFFSET ?"_s);
+        st.bind(binds + QList<QVariant>{n, first});
+        std::vector<ColumnValue> out;
+        out.reserve(size_t(n));
+        while (st.step())
+            out.push_back(ColumnValue{st.columnInt(0), -1, st.column(1, field.type())});
+        st.reset();
+        return out;
+    }
+
+    void forget() override { m_anchors.clear(); }
+
+private:
+    // Up to `limit` rows after (before) `from`, the first `offset` of them passed over.
+    std::vector<Row> walk(const Row& from, bool forward, qint64 offset, int limit)
+    {
+        std::vector<Row> out;
+        for (const Segment& part : m_table.beyond(from, forward)) {
+            if (limit <= 0)
+                break;
+            std::vector<Row> rows = m_table.runSelect(part.where, part.binds + QList<QVariant>{limit, offset},
+                                                      part.order + u" LIMIT ? OFFSET ?"_s, 0);
+            if (rows.empty() && offset > 0)
+                offset = std::max<qint64>(0, offset - m_table.countRows(part));
+            else
+                offset = 0;
+            limit -= int(rows.size());
+            out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return out;
+    }
+
+    void anchor(qint64 position, const Row& row)
+    {
+        static constexpr size_t MaxAnchors = 16;
+        m_anchors[position] = row;
+        // The anchor farthest from the new one goes.
+        while (m_anchors.size() > MaxAnchors) {
+            const auto low = m_anchors.begin();
+            const auto high = std::prev(m_anchors.end());
+            m_anchors.erase(position - low->first > high->first - position ? low : high);
+        }
+    }
+
+    Table& m_table;
+    SteppedRowSource m_stepped;
+    std::map<qint64, Row> m_anchors; // position -> the row there, as read
+};
+
+std::unique_ptr<RowSource> Table::makeRowSource()
+{
+    return std::make_unique<Source>(*this);
 }
 
 } // namespace kestrel::data

@@ -46,12 +46,9 @@ public:
 
     int recordCount() override;
     QVariant lookup(const QString& keyFields, const QVariant& keyValue, const QString& resultFields) override;
-    std::vector<ColumnValue> columnValues(const Field& field) override;
-    std::optional<int> rowsBeforeCurrent() override;
-    // One statement counts the rows.
-    bool countIsCheap() const override { return !filtered(); }
 
 protected:
+    std::unique_ptr<RowSource> makeRowSource() override;
     void doOpen() override;
     void doClose() override;
     bool fetchFirst(Row& out) override;
@@ -64,11 +61,12 @@ protected:
     void deleteRow(const Row& row) override;
     bool locateRow(const Field& f, const QString& text, const LocateOptions& o, Row& out) override;
     void initNewRow(Row& row) override;
-    int skipRows(const Row& from, int distance, Row& out) override;
     void invalidateCache() override;
 
 private:
     class MasterLink;
+    class Source;
+    friend class Source;
     struct Batch;
     QString rangeCondition(QList<QVariant>& binds) const;
     struct Segment
@@ -113,8 +111,6 @@ private:
     QHash<QString, QString> m_keyColumns;    // folded field name -> its key column
     std::map<QString, Statement> m_prepared; // prepared statements by SQL text
     std::vector<Row> m_window;               // rows read ahead, in order, around the current row
-    // The row a prefix locate walked the order's index to, and how many rows it passed on the way.
-    std::optional<std::pair<qint64, int>> m_walkedTo;
     int m_batch = 2;
     bool m_lastForward = true;
 };

@@ -10,7 +10,7 @@
 #include "editor/MainFormPanels.h"
 #include "editor/TMainForm.h"
 #include "exchange/PaymentCode.h"
-#include "exchange/scan/InvoiceScan.h"
+#include "exchange/scan/entry/InvoiceScanner.h"
 #include "words/NumbSpell.h"
 
 #include <QApplication>
@@ -138,12 +138,13 @@ void TMainForm::FromInvoiceQrClick()
 
 void TMainForm::fillFromInvoiceFile(const QString& path)
 {
-    fillFromInvoiceCodes(exchange::readCodesInFile(path), u"файле «%1»"_s.arg(QFileInfo(path).fileName()));
+    fillFromInvoiceCodes(exchange::invoiceScanner().readCodesInFile(path),
+                         u"файле «%1»"_s.arg(QFileInfo(path).fileName()));
 }
 
 void TMainForm::fillFromInvoiceImage(const QImage& image)
 {
-    fillFromInvoiceCodes(exchange::readCodes(image), u"рисунке из буфера обмена"_s);
+    fillFromInvoiceCodes(exchange::invoiceScanner().readCodes(image, 1), u"рисунке из буфера обмена"_s);
 }
 
 void TMainForm::fillFromInvoiceCodes(const QList<exchange::FoundCode>& found, const QString& source)

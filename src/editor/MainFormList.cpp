@@ -10,7 +10,7 @@
 #include "list/TEditTemplatesForm.h"
 #include "list/TPlatForm.h"
 #include "list/TQueryForm.h"
-#include "print/preview/Reportf.h"
+#include "print/entry/PrintCommands.h"
 #include "settings/Settings.h"
 #include "settings/window/PropsForm.h"
 
@@ -25,8 +25,8 @@ namespace {
 // The list prints and previews its selected orders through the same commands as the main window.
 void connectPrinting(TPlatForm& list)
 {
-    list.setPrintEntryPoints([&list](const QString& ids) { print::PreviewReport(ids, &list); },
-                             [&list](const QString& ids) { print::PrintReport(ids, &list); });
+    list.setPrintEntryPoints([&list](const QString& ids) { print::printCommands().preview(ids, &list); },
+                             [&list](const QString& ids) { print::printCommands().print(ids, &list); });
 }
 
 } // namespace

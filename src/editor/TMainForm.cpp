@@ -25,8 +25,7 @@
 #include "editor/TSpeedBar.h"
 #include "editor/TSpeedBarSetup.h"
 #include "list/TEditTemplatesForm.h"
-#include "print/designer/DesignReport.h"
-#include "print/preview/Reportf.h"
+#include "print/entry/PrintCommands.h"
 #include "settings/Settings.h"
 #include "settings/window/PropsForm.h"
 #include "words/Dig2Str.h"
@@ -39,7 +38,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPrintDialog>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTextCursor>
@@ -477,45 +475,35 @@ void TMainForm::SpeedBar1DblClick()
     saveSettings();
 }
 
-QPrinter& TMainForm::printer()
-{
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    return *m_printer;
-}
-
 void TMainForm::PrintSetButClick()
 {
-    QPrintDialog dialog(&printer(), this);
-    Prompter::instance().exec(dialog);
+    print::printCommands().printerSetup(this);
 }
 
 void TMainForm::Preview()
 {
     print::checkedPrintCommand(
         field("Total").isNull(), [this] { return IDList(); },
-        [this](const QString& ids) { print::PreviewReport(ids, this); }, this);
+        [this](const QString& ids) { print::printCommands().preview(ids, this); }, this);
 }
 
 void TMainForm::PrintButClick()
 {
     print::checkedPrintCommand(
         field("Total").isNull(), [this] { return IDList(); },
-        [this](const QString& ids) { print::PrintReport(ids, this); }, this);
+        [this](const QString& ids) { print::printCommands().print(ids, this); }, this);
 }
 
 void TMainForm::EditFormClick()
 {
     print::checkedPrintCommand(
         field("Total").isNull(), [this] { return IDList(); },
-        [this](const QString& ids) { designer::DesignReport(ids, this); }, this);
+        [this](const QString& ids) { print::printCommands().design(ids, this); }, this);
 }
 
 void TMainForm::PropsNClick()
 {
-    if (!PropsForm)
-        throw Error(u"Окно настроек не создано"_s);
-    Prompter::instance().exec(*PropsForm);
+    Prompter::instance().exec(propsForm());
 }
 
 void TMainForm::ArcItmClick()

@@ -17,7 +17,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QPrinter>
 #include <functional>
 #include <memory>
 
@@ -178,10 +177,6 @@ public:
     void MailMeItmClick() { emit mailMeRequested(); }
     void ExitItmClick() { close(); }
 
-    // Made when first asked for: a printer loads the system's print support, which start-up need not wait
-    // for.
-    QPrinter& printer();
-
     // Marking-on and marking-off colours of the three panels.
     static QColor headerColor(bool marking);
     static QColor payerColor(bool marking);
@@ -289,7 +284,6 @@ private:
 
     bool m_payerCheckWaits = false; // the default payer is checked once the window is on screen
     bool m_colorMarking = true;
-    std::unique_ptr<QPrinter> m_printer;
     QPointer<TEditTemplatesForm> m_templates;
 };
 

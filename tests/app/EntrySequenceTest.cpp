@@ -227,23 +227,23 @@ TEST_F(EntrySequenceTest, FailingStepEndsLogAtThatStep)
     }
 }
 
-// The classifier windows, hidden until asked for, are made after the main window's first paint:
-// each still announced before it is made, and a failure there still ends the program.
-TEST_F(EntrySequenceTest, ClassifierWindowsAfterTheFirstPaint)
+// The templates and classifier windows, hidden until asked for, are made after the main window's
+// first paint: each still announced before it is made, and a failure there still ends the program.
+TEST_F(EntrySequenceTest, HiddenWindowsAfterTheFirstPaint)
 {
     switchLogOn();
     {
         EntrySequence sequence(laterSteps());
         EXPECT_EQ(sequence.exec(), 7);
         QStringList log = kStartLog;
-        const QStringList classifiers = log.mid(6, 4);
-        log.remove(6, 4);
-        EXPECT_EQ(logged(), log + classifiers);
-        EXPECT_EQ(journal, (kCreated.mid(0, 6) + QStringList{u"waits for the first paint"_s, u"run"_s} +
-                            kCreated.mid(6, 4)));
+        const QStringList hidden = log.mid(5, 5);
+        log.remove(5, 5);
+        EXPECT_EQ(logged(), log + hidden);
+        EXPECT_EQ(journal, (kCreated.mid(0, 5) + QStringList{u"waits for the first paint"_s, u"run"_s} +
+                            kCreated.mid(5, 5)));
         // The bar reached 100 and the splash went before the loop ran.
         EXPECT_EQ(barValues, (QList<int>{40, 70, 100}));
-        EXPECT_EQ(progressAt.mid(6), (QList<int>{-1, -1, -1, -1, -1}));
+        EXPECT_EQ(progressAt.mid(5), (QList<int>{-1, -1, -1, -1, -1, -1}));
     }
 
     QFile::remove(log_fileName());

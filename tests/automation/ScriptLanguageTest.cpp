@@ -620,4 +620,6 @@ TEST(ScriptLanguage, ObjectsThatOnlyHoldOneAnotherAreLetGoWhenTheScriptEnds)
     EXPECT_FALSE(watched.expired());
     std::vector<Variant> key{Variant(u"n"_s)};
     EXPECT_EQ(toStr(kept.rawObject()->invoke({}, Invoke::Get, key)), u"7"_s);
+    // The program's to let go of now, as a script's holder of such a cycle would.
+    kept.rawObject()->invoke(u"RemoveAll"_s, Invoke::Call, {});
 }

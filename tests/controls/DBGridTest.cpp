@@ -148,7 +148,6 @@ TEST_F(BigGridTest, ALongJumpInAnIndexedOrderLandsOnItsPosition)
     const qint64 before = grid->recordModel()->rowsRead();
     ASSERT_TRUE(table->locate(u"Name"_s, nameOf(target), {}));
     DBGridModel* model = grid->recordModel();
-    EXPECT_TRUE(model->positionsExact()) << "the index counts the rows before it";
     EXPECT_EQ(model->currentRow(), target);
     grid->grab();
     EXPECT_LT(model->rowsRead() - before, 200) << "the rows shown, not the rows around";
@@ -158,33 +157,33 @@ TEST_F(BigGridTest, ALongJumpInAnIndexedOrderLandsOnItsPosition)
     EXPECT_EQ(cell(0), nameOf(0));
 }
 
-TEST_F(BigGridTest, ALongJumpIsPlacedByEstimateAndCorrectedAtTheEdge)
+// A range of the table (payers only) and a filter of the program's own: a jump lands on its exact
+// position either way; the filtered rows are stepped through once to count them.
+TEST_F(BigGridTest, ALongJumpInARangeOrFilterLandsOnItsPosition)
 {
-    // A range that the index cannot count: where the jump landed is estimated.
-    showTable(openTable(u"IsSrc"_s));
-    const int target = 70000;
-    const qint64 before = grid->recordModel()->rowsRead();
-    ASSERT_TRUE(table->locate(u"Name"_s, nameOf(target), {}));
-    DBGridModel* model = grid->recordModel();
-    EXPECT_LT(model->rowsRead() - before, 6000) << "the way to the first row is not read";
-    const int at = model->currentRow();
-    ASSERT_GE(at, 0);
-    EXPECT_FALSE(model->positionsExact()) << "placed by estimate";
-    EXPECT_NE(at, target);
-    grid->grab();
-    EXPECT_EQ(cell(at), nameOf(target));
-    EXPECT_EQ(cell(at - 1), nameOf(target - 1));
-    EXPECT_EQ(cell(at + 1), nameOf(target + 1));
-
-    showRow(0); // reading reaches the first row and counts the way there once
-    settle();
-    EXPECT_TRUE(model->positionsExact());
-    EXPECT_EQ(model->currentRow(), target);
-    EXPECT_EQ(grid->currentIndex().row(), target);
-    showRow(0);
-    EXPECT_EQ(cell(0), nameOf(0));
-    showRow(target);
-    EXPECT_EQ(cell(target), nameOf(target));
+    for (const bool filter : {false, true}) {
+        SCOPED_TRACE(filter ? "filtered" : "range");
+        auto t = openTable(u"IsSrc"_s);
+        if (filter)
+            t->setFilter([](data::DataSet& ds) { return ds.fieldByName(u"Name"_s).asString() != nameOf(3); });
+        showTable(std::move(t));
+        const int target = 70000;
+        const int at = filter ? target - 1 : target;
+        const qint64 before = grid->recordModel()->rowsRead();
+        ASSERT_TRUE(table->locate(u"Name"_s, nameOf(target), {}));
+        DBGridModel* model = grid->recordModel();
+        EXPECT_EQ(model->currentRow(), at);
+        EXPECT_EQ(grid->currentIndex().row(), at);
+        grid->grab();
+        EXPECT_LT(model->rowsRead() - before, 200) << "the rows shown, not the rows around";
+        EXPECT_EQ(cell(at), nameOf(target));
+        EXPECT_EQ(cell(at - 1), nameOf(target - 1));
+        EXPECT_EQ(cell(at + 1), nameOf(target + 1));
+        showRow(0);
+        EXPECT_EQ(cell(2), nameOf(2));
+        EXPECT_EQ(cell(3), nameOf(filter ? 4 : 3));
+        EXPECT_EQ(model->rowCount(), filter ? BigRows - 1 : BigRows);
+    }
 }
 
 TEST_F(BigGridTest, AQueryGrowsAsTheGridScrolls)
@@ -206,8 +205,8 @@ TEST_F(BigGridTest, AQueryGrowsAsTheGridScrolls)
     grid->setDataSource(table.get());
 }
 
-// Scrolled on and on, the grid keeps the values of the rows near the view and, farther away, one
-// row's identity in a few hundred; rows left behind are read again when shown.
+// Scrolled on and on, the grid keeps the values of the rows near the view; rows left behind are read
+// again when shown.
 TEST_F(BigGridTest, AGrowingQueryKeepsWhatItHoldsBounded)
 {
     data::Query query;
@@ -223,7 +222,6 @@ TEST_F(BigGridTest, AGrowingQueryKeepsWhatItHoldsBounded)
     }
     grid->grab();
     EXPECT_LE(model->cachedRows(), 4096);
-    EXPECT_LT(model->knownRows(), 17000);
     for (int row : {100, 25000, 25300, 7, model->rowCount() - 1}) {
         showRow(row);
         EXPECT_EQ(cell(row), nameOf(row)) << row;

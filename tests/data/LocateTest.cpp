@@ -3,6 +3,7 @@
 
 #include "StorageFixture.h"
 #include "data/Format.h"
+#include "data/RowSource.h"
 
 #include <algorithm>
 #include <optional>
@@ -125,19 +126,17 @@ TEST_F(LocateTest, PrefixInAnotherFieldsOrder)
                         expected = order[i].id;
                 for (Table* t : {fast.get(), full.get()}) {
                     ASSERT_TRUE(t->locate(u"ID"_s, order[start].id, {}));
-                    EXPECT_EQ(t->rowsBeforeCurrent(),
-                              t == fast.get() ? std::optional<int>(int(start)) : std::nullopt);
+                    EXPECT_EQ(t->rowSource().positionOf(t->bookmark().row), std::optional<qint64>(start));
                     LocateOptions o{true, true, false};
                     o.fromCurrent = fromCurrent;
                     EXPECT_EQ(t->locate(u"ShortName"_s, typed, o), expected.has_value());
                     EXPECT_EQ(t->fieldByName(u"ID"_s).asInteger(), expected.value_or(order[start].id))
                         << (t == full.get() ? "filtered" : "unfiltered");
-                    if (t == fast.get()) {
-                        const qint64 at = t->fieldByName(u"ID"_s).asInteger();
-                        const auto seen = std::find_if(order.begin(), order.end(),
-                                                       [&](const Seen& r) { return r.id == at; });
-                        EXPECT_EQ(t->rowsBeforeCurrent(), int(seen - order.begin()));
-                    }
+                    const qint64 at = t->fieldByName(u"ID"_s).asInteger();
+                    const auto seen =
+                        std::find_if(order.begin(), order.end(), [&](const Seen& r) { return r.id == at; });
+                    EXPECT_EQ(t->rowSource().positionOf(t->bookmark().row),
+                              std::optional<qint64>(seen - order.begin()));
                 }
             }
 }

@@ -81,6 +81,8 @@ TEST(ServerSqlTest, TheProgramsSqlIsReadAsSQLiteWouldReadIt)
         {u"SELECT ifnull(Name, '') AS Shown FROM BANK WHERE Name LIKE ?"_s,
          u"SELECT COALESCE(\"Name\", '') AS \"Shown\" FROM \"BANK\" WHERE \"Name\" ILIKE $1"_s},
         {u"SELECT 1;  "_s, u"SELECT 1"_s},
+        {u"SELECT rowid FROM PLAT LIMIT -1 OFFSET 5"_s, u"SELECT rowid FROM \"PLAT\" LIMIT ALL OFFSET 5"_s},
+        {u"SELECT '2024-01-01'::date AS Date"_s, u"SELECT '2024-01-01'::date AS \"Date\""_s},
         // SQLite's IS between two values: equal, empty ones too.
         {u"SELECT 1 FROM BANK WHERE BIK IS ? AND Name IS NOT ? AND KorAcc IS NOT NULL AND ID IS NULL"_s,
          u"SELECT 1 FROM \"BANK\" WHERE \"BIK\" IS NOT DISTINCT FROM $1 AND \"Name\" IS DISTINCT FROM $2 AND "
@@ -177,7 +179,7 @@ TEST_F(ServerTest, KeysAreNeverReusedAndFollowAKeyGivenExplicitly)
     EXPECT_EQ(addEnterprise(u"Г"_s), next + 1);
 }
 
-TEST_F(ServerTest, ALostConnectionSaysSoPlainly)
+TEST_F(ServerTest, ALostConnectionSaysSoPlainlyAndTheNextTryConnectsAgain)
 {
     addEnterprise(u"А"_s);
     EXPECT_EQ(db->security(), u"без шифрования (локальный сокет)"_s);
@@ -192,6 +194,14 @@ TEST_F(ServerTest, ALostConnectionSaysSoPlainly)
         EXPECT_TRUE(e.message().contains(u"Нет соединения с сервером базы данных"_s))
             << e.message().toStdString();
     }
+    // The server is still there: the next try connects again, and a write goes through.
+    Table t(u"Enterprise"_s);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 1);
+    addEnterprise(u"Б"_s);
+    t.close();
+    t.open();
+    EXPECT_EQ(t.recordCount(), 2);
 }
 
 TEST_F(ServerTest, InitMakesTheTablesOnlyInAnEmptyDatabase)

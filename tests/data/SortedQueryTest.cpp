@@ -3,6 +3,7 @@
 // the order is made, and its edits, moves and searches behave as those of any query.
 
 #include "StorageFixture.h"
+#include "data/RowSource.h"
 #include "data/Table.h"
 
 using namespace Qt::StringLiterals;
@@ -134,7 +135,7 @@ TEST_F(SortedQueryTest, MovesSearchesAndEditsWhileSorted)
     // One read of a column gives the rows' values in the list's order.
     QList<qint64> shown = ids(q);
     QList<qint64> read;
-    for (const ColumnValue& v : q.columnValues(q.fieldByName(u"No"_s)))
+    for (const ColumnValue& v : q.rowSource().values(q.fieldByName(u"No"_s), 0, q.rowSource().count()))
         read << v.rowid;
     EXPECT_EQ(read, shown);
     EXPECT_EQ(shown.size(), 3000);
@@ -264,6 +265,76 @@ TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)
     EXPECT_EQ(seen.size(), 2001 - 10);
     EXPECT_EQ(seen.front(), 11);
     EXPECT_EQ(seen.back(), 2001);
+}
+
+} // namespace
+
+namespace {
+
+// A list in an index's order reached at its end (the navigator's «Last») is counted and read from
+// the end; the rows between are read when wanted, from either side, and rows removed meanwhile are
+// passed over as elsewhere.
+TEST_F(SortedQueryTest, TheEndOfAnIndexOrderIsReadFromTheEnd)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO Plat (No, Date) SELECT i, CASE WHEN i % 17 = 0 THEN NULL "
+         "ELSE "_s +
+         test::sqlDateAfter(u"2024-01-01"_s, u"i % 40"_s) + u" END FROM n"_s);
+    for (const char* order : {"ID", "ID DESC", "\"Date\"", "\"Date\" DESC"})
+        for (const bool removeBetween : {false, true}) {
+            SCOPED_TRACE(std::string(order) + (removeBetween ? ", rows removed meanwhile" : ""));
+            Query q;
+            openSorted(q, QString::fromLatin1(order), u"WHERE No >= :Low"_s);
+            ASSERT_TRUE(q.keyed());
+            q.last();
+            if (removeBetween)
+                exec(u"DELETE FROM Plat WHERE No BETWEEN 1000 AND 1100 OR No % 97 = 0"_s);
+            const QList<qint64> expected = storageOrder(QString::fromLatin1(order), u"WHERE No >= :Low"_s);
+            if (!removeBetween) {
+                EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), expected.back());
+            }
+            QList<qint64> backwards;
+            for (q.last(); !q.bof(); q.prior())
+                backwards.prepend(q.fieldByName(u"ID"_s).asInteger());
+            EXPECT_EQ(backwards, expected);
+            q.last();
+            EXPECT_EQ(q.moveBy(-1500), -1500);
+            EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), expected[expected.size() - 1501]);
+            EXPECT_EQ(ids(q), expected);
+            EXPECT_EQ(q.recordCount(), expected.size());
+        }
+}
+
+} // namespace
+
+namespace {
+
+// A list sorted here shows its first screen before the rest is sorted: the rows on either side of
+// that seam, ties and every kind of value included, come as the storage orders them, also when a
+// row of the first screen was removed before the rest was wanted.
+TEST_F(SortedQueryTest, TheFirstScreenIsPickedBeforeTheRestIsSorted)
+{
+    KESTREL_SQLITE_ONLY(); // texts and bytes in a money column
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+         "INSERT INTO Plat (No, Total, SrcShortName, NDS, DstINN) SELECT i, "
+         "CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN 'x' || (i % 7) WHEN 2 THEN X'01' ELSE (i * 37) % 60 END, "
+         "CASE WHEN i % 5 = 0 THEN NULL ELSE 'П' || (i % 23) END, (i % 11) / 4.0, i % 13 FROM n"_s);
+    for (const char* column : {"Total", "SrcShortName", "NDS", "DstINN"})
+        for (const char* direction : {"", " DESC"})
+            for (const bool removeFirst : {false, true}) {
+                const QString order =
+                    u"\""_s + QString::fromLatin1(column) + u"\""_s + QString::fromLatin1(direction);
+                SCOPED_TRACE(order.toStdString() + (removeFirst ? ", a first row removed" : ""));
+                Query q;
+                openSorted(q, order);
+                ASSERT_TRUE(q.keyed());
+                if (removeFirst) {
+                    q.moveBy(5);
+                    q.deleteRecord();
+                }
+                EXPECT_EQ(ids(q), storageOrder(order));
+                EXPECT_EQ(q.recordCount(), storageOrder(order).size());
+            }
 }
 
 } // namespace

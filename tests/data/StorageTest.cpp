@@ -1,6 +1,7 @@
 // Cursor states, editing, navigation, links and filters of tables.
 
 #include "StorageFixture.h"
+#include "data/RowSource.h"
 
 using namespace Qt::StringLiterals;
 
@@ -149,7 +150,7 @@ TEST_F(TableTest, NavigationFlags)
     EXPECT_FALSE(plat.findKey(999));
     EXPECT_EQ(plat.fieldByName(u"No"_s).asInteger(), 2) << "a failed find does not move";
 
-    const auto rows = plat.rowsFrom(5);
+    const auto rows = plat.rowSource().rows(*plat.rowSource().positionOf(plat.bookmark().row), 6);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(DataSet::rowValue(rows[1], plat.fieldByName(u"No"_s).index()).toInt(), 3);
 }

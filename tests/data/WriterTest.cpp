@@ -3,6 +3,7 @@
 
 #include "StorageFixture.h"
 #include "data/BadValue.h"
+#include "data/RowSource.h"
 #include "data/SqlWriter.h"
 
 #include <chrono>
@@ -236,7 +237,7 @@ TEST_F(BadRowTest, ValuesThatDoNotFitAreErrorsNamingTableRowAndField)
         EXPECT_EQ(f.displayText(), errorMarker()) << "a grid shows the marker in place of " << c.field;
     }
     // The rest of the table stays usable.
-    const auto rows = t.rowsFrom(5);
+    const auto rows = t.rowSource().rows(*t.rowSource().positionOf(t.bookmark().row), 6);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(t.fieldByName(u"No"_s).textOf(DataSet::rowValue(rows[1], t.fieldByName(u"No"_s).index())),
               u"2"_s);

@@ -8,7 +8,8 @@ rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/kestrel bin/kestrel-cli lib/kestrel/kestrel lib/kestrel/kestrel-cli lib/kestrel/Numb.ini \
-    lib/kestrel/modules/libkestrel_js.so lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz share/doc/kestrel/Readme.txt \
+    lib/kestrel/modules/libkestrel_js.so lib/kestrel/modules/libkestrel_print.so \
+    lib/kestrel/modules/libkestrel_scan.so lib/kestrel/Forms/Plat.frf share/man/man1/kestrel-cli.1.gz share/doc/kestrel/Readme.txt \
     share/doc/kestrel/copyright share/doc/kestrel/changelog.Debian.gz \
     share/applications/ru.kestrel.kestrel.desktop share/icons/hicolor/scalable/apps/ru.kestrel.kestrel.svg \
     share/metainfo/ru.kestrel.kestrel.metainfo.xml; do
@@ -19,6 +20,16 @@ done
 gzip -dc "$prefix/share/doc/kestrel/changelog.Debian.gz" | head -n 1 | grep -q "^kestrel ([0-9.]*-[0-9]*) " ||
     fail "changelog.Debian.gz does not begin with the package's version"
 [ "$(readlink "$prefix/bin/kestrel-cli")" = ../lib/kestrel/kestrel-cli ] || fail "bin/kestrel-cli is no link"
+
+# The print and invoice modules run on the program's own code: every symbol of ours they lack is one
+# the installed program exports.
+for module in print scan; do
+    missing=$(comm -23 \
+        <(nm -D --undefined-only "$prefix/lib/kestrel/modules/libkestrel_$module.so" | awk '{print $2}' |
+            grep 7kestrel | sort -u) \
+        <(nm -D --defined-only "$prefix/lib/kestrel/kestrel" | awk '{print $3}' | sort -u))
+    [ -z "$missing" ] || fail "libkestrel_$module.so needs what the program does not export: $missing"
+done
 
 "$prefix/bin/kestrel-cli" --version | grep -qx "kestrel-cli [0-9.]*" || fail "kestrel-cli --version"
 "$prefix/bin/kestrel" --version | grep -qx "Kestrel [0-9.]*" || fail "kestrel --version"

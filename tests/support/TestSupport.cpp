@@ -88,6 +88,12 @@ QString databasePath(const QString& folder)
     return targetOf(schema);
 }
 
+QString sqlDateAfter(const QString& base, const QString& days)
+{
+    return onServer() ? u"('%1'::date + (%2))"_s.arg(base, days)
+                      : u"date('%1', '+' || (%2) || ' days')"_s.arg(base, days);
+}
+
 std::unique_ptr<data::Database> freshDatabase(const QString& requested)
 {
     const QString folder = databasePath(requested);

@@ -26,6 +26,8 @@ QString freshServerTarget();
 // Where a test's database in `folder` is: the folder on SQLite; on the test server the connection
 // string of a database of its own that stands for the folder, the same for the same folder.
 QString databasePath(const QString& folder);
+// SQL for the date `days` (an SQL expression) after `base` ("2024-01-01"), in the test engine's words.
+QString sqlDateAfter(const QString& base, const QString& days);
 // Runs statements on the test server as its superuser (roles, grants); throws on failure.
 void serverExec(const QString& sql);
 

@@ -7,18 +7,9 @@
 //
 // Only the pixels are read: a PDF's links, scripts and attachments are not followed.
 
-#include <QByteArray>
-#include <QImage>
-#include <QList>
-#include <QString>
+#include "exchange/scan/entry/InvoiceScanner.h"
 
 namespace kestrel::exchange {
-
-struct FoundCode
-{
-    int page = 1;     // 1-based; a picture is page 1
-    QByteArray bytes; // the code's bytes as the symbol holds them
-};
 
 // The codes of one picture.
 QList<FoundCode> readCodes(const QImage& image, int page = 1);

@@ -53,20 +53,4 @@ void PrintReport(const QString& ids, QWidget* parent)
     PreviewReport(ids, parent);
 }
 
-bool checkedPrintCommand(bool amountIsBlank, const std::function<QString()>& idList,
-                         const std::function<void(const QString&)>& command, QWidget* parent)
-{
-    if (amountIsBlank) {
-        Prompter::instance().inform(parent, u"Сумма не задана !"_s, Prompter::Critical);
-        return false;
-    }
-    try {
-        command(idList());
-    } catch (const InvalidOperationError&) {
-        Prompter::instance().inform(parent, u"Сумма слишком велика"_s, Prompter::Critical);
-        return false;
-    }
-    return true;
-}
-
 } // namespace kestrel::print

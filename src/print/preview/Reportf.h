@@ -6,6 +6,7 @@
 // caller before anything is shown.
 
 #include "print/TReportForm.h"
+#include "print/entry/PrintCommands.h"
 
 #include <QPointF>
 #include <QString>
@@ -28,12 +29,5 @@ void PreviewReport(const QString& ids, QWidget* parent = nullptr,
                    const std::function<void(TPreviewForm&)>& beforeShow = {});
 // The same window: the user prints from it.
 void PrintReport(const QString& ids, QWidget* parent = nullptr);
-
-// The amount check in front of a print command of the editor: an order without amount is refused
-// with "Сумма не задана !" (an amount of 0 passes); otherwise `idList` (which stores the order when it
-// is being edited) is handed to `command`, and an amount too large for the print fields is reported
-// as "Сумма слишком велика". Other errors go on to the caller. Returns whether the command ran.
-bool checkedPrintCommand(bool amountIsBlank, const std::function<QString()>& idList,
-                         const std::function<void(const QString&)>& command, QWidget* parent = nullptr);
 
 } // namespace kestrel::print

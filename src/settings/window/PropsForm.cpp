@@ -7,6 +7,7 @@
 #include "controls/ScreenFit.h"
 #include "controls/WindowCaption.h"
 #include "data/Clock.h"
+#include "data/Error.h"
 #include "data/IniFile.h"
 #include "settings/PropsStorage.h"
 #include "words/DateUtilities.h"
@@ -35,6 +36,16 @@ using namespace Qt::StringLiterals;
 namespace kestrel {
 
 TPropsForm* PropsForm = nullptr;
+std::function<TPropsForm*()> makePropsForm;
+
+TPropsForm& propsForm()
+{
+    if (!PropsForm && makePropsForm)
+        makePropsForm();
+    if (!PropsForm)
+        throw Error(u"Окно настроек не создано"_s);
+    return *PropsForm;
+}
 
 namespace {
 
@@ -382,10 +393,15 @@ void TPropsForm::PrintZeroKopsClick()
 
 void TPropsForm::YearDigitsClick()
 {
+    applyYearDigits(YearDigits->itemIndex());
+}
+
+void TPropsForm::applyYearDigits(int itemIndex)
+{
     // "По умолчанию" leaves the width as it is until the program starts again.
-    if (YearDigits->itemIndex() == 1)
+    if (itemIndex == 1)
         DateEdit::setYearDigits(2);
-    else if (YearDigits->itemIndex() == 2)
+    else if (itemIndex == 2)
         DateEdit::setYearDigits(4);
 }
 

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -108,6 +109,9 @@ public:
     void kopSexClick();
     void PrintZeroKopsClick();
     void YearDigitsClick();
+    // The width of years in date edits by the item index of "Вид": 1 two digits, 2 four; another
+    // index leaves the width as it is.
+    static void applyYearDigits(int itemIndex);
     void TestDateChange();
     void BitBtn2Click();
     void FormStorage1RestorePlacement();
@@ -144,7 +148,12 @@ private:
     std::vector<QWidget*> m_controls; // by the index of PropsStorage::items()
 };
 
-// The settings window for the whole run; start-up sets it.
+// The settings window for the whole run; null until it is made.
 extern TPropsForm* PropsForm;
+// How the window is made when first asked for; start-up sets it (and owns what it makes).
+extern std::function<TPropsForm*()> makePropsForm;
+// The settings window, made on first use. Error "Окно настроек не создано" when there is none and
+// nothing to make it.
+TPropsForm& propsForm();
 
 } // namespace kestrel
