@@ -259,6 +259,63 @@ QString quoted(const QString& name)
 
 } // namespace
 
+// A query of one table with no order of its own: SQLite reads its rows in ID order (a table scan, or
+// a key's index such as the payer's numbering reads through), a server in no set order, so the
+// "last" row of such a query would not be the newest there. Aggregates, joins, groups, unions,
+// DISTINCT and a limit keep what they ask.
+bool readsOneTableUnordered(const QList<Token>& tokens, const QHash<QString, QString>& tables)
+{
+    static const QStringList refusing{u"ORDER"_s,  u"GROUP"_s,  u"HAVING"_s,    u"LIMIT"_s,  u"OFFSET"_s,
+                                      u"UNION"_s,  u"EXCEPT"_s, u"INTERSECT"_s, u"JOIN"_s,   u"DISTINCT"_s,
+                                      u"WINDOW"_s, u"FOR"_s,    u"OVER"_s,      u"VALUES"_s, u"WITH"_s};
+    static const QStringList aggregates{u"COUNT"_s,     u"SUM"_s,      u"MIN"_s,          u"MAX"_s,
+                                        u"AVG"_s,       u"TOTAL"_s,    u"GROUP_CONCAT"_s, u"STRING_AGG"_s,
+                                        u"ARRAY_AGG"_s, u"BOOL_AND"_s, u"BOOL_OR"_s,      u"EVERY"_s};
+    int depth = 0, tableCount = 0;
+    bool first = true, inFrom = false, expectTable = false;
+    QString lastWord;
+    for (const Token& t : tokens) {
+        if (t.kind == Token::Space)
+            continue;
+        if (t.kind == Token::Other) {
+            if (t.text == u"("_s) {
+                if (depth == 0 && (expectTable || aggregates.contains(lastWord)))
+                    return false;
+                ++depth;
+            } else if (t.text == u")"_s) {
+                --depth;
+            } else if (t.text == u","_s && depth == 0 && inFrom) {
+                return false;
+            }
+            lastWord.clear();
+            continue;
+        }
+        if (depth > 0)
+            continue;
+        const QString upper = t.kind == Token::Word ? t.text.toUpper() : QString();
+        if (first) {
+            if (upper != u"SELECT"_s)
+                return false;
+            first = false;
+            continue;
+        }
+        if (refusing.contains(upper))
+            return false;
+        if (upper == u"FROM"_s) {
+            inFrom = expectTable = true;
+        } else if (expectTable) {
+            if ((t.kind != Token::Word && t.kind != Token::Quoted) || !tables.contains(t.text.toLower()))
+                return false;
+            ++tableCount;
+            expectTable = false;
+        } else if (upper == u"WHERE"_s) {
+            inFrom = false;
+        }
+        lastWord = upper;
+    }
+    return tableCount == 1;
+}
+
 PgSql toPgSql(const QString& sql)
 {
     QList<Token> tokens = tokenize(sql);
@@ -273,6 +330,7 @@ PgSql toPgSql(const QString& sql)
         break;
     }
     const Names& names = schemaNames();
+    const bool orderById = readsOneTableUnordered(tokens, names.tables);
     // A column name two tables share in different letter case ("ID", "Id") is taken as the table the
     // statement names has it.
     QSet<QString> mentioned;
@@ -475,6 +533,8 @@ PgSql toPgSql(const QString& sql)
             previous.clear();
     }
     endOrder();
+    if (orderById)
+        text += u" ORDER BY rowid"_s;
     if (isInsert && !hasReturning) {
         text += u" RETURNING rowid"_s;
         out.returnsRowid = true;

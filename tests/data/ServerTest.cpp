@@ -66,12 +66,18 @@ TEST(ServerSqlTest, TheProgramsSqlIsReadAsSQLiteWouldReadIt)
     } cases[] = {
         // Names in any letter case; a column beside a table of the same name; strings untouched.
         {u"select name from bank where bik = ? and name <> 'a ? b'"_s,
-         u"select \"Name\" from \"BANK\" where \"BIK\" = $1 and \"Name\" <> 'a ? b'"_s},
+         u"select \"Name\" from \"BANK\" where \"BIK\" = $1 and \"Name\" <> 'a ? b' ORDER BY rowid"_s},
         {u"SELECT e.Bank FROM Enterprise e JOIN BANK b ON b.ID = e.Bank"_s,
          u"SELECT e.\"Bank\" FROM \"Enterprise\" e JOIN \"BANK\" b ON b.\"ID\" = e.\"Bank\""_s},
         {u"INSERT INTO BANK (Name) VALUES (?)"_s,
          u"INSERT INTO \"BANK\" (\"Name\") VALUES ($1) RETURNING rowid"_s},
-        {u"SELECT Id FROM TTemplates"_s, u"SELECT \"Id\" FROM \"TTemplates\""_s},
+        // One table read without an order of its own comes in ID order, as SQLite reads it.
+        {u"SELECT Id FROM TTemplates"_s, u"SELECT \"Id\" FROM \"TTemplates\" ORDER BY rowid"_s},
+        {u"SELECT * FROM Plat WHERE Src=7"_s, u"SELECT * FROM \"PLAT\" WHERE \"Src\"=7 ORDER BY rowid"_s},
+        {u"SELECT count(*) FROM PLAT WHERE Src = ?"_s, u"SELECT count(*) FROM \"PLAT\" WHERE \"Src\" = $1"_s},
+        {u"SELECT DISTINCT Src FROM PLAT"_s, u"SELECT DISTINCT \"Src\" FROM \"PLAT\""_s},
+        {u"SELECT p.No FROM PLAT p, BANK b"_s, u"SELECT p.\"No\" FROM \"PLAT\" p, \"BANK\" b"_s},
+        {u"SELECT * FROM (SELECT * FROM PLAT) x"_s, u"SELECT * FROM (SELECT * FROM \"PLAT\") x"_s},
         // Empty values sort first, as in SQLite; rowid and keys are never empty.
         {u"SELECT * FROM PLAT ORDER BY Date DESC, rowid DESC LIMIT ?"_s,
          u"SELECT * FROM \"PLAT\" ORDER BY \"Date\" DESC NULLS LAST , rowid DESC LIMIT $1"_s},
@@ -79,14 +85,14 @@ TEST(ServerSqlTest, TheProgramsSqlIsReadAsSQLiteWouldReadIt)
          u"SELECT * FROM \"TTemplates\" ORDER BY \"Order\" NULLS FIRST , \"Id\""_s},
         // LIKE without regard to letter case; an alias keeps its case; SQLite's ifnull.
         {u"SELECT ifnull(Name, '') AS Shown FROM BANK WHERE Name LIKE ?"_s,
-         u"SELECT COALESCE(\"Name\", '') AS \"Shown\" FROM \"BANK\" WHERE \"Name\" ILIKE $1"_s},
+         u"SELECT COALESCE(\"Name\", '') AS \"Shown\" FROM \"BANK\" WHERE \"Name\" ILIKE $1 ORDER BY rowid"_s},
         {u"SELECT 1;  "_s, u"SELECT 1"_s},
         {u"SELECT rowid FROM PLAT LIMIT -1 OFFSET 5"_s, u"SELECT rowid FROM \"PLAT\" LIMIT ALL OFFSET 5"_s},
         {u"SELECT '2024-01-01'::date AS Date"_s, u"SELECT '2024-01-01'::date AS \"Date\""_s},
         // SQLite's IS between two values: equal, empty ones too.
         {u"SELECT 1 FROM BANK WHERE BIK IS ? AND Name IS NOT ? AND KorAcc IS NOT NULL AND ID IS NULL"_s,
          u"SELECT 1 FROM \"BANK\" WHERE \"BIK\" IS NOT DISTINCT FROM $1 AND \"Name\" IS DISTINCT FROM $2 AND "
-         "\"KorAcc\" IS NOT NULL AND \"ID\" IS NULL"_s},
+         "\"KorAcc\" IS NOT NULL AND \"ID\" IS NULL ORDER BY rowid"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QString::fromUtf8(toPgSql(c.sql).text), c.server) << c.sql.toStdString();
