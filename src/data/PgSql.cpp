@@ -1,6 +1,7 @@
 #include "data/PgSql.h"
 
 #include "data/BadValue.h"
+#include "data/ColumnDecoding.h"
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "data/FoldedKeys.h"
@@ -1016,80 +1017,24 @@ QByteArrayView PgStatement::columnBytes(int i) const
 
 QVariant PgStatement::column(int i, FieldType type) const
 {
-    const int kind = columnStorage(i);
-    if (kind == SQLITE_NULL)
-        return {};
-    auto text = [&] {
-        return QString::fromUtf8(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
-    };
-    auto stored = [&]() -> QVariant {
-        switch (kind) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(columnInt(i)));
-        case SQLITE_FLOAT:
-            return QVariant(columnDouble(i));
-        case SQLITE_BLOB:
-            return QVariant(columnBytes(i).toByteArray());
-        default:
-            return QVariant(text());
+    // A column of the server's current row, for decodeColumn; a boolean reads as SQLite's 0/1.
+    struct Column
+    {
+        const PgStatement& s;
+        int i;
+        int kind() const { return s.columnStorage(i); }
+        qint64 integer() const { return s.columnInt(i); }
+        double real() const { return s.columnDouble(i); }
+        QByteArray bytes() const { return s.columnBytes(i).toByteArray(); }
+        QString text() const
+        {
+            if (PQftype(s.m_result, i) == BoolOid)
+                return QString::number(s.columnInt(i));
+            return QString::fromUtf8(PQgetvalue(s.m_result, s.m_row, i), PQgetlength(s.m_result, s.m_row, i));
         }
+        std::optional<QVariant> legacyMoney() const { return std::nullopt; }
     };
-    auto bad = [&](const QString& why, const QString& expected) {
-        const QVariant v = stored();
-        QString reason;
-        if (kind == SQLITE_BLOB)
-            reason = u"двоичные данные (байтов: %1) вместо %2"_s.arg(v.toByteArray().size()).arg(expected);
-        else if (kind == SQLITE_TEXT)
-            reason = u"значение «%1» %2"_s.arg(v.toString().left(40), why);
-        else
-            reason = u"значение %1 %2"_s.arg(v.toString(), why);
-        return QVariant::fromValue(BadValue{v, reason});
-    };
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: {
-        if (kind != SQLITE_INTEGER)
-            return bad(u"не является целым числом"_s, u"целого числа"_s);
-        const qint64 n = columnInt(i);
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            return bad(u"вне допустимого диапазона"_s, u"целого числа"_s);
-        return QVariant(int(n));
-    }
-    case FieldType::Money:
-        if (kind == SQLITE_FLOAT)
-            return bad(u"не является целым числом десятитысячных долей рубля"_s, u"суммы"_s);
-        if (kind != SQLITE_INTEGER)
-            return bad(u"не является числом"_s, u"суммы"_s);
-        return Currency::fromRaw(columnInt(i)).toVariant();
-    case FieldType::Float:
-        if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT)
-            return bad(u"не является числом"_s, u"числа"_s);
-        return QVariant(columnDouble(i));
-    case FieldType::Boolean: {
-        const qint64 n = kind == SQLITE_INTEGER ? columnInt(i) : -1;
-        if (n != 0 && n != 1)
-            return bad(u"не является логическим значением"_s, u"логического значения"_s);
-        return QVariant(n != 0);
-    }
-    case FieldType::Date: {
-        const QDate d = kind == SQLITE_TEXT ? parseIsoDate(text()) : QDate();
-        if (!d.isValid())
-            return bad(u"не является датой"_s, u"даты"_s);
-        return QVariant(d);
-    }
-    case FieldType::String:
-    case FieldType::Memo:
-        if (kind == SQLITE_BLOB)
-            return bad(u"вместо текста"_s, u"текста"_s);
-        if (PQftype(m_result, i) == BoolOid)
-            return QVariant(QString::number(columnInt(i)));
-        return QVariant(text());
-    case FieldType::Unknown:
-        break;
-    }
-    if (PQftype(m_result, i) == BoolOid)
-        return QVariant(qlonglong(columnInt(i)));
-    return stored();
+    return detail::decodeColumn(Column{*this, i}, type);
 }
 
 } // namespace kestrel::data

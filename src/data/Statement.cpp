@@ -1,6 +1,7 @@
 #include "data/Statement.h"
 
 #include "data/BadValue.h"
+#include "data/ColumnDecoding.h"
 #include "data/Currency.h"
 #include "data/Error.h"
 #include "data/Format.h"
@@ -299,100 +300,52 @@ qint64 Statement::lastInsertRowid() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+namespace {
+
+// A column of SQLite's current row, for decodeColumn.
+struct SqliteColumn
+{
+    sqlite3_stmt* stmt;
+    int i;
+    int kind() const { return sqlite3_column_type(stmt, i); }
+    qint64 integer() const { return sqlite3_column_int64(stmt, i); }
+    double real() const { return sqlite3_column_double(stmt, i); }
+    QByteArray bytes() const
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                          sqlite3_column_bytes(stmt, i));
+    }
+    QString text() const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
+    }
+    // A column still declared the old way is a file not yet upgraded, read where it cannot be
+    // (read-only media): its roubles are converted as the upgrade would convert them; an invalid
+    // value when they cannot be.
+    std::optional<QVariant> legacyMoney() const
+    {
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        if (!declared || sqlite3_stricmp(declared, LegacyMoneyDeclaredType) != 0)
+            return std::nullopt;
+        try {
+            if (kind() == SQLITE_INTEGER)
+                return Currency::fromUnits(integer()).toVariant();
+            if (kind() == SQLITE_FLOAT)
+                return Currency::fromDouble(real()).toVariant();
+        } catch (const InvalidOperationError&) {
+        }
+        return QVariant();
+    }
+};
+
+} // namespace
+
 QVariant Statement::column(int i, FieldType type) const
 {
     if (m_pg)
         return m_pg->column(i, type);
-    const int kind = sqlite3_column_type(m_stmt, i);
-    if (kind == SQLITE_NULL)
-        return {};
-    auto text = [&] {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
-    };
-    auto stored = [&]() -> QVariant {
-        switch (kind) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_stmt, i));
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
-            return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
-        }
-        default:
-            return QVariant(text());
-        }
-    };
-    // "значение 4294967297 вне допустимого диапазона"; binary bytes say what was expected instead.
-    auto bad = [&](const QString& why, const QString& expected) {
-        const QVariant v = stored();
-        QString reason;
-        if (kind == SQLITE_BLOB)
-            reason = u"двоичные данные (байтов: %1) вместо %2"_s.arg(v.toByteArray().size()).arg(expected);
-        else if (kind == SQLITE_TEXT)
-            reason = u"значение «%1» %2"_s.arg(v.toString().left(40), why);
-        else
-            reason = u"значение %1 %2"_s.arg(v.toString(), why);
-        return QVariant::fromValue(BadValue{v, reason});
-    };
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: {
-        if (kind != SQLITE_INTEGER)
-            return bad(u"не является целым числом"_s, u"целого числа"_s);
-        const qint64 n = sqlite3_column_int64(m_stmt, i);
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            return bad(u"вне допустимого диапазона"_s, u"целого числа"_s);
-        return QVariant(int(n));
-    }
-    case FieldType::Money:
-        // A column still declared the old way is a file not yet upgraded, read where it cannot be
-        // (read-only media): its roubles are converted as the upgrade would convert them.
-        if (const char* declared = sqlite3_column_decltype(m_stmt, i);
-            declared && sqlite3_stricmp(declared, LegacyMoneyDeclaredType) == 0) {
-            try {
-                if (kind == SQLITE_INTEGER)
-                    return Currency::fromUnits(sqlite3_column_int64(m_stmt, i)).toVariant();
-                if (kind == SQLITE_FLOAT)
-                    return Currency::fromDouble(sqlite3_column_double(m_stmt, i)).toVariant();
-            } catch (const InvalidOperationError&) {
-                return bad(u"вне допустимого диапазона сумм"_s, u"суммы"_s);
-            }
-            return bad(u"не является числом"_s, u"суммы"_s);
-        }
-        // An INTEGER count of ten-thousandths (Currency::raw); a REAL is an amount another tool
-        // wrote in the old form, not read as some nearby sum.
-        if (kind == SQLITE_FLOAT)
-            return bad(u"не является целым числом десятитысячных долей рубля"_s, u"суммы"_s);
-        if (kind != SQLITE_INTEGER)
-            return bad(u"не является числом"_s, u"суммы"_s);
-        return Currency::fromRaw(sqlite3_column_int64(m_stmt, i)).toVariant();
-    case FieldType::Float:
-        if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT)
-            return bad(u"не является числом"_s, u"числа"_s);
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case FieldType::Boolean: {
-        const qint64 n = kind == SQLITE_INTEGER ? sqlite3_column_int64(m_stmt, i) : -1;
-        if (n != 0 && n != 1)
-            return bad(u"не является логическим значением"_s, u"логического значения"_s);
-        return QVariant(n != 0);
-    }
-    case FieldType::Date: {
-        const QDate d = kind == SQLITE_TEXT ? parseIsoDate(text()) : QDate();
-        if (!d.isValid())
-            return bad(u"не является датой"_s, u"даты"_s);
-        return QVariant(d);
-    }
-    case FieldType::String:
-    case FieldType::Memo:
-        if (kind == SQLITE_BLOB)
-            return bad(u"вместо текста"_s, u"текста"_s);
-        return QVariant(text());
-    case FieldType::Unknown:
-        break;
-    }
-    return stored();
+    return detail::decodeColumn(SqliteColumn{m_stmt, i}, type);
 }
 
 QStringList columnNames(DbHandle db, const QString& table)
