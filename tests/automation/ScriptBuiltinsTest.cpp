@@ -256,16 +256,6 @@ TEST(ScriptBuiltins, AFixedClockMakesEveryRunTheSame)
         return toStr(vbs.global(u"r"_s).value());
     };
     EXPECT_EQ(draws(), draws());
-    // A match costs its subject's length while the clock is fixed, so backtracking still ends the script.
-    Interpreter vbs;
-    vbs.setStepBudget(100000);
-    try {
-        vbs.execute(u"Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
-                    "For i = 1 To 50000 : x = re.Test(s) : Next"_s);
-        ADD_FAILURE() << "the loop ran to its end";
-    } catch (const ScriptError& e) {
-        EXPECT_EQ(e.number, err::StepBudget);
-    }
     setScriptNow(std::nullopt);
     EXPECT_FALSE(scriptClockFixed());
 }

@@ -1,6 +1,7 @@
 // RegExp objects: the object model and VBScript's pattern dialect, as scripts see them.
 
 #include "ScriptFixture.h"
+#include "automation/script/ScriptClock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -185,15 +186,21 @@ TEST(ScriptRegExp, PatternErrors)
 
 TEST(ScriptRegExp, BacktrackingCountsAgainstTheStepBudget)
 {
-    // Each test of this pattern backtracks through millions of ways before it fails.
-    Interpreter vbs;
-    vbs.setStepBudget(100000);
-    try {
-        vbs.execute(u"Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
-                    "For i = 1 To 50000 : x = re.Test(s) : Next"_s);
-        ADD_FAILURE() << "the loop ran to its end";
-    } catch (const ScriptError& e) {
-        EXPECT_EQ(e.number, err::StepBudget);
-        EXPECT_EQ(e.line, 4);
+    // Each test of this pattern backtracks through millions of ways before it fails; with the clock
+    // fixed (the fuzz targets fix it) a match costs its subject's length instead of its time.
+    for (const bool fixedClock : {false, true}) {
+        if (fixedClock)
+            setScriptNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+        Interpreter vbs;
+        vbs.setStepBudget(100000);
+        try {
+            vbs.execute(u"Set re = New RegExp\nre.Pattern = \"^(a|aa)+$\"\ns = String(40, \"a\") & \"b\"\n"
+                        "For i = 1 To 50000 : x = re.Test(s) : Next"_s);
+            ADD_FAILURE() << "the loop ran to its end";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.number, err::StepBudget);
+            EXPECT_EQ(e.line, 4);
+        }
     }
+    setScriptNow(std::nullopt);
 }
