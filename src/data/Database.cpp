@@ -156,6 +156,36 @@ int serverVersion(DbHandle h)
     return mark.startsWith(prefix) ? mark.mid(prefix.size()).toInt() : 0;
 }
 
+// The version of the first databases made on a server; the steps after it are the server's.
+constexpr int FirstServerVersion = 5;
+
+// The steps a server's database lacks, in one transaction with its new version. Only the index of
+// the orders' numbers came after the first: the statement is the one init gives.
+void upgradeServer(DbHandle h, int version, const QString& title)
+{
+    PgSession* pg = h.pg();
+    const QString purpose = u"Обновление базы данных %1"_s.arg(title);
+    pg->exec("BEGIN", purpose);
+    try {
+        Statement present(h, u"SELECT to_regclass(?) IS NOT NULL"_s);
+        present.bind({u"\"PLAT_No\""_s});
+        const bool indexed = present.step() && present.columnInt(0) != 0;
+        present.reset();
+        for (const QString& sql : createStatements(*findTable(u"PLAT"_s), Engine::Postgres))
+            if (!indexed && sql.startsWith(u"CREATE INDEX \"PLAT_No\""_s))
+                pg->exec(sql.toUtf8().constData(), purpose);
+        pg->exec(pgVersionStatement(schemaVersion()).toUtf8().constData(), purpose);
+        pg->exec("COMMIT", purpose);
+    } catch (const Error& e) {
+        pg->exec("ROLLBACK");
+        throw DatabaseError(u"База данных %1 версии %2 не обновлена до версии %3 (это может сделать её "
+                            "владелец): %4"_s.arg(title)
+                                .arg(version)
+                                .arg(schemaVersion())
+                                .arg(e.message()));
+    }
+}
+
 } // namespace
 
 void Database::openServer()
@@ -172,7 +202,9 @@ void Database::openServer()
         if (version < 0)
             throw DatabaseError(u"В базе данных %1 нет таблиц программы: создайте их командой "
                                 "kestrel-cli init"_s.arg(title));
-        if (version != schemaVersion())
+        if (version >= FirstServerVersion && version < schemaVersion() && !m_readOnlyRequested)
+            upgradeServer(h, version, title);
+        else if (version != schemaVersion())
             throw DatabaseError(
                 u"База данных %1 другой версии (%2, программа работает с версией %3)"_s.arg(title)
                     .arg(version)

@@ -540,7 +540,7 @@ void Query::fetchAll()
 {
     if (m_keyed && m_counted) {
         if (!m_exhausted)
-            fillKeys(m_streamed, true);
+            fillKeys(m_streamed, FillFrom::Start);
         return;
     }
     while (!m_exhausted)
@@ -593,7 +593,7 @@ void Query::countKeys()
 // Makes the id at `pos` known, read on from the nearer of the rows streamed from the start and
 // those read from the end (`forward` forces the start). Rows the count promised that the storage
 // no longer has (removed since) are marked gone.
-bool Query::fillKeys(qint64 pos, bool forward)
+bool Query::fillKeys(qint64 pos, FillFrom from)
 {
     const qint64 total = qint64(m_ids.size());
     if (pos < 0 || pos >= total)
@@ -601,7 +601,7 @@ bool Query::fillKeys(qint64 pos, bool forward)
     const qint64 gapEnd = total - m_tailKnown; // first position read from the end
     if (pos < m_streamed || pos >= gapEnd)
         return true;
-    if (forward || pos - m_streamed <= gapEnd - 1 - pos) {
+    if (from == FillFrom::Start || (from == FillFrom::Nearer && pos - m_streamed <= gapEnd - 1 - pos)) {
         while (m_streamed <= pos) {
             // The storage's end, or the first row read from the end: the rest of the gap is gone.
             if (!stepStored() || (gapEnd < total && m_cursor->columnInt(0) == m_ids[size_t(gapEnd)])) {
@@ -1032,6 +1032,9 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
         // The storage names the few rows that can match; their positions are found among the ids.
         if (candidates->isEmpty())
             return false;
+        countKeys();
+        if (m_counted && !m_exhausted)
+            return locateCounted(f, text, o, after, *candidates, out);
         fetchAll();
         for (qint64 p = after + 1; p < heldRows(); ++p) {
             if (m_gone[size_t(p)] || !candidates->contains(m_ids[size_t(p)]))
@@ -1055,6 +1058,47 @@ bool Query::locateRow(const Field& f, const QString& text, const LocateOptions& 
         }
     }
     return false;
+}
+
+bool Query::locateCounted(const Field& f, const QString& text, const LocateOptions& o, qint64 after,
+                          const QSet<qint64>& candidates, Row& out)
+{
+    // The match may stand anywhere: the front is read on from `after`, the back down to it, a run
+    // at a time each, and the front's first match ends the search; the back's lowest match is the
+    // answer once the two meet.
+    constexpr qint64 Run = 8192;
+    const auto hit = [&](qint64 p, Row& r) {
+        return !m_gone[size_t(p)] && candidates.contains(m_ids[size_t(p)]) && keyedRow(p, r) &&
+               matches(f, r.values.value(f.index()), text, o) && acceptRow(r);
+    };
+    qint64 front = after + 1;
+    qint64 back = heldRows() - 1;
+    std::optional<Row> lowest;
+    while (front <= back) {
+        const qint64 frontEnd = std::min(back, front + Run - 1);
+        const qint64 gapEnd = heldRows() - m_tailKnown;
+        if (frontEnd >= m_streamed && m_streamed < gapEnd)
+            fillKeys(std::min(frontEnd, gapEnd - 1), FillFrom::Start);
+        for (; front <= frontEnd; ++front) {
+            Row r;
+            if (hit(front, r)) {
+                out = std::move(r);
+                return true;
+            }
+        }
+        const qint64 backEnd = std::max(front, back - Run + 1);
+        if (back >= backEnd && heldRows() - m_tailKnown > std::max(backEnd, m_streamed))
+            fillKeys(std::max(backEnd, m_streamed), FillFrom::End);
+        for (; back >= backEnd && back >= front; --back) {
+            Row r;
+            if (hit(back, r))
+                lowest = std::move(r);
+        }
+    }
+    if (!lowest)
+        return false;
+    out = std::move(*lowest);
+    return true;
 }
 
 std::optional<QSet<qint64>> Query::equalRowids(const Field& f, const QString& text, const LocateOptions& o)

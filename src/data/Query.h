@@ -107,7 +107,12 @@ private:
     void fetchAll();
     void countKeys();
     void sortAll();
-    bool fillKeys(qint64 pos, bool forward = false);
+    enum class FillFrom { Nearer, Start, End };
+    bool fillKeys(qint64 pos, FillFrom from = FillFrom::Nearer);
+    // Keyed rows counted: the first position after `after` whose id is a candidate and whose row
+    // matches, ids read from both ends of the order only until it is known.
+    bool locateCounted(const Field& f, const QString& text, const LocateOptions& o, qint64 after,
+                       const QSet<qint64>& candidates, Row& out);
     qint64 heldRows() const { return m_keyed ? qint64(m_ids.size()) : qint64(m_rows.size()); }
     bool sortsByMacro() const;
     // The text with "%ORDER" replaced by `order` (the macro's clause when null).

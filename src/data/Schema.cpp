@@ -54,8 +54,9 @@ QList<TableDef> buildSchema()
          S("KBK", 20),
          // The payment's unique identifier (field 22 «Код»); added by an upgrade step, hence last.
          S("UIN", 25, u"УИН"_s)},
-        // Src serves "the payer's last order"; the others keep the order list's sorts quick.
-        {I("PLAT_Src", "Src"), I("PLAT_Date", "Date")},
+        // Src serves "the payer's last order"; No finds an order by its number; the others keep
+        // the order list's sorts quick.
+        {I("PLAT_Src", "Src"), I("PLAT_Date", "Date"), I("PLAT_No", "No")},
         u"ID"_s});
     t.append(TableDef{u"Enterprise"_s,
                       u"Enterprise.DB"_s,

@@ -63,6 +63,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {"bank names of 160 characters, basis document numbers of 15", needsWiderTextColumns,
          widenTextColumns},
         {"the orders' UIN column", needsUinColumn, addUinColumn},
+        {"the index of the orders' numbers", needsOrderNumberIndex, addOrderNumberIndex},
     };
     return steps;
 }
@@ -299,6 +300,21 @@ void addUinColumn(QSqlDatabase& db)
 {
     const FieldDef& uin = *findTable(u"PLAT"_s)->field(u"UIN"_s);
     exec(db, u"ALTER TABLE \"PLAT\" ADD COLUMN %1 %2"_s.arg(quoteIdentifier(uin.name), declaredType(uin)));
+}
+
+bool needsOrderNumberIndex(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'PLAT_No' COLLATE NOCASE"_s);
+    if (!q.exec())
+        throw DatabaseError::fromSql(q.lastError().text());
+    return hasTable(db, u"PLAT"_s) && !q.next();
+}
+
+void addOrderNumberIndex(QSqlDatabase& db)
+{
+    const TableDef& plat = *findTable(u"PLAT"_s);
+    exec(db, indexStatement(plat, *plat.indexNamed(u"PLAT_No"_s)));
 }
 
 // ---------------------------------------------------------------- text column widths

@@ -66,4 +66,8 @@ void widenTextColumns(QSqlDatabase& db);
 bool needsUinColumn(QSqlDatabase& db);
 void addUinColumn(QSqlDatabase& db);
 
+// The step that indexes the orders' numbers (finding an order by its number reads the index).
+bool needsOrderNumberIndex(QSqlDatabase& db);
+void addOrderNumberIndex(QSqlDatabase& db);
+
 } // namespace kestrel::data

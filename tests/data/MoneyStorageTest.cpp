@@ -242,7 +242,7 @@ TEST_F(MoneyUpgradeTest, TurnsOldRealAmountsIntoExactTenThousandths)
         scalar(u"SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE tbl_name = 'PLAT' "
                "AND type IN ('index', 'trigger') ORDER BY name)"_s)
             .toString(),
-        u"PLAT_Date,PLAT_Src,PLAT_touch"_s);
+        u"PLAT_Date,PLAT_No,PLAT_Src,PLAT_touch"_s);
     EXPECT_EQ(scalar(u"SELECT Total FROM PlatTotals WHERE ID = 2"_s).toLongLong(), 12345600);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM sqlite_master WHERE name LIKE '%money%'"_s).toInt(), 0);
 

@@ -243,6 +243,57 @@ TEST_F(SortedQueryTest, ExactLocateOfANumberAmountOrDateLandsWhereSteppingWould)
     }
 }
 
+// A long list not read through: an exact locate of a number reads the ids from the ends of the order
+// only as far as it must, and lands where the storage's first match in the list's order stands,
+// from the start or from a row in the middle; the cursor moves on from there.
+TEST_F(SortedQueryTest, ExactLocateInALongListFindsTheFirstMatchFromEitherEnd)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+         "INSERT INTO Plat (No, Date) SELECT CASE i WHEN 39990 THEN 90001 WHEN 20000 THEN 90002 "
+         "WHEN 7 THEN 90003 ELSE i % 13000 END, "_s +
+         test::sqlDateAfter(u"2024-01-01"_s, u"i * 37 % 300"_s) + u" FROM n"_s);
+    QHash<qint64, int> numberOf;
+    {
+        Query all;
+        all.setSql(u"SELECT ID, No FROM Plat"_s);
+        all.open();
+        for (; !all.eof(); all.next())
+            numberOf.insert(all.fieldByNumber(0).asInteger(), all.fieldByNumber(1).asInteger());
+    }
+    const QString where = u"WHERE No >= :Low"_s;
+    for (const QString& order : {u"\"ID\""_s, u"\"Date\""_s, u"\"Date\" DESC"_s}) {
+        const QList<qint64> list = storageOrder(order, where);
+        // Near the end, in the middle, near the start, three times over, outside the condition, none.
+        for (const int number : {90001, 90002, 90003, 4321, 12999, 2, 123456}) {
+            for (const qint64 start : {qint64(-1), qint64(list.size() / 2)}) {
+                qint64 wanted = -1;
+                for (qint64 p = std::max<qint64>(start, 0); p < list.size() && wanted < 0; ++p)
+                    if (numberOf.value(list[p]) == number) // the current row counts first
+                        wanted = p;
+                Query q;
+                openSorted(q, order, where);
+                ASSERT_TRUE(q.keyed());
+                LocateOptions o;
+                if (start >= 0) {
+                    ASSERT_TRUE(q.locate(u"ID"_s, list[start]));
+                    ASSERT_EQ(q.bookmark().row.pos, start);
+                    o.fromCurrent = true;
+                }
+                const std::string what =
+                    order.toStdString() + " " + std::to_string(number) + " from " + std::to_string(start);
+                EXPECT_EQ(q.locate(u"No"_s, number, o), wanted >= 0) << what;
+                const qint64 at = wanted >= 0 ? wanted : std::max<qint64>(start, 0);
+                EXPECT_EQ(q.bookmark().row.pos, at) << what;
+                EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), list[at]) << what;
+                if (at + 1 < list.size()) {
+                    q.next();
+                    EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), list[at + 1]) << what;
+                }
+            }
+        }
+    }
+}
+
 // A key read that is not finished lets go of its snapshot before a write and reads on after it:
 // every row once, the one written meanwhile too.
 TEST_F(SortedQueryTest, AWriteDuringAnUnfinishedReadLosesAndRepeatsNothing)

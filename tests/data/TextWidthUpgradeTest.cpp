@@ -81,7 +81,7 @@ TEST_F(TextWidthUpgradeTest, NarrowKbkOfAnEarlierFileIsWidenedOnOpenAndKeepsItsR
     EXPECT_EQ(scalar(u"SELECT seq FROM sqlite_sequence WHERE name = 'PLAT'"_s).toInt(), 4);
     EXPECT_EQ(
         scalar(u"SELECT count(*) FROM sqlite_master WHERE tbl_name = 'PLAT' AND type = 'index'"_s).toInt(),
-        2);
+        findTable(u"PLAT"_s)->indexes.size());
 
     Table plat(u"PLAT.DB"_s);
     plat.open();

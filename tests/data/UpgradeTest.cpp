@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "cli/CliCommands.h"
 #include "data/Currency.h"
+#include "data/PgSql.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
 
@@ -178,4 +179,53 @@ TEST_F(UpgradeTest, AnOldFileOnReadOnlyMediaIsReadAsItIs)
     EXPECT_EQ(check(folder, out, err), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(u"the program upgrades the file when it opens it for writing"_s))
         << out.toStdString();
+}
+
+// A file of the version before the orders' numbers were indexed gets the index, keeps its rows and
+// its copy; finding an order by its number then reads the index rather than the table.
+TEST_F(UpgradeTest, TheOrdersNumberIndexIsAddedToAFileWithoutIt)
+{
+    KESTREL_SQLITE_ONLY();
+    exec(u"DROP INDEX PLAT_No"_s);
+    exec(u"INSERT INTO PLAT (ID, No, Total) VALUES (5, 17, 10000), (6, 18, 20000)"_s);
+    exec(u"PRAGMA user_version = 5"_s);
+    EXPECT_TRUE(needsOrderNumberIndex(db->sql()));
+    EXPECT_EQ(missingSchemaItems(db->sql()), QStringList{u"index PLAT_No of PLAT.DB on No"_s});
+    db->close();
+
+    db->open();
+    EXPECT_FALSE(db->upgradeBackup().isEmpty()) << "a copy is made before the change";
+    EXPECT_EQ(number(db->upgradeBackup(), u"SELECT count(*) FROM sqlite_master WHERE name = 'PLAT_No'"_s), 0);
+    EXPECT_FALSE(needsOrderNumberIndex(db->sql()));
+    EXPECT_EQ(missingSchemaItems(db->sql()), QStringList());
+    EXPECT_EQ(storedSchemaVersion(db->sql()), schemaVersion());
+    QSqlQuery plan(db->sql());
+    ASSERT_TRUE(plan.exec(u"EXPLAIN QUERY PLAN SELECT rowid FROM PLAT WHERE No = 18"_s));
+    ASSERT_TRUE(plan.next());
+    EXPECT_TRUE(plan.value(3).toString().contains(u"PLAT_No"_s)) << plan.value(3).toString().toStdString();
+    Table plat(u"PLAT.DB"_s);
+    plat.open();
+    ASSERT_TRUE(plat.locate(u"No"_s, 18));
+    EXPECT_EQ(plat.fieldByName(u"ID"_s).asInteger(), 6);
+}
+
+// A server's database of the first server version gets the index when it is next opened.
+TEST_F(UpgradeTest, TheOrdersNumberIndexIsAddedOnAServer)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "a server's database";
+    const auto indexes = [this] {
+        return scalar(
+                   u"SELECT count(*) FROM pg_indexes WHERE indexname = 'PLAT_No' AND schemaname = current_schema()"_s)
+            .toInt();
+    };
+    ASSERT_EQ(indexes(), 1) << "init makes it";
+    exec(u"DROP INDEX \"PLAT_No\""_s);
+    // In the server's words: the program reads "IS" as SQLite's comparison.
+    rawHandle(db->sql()).pg()->exec("COMMENT ON TABLE \"PLAT\" IS 'kestrel schema 5'");
+    db->close();
+    db->open();
+    EXPECT_EQ(indexes(), 1);
+    EXPECT_EQ(scalar(u"SELECT obj_description('\"PLAT\"'::regclass)"_s).toString(),
+              u"kestrel schema %1"_s.arg(schemaVersion()));
 }
