@@ -126,7 +126,7 @@ QFont labelFont(QFont font)
 class TSearchForm::Values : public QAbstractListModel
 {
 public:
-    Values(const std::vector<Value>& all, QObject* parent) : QAbstractListModel(parent), m_all(all) {}
+    Values(const TSearchForm& form, QObject* parent) : QAbstractListModel(parent), m_form(form) {}
 
     void show(std::vector<int> rows)
     {
@@ -136,26 +136,26 @@ public:
     }
     void showAll()
     {
-        std::vector<int> rows(m_all.size());
+        std::vector<int> rows(m_form.m_values.size());
         std::iota(rows.begin(), rows.end(), 0);
         show(std::move(rows));
     }
     void clear() { show({}); }
     const std::vector<int>& rows() const { return m_rows; }
     int size() const { return int(m_rows.size()); }
-    const Value& at(int row) const { return m_all[size_t(m_rows[size_t(row)])]; }
+    const Value& at(int row) const { return m_form.m_values[size_t(m_rows[size_t(row)])]; }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : size(); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole && index.isValid() && index.row() < size())
-            return at(index.row()).text;
+            return m_form.textOf(at(index.row())).toString();
         return {};
     }
 
 private:
-    const std::vector<Value>& m_all;
-    std::vector<int> m_rows; // positions in m_all
+    const TSearchForm& m_form;
+    std::vector<int> m_rows; // positions in m_form.m_values
 };
 
 // ---------------------------------------------------------------- creation
@@ -224,7 +224,7 @@ void TSearchForm::FormCreate(QWidget* owner)
     auto* middle = new QVBoxLayout(paMiddle);
     middle->setContentsMargins(MiddleBorder, MiddleBorder, MiddleBorder, MiddleBorder);
     lbFindValues = new QListView(paMiddle);
-    m_shown = new Values(m_values, this);
+    m_shown = new Values(*this, this);
     lbFindValues->setModel(m_shown);
     lbFindValues->setItemDelegate(new ValueDelegate(lbFindValues));
     lbFindValues->setUniformItemSizes(true);
@@ -373,10 +373,6 @@ void TSearchForm::ckExtendedSearchClick()
 
 void TSearchForm::ckContextClick()
 {
-    if (context()) {
-        Hourglass hourglass;
-        foldedValues(); // once, here, rather than at the first key typed
-    }
     if (isVisible())
         edTemplate->setFocus();
     else
@@ -392,7 +388,8 @@ void TSearchForm::buildValues()
     m_shown->clear();
     FRecords.clear();
     m_values.clear();
-    m_folded.clear();
+    m_texts.clear();
+    m_foldedTexts.clear();
     m_filter.clear();
     if (m_field && m_dataSet->active())
         readValues();
@@ -400,112 +397,95 @@ void TSearchForm::buildValues()
     if (context())
         setTemplateQuietly(QString());
     else if (m_shown->size() > 0)
-        setTemplateQuietly(m_shown->at(0).text);
+        setTemplateQuietly(shownText(0));
     if (m_shown->size() > 0)
         selectValue(0);
 }
 
 namespace {
 
-// The texts of a column, a date's text made once per date (a year of orders holds few dates).
-std::vector<QString> columnTexts(const data::Field& field, const std::vector<data::ColumnValue>& column)
+// Letters folded one code unit at a time, as the values' folded runs are.
+QString foldUnits(QStringView text)
 {
-    std::vector<QString> texts;
-    texts.reserve(column.size());
-    if (field.type() != data::FieldType::Date) {
-        for (const data::ColumnValue& c : column)
-            texts.push_back(field.textOf(c.value));
-        return texts;
-    }
-    QHash<qint64, QString> byDay;
-    for (const data::ColumnValue& c : column) {
-        const QDate day = c.value.typeId() == QMetaType::QDate ? c.value.toDate() : QDate();
-        if (!day.isValid()) {
-            texts.push_back(field.textOf(c.value));
-            continue;
-        }
-        auto known = byDay.find(day.toJulianDay());
-        if (known == byDay.end())
-            known = byDay.insert(day.toJulianDay(), field.textOf(c.value));
-        texts.push_back(*known);
-    }
-    return texts;
-}
-
-// The order foldedCompare gives, ties in data-set order: every text folded once into one buffer,
-// positions sorted by their first four folded code units as one integer, and by the whole folded
-// texts only where those tie.
-std::vector<int> foldedOrder(const std::vector<QString>& texts)
-{
-    std::vector<char16_t> folded;
-    std::vector<size_t> start(texts.size() + 1);
-    size_t total = 0;
-    for (const QString& t : texts)
-        total += size_t(t.size());
-    folded.reserve(total);
-    std::vector<std::pair<quint64, int>> order(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        start[i] = folded.size();
-        quint64 prefix = 0;
-        int units = 0;
-        for (const QChar ch : texts[i]) {
-            const char16_t f = char16_t(foldChar(ch.unicode()));
-            folded.push_back(f);
-            if (units++ < 4)
-                prefix = prefix << 16 | f;
-        }
-        for (; units < 4; ++units)
-            prefix <<= 16;
-        order[i] = {prefix, int(i)};
-    }
-    start[texts.size()] = folded.size();
-    const auto key = [&](int i) {
-        return std::u16string_view(folded.data() + start[size_t(i)], start[size_t(i) + 1] - start[size_t(i)]);
-    };
-    // A text shorter than four units and one going on with U+0000 share a prefix: the whole texts
-    // decide, as for any tie.
-    const auto less = [&](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        const int c = key(a.second).compare(key(b.second));
-        return c != 0 ? c < 0 : a.second < b.second;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), less))
-        std::sort(order.begin(), order.end(), less);
-    std::vector<int> out(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        out[i] = order[i].second;
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = QChar(char16_t(foldChar(text[i].unicode())));
     return out;
 }
 
 } // namespace
 
-// One column read in the data set's order; sorted only when that order is not the values' own.
+// One column read in the data set's order; its texts go into one buffer (a date's text once per
+// date: a year of orders holds few dates) and are sorted by their first eight folded code units as
+// two integers, by the whole folded texts only where those tie, and in data-set order last.
 void TSearchForm::readValues()
 {
     Hourglass hourglass;
     data::RowSource& source = m_dataSet->rowSource();
-    const std::vector<data::ColumnValue> column = source.values(*m_field, 0, source.count());
-    std::vector<QString> texts = columnTexts(*m_field, column);
-    FRecords.reserve(column.size());
-    for (const data::ColumnValue& c : column)
+    const std::vector<data::ColumnValue> column = source.allValues(*m_field);
+    const size_t n = column.size();
+    FRecords.reserve(n);
+    m_texts.reserve(n * 8);
+    m_foldedTexts.reserve(n * 8);
+    std::vector<Value> unsorted(n);
+    struct Key
+    {
+        quint64 high = 0, low = 0;
+        int index = 0;
+    };
+    std::vector<Key> keys(n);
+    QHash<qint64, Value> byDay;
+    const bool dates = m_field->type() == data::FieldType::Date;
+    const auto append = [this](const QString& text) {
+        const Value v{quint32(m_texts.size()), quint32(text.size()), 0};
+        for (const QChar ch : text) {
+            m_texts.push_back(ch.unicode());
+            m_foldedTexts.push_back(char16_t(foldChar(ch.unicode())));
+        }
+        return v;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const data::ColumnValue& c = column[i];
         FRecords.push_back(RowKey{c.rowid, c.pos});
-    std::vector<Value> values;
-    values.reserve(texts.size());
-    for (const int i : foldedOrder(texts))
-        values.push_back(Value{std::move(texts[size_t(i)]), i});
-    m_values = std::move(values);
+        const QDate day = dates && c.value.typeId() == QMetaType::QDate ? c.value.toDate() : QDate();
+        if (day.isValid()) {
+            auto known = byDay.find(day.toJulianDay());
+            if (known == byDay.end())
+                known = byDay.insert(day.toJulianDay(), append(m_field->textOf(c.value)));
+            unsorted[i] = *known;
+        } else {
+            unsorted[i] = append(m_field->textOf(c.value));
+        }
+        unsorted[i].record = int(i);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Value& v = unsorted[i];
+        const char16_t* folded = m_foldedTexts.data() + v.start;
+        quint64 parts[2] = {0, 0};
+        for (quint32 u = 0; u < 8; ++u)
+            parts[u / 4] = parts[u / 4] << 16 | (u < v.size ? folded[u] : 0);
+        keys[i] = Key{parts[0], parts[1], int(i)};
+    }
+    // A text shorter than eight units and one going on with U+0000 share a key: the whole texts
+    // decide, as for any tie.
+    const auto less = [&](const Key& a, const Key& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        const int c = foldedOf(unsorted[size_t(a.index)]).compare(foldedOf(unsorted[size_t(b.index)]));
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    if (!std::is_sorted(keys.begin(), keys.end(), less))
+        std::sort(keys.begin(), keys.end(), less);
+    m_values.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_values[i] = unsorted[size_t(keys[i].index)];
 }
 
-const std::vector<QString>& TSearchForm::foldedValues()
+QString TSearchForm::shownText(int row) const
 {
-    if (m_folded.size() != m_values.size()) {
-        m_folded.clear();
-        m_folded.reserve(m_values.size());
-        for (const Value& v : m_values)
-            m_folded.push_back(foldCase(v.text));
-    }
-    return m_folded;
+    return textOf(m_shown->at(row)).toString();
 }
 
 // ---------------------------------------------------------------- the template and the list
@@ -549,7 +529,7 @@ int TSearchForm::FindValue(const QString& text) const
     bool found = false;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const QString entry = m_shown->at(middle).text.left(text.size());
+        const QStringView entry = textOf(m_shown->at(middle)).left(text.size());
         if (foldedCompare(entry, text) < 0) {
             low = middle + 1;
         } else {
@@ -569,25 +549,24 @@ void TSearchForm::SetFilter(const QString& text)
         m_shown->showAll();
     } else {
         // A text that holds the last one can only narrow what that one kept.
-        const QString wanted = foldCase(text);
-        const std::vector<QString>& folded = foldedValues();
+        const QString wanted = foldUnits(text);
         std::vector<int> rows;
         const auto keep = [&](int i) {
-            if (folded[size_t(i)].contains(wanted))
+            if (foldedOf(m_values[size_t(i)]).contains(wanted))
                 rows.push_back(i);
         };
         if (!m_filter.isEmpty() && wanted.contains(m_filter)) {
             for (int i : m_shown->rows())
                 keep(i);
         } else {
-            for (int i = 0; i < int(folded.size()); ++i)
+            for (int i = 0; i < int(m_values.size()); ++i)
                 keep(i);
         }
         m_filter = wanted;
         m_shown->show(std::move(rows));
     }
     if (!context() && m_shown->size() > 0)
-        setTemplateQuietly(m_shown->at(0).text);
+        setTemplateQuietly(shownText(0));
     if (m_shown->size() > 0)
         selectValue(0);
     SetDefaultButton();
@@ -597,7 +576,7 @@ QStringList TSearchForm::values() const
 {
     QStringList out;
     for (int i = 0; i < m_shown->size(); ++i)
-        out << m_shown->at(i).text;
+        out << shownText(i);
     return out;
 }
 
@@ -624,7 +603,7 @@ void TSearchForm::followSelection(int row)
         m_dataSet->gotoBookmark(bookmarkOf(record));
     if (lbFindValues->hasFocus()) {
         if (!context())
-            setTemplateQuietly(m_shown->at(row).text);
+            setTemplateQuietly(shownText(row));
         edTemplate->selectAll();
     }
     SetDefaultButton();
@@ -637,7 +616,7 @@ void TSearchForm::SetDefaultButton()
         return;
     }
     const int selected = selectedValue();
-    btOk->setDefault(selected >= 0 && (edTemplate->text() == m_shown->at(selected).text || context()));
+    btOk->setDefault(selected >= 0 && (edTemplate->text() == textOf(m_shown->at(selected)) || context()));
 }
 
 // ---------------------------------------------------------------- keys and closing
@@ -671,7 +650,7 @@ bool TSearchForm::CMChildKey(QObject* watched, QKeyEvent* event)
     QCoreApplication::processEvents();
     const int selected = selectedValue();
     if (!context() && selected >= 0) {
-        setTemplateQuietly(m_shown->at(selected).text);
+        setTemplateQuietly(shownText(selected));
         edTemplate->selectAll();
     }
     SetDefaultButton();

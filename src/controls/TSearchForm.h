@@ -67,9 +67,12 @@ protected:
 
 private:
     class Values;
+    // A value's text is a run of m_texts (its folded letters the same run of m_foldedTexts); equal
+    // dates share one run.
     struct Value
     {
-        QString text;
+        quint32 start = 0;
+        quint32 size = 0;
         int record = 0; // position in FRecords
     };
     friend class Values;
@@ -88,7 +91,15 @@ private:
     bool CMChildKey(QObject* watched, QKeyEvent* event);
     void buildValues();
     void readValues();
-    const std::vector<QString>& foldedValues();
+    QStringView textOf(const Value& v) const
+    {
+        return QStringView(m_texts.data() + v.start, qsizetype(v.size));
+    }
+    QStringView foldedOf(const Value& v) const
+    {
+        return QStringView(m_foldedTexts.data() + v.start, qsizetype(v.size));
+    }
+    QString shownText(int row) const;
     void followSelection(int row);
     void setTemplateQuietly(const QString& text);
     bool plainSearchable(const data::Field* field) const;
@@ -99,9 +110,10 @@ private:
     data::DataSet* m_dataSet;
     data::Bookmark FBookMark;
     std::vector<RowKey> FRecords;
-    std::vector<Value> m_values;   // sorted
-    std::vector<QString> m_folded; // m_values folded, made when context search first needs them
-    QString m_filter;              // folded text the shown values were narrowed by
+    std::vector<Value> m_values; // sorted
+    std::vector<char16_t> m_texts;
+    std::vector<char16_t> m_foldedTexts;
+    QString m_filter; // folded text the shown values were narrowed by
     QList<data::Field*> m_fieldList;
     data::Field* m_field = nullptr;
     Values* m_shown = nullptr; // what lbFindValues shows, sorted

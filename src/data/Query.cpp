@@ -408,6 +408,8 @@ void Query::openKeys()
     const bool indexed =
         def && (o.column.compare(def->primaryKey, Qt::CaseInsensitive) == 0 ||
                 o.column.compare(u"rowid"_s, Qt::CaseInsensitive) == 0 || def->indexOn(o.column));
+    m_rowidOrder = !descending && def && !def->primaryKey.isEmpty() &&
+                   def->primaryKey.compare(o.column, Qt::CaseInsensitive) == 0;
     if (binary && (h.isPostgres() ? !indexed : sortsWhole(keys))) {
         // The first screen's rows are picked in one read; the rest are sorted when first wanted.
         m_sortColumn = column;
@@ -636,6 +638,30 @@ bool Query::fillKeys(qint64 pos, FillFrom from)
         m_cursor->reset();
         m_tailCursor.reset();
     }
+    return true;
+}
+
+bool Query::adoptIds(const std::vector<qint64>& ids)
+{
+    if (!m_keyed || !m_rowidOrder || m_exhausted || !m_cursor || m_sortPending)
+        return false;
+    const size_t n = ids.size();
+    if (std::find(m_gone.begin(), m_gone.end(), true) != m_gone.end() || size_t(m_streamed) > n ||
+        (m_counted && m_ids.size() != n))
+        return false;
+    for (qint64 p = 0; p < m_streamed; ++p)
+        if (m_ids[size_t(p)] != ids[size_t(p)])
+            return false;
+    for (qint64 k = 0; m_counted && k < m_tailKnown; ++k)
+        if (m_ids[n - 1 - size_t(k)] != ids[n - 1 - size_t(k)])
+            return false;
+    m_ids = ids;
+    m_gone.assign(n, false);
+    m_streamed = qint64(n);
+    m_tailKnown = 0;
+    m_exhausted = true;
+    m_cursor->reset();
+    m_tailCursor.reset();
     return true;
 }
 
@@ -1236,6 +1262,32 @@ protected:
             m_query.keyedRow(pos, r);
             out.push_back(ColumnValue{id, pos, r.values.value(field.index())});
         }
+        return out;
+    }
+
+    // A list in row id order is read by the same scan as its column: the scan's ids are the list's.
+    std::optional<std::vector<ColumnValue>> doAllValues(const Field& field) override
+    {
+        if (!held() || !m_query.m_rowidOrder || m_query.m_exhausted || field.kind() != FieldKind::Data ||
+            &field.dataSet() != &m_query)
+            return std::nullopt;
+        QList<QVariant> binds;
+        const auto scan =
+            m_query.prepare(m_query.keyedSql(u"rowid"_s, u"rowid, "_s + quoteIdentifier(field.fieldName())),
+                            u"Чтение запроса"_s, binds);
+        const FieldType type = m_query.m_readTypes.value(field.index(), FieldType::Unknown);
+        std::vector<ColumnValue> out;
+        std::vector<qint64> ids;
+        out.reserve(size_t(m_query.heldRows()));
+        ids.reserve(size_t(m_query.heldRows()));
+        while (scan->step()) {
+            ids.push_back(scan->columnInt(0));
+            out.push_back(ColumnValue{ids.back(), qint64(ids.size()) - 1, scan->column(1, type)});
+        }
+        scan->reset();
+        if (!m_query.adoptIds(ids))
+            return std::nullopt;
+        extend();
         return out;
     }
 

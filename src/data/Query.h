@@ -109,6 +109,9 @@ private:
     void sortAll();
     enum class FillFrom { Nearer, Start, End };
     bool fillKeys(qint64 pos, FillFrom from = FillFrom::Nearer);
+    // Keyed rows in row id order: every id of the list, read by another scan, taken as the ids
+    // when it agrees with those known; false (nothing changed) when it does not.
+    bool adoptIds(const std::vector<qint64>& ids);
     // Keyed rows counted: the first position after `after` whose id is a candidate and whose row
     // matches, ids read from both ends of the order only until it is known.
     bool locateCounted(const Field& f, const QString& text, const LocateOptions& o, qint64 after,
@@ -175,6 +178,7 @@ private:
     qint64 m_streamed = 0;
     qint64 m_tailKnown = 0;
     QString m_keyOrder, m_reverseOrder;
+    bool m_rowidOrder = false; // ascending by the table's row id
     std::unique_ptr<Statement> m_tailCursor;
     // Keyed rows sorted here: the first screen's rows are picked first, the rest sorted when wanted.
     static constexpr size_t FirstSorted = 128;

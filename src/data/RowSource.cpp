@@ -102,6 +102,16 @@ std::vector<ColumnValue> RowSource::values(const Field& field, qint64 first, qin
     return doValues(field, first, n);
 }
 
+std::vector<ColumnValue> RowSource::allValues(const Field& field)
+{
+    sync();
+    if (!m_dataSet.active())
+        return {};
+    if (std::optional<std::vector<ColumnValue>> all = doAllValues(field))
+        return std::move(*all);
+    return values(field, 0, count());
+}
+
 std::vector<ColumnValue> RowSource::doValues(const Field& field, qint64 first, qint64 n)
 {
     std::vector<ColumnValue> out;

@@ -45,6 +45,8 @@ public:
     std::vector<Row> around(const Row& row, int before, int count, int& at);
     // One field's values at [first, first + n), with the rows' identities; any n.
     std::vector<ColumnValue> values(const Field& field, qint64 first, qint64 n);
+    // One field's values of every row, counted as they are read where the source can.
+    std::vector<ColumnValue> allValues(const Field& field);
 
 protected:
     virtual qint64 doCount() = 0;
@@ -62,6 +64,13 @@ protected:
     virtual std::vector<Row> doAround(const Row& row, int before, int count, int& at);
     // A data field of the data set itself; the default reads whole rows.
     virtual std::vector<ColumnValue> doValues(const Field& field, qint64 first, qint64 n);
+    // Every row's value read with the rows themselves; none when the source cannot, and
+    // values(field, 0, count()) is read instead.
+    virtual std::optional<std::vector<ColumnValue>> doAllValues(const Field& field)
+    {
+        (void)field;
+        return std::nullopt;
+    }
     // Everything known is stale.
     virtual void forget() {}
 

@@ -236,4 +236,46 @@ TEST_F(RowSourceTest, LongRunsOfOneColumn)
     }
 }
 
+// Every value of a list in row id order, read with its ids in one scan: fresh, with its first rows
+// read, after «Last» counted it, and with a condition; the positions are those of stepping and the
+// cursor stands on any of them by its bookmark.
+TEST_F(RowSourceTest, AllValuesOfAListInRowIdOrder)
+{
+    exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO Plat (No, Total) SELECT 1000 + i, (i * 7919) % 1000 FROM n"_s);
+    exec(u"DELETE FROM Plat WHERE No % 17 = 0"_s); // gaps in the row ids
+    enum Before { Nothing, FirstRows, Last };
+    for (const QString& where : {QString(), u"WHERE Total >= 300"_s}) {
+        for (const Before before : {Nothing, FirstRows, Last}) {
+            SCOPED_TRACE(where.toStdString() + " before " + std::to_string(int(before)));
+            Query q;
+            q.setSql(u"SELECT * FROM Plat "_s + where + u" ORDER BY %ORDER"_s);
+            q.setLive(true);
+            q.open();
+            ASSERT_TRUE(q.keyed());
+            if (before == FirstRows)
+                q.moveBy(30);
+            else if (before == Last)
+                q.last();
+            const Field& no = q.fieldByName(u"No"_s);
+            const std::vector<ColumnValue> all = q.rowSource().allValues(no);
+            const auto expected = stepped(q);
+            ASSERT_EQ(all.size(), expected.size());
+            ASSERT_GT(all.size(), size_t(1500));
+            for (size_t i = 0; i < all.size(); ++i) {
+                ASSERT_EQ(std::make_pair(all[i].rowid, all[i].pos), expected[i]) << i;
+                // The fixture's rows have their row id as number, these 880 more.
+                ASSERT_EQ(all[i].value.toInt(), all[i].rowid + (all[i].rowid > 120 ? 880 : 0)) << i;
+            }
+            for (const size_t i : {size_t(0), all.size() / 2, all.size() - 1}) {
+                Bookmark b = q.bookmark();
+                b.row.rowid = all[i].rowid;
+                b.row.pos = all[i].pos;
+                q.gotoBookmark(b);
+                EXPECT_EQ(q.fieldByName(u"ID"_s).asInteger(), all[i].rowid);
+            }
+        }
+    }
+}
+
 } // namespace
