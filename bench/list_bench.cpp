@@ -84,6 +84,17 @@ void storePeriod(const Period& p)
     form.reject();
 }
 
+// The first `limit` rows of `sql` as plain SQLite reads them, every column's text touched.
+void readRows(sqlite3* raw, const char* sql, int limit)
+{
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, sql, -1, &s, nullptr);
+    for (int r = 0; r < limit && sqlite3_step(s) == SQLITE_ROW; ++r)
+        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+    sqlite3_finalize(s);
+}
+
 // ---- baseline: SQLite alone, the first screen of the list's statement
 void baseline_first_screen(benchmark::State& st)
 {
@@ -103,12 +114,7 @@ void baseline_first_screen(benchmark::State& st)
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT rowid, * FROM Plat ORDER BY \"ID\"", -1, &s, nullptr);
-        for (int r = 0; r < Screen && sqlite3_step(s) == SQLITE_ROW; ++r)
-            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-        sqlite3_finalize(s);
+        readRows(raw, "SELECT rowid, * FROM Plat ORDER BY \"ID\"", Screen);
         record(st, "baseline_first_screen", t);
     }
     sqlite3_close(raw);
@@ -163,12 +169,7 @@ void baseline_resort(benchmark::State& st)
                                "\", rowid LIMIT " + QByteArray::number(Screen);
         QElapsedTimer t;
         t.start();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-        sqlite3_finalize(s);
+        readRows(raw, sql.constData(), Screen);
         record(st, "baseline_resort", t);
     }
     sqlite3_close(raw);

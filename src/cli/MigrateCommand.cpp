@@ -45,7 +45,38 @@ qint64 scalarOf(data::Query& q, int column)
     return q.fieldByNumber(column).isNull() ? 0 : q.fieldByNumber(column).value().toLongLong();
 }
 
-TableSummary summarize(const QString& connection, const data::TableDef& t)
+// A digest of a table's rows whatever order they come in: each row's stored values hashed, the
+// hashes sorted.
+class RowDigest
+{
+public:
+    explicit RowDigest(const data::TableDef& t) : m_table(t) {}
+    void add(const data::DataSet& row)
+    {
+        QByteArray line;
+        for (const auto& f : m_table.fields) {
+            const QVariant v = data::storageValue(f.type, row.fieldByName(f.name).value());
+            line += v.isNull() ? QByteArray("\x01") : v.toString().toUtf8();
+            line += '\x1f';
+        }
+        m_rows.push_back(QCryptographicHash::hash(line, QCryptographicHash::Sha256));
+    }
+    QByteArray result()
+    {
+        std::sort(m_rows.begin(), m_rows.end());
+        QCryptographicHash all(QCryptographicHash::Sha256);
+        for (const QByteArray& r : m_rows)
+            all.addData(r);
+        return all.result();
+    }
+
+private:
+    const data::TableDef& m_table;
+    std::vector<QByteArray> m_rows;
+};
+
+// The row count and amount sums as the engine counts them, and, when asked, the rows' digest.
+TableSummary summarize(const QString& connection, const data::TableDef& t, bool withDigest)
 {
     TableSummary s;
     QStringList columns{u"count(*)"_s};
@@ -58,31 +89,24 @@ TableSummary summarize(const QString& connection, const data::TableDef& t)
     for (int i = 1; i < columns.size(); ++i)
         s.sums << scalarOf(q, i);
     q.close();
-
+    if (!withDigest)
+        return s;
     data::Table table(t.fileName, connection);
     table.open();
-    std::vector<QByteArray> rows;
-    for (table.first(); !table.eof(); table.next()) {
-        QByteArray line;
-        for (const auto& f : t.fields) {
-            const QVariant v = data::storageValue(f.type, table.fieldByName(f.name).value());
-            line += v.isNull() ? QByteArray("\x01") : v.toString().toUtf8();
-            line += '\x1f';
-        }
-        rows.push_back(QCryptographicHash::hash(line, QCryptographicHash::Sha256));
-    }
-    std::sort(rows.begin(), rows.end());
-    QCryptographicHash all(QCryptographicHash::Sha256);
-    for (const QByteArray& r : rows)
-        all.addData(r);
-    s.digest = all.result();
+    RowDigest digest(t);
+    for (table.first(); !table.eof(); table.next())
+        digest.add(table);
+    s.digest = digest.result();
     return s;
 }
 
-qint64 copyTable(const data::TableDef& t, data::Database& target)
+// Copies the source's rows of `t`; the rows read, and their digest (the one read of the source's
+// rows serves both).
+std::pair<qint64, QByteArray> copyTable(const data::TableDef& t, data::Database& target)
 {
     data::Table in(t.fileName, SourceName);
     in.open();
+    RowDigest digest(t);
     data::SqlWriter writer(data::rawHandle(target.sql()), t.name);
     writer.deferKeys();
     QList<data::FieldValue> columns;
@@ -98,10 +122,11 @@ qint64 copyTable(const data::TableDef& t, data::Database& target)
             columns.append({&field, v});
         }
         writer.insert(columns);
+        digest.add(in);
         ++copied;
     }
     writer.finishBatch();
-    return copied;
+    return {copied, digest.result()};
 }
 
 // Up to three orders spread over the table: the first, the middle and the last by ID.
@@ -204,6 +229,7 @@ int migrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     {
         const data::TableDef* table;
         qint64 rows;
+        QByteArray sourceDigest;
         TableSummary summary;
     };
     QList<Copied> copied;
@@ -215,12 +241,14 @@ int migrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     };
     try {
         data::Transaction tx(target.sql());
-        for (const auto& t : data::schemaTables())
-            copied.append({&t, copyTable(t, target), {}});
+        for (const auto& t : data::schemaTables()) {
+            const auto [rows, digest] = copyTable(t, target);
+            copied.append({&t, rows, digest, {}});
+        }
         QStringList differences;
         for (Copied& c : copied) {
-            const TableSummary before = summarize(SourceName, *c.table);
-            c.summary = summarize(TargetName, *c.table);
+            const TableSummary before = summarize(SourceName, *c.table, false);
+            c.summary = summarize(TargetName, *c.table, true);
             if (before.rows != c.summary.rows || before.rows != c.rows)
                 differences << u"%1: строк в исходной базе %2, перенесено %3, в новой базе %4"_s
                                    .arg(c.table->fileName)
@@ -229,7 +257,7 @@ int migrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                                    .arg(c.summary.rows);
             else if (before.sums != c.summary.sums)
                 differences << u"%1: суммы различаются"_s.arg(c.table->fileName);
-            else if (before.digest != c.summary.digest)
+            else if (c.sourceDigest != c.summary.digest)
                 differences << u"%1: содержимое строк различается"_s.arg(c.table->fileName);
         }
         if (differences.isEmpty() && !samples.isEmpty() && printedForm(samples, err) != printedBefore)

@@ -321,6 +321,18 @@ int OrderEditor::calcNewNo()
     return nextPayerNo(payer);
 }
 
+namespace {
+
+// The payer's next number after `last`; the largest number has none.
+int numberAfter(int last)
+{
+    if (last == std::numeric_limits<int>::max())
+        throw IntegerOverflowError();
+    return last + 1;
+}
+
+} // namespace
+
 int OrderEditor::nextPayerNo(int payer)
 {
     NewNoQ.close();
@@ -328,10 +340,7 @@ int OrderEditor::nextPayerNo(int payer)
     NewNoQ.open();
     const QueryCloser closer{NewNoQ};
     NewNoQ.last();
-    const int last = NewNoQ.fieldByName(u"No"_s).asInteger();
-    if (last == std::numeric_limits<int>::max())
-        throw IntegerOverflowError();
-    return last + 1;
+    return numberAfter(NewNoQ.fieldByName(u"No"_s).asInteger());
 }
 
 void OrderEditor::newNo()
@@ -381,10 +390,7 @@ void OrderEditor::renumberWhileStoring(data::Row& row)
         if (!last.isEmpty())
             now = variantAdd(last.fieldByName(u"No"_s).value(), QVariant(1));
     } else {
-        const int no = last.isEmpty() ? 0 : last.fieldByName(u"No"_s).asInteger();
-        if (no == std::numeric_limits<int>::max())
-            throw IntegerOverflowError();
-        now = no + 1;
+        now = numberAfter(last.isEmpty() ? 0 : last.fieldByName(u"No"_s).asInteger());
     }
     if (sameNo(now, shown))
         return;
